@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build and the tests need (Debian 12). Safe to run again.
+# Usage: scripts/setup-deps.sh [--bench]   (--bench adds OpenCV for the comparison benchmark)
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make pkg-config
+  googletest
+  libpng-dev libjpeg-dev libtiff-dev
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
+  wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
+  clang libclang-rt-14-dev
+  dpkg-dev
+)
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(libopencv-dev)
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+  SUDO=()
+elif command -v sudo >/dev/null; then
+  SUDO=(sudo)
+else
+  echo "setup-deps: run as root or install sudo" >&2
+  exit 1
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [[ ${#missing[@]} -eq 0 ]]; then
+  exit 0
+fi
+
+echo "setup-deps: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${SUDO[@]}" dpkg --add-architecture i386
+fi
+"${SUDO[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null

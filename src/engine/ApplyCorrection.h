@@ -1,0 +1,7 @@
+#pragma once
+#include "CorrectionData.h"
+#include "ImageDesc.h"
+
+// Sends every pixel of source through the correction's blocks into destination. Padding bytes of
+// destination rows are not written. Always returns true.
+bool ApplyCorrection(const TImageDesc& source, const TImageDesc& destination, const TCorrection& correction);
