@@ -1,0 +1,97 @@
+#include "ApplyCorrection.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Buffer {
+    int width, height, channels, stride;
+    std::vector<uint8_t> bytes;
+    Buffer(int w, int h, int ch, int pad, uint8_t fill = 0)
+        : width(w), height(h), channels(ch), stride(w * ch + pad), bytes(size_t(stride) * h + 1, fill) {}
+    TImageDesc Desc() { return {bytes.data(), width, height, stride, uint8_t(channels)}; }
+};
+
+TLutBlock RandomBlock(std::mt19937& rng) {
+    TLutBlock b;
+    for (auto& v : b.bytes) v = uint8_t(rng());
+    return b;
+}
+
+// The plain reading of the algorithm: every block in turn, pixel by pixel.
+void Reference(Buffer& src, Buffer& dst, const TCorrection& corr) {
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            for (int c = 0; c < src.channels; ++c) {
+                uint8_t v = src.bytes[y * src.stride + x * src.channels + c];
+                for (const TLutBlock& b : corr.blocks) v = b.Table(c)[v];
+                dst.bytes[y * dst.stride + x * dst.channels + c] = v;
+            }
+}
+
+} // namespace
+
+TEST(ApplyCorrection, MatchesBlockByBlockReferenceAndKeepsPadding) {
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int w = 1 + int(rng() % 37), h = 1 + int(rng() % 9), ch = trial % 4 == 0 ? 4 : 3;
+        const int blocks = int(rng() % 9); // 0..8 blocks
+        TCorrection corr;
+        for (int i = 0; i < blocks; ++i) corr.blocks.push_back(RandomBlock(rng));
+        Buffer src(w, h, ch, int(rng() % 4));
+        for (auto& v : src.bytes) v = uint8_t(rng());
+        const int pad = int(rng() % 4);
+        Buffer got(w, h, ch, pad, 0xA5), want(w, h, ch, pad, 0xA5);
+        ASSERT_TRUE(ApplyCorrection(src.Desc(), got.Desc(), corr));
+        Reference(src, want, corr);
+        ASSERT_EQ(got.bytes, want.bytes) << "w=" << w << " h=" << h << " ch=" << ch << " blocks=" << blocks;
+    }
+}
+
+TEST(ApplyCorrection, IdentityAndEmptyCorrectionCopySource) {
+    Buffer src(5, 3, 3, 1), dst(5, 3, 3, 1, 0x11);
+    for (size_t i = 0; i < src.bytes.size(); ++i) src.bytes[i] = uint8_t(i * 31);
+    TCorrection identity, empty;
+    identity.blocks.push_back(TLutBlock::Identity());
+    for (const TCorrection* corr : {&identity, &empty}) {
+        ApplyCorrection(src.Desc(), dst.Desc(), *corr);
+        for (int y = 0; y < 3; ++y)
+            for (int i = 0; i < 15; ++i) EXPECT_EQ(dst.bytes[y * 16 + i], src.bytes[y * 16 + i]);
+    }
+}
+
+TEST(ApplyCorrection, TwoBlocksEqualTheirComposition) {
+    std::mt19937 rng(11);
+    TCorrection two, one;
+    two.blocks = {RandomBlock(rng), RandomBlock(rng)};
+    one.blocks = {two.Composed()};
+    Buffer src(64, 4, 3, 0), a(64, 4, 3, 0), b(64, 4, 3, 0);
+    for (auto& v : src.bytes) v = uint8_t(rng());
+    ApplyCorrection(src.Desc(), a.Desc(), two);
+    ApplyCorrection(src.Desc(), b.Desc(), one);
+    EXPECT_EQ(a.bytes, b.bytes);
+}
+
+TEST(ApplyCorrection, OnePixelAndEmptyImages) {
+    TCorrection invert;
+    TLutBlock b;
+    for (int i = 0; i < 1024; ++i) b.bytes[i] = uint8_t(255 - (i & 255));
+    invert.blocks.push_back(b);
+
+    Buffer src(1, 1, 3, 1), dst(1, 1, 3, 1, 0x5A);
+    src.bytes = {10, 20, 30, 99, 0};
+    ApplyCorrection(src.Desc(), dst.Desc(), invert);
+    EXPECT_EQ(dst.bytes, (std::vector<uint8_t>{245, 235, 225, 0x5A, 0x5A}));
+
+    for (auto [w, h] : {std::pair{0, 3}, std::pair{3, 0}}) {
+        Buffer s(3, 3, 3, 0), d(3, 3, 3, 0, 0x77);
+        TImageDesc sd = s.Desc();
+        sd.width = w;
+        sd.height = h;
+        ApplyCorrection(sd, d.Desc(), invert);
+        EXPECT_EQ(d.bytes, std::vector<uint8_t>(d.bytes.size(), 0x77));
+    }
+}
