@@ -1,5 +1,6 @@
 #include "ApplyCorrection.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {

@@ -2,6 +2,7 @@
 // A correction: an ordered list of blocks of four 256-entry channel tables.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
