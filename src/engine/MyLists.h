@@ -59,6 +59,8 @@ class TMyList {
             TFileStream in(path, TFileStream::Mode::Read);
             return LoadFromStream(in);
         } catch (const std::exception&) {
+            // A file that cannot be opened fails like a damaged one: the list is left empty.
+            Clear();
             return false;
         }
     }

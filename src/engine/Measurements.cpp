@@ -1,0 +1,566 @@
+#include "Measurements.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+#define TINTGATE_X86 1
+#endif
+
+namespace {
+
+// The part of a rectangle that lies inside the image; never anything outside the pixels.
+struct TArea {
+    const uint8_t* pixels = nullptr;
+    ptrdiff_t stride = 0;
+    int step = 0;     // bytes per pixel
+    int n = 0;        // channels that carry values (at most 4)
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    uint64_t width = 0; // for the visiting order
+
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    const uint8_t* Row(int32_t y) const { return pixels + static_cast<ptrdiff_t>(y) * stride; }
+};
+
+TArea Clip(const TImageDesc& image, const std::optional<TRect>& rect) {
+    TArea a;
+    if (!image.pixels || image.width <= 0 || image.height <= 0 || image.channels == 0) return a;
+    a.pixels = image.pixels;
+    a.stride = image.stride;
+    a.step = image.channels;
+    a.n = std::min<int>(image.channels, 4);
+    a.width = static_cast<uint64_t>(image.width);
+    TRect r = rect.value_or(TRect{0, 0, image.width, image.height});
+    a.x0 = std::max<int32_t>(r.left, 0);
+    a.x1 = std::min<int32_t>(r.right, image.width);
+    a.y0 = std::max<int32_t>(r.top, 0);
+    a.y1 = std::min<int32_t>(r.bottom, image.height);
+    return a;
+}
+
+inline TColorQuad QuadOf(const uint8_t* p, int n) {
+    TColorQuad q{0, 0, 0, 0};
+    for (int c = 0; c < n; ++c) q[c] = p[c];
+    return q;
+}
+
+struct TClassTables {
+    // Order class by the comparison bits (a>=b) | (a>=c)<<1 | (b>=c)<<2.
+    uint8_t cls[8];
+    TClassTables() {
+        // Every combination that can occur is reached by values 0..2.
+        std::fill(std::begin(cls), std::end(cls), uint8_t(1));
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                for (int c = 0; c < 3; ++c)
+                    cls[(a >= b) | ((a >= c) << 1) | ((b >= c) << 2)] =
+                        static_cast<uint8_t>(ChannelOrderClass(uint8_t(a), uint8_t(b), uint8_t(c)));
+    }
+};
+const TClassTables& ClassTables() {
+    static const TClassTables t;
+    return t;
+}
+inline unsigned OrderIndex(unsigned a, unsigned b, unsigned c) {
+    return unsigned(a >= b) | (unsigned(a >= c) << 1) | (unsigned(b >= c) << 2);
+}
+
+bool g_vectorAllowed = true;
+
+#ifdef TINTGATE_X86
+bool CpuHasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+
+// Shuffle masks that gather channel k of 16 packed 3-byte pixels from three 16-byte loads.
+struct TDeinterleave {
+    alignas(16) int8_t m[3][3][16]; // [channel][source vector][lane]
+    TDeinterleave() {
+        for (int k = 0; k < 3; ++k)
+            for (int v = 0; v < 3; ++v)
+                for (int i = 0; i < 16; ++i) {
+                    int byte = 3 * i + k - 16 * v;
+                    m[k][v][i] = static_cast<int8_t>(byte >= 0 && byte < 16 ? byte : -128);
+                }
+    }
+};
+const TDeinterleave& Masks() {
+    static const TDeinterleave d;
+    return d;
+}
+
+struct TVec3 {
+    __m128i c0, c1, c2;
+};
+
+__attribute__((target("ssse3"))) inline TVec3 Load16Pixels(const uint8_t* p, const TDeinterleave& d) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    TVec3 r;
+    __m128i* out[3] = {&r.c0, &r.c1, &r.c2};
+    for (int k = 0; k < 3; ++k) {
+        const __m128i* m = reinterpret_cast<const __m128i*>(d.m[k]);
+        *out[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)),
+                                            _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
+                               _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
+    }
+    return r;
+}
+#endif
+
+bool UseVector() {
+#ifdef TINTGATE_X86
+    return g_vectorAllowed && CpuHasSsse3();
+#else
+    return false;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Candidate lists of the automatic white and black search. The n best candidates are kept in a
+// heap whose top is the current last entry; ties in the sum rank by visiting order, so the result
+// is the same as inserting into a sorted list behind every entry of at least (at most) the same sum.
+struct TCandidate {
+    int32_t sum;
+    uint64_t seq;
+    TColorQuad color;
+};
+
+class TCandidateList {
+  public:
+    TCandidateList(size_t n, bool light, int32_t emptySum) : n_(n), light_(light), emptySum_(emptySum) {
+        heap_.reserve(n);
+        threshold_ = n == 0 ? (light ? INT32_MAX : INT32_MIN) : emptySum;
+    }
+    // A sum must beat this to enter: larger for the light list, smaller for the dark list.
+    int32_t Threshold() const { return threshold_; }
+    bool Beats(int32_t sum) const { return light_ ? sum > threshold_ : sum < threshold_; }
+
+    void Insert(int32_t sum, uint64_t seq, const TColorQuad& color) {
+        auto ahead = [this](const TCandidate& x, const TCandidate& y) {
+            if (x.sum != y.sum) return light_ ? x.sum > y.sum : x.sum < y.sum;
+            return x.seq < y.seq;
+        };
+        if (heap_.size() < n_) {
+            heap_.push_back({sum, seq, color});
+            std::push_heap(heap_.begin(), heap_.end(), ahead);
+        } else {
+            std::pop_heap(heap_.begin(), heap_.end(), ahead);
+            heap_.back() = {sum, seq, color};
+            std::push_heap(heap_.begin(), heap_.end(), ahead);
+        }
+        if (heap_.size() == n_) threshold_ = heap_.front().sum;
+    }
+    // The last entry that holds a pixel.
+    bool Last(TColorQuad& out) const {
+        if (heap_.empty()) return false;
+        out = heap_.front().color;
+        return true;
+    }
+
+  private:
+    size_t n_;
+    bool light_;
+    int32_t emptySum_;
+    int32_t threshold_;
+    std::vector<TCandidate> heap_;
+};
+
+struct TAutoSearch {
+    TCandidateList light, dark;
+    bool unclippedWhite, unclippedBlack;
+    int n;
+    int full; // 255 * n
+
+    void Offer(const uint8_t* p, uint64_t seq) {
+        int sum = 0;
+        bool anyMax = false, anyZero = false;
+        for (int c = 0; c < n; ++c) {
+            sum += p[c];
+            anyMax |= p[c] == 255;
+            anyZero |= p[c] == 0;
+        }
+        if ((!unclippedWhite || !anyMax) && light.Beats(sum)) light.Insert(sum, seq, QuadOf(p, n));
+        if ((!unclippedBlack || !anyZero) && dark.Beats(sum)) dark.Insert(sum, seq, QuadOf(p, n));
+    }
+
+    void ScalarRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
+        for (; x < x1; ++x, p += 3, ++seq) {
+            const int sum = p[0] + p[1] + p[2];
+            if (sum > light.Threshold() || sum < dark.Threshold()) Offer(p, seq);
+        }
+    }
+
+#ifdef TINTGATE_X86
+    // Sixteen pixels per step; a pixel goes to the exact test only when its sum (with the clip
+    // tests folded in) could enter a list. Thresholds only tighten, so a pixel that fails the
+    // vector test cannot enter later in the same block.
+    __attribute__((target("ssse3"))) void VectorRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
+        const TDeinterleave& d = Masks();
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i ones = _mm_set1_epi8(-1);
+        const __m128i low15 = _mm_set1_epi16(0x7FFF);
+        const __m128i clipW = unclippedWhite ? ones : zero;
+        const __m128i clipB = unclippedBlack ? ones : zero;
+        auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
+        __m128i tl = _mm_set1_epi16(sat16(light.Threshold()));
+        __m128i td = _mm_set1_epi16(sat16(dark.Threshold()));
+        for (; x + 16 <= x1; x += 16, p += 48, seq += 16) {
+            const TVec3 v = Load16Pixels(p, d);
+            const __m128i mx = _mm_max_epu8(v.c0, _mm_max_epu8(v.c1, v.c2));
+            const __m128i mn = _mm_min_epu8(v.c0, _mm_min_epu8(v.c1, v.c2));
+            const __m128i cw = _mm_and_si128(_mm_cmpeq_epi8(mx, ones), clipW);
+            const __m128i cb = _mm_and_si128(_mm_cmpeq_epi8(mn, zero), clipB);
+            const __m128i sLo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
+                                              _mm_unpacklo_epi8(v.c2, zero));
+            const __m128i sHi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
+                                              _mm_unpackhi_epi8(v.c2, zero));
+            // Clipped pixels get a key that can beat no threshold: -1 for light, 0x7FFF for dark.
+            const __m128i lLo = _mm_cmpgt_epi16(_mm_or_si128(sLo, _mm_unpacklo_epi8(cw, cw)), tl);
+            const __m128i lHi = _mm_cmpgt_epi16(_mm_or_si128(sHi, _mm_unpackhi_epi8(cw, cw)), tl);
+            const __m128i dLo = _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
+            const __m128i dHi = _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
+            unsigned hits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(lLo, dLo), _mm_or_si128(lHi, dHi))));
+            if (!hits) continue;
+            while (hits) {
+                const int i = __builtin_ctz(hits);
+                hits &= hits - 1;
+                Offer(p + 3 * i, seq + static_cast<unsigned>(i));
+            }
+            tl = _mm_set1_epi16(sat16(light.Threshold()));
+            td = _mm_set1_epi16(sat16(dark.Threshold()));
+        }
+        ScalarRow3(p, x, x1, seq);
+    }
+#endif
+};
+
+// ---------------------------------------------------------------------------------------------
+// Histogram helpers: two copies per channel break the store-to-load chains of runs of equal values.
+struct TLocalHistograms {
+    uint32_t h[2][4][256];
+    TLocalHistograms() { std::memset(h, 0, sizeof h); }
+    void AddTo(THistograms& out, int n) const {
+        for (int c = 0; c < n; ++c)
+            for (int v = 0; v < 256; ++v) out[c][v] += h[0][c][v] + h[1][c][v];
+    }
+};
+
+void CountAll3(const TArea& a, TLocalHistograms& L) {
+    uint32_t* h00 = L.h[0][0];
+    uint32_t* h01 = L.h[0][1];
+    uint32_t* h02 = L.h[0][2];
+    uint32_t* h10 = L.h[1][0];
+    uint32_t* h11 = L.h[1][1];
+    uint32_t* h12 = L.h[1][2];
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
+        int32_t x = a.x0;
+        for (; x + 2 <= a.x1; x += 2, p += 6) {
+            ++h00[p[0]];
+            ++h01[p[1]];
+            ++h02[p[2]];
+            ++h10[p[3]];
+            ++h11[p[4]];
+            ++h12[p[5]];
+        }
+        if (x < a.x1) {
+            ++h00[p[0]];
+            ++h01[p[1]];
+            ++h02[p[2]];
+        }
+    }
+}
+
+void CountClasses(const TArea& a, uint64_t idxCount[8]) {
+    const uint8_t* cls = ClassTables().cls;
+    (void)cls;
+#ifdef TINTGATE_X86
+    if (a.step == 3 && UseVector()) {
+        struct K {
+            __attribute__((target("ssse3"))) static void Run(const TArea& a, uint64_t idxCount[8]) {
+                const TDeinterleave& d = Masks();
+                const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
+                const __m128i zero = _mm_setzero_si128();
+                for (int32_t y = a.y0; y < a.y1; ++y) {
+                    const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
+                    int32_t x = a.x0;
+                    while (x + 16 <= a.x1) {
+                        // Byte counters, emptied into the totals before they can wrap.
+                        __m128i acc[8];
+                        for (auto& v : acc) v = zero;
+                        for (int k = 0; k < 255 && x + 16 <= a.x1; ++k, x += 16, p += 48) {
+                            const TVec3 v = Load16Pixels(p, d);
+                            const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
+                            const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
+                            const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
+                            const __m128i idx = _mm_or_si128(
+                                _mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)), _mm_and_si128(bc, four));
+                            for (int i = 0; i < 8; ++i)
+                                acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
+                        }
+                        for (int i = 0; i < 8; ++i) {
+                            const __m128i s = _mm_sad_epu8(acc[i], zero);
+                            idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
+                                           static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
+                        }
+                    }
+                    for (; x < a.x1; ++x, p += 3) ++idxCount[OrderIndex(p[0], p[1], p[2])];
+                }
+            }
+        };
+        K::Run(a, idxCount);
+        return;
+    }
+#endif
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * a.step;
+        for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
+            const unsigned v0 = p[0], v1 = a.n > 1 ? p[1] : 0u, v2 = a.n > 2 ? p[2] : 0u;
+            ++idxCount[OrderIndex(v0, v1, v2)];
+        }
+    }
+}
+
+// Adds the pixels whose comparison index has its bit set in `match`.
+void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
+#ifdef TINTGATE_X86
+    if (a.step == 3 && UseVector()) {
+        struct K {
+            __attribute__((target("ssse3"))) static void Run(const TArea& a, unsigned match, TLocalHistograms& L) {
+                const TDeinterleave& d = Masks();
+                alignas(16) int8_t table[16] = {};
+                for (int i = 0; i < 8; ++i) table[i] = (match >> i) & 1 ? -1 : 0;
+                const __m128i lut = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+                const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
+                uint32_t* h0[2] = {L.h[0][0], L.h[1][0]};
+                uint32_t* h1[2] = {L.h[0][1], L.h[1][1]};
+                uint32_t* h2[2] = {L.h[0][2], L.h[1][2]};
+                for (int32_t y = a.y0; y < a.y1; ++y) {
+                    const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
+                    int32_t x = a.x0;
+                    for (; x + 16 <= a.x1; x += 16, p += 48) {
+                        const TVec3 v = Load16Pixels(p, d);
+                        const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
+                        const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
+                        const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
+                        const __m128i idx = _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
+                                                         _mm_and_si128(bc, four));
+                        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
+                        if (m == 0) continue;
+                        if (m == 0xFFFF) {
+                            for (int i = 0; i < 16; i += 2) {
+                                const uint8_t* q = p + 3 * i;
+                                ++h0[0][q[0]];
+                                ++h1[0][q[1]];
+                                ++h2[0][q[2]];
+                                ++h0[1][q[3]];
+                                ++h1[1][q[4]];
+                                ++h2[1][q[5]];
+                            }
+                            continue;
+                        }
+                        for (int i = 0; i < 16; ++i) {
+                            const uint32_t w = (m >> i) & 1;
+                            const uint8_t* q = p + 3 * i;
+                            h0[i & 1][q[0]] += w;
+                            h1[i & 1][q[1]] += w;
+                            h2[i & 1][q[2]] += w;
+                        }
+                    }
+                    for (; x < a.x1; ++x, p += 3) {
+                        const uint32_t w = (match >> OrderIndex(p[0], p[1], p[2])) & 1;
+                        h0[0][p[0]] += w;
+                        h1[0][p[1]] += w;
+                        h2[0][p[2]] += w;
+                    }
+                }
+            }
+        };
+        K::Run(a, match, L);
+        return;
+    }
+#endif
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * a.step;
+        for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
+            const unsigned v0 = p[0], v1 = a.n > 1 ? p[1] : 0u, v2 = a.n > 2 ? p[2] : 0u;
+            const uint32_t w = (match >> OrderIndex(v0, v1, v2)) & 1;
+            const int k = x & 1;
+            for (int c = 0; c < a.n; ++c) L.h[k][c][p[c]] += w;
+        }
+    }
+}
+
+} // namespace
+
+bool UseVectorMeasurements(bool allowed) {
+    g_vectorAllowed = allowed;
+    return UseVector();
+}
+
+uint8_t ChannelMax(const TColorQuad& q, int channels) {
+    const int n = std::clamp(channels, 0, 4);
+    uint8_t m = 0;
+    for (int c = 0; c < n; ++c) m = std::max(m, q[c]);
+    return m;
+}
+
+uint8_t ChannelMin(const TColorQuad& q, int channels) {
+    const int n = std::clamp(channels, 0, 4);
+    uint8_t m = 255;
+    for (int c = 0; c < n; ++c) m = std::min(m, q[c]);
+    return m;
+}
+
+int ChannelOrderClass(uint8_t a, uint8_t b, uint8_t c) {
+    if (a >= b && b >= c) return 1;
+    if (a >= c && c >= b) return 2;
+    if (b >= a && a >= c) return 3;
+    if (b >= c && c >= a) return 4;
+    if (c >= a && a >= b) return 5;
+    return 6;
+}
+
+TColorQuad RegionExtremePixel(const TImageDesc& image, const std::optional<TRect>& rect, TExtremeMode mode,
+                              bool unclippedOnly) {
+    const TArea a = Clip(image, rect);
+    const bool darkest = mode == TExtremeMode::Darkest;
+    TColorQuad best = darkest ? TColorQuad{255, 255, 255, 255} : TColorQuad{0, 0, 0, 0};
+    if (a.Empty()) return best;
+    int bestSum = darkest ? 255 * a.n : 0;
+    const uint8_t* bestPixel = nullptr;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * a.step;
+        for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
+            int sum = 0;
+            bool clipped = false;
+            for (int c = 0; c < a.n; ++c) {
+                sum += p[c];
+                clipped |= darkest ? p[c] == 0 : p[c] == 255;
+            }
+            if (unclippedOnly && clipped) continue;
+            if (darkest ? sum < bestSum : sum > bestSum) {
+                bestSum = sum;
+                bestPixel = p;
+            }
+        }
+    }
+    return bestPixel ? QuadOf(bestPixel, a.n) : best;
+}
+
+void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>& rect, bool filter, bool clear,
+                            THistograms& histograms) {
+    const TArea a = Clip(image, rect);
+    const int n = image.pixels ? std::min<int>(image.channels, 4) : 0;
+    if (clear)
+        for (int c = 0; c < n; ++c) histograms[c].fill(0);
+    if (a.Empty()) return;
+
+    TLocalHistograms local;
+    if (!filter && a.step == 3) {
+        CountAll3(a, local);
+    } else {
+        unsigned match = 0xFF;
+        if (filter) {
+            uint64_t idxCount[8] = {};
+            CountClasses(a, idxCount);
+            const uint8_t* cls = ClassTables().cls;
+            uint64_t classCount[7] = {};
+            for (int i = 0; i < 8; ++i) classCount[cls[i]] += idxCount[i];
+            int dominant = 1;
+            for (int k = 2; k <= 6; ++k)
+                if (classCount[k] > classCount[dominant]) dominant = k;
+            match = 0;
+            for (int i = 0; i < 8; ++i)
+                if (cls[i] == dominant) match |= 1u << i;
+        }
+        CountMatching(a, match, local);
+    }
+    local.AddTo(histograms, a.n);
+}
+
+uint8_t HistogramMean(const THistogram& h) {
+    double weighted = 0, total = 0;
+    for (int i = 0; i < 256; ++i) {
+        weighted += static_cast<double>(i) * static_cast<double>(h[i]);
+        total += static_cast<double>(h[i]);
+    }
+    if (total == 0) return 0;
+    const long double mean = static_cast<long double>(weighted) / static_cast<long double>(total);
+    return static_cast<uint8_t>(std::clamp<long double>(std::nearbyint(mean), 0, 255));
+}
+
+uint8_t HistogramEdgeLevel(const THistogram& h, uint16_t threshold, bool fromDark) {
+    uint64_t count = 0;
+    if (fromDark) {
+        for (int v = 0; v < 256; ++v) {
+            count += h[v];
+            if (count >= threshold) return static_cast<uint8_t>(v);
+        }
+        return 0;
+    }
+    for (int v = 255; v >= 0; --v) {
+        count += h[v];
+        if (count >= threshold) return static_cast<uint8_t>(v);
+    }
+    return 255;
+}
+
+TColorQuad RegionAverage(const TImageDesc& image, const std::optional<TRect>& rect) {
+    THistograms h{};
+    OrderFilteredHistogram(image, rect, true, true, h);
+    TColorQuad q{0, 0, 0, 0};
+    const int n = std::min<int>(image.channels, 4);
+    for (int c = 0; c < n; ++c) q[c] = HistogramMean(h[c]);
+    return q;
+}
+
+void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, bool unclippedWhite,
+                    bool unclippedBlack, TColorQuad& white, TColorQuad& black) {
+    const TArea a = Clip(image, std::nullopt);
+    if (a.Empty() || (nWhite == 0 && nBlack == 0)) return;
+    TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1), unclippedWhite,
+                  unclippedBlack, a.n, 255 * a.n};
+    const bool vector = a.step == 3 && UseVector();
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.Row(y);
+        const uint64_t seq = static_cast<uint64_t>(y) * a.width;
+        if (a.step == 3) {
+#ifdef TINTGATE_X86
+            if (vector) {
+                s.VectorRow3(p, 0, a.x1, seq);
+                continue;
+            }
+#endif
+            s.ScalarRow3(p, 0, a.x1, seq);
+        } else {
+            for (int32_t x = 0; x < a.x1; ++x, p += a.step) s.Offer(p, seq + static_cast<uint64_t>(x));
+        }
+    }
+    (void)vector;
+    s.light.Last(white);
+    s.dark.Last(black);
+}
+
+void ImageLightDarkPoints(const TImageDesc& image, TColorQuad& light, TColorQuad& dark) {
+    light = {255, 255, 255, 255};
+    dark = {0, 0, 0, 0};
+    THistograms h{};
+    OrderFilteredHistogram(image, std::nullopt, false, true, h);
+    const int n = image.pixels ? std::min<int>(image.channels, 4) : 0;
+    for (int c = 0; c < n; ++c) {
+        dark[c] = HistogramEdgeLevel(h[c], 50, true);
+        light[c] = HistogramEdgeLevel(h[c], 50, false);
+    }
+}

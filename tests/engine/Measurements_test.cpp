@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "Measurements.h"
+
+namespace {
+
+// An image whose buffer ends exactly after the last pixel, so a read beyond it is caught by the
+// sanitizers; padding between rows holds values that would change any result that read them.
+struct TTestImage {
+    std::vector<uint8_t> bytes;
+    TImageDesc desc;
+};
+
+TTestImage MakeImage(int w, int h, int channels, const std::function<uint8_t(int, int, int)>& value,
+                     bool bottomUp = false, int extraPad = 0) {
+    TTestImage img;
+    const int stride = (w * channels + 3) / 4 * 4 + extraPad;
+    img.bytes.assign(static_cast<size_t>(h > 0 ? (h - 1) * stride + w * channels : 0), 0);
+    std::mt19937 pad(7);
+    for (auto& b : img.bytes) b = (pad() & 1) ? 255 : 0;
+    for (int y = 0; y < h; ++y) {
+        const int row = bottomUp ? h - 1 - y : y;
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                img.bytes[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * channels + c] = value(x, y, c);
+    }
+    img.desc.width = w;
+    img.desc.height = h;
+    img.desc.channels = static_cast<uint8_t>(channels);
+    if (bottomUp) {
+        img.desc.pixels = img.bytes.data() + static_cast<size_t>(h - 1) * stride;
+        img.desc.stride = -stride;
+    } else {
+        img.desc.pixels = img.bytes.data();
+        img.desc.stride = stride;
+    }
+    return img;
+}
+
+TTestImage FromPixels(int w, int h, const std::vector<TColorQuad>& px) {
+    return MakeImage(w, h, 3, [&](int x, int y, int c) { return px[static_cast<size_t>(y * w + x)][c]; });
+}
+
+// --- Plain reference versions, written straight from the rules --------------------------------
+
+const uint8_t* At(const TImageDesc& d, int x, int y) { return d.pixels + static_cast<ptrdiff_t>(y) * d.stride + x * d.channels; }
+
+TRect Clipped(const TImageDesc& d, const std::optional<TRect>& r) {
+    TRect t = r.value_or(TRect{0, 0, d.width, d.height});
+    return {std::max(t.left, 0), std::max(t.top, 0), std::min(t.right, d.width), std::min(t.bottom, d.height)};
+}
+
+template <class F>
+void ForEach(const TImageDesc& d, const std::optional<TRect>& r, F f) {
+    const TRect t = Clipped(d, r);
+    for (int y = t.top; y < t.bottom; ++y)
+        for (int x = t.left; x < t.right; ++x) f(At(d, x, y));
+}
+
+TColorQuad Quad(const uint8_t* p, int n) {
+    TColorQuad q{0, 0, 0, 0};
+    for (int c = 0; c < n; ++c) q[c] = p[c];
+    return q;
+}
+
+TColorQuad RefExtreme(const TImageDesc& d, const std::optional<TRect>& r, bool darkest, bool unclipped) {
+    const int n = d.channels;
+    TColorQuad best = darkest ? TColorQuad{255, 255, 255, 255} : TColorQuad{0, 0, 0, 0};
+    int bestSum = darkest ? 255 * n : 0;
+    ForEach(d, r, [&](const uint8_t* p) {
+        int sum = 0;
+        bool ok = true;
+        for (int c = 0; c < n; ++c) {
+            sum += p[c];
+            if (unclipped && (darkest ? p[c] == 0 : p[c] == 255)) ok = false;
+        }
+        if (ok && (darkest ? sum < bestSum : sum > bestSum)) {
+            best = Quad(p, n);
+            bestSum = sum;
+        }
+    });
+    return best;
+}
+
+THistograms RefHistogram(const TImageDesc& d, const std::optional<TRect>& r, bool filter) {
+    const int n = d.channels;
+    auto cls = [n](const uint8_t* p) { return ChannelOrderClass(p[0], n > 1 ? p[1] : 0, n > 2 ? p[2] : 0); };
+    int dominant = 0;
+    if (filter) {
+        long count[7] = {};
+        ForEach(d, r, [&](const uint8_t* p) { ++count[cls(p)]; });
+        dominant = 1;
+        for (int k = 2; k <= 6; ++k)
+            if (count[k] > count[dominant]) dominant = k;
+    }
+    THistograms h{};
+    ForEach(d, r, [&](const uint8_t* p) {
+        if (filter && cls(p) != dominant) return;
+        for (int c = 0; c < n; ++c) ++h[c][p[c]];
+    });
+    return h;
+}
+
+void RefAuto(const TImageDesc& d, int nW, int nB, bool uw, bool ub, TColorQuad& W, TColorQuad& B) {
+    const int n = d.channels;
+    struct E {
+        TColorQuad c;
+        int sum;
+    };
+    std::vector<E> light(nW, E{{0, 0, 0, 0}, -1}), dark(nB, E{{255, 255, 255, 255}, 255 * n + 1});
+    ForEach(d, std::nullopt, [&](const uint8_t* p) {
+        int sum = 0;
+        bool max = false, zero = false;
+        for (int c = 0; c < n; ++c) {
+            sum += p[c];
+            max |= p[c] == 255;
+            zero |= p[c] == 0;
+        }
+        if (nW && (!uw || !max) && sum > light.back().sum) {
+            size_t i = 0;
+            while (light[i].sum >= sum) ++i;
+            light.insert(light.begin() + static_cast<ptrdiff_t>(i), E{Quad(p, n), sum});
+            light.pop_back();
+        }
+        if (nB && (!ub || !zero) && sum < dark.back().sum) {
+            size_t i = 0;
+            while (dark[i].sum <= sum) ++i;
+            dark.insert(dark.begin() + static_cast<ptrdiff_t>(i), E{Quad(p, n), sum});
+            dark.pop_back();
+        }
+    });
+    for (auto it = light.rbegin(); it != light.rend(); ++it)
+        if (it->sum != -1) {
+            W = it->c;
+            break;
+        }
+    for (auto it = dark.rbegin(); it != dark.rend(); ++it)
+        if (it->sum != 255 * n + 1) {
+            B = it->c;
+            break;
+        }
+}
+
+// Runs a check with the vector kernels and again with the portable loops.
+class Measurements : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        const bool vector = UseVectorMeasurements(GetParam());
+        if (GetParam() && !vector) GTEST_SKIP() << "no vector kernels on this processor";
+    }
+    void TearDown() override { UseVectorMeasurements(true); }
+};
+INSTANTIATE_TEST_SUITE_P(Kernels, Measurements, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+
+TEST(ChannelOrder, ClassesAndTies) {
+    struct Case {
+        uint8_t a, b, c;
+        int cls;
+    } cases[] = {{7, 7, 7, 1}, {3, 2, 1, 1}, {3, 1, 2, 2}, {2, 3, 1, 3}, {1, 3, 2, 4}, {2, 1, 3, 5}, {1, 2, 3, 6},
+                 {2, 2, 1, 1}, {1, 2, 2, 4}, {2, 1, 2, 2}, {1, 1, 2, 5}, {2, 1, 1, 1}, {0, 255, 255, 4}};
+    for (const auto& c : cases) EXPECT_EQ(ChannelOrderClass(c.a, c.b, c.c), c.cls) << int(c.a) << int(c.b) << int(c.c);
+}
+
+TEST(Histogram, MeanAndEdges) {
+    THistogram h{};
+    EXPECT_EQ(HistogramMean(h), 0);
+    EXPECT_EQ(HistogramEdgeLevel(h, 50, true), 0);
+    EXPECT_EQ(HistogramEdgeLevel(h, 50, false), 255);
+    h[1] = 1;
+    h[2] = 1;
+    EXPECT_EQ(HistogramMean(h), 2); // 1.5
+    h[1] = 0;
+    h[3] = 1;
+    EXPECT_EQ(HistogramMean(h), 2); // 2.5
+    h = {};
+    h[10] = 30;
+    h[20] = 20;
+    h[200] = 25;
+    h[250] = 25;
+    EXPECT_EQ(HistogramEdgeLevel(h, 50, true), 20);
+    EXPECT_EQ(HistogramEdgeLevel(h, 51, true), 200);
+    EXPECT_EQ(HistogramEdgeLevel(h, 50, false), 200);
+    EXPECT_EQ(HistogramEdgeLevel(h, 101, false), 255);
+    EXPECT_EQ(HistogramEdgeLevel(h, 101, true), 0);
+    h = {};
+    h[255] = 0xFFFFFFFFu;
+    EXPECT_EQ(HistogramMean(h), 255);
+}
+
+TEST_P(Measurements, ExtremePixelTiesAndClipping) {
+    // All sums equal: the first pixel in row order wins.
+    TTestImage same = FromPixels(3, 2, {{10, 20, 30}, {30, 20, 10}, {20, 20, 20}, {0, 30, 30}, {5, 5, 50}, {60, 0, 0}});
+    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Lightest, false), (TColorQuad{10, 20, 30, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Darkest, false), (TColorQuad{10, 20, 30, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{1, 1, 3, 2}, TExtremeMode::Darkest, false), (TColorQuad{5, 5, 50, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{0, 1, 3, 2}, TExtremeMode::Darkest, true), (TColorQuad{5, 5, 50, 0}));
+
+    TTestImage clipped = FromPixels(2, 1, {{255, 255, 255}, {0, 0, 0}});
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, true), (TColorQuad{0, 0, 0, 0}));
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Darkest, true),
+              (TColorQuad{255, 255, 255, 255}));
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, false), (TColorQuad{255, 255, 255, 0}));
+    // A rectangle wholly outside the image measures no pixels.
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, TRect{5, 0, 9, 1}, TExtremeMode::Lightest, false), (TColorQuad{0, 0, 0, 0}));
+}
+
+TEST_P(Measurements, EqualClassCountsKeepTheLowerClass) {
+    // Two pixels of class 3 (b >= a >= c) and two of class 1 (a >= b >= c).
+    TTestImage img = FromPixels(4, 1, {{20, 30, 10}, {30, 20, 10}, {21, 31, 11}, {31, 21, 11}});
+    THistograms h{};
+    OrderFilteredHistogram(img.desc, std::nullopt, true, true, h);
+    EXPECT_EQ(h[0][30], 1u);
+    EXPECT_EQ(h[0][31], 1u);
+    EXPECT_EQ(h[0][20] + h[0][21], 0u);
+    EXPECT_EQ(RegionAverage(img.desc, std::nullopt), (TColorQuad{30, 20, 10, 0})); // 30.5, 20.5, 10.5 to even
+
+    // Without clear the counts add up; without filter every pixel counts.
+    OrderFilteredHistogram(img.desc, std::nullopt, false, false, h);
+    EXPECT_EQ(h[0][30], 2u);
+    EXPECT_EQ(h[0][20], 1u);
+}
+
+TEST_P(Measurements, AutoWhiteBlackWithFewCandidates) {
+    // Four pixels are unclipped each way; asking for five takes the darkest (lightest) of those found.
+    TTestImage img = FromPixels(3, 2, {{255, 255, 255}, {200, 200, 200}, {0, 5, 5}, {100, 100, 100}, {150, 150, 150}, {255, 0, 3}});
+    TColorQuad W{1, 1, 1, 1}, B{2, 2, 2, 2};
+    AutoWhiteBlack(img.desc, 5, 5, true, true, W, B);
+    EXPECT_EQ(W, (TColorQuad{0, 5, 5, 0}));
+    EXPECT_EQ(B, (TColorQuad{255, 255, 255, 0}));
+    AutoWhiteBlack(img.desc, 2, 2, true, true, W, B);
+    EXPECT_EQ(W, (TColorQuad{150, 150, 150, 0}));
+    EXPECT_EQ(B, (TColorQuad{150, 150, 150, 0}));
+    AutoWhiteBlack(img.desc, 1, 1, false, false, W, B);
+    EXPECT_EQ(W, (TColorQuad{255, 255, 255, 0}));
+    EXPECT_EQ(B, (TColorQuad{0, 5, 5, 0}));
+
+    TTestImage none = FromPixels(2, 1, {{255, 0, 255}, {0, 255, 10}});
+    W = {1, 2, 3, 4};
+    B = {5, 6, 7, 8};
+    AutoWhiteBlack(none.desc, 100, 100, true, true, W, B);
+    EXPECT_EQ(W, (TColorQuad{1, 2, 3, 4}));
+    EXPECT_EQ(B, (TColorQuad{5, 6, 7, 8}));
+    AutoWhiteBlack(none.desc, 0, 0, false, false, W, B);
+    EXPECT_EQ(W, (TColorQuad{1, 2, 3, 4}));
+}
+
+TEST_P(Measurements, LightDarkPointsNeedFiftyPixels) {
+    TTestImage small = MakeImage(7, 7, 3, [](int x, int y, int c) { return uint8_t(x * 30 + y + c); });
+    TColorQuad light, dark;
+    ImageLightDarkPoints(small.desc, light, dark);
+    EXPECT_EQ(light, (TColorQuad{255, 255, 255, 255}));
+    EXPECT_EQ(dark, (TColorQuad{0, 0, 0, 0}));
+
+    // 100 pixels: values 0..99 in channel 0, constant in the others.
+    TTestImage ramp = MakeImage(10, 10, 3, [](int x, int y, int c) { return uint8_t(c == 0 ? y * 10 + x : 77); });
+    ImageLightDarkPoints(ramp.desc, light, dark);
+    EXPECT_EQ(light, (TColorQuad{50, 77, 77, 255}));
+    EXPECT_EQ(dark, (TColorQuad{49, 77, 77, 0}));
+}
+
+// Random images of several kinds, rectangles inside, across and outside the image; every
+// measurement must match the plain versions above.
+TEST_P(Measurements, MatchPlainVersionsOnRandomImages) {
+    std::mt19937 rng(12345);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const uint8_t fewValues[] = {0, 1, 2, 128, 254, 255};
+    for (int round = 0; round < 300; ++round) {
+        const int w = pick(1, round % 10 == 0 ? 150 : 45), h = pick(1, 30);
+        const int channels = round % 7 == 6 ? 4 : 3;
+        const int style = round % 4;
+        std::vector<uint8_t> noise(static_cast<size_t>(w * h * channels));
+        for (auto& v : noise) {
+            switch (style) {
+            case 0: v = static_cast<uint8_t>(pick(0, 255)); break;
+            case 1: v = fewValues[pick(0, 5)]; break;                                // many ties
+            case 2: v = pick(0, 9) < 8 ? 255 : static_cast<uint8_t>(pick(240, 255)); break; // mostly clipped white
+            default: v = pick(0, 9) < 8 ? 0 : static_cast<uint8_t>(pick(0, 12)); break;     // mostly clipped black
+            }
+        }
+        TTestImage img = MakeImage(
+            w, h, channels, [&](int x, int y, int c) { return noise[static_cast<size_t>((y * w + x) * channels + c)]; },
+            round % 5 == 4, round % 3);
+        const TImageDesc& d = img.desc;
+        SCOPED_TRACE(::testing::Message() << "round " << round << " " << w << "x" << h);
+
+        std::vector<std::optional<TRect>> rects = {std::nullopt};
+        for (int i = 0; i < 4; ++i) {
+            int l = pick(-20, w + 20), t = pick(-20, h + 20);
+            rects.push_back(TRect{l, t, l + pick(0, w + 30), t + pick(0, h + 30)});
+        }
+        rects.push_back(TRect{w, 0, w + 5, h});
+        for (const auto& r : rects) {
+            for (bool darkest : {false, true})
+                for (bool unclipped : {false, true})
+                    EXPECT_EQ(RegionExtremePixel(d, r, darkest ? TExtremeMode::Darkest : TExtremeMode::Lightest, unclipped),
+                              RefExtreme(d, r, darkest, unclipped));
+            for (bool filter : {false, true}) {
+                THistograms got{};
+                got[0][0] = 5; // cleared
+                OrderFilteredHistogram(d, r, filter, true, got);
+                const THistograms want = RefHistogram(d, r, filter);
+                for (int c = 0; c < channels; ++c) EXPECT_EQ(got[c], want[c]) << "filter " << filter << " channel " << c;
+            }
+        }
+        const int nW = pick(0, 3) == 0 ? 100 : pick(0, 12), nB = pick(0, 3) == 0 ? 100 : pick(0, 12);
+        for (int uw = 0; uw < 2; ++uw)
+            for (int ub = 0; ub < 2; ++ub) {
+                TColorQuad W{9, 9, 9, 9}, B{8, 8, 8, 8}, RW = W, RB = B;
+                AutoWhiteBlack(d, static_cast<uint16_t>(nW), static_cast<uint16_t>(nB), uw, ub, W, B);
+                RefAuto(d, nW, nB, uw, ub, RW, RB);
+                EXPECT_EQ(W, RW) << nW << " " << uw;
+                EXPECT_EQ(B, RB) << nB << " " << ub;
+            }
+        TColorQuad light, dark;
+        ImageLightDarkPoints(d, light, dark);
+        const THistograms all = RefHistogram(d, std::nullopt, false);
+        for (int c = 0; c < 4; ++c) {
+            uint8_t wantDark = 0, wantLight = 255;
+            if (c < channels) {
+                long n = 0;
+                for (int v = 0; v < 256 && (n += all[c][v]) < 50; ++v) wantDark = static_cast<uint8_t>(v + 1);
+                if (n < 50) wantDark = 0;
+                n = 0;
+                for (int v = 255; v >= 0 && (n += all[c][v]) < 50; --v) wantLight = static_cast<uint8_t>(v - 1);
+                if (n < 50) wantLight = 255;
+            }
+            EXPECT_EQ(dark[c], wantDark) << c;
+            EXPECT_EQ(light[c], wantLight) << c;
+        }
+    }
+}
+
+// A photo-like image large enough for the thresholds to tighten many times during the scan.
+TEST_P(Measurements, AutoWhiteBlackOnALargeImage) {
+    std::mt19937 rng(99);
+    const int w = 700, h = 500;
+    TTestImage img = MakeImage(w, h, 3, [&](int x, int y, int c) {
+        const int base = (x * 255 / w + y * 255 / h) / 2 + static_cast<int>(rng() % 41) - 20 + c * 7;
+        return static_cast<uint8_t>(std::clamp(base, 0, 255));
+    });
+    for (int n : {1, 5, 50, 100}) {
+        TColorQuad W{}, B{}, RW{}, RB{};
+        AutoWhiteBlack(img.desc, uint16_t(n), uint16_t(n), true, true, W, B);
+        RefAuto(img.desc, n, n, true, true, RW, RB);
+        EXPECT_EQ(W, RW) << n;
+        EXPECT_EQ(B, RB) << n;
+    }
+    THistograms got{};
+    OrderFilteredHistogram(img.desc, TRect{-10, 100, 690, 900}, true, true, got);
+    const THistograms want = RefHistogram(img.desc, TRect{-10, 100, 690, 900}, true);
+    EXPECT_EQ(got, want);
+}
+
+TEST(MeasurementsEmpty, NoPixelsMeansStartValues) {
+    TImageDesc empty;
+    TColorQuad W{1, 2, 3, 4}, B{4, 3, 2, 1}, light, dark;
+    AutoWhiteBlack(empty, 5, 5, false, false, W, B);
+    EXPECT_EQ(W, (TColorQuad{1, 2, 3, 4}));
+    ImageLightDarkPoints(empty, light, dark);
+    EXPECT_EQ(light, (TColorQuad{255, 255, 255, 255}));
+    EXPECT_EQ(dark, (TColorQuad{0, 0, 0, 0}));
+    EXPECT_EQ(RegionAverage(empty, std::nullopt), (TColorQuad{0, 0, 0, 0}));
+    EXPECT_EQ(ChannelMax({1, 9, 3, 200}), 9);
+    EXPECT_EQ(ChannelMin({1, 9, 0, 0}, 2), 1);
+}
+
+} // namespace
