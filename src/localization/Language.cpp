@@ -1,0 +1,65 @@
+#include "Language.h"
+
+#include <algorithm>
+
+bool TLanguage::LoadFromFile(const std::string& path) {
+    try {
+        auto file = TProfileFile::FromFile(path);
+        if (!file) return false;
+        auto profile = std::make_shared<const TProfileFile>(std::move(*file));
+
+        std::vector<std::string> names = profile->SectionNames();
+        auto lang = std::find(names.begin(), names.end(), "Language");
+        if (lang != names.end()) names.erase(lang);
+
+        std::vector<TSectionValues> sections;
+        sections.reserve(names.size());
+        for (const std::string& name : names) {
+            TSectionValues s{name, {}};
+            for (const std::string& key : profile->KeyNames(name)) s.values.push_back(profile->ReadString(name, key));
+            sections.push_back(std::move(s));
+        }
+
+        sections_ = std::move(sections);
+        profile_ = std::move(profile);
+        fileName_ = path;
+        // The stored index would point into the old list.
+        sectionIndex_ = IndexOf(sectionName_);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+int TLanguage::IndexOf(const std::string& name) const {
+    for (size_t i = 0; i < sections_.size(); ++i)
+        if (TProfileFile::SameText(sections_[i].name, name)) return static_cast<int>(i);
+    return -1;
+}
+
+void TLanguage::SelectSection(const std::string& name) {
+    sectionName_ = name;
+    sectionIndex_ = IndexOf(name);
+}
+
+std::string TLanguage::GetMessage(int n) const {
+    if (sectionIndex_ < 0 || n < 0) return {};
+    const auto& values = sections_[static_cast<size_t>(sectionIndex_)].values;
+    return static_cast<size_t>(n) < values.size() ? values[static_cast<size_t>(n)] : std::string();
+}
+
+std::string TLanguage::GetSectionMessage(const std::string& section, int n) const {
+    int i = IndexOf(section);
+    if (i < 0 || n < 0) return {};
+    const auto& values = sections_[static_cast<size_t>(i)].values;
+    return static_cast<size_t>(n) < values.size() ? values[static_cast<size_t>(n)] : std::string();
+}
+
+std::string TLanguage::ReadLanguageName(const std::string& path) {
+    try {
+        auto file = TProfileFile::FromFile(path);
+        return file ? file->ReadString("Language", "Language") : std::string();
+    } catch (...) {
+        return {};
+    }
+}

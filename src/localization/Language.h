@@ -1,0 +1,42 @@
+#pragma once
+// The message table: every section of the chosen language file (but "Language") as an ordered
+// list of values; message n is value n of the current section.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ProfileFile.h"
+
+class TLanguage {
+  public:
+    TLanguage() = default;
+    virtual ~TLanguage() = default;
+
+    // Reads all sections of the file. On failure the object keeps its previous content.
+    bool LoadFromFile(const std::string& path);
+    void SelectSection(const std::string& name);
+    std::string GetMessage(int n) const;
+    std::string GetSectionMessage(const std::string& section, int n) const;
+    static std::string ReadLanguageName(const std::string& path);
+
+    const std::string& FileName() const { return fileName_; }
+    const std::string& SectionName() const { return sectionName_; }
+    int SectionIndex() const { return sectionIndex_; }
+    size_t SectionCount() const { return sections_.size(); }
+    const std::string& SectionNameAt(size_t i) const { return sections_.at(i).name; }
+    const std::vector<std::string>& SectionValues(size_t i) const { return sections_.at(i).values; }
+
+  private:
+    struct TSectionValues {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    int IndexOf(const std::string& name) const;
+
+    std::shared_ptr<const TProfileFile> profile_; // the open language file
+    std::string fileName_;
+    std::string sectionName_;
+    int sectionIndex_ = -1;
+    std::vector<TSectionValues> sections_;
+};

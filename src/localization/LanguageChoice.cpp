@@ -1,0 +1,51 @@
+#include "LanguageChoice.h"
+
+#include "PathUtil.h"
+
+namespace {
+std::unique_ptr<TGXLocalizer>& LocalizerSlot() {
+    static std::unique_ptr<TGXLocalizer> slot;
+    return slot;
+}
+} // namespace
+
+TLanguage& Language() {
+    static TLanguage language;
+    return language;
+}
+
+TXLanguage& XLanguage(const std::string& programFolder) {
+    static TXLanguage xlanguage(programFolder);
+    return xlanguage;
+}
+
+TGXLocalizer* Localizer() { return LocalizerSlot().get(); }
+
+TGXLocalizer& CreateLocalizer(const std::string& programFolder) {
+    LocalizerSlot() = std::make_unique<TGXLocalizer>(programFolder);
+    return *LocalizerSlot();
+}
+
+void DestroyLocalizer() { LocalizerSlot().reset(); }
+
+std::string& LanguageName() {
+    static std::string name;
+    return name;
+}
+
+std::string ChooseLanguageFile(const std::string& programFolder, const std::optional<std::string>& storedName,
+                               const std::function<bool(const std::string&)>& fileExists) {
+    const std::string folder = tgpath::Join(tgpath::ExcludeTrailingSeparator(programFolder), "Language");
+    std::string path = tgpath::Join(folder, storedName.value_or(kDefaultLanguageFile));
+    if (!fileExists || !fileExists(path)) path = tgpath::Join(folder, kDefaultLanguageFile);
+    return path;
+}
+
+bool LoadLanguageFile(const std::string& path, TLanguage& language, TXLanguage& xlanguage,
+                      std::string& languageName) {
+    bool loaded = language.LoadFromFile(path);
+    language.SelectSection("Messages");
+    xlanguage.Open(path);
+    languageName = TLanguage::ReadLanguageName(path);
+    return loaded;
+}

@@ -1,0 +1,180 @@
+#include "ProfileFile.h"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string_view TrimBlanks(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && TProfileFile::IsBlank(s[b])) ++b;
+    while (e > b && TProfileFile::IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// Names and values end at an embedded NUL, as the platform keeps them as C strings.
+std::string UpToNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+// A UTF-16 file (with its byte order mark) is narrowed; characters outside ASCII become '?'.
+std::string NarrowUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto lo = static_cast<uint8_t>(bytes[i + (bigEndian ? 1 : 0)]);
+        auto hi = static_cast<uint8_t>(bytes[i + (bigEndian ? 0 : 1)]);
+        unsigned u = lo | (hi << 8);
+        out += u < 0x80 ? static_cast<char>(u) : '?';
+    }
+    return out;
+}
+
+} // namespace
+
+bool TProfileFile::SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+TProfileFile TProfileFile::FromText(std::string_view text) {
+    std::string narrowed;
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    } else if (text.size() >= 2 && (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")) {
+        narrowed = NarrowUtf16(text.substr(2), text[0] == '\xFE');
+        text = narrowed;
+    }
+
+    TProfileFile file;
+    file.sections_.push_back({});
+    TSection* current = &file.sections_.back();
+    const TKey* prevKey = nullptr;
+    bool prevKeyNameEmpty = false;
+
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+        std::string_view line = TrimBlanks(text.substr(pos, next - pos));
+        pos = next;
+        if (line.empty()) continue;
+
+        if (line.front() == '[') {
+            size_t close = line.rfind(']');
+            if (close != std::string_view::npos && close > 0) {
+                file.sections_.push_back({UpToNul(line.substr(1, close - 1)), {}});
+                current = &file.sections_.back();
+                prevKey = nullptr;
+                continue;
+            }
+            // A header without ']' is read as an ordinary line.
+        }
+
+        std::string_view name = line;
+        std::optional<std::string> value;
+        size_t eq = line.find('=');
+        if (eq != std::string_view::npos) {
+            name = line.substr(0, eq);
+            while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+            value = UpToNul(TrimBlanks(line.substr(eq + 1)));
+        }
+        // A run of lines with empty names keeps only the first.
+        if (!name.empty() || prevKey == nullptr || !prevKeyNameEmpty) {
+            current->keys.push_back({UpToNul(name), std::move(value)});
+            prevKey = &current->keys.back();
+            prevKeyNameEmpty = name.empty();
+        }
+    }
+    return file;
+}
+
+std::optional<TProfileFile> TProfileFile::FromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return FromText(buf.str());
+}
+
+std::vector<std::string> TProfileFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (const TSection& s : sections_)
+        if (!s.name.empty()) names.push_back(s.name);
+    return names;
+}
+
+std::vector<std::string> TProfileFile::KeyNames(std::string_view section) const {
+    std::vector<std::string> names;
+    for (const TSection& s : sections_) {
+        if (s.name.empty() || !SameText(s.name, section)) continue;
+        for (const TKey& k : s.keys)
+            if (!k.name.empty() && k.name[0] != ';' && k.value) names.push_back(k.name);
+        break;
+    }
+    return names;
+}
+
+const TProfileFile::TKey* TProfileFile::FindKey(std::string_view section, std::string_view key) const {
+    section = TrimBlanks(section.substr(0, section.find('\0')));
+    key = TrimBlanks(key.substr(0, key.find('\0')));
+    for (const TSection& s : sections_) {
+        if (s.name.empty() || !SameText(s.name, section)) continue;
+        for (const TKey& k : s.keys)
+            if (SameText(k.name, key)) return &k;
+        return nullptr; // only the first section of a name is searched
+    }
+    return nullptr;
+}
+
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+    const TKey* k = key.empty() ? nullptr : FindKey(section, key);
+    std::string_view v = (k && k->value) ? std::string_view(*k->value) : def;
+    v = v.substr(0, v.find('\0'));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+bool TProfileFile::ValueExists(std::string_view section, std::string_view key) const {
+    const TKey* k = key.empty() ? nullptr : FindKey(section, key);
+    return k && k->value;
+}
+
+std::vector<std::string> TProfileFile::SectionValues(std::string_view section) const {
+    std::vector<std::string> lines;
+    for (const std::string& k : KeyNames(section)) lines.push_back(k + "=" + ReadString(section, k));
+    return lines;
+}
+
+int32_t TProfileFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
+    std::string s = ReadString(section, key);
+    std::string_view v = TrimBlanks(s);
+    bool negative = false;
+    if (!v.empty() && (v[0] == '-' || v[0] == '+')) {
+        negative = v[0] == '-';
+        v.remove_prefix(1);
+    }
+    int base = 10;
+    if (!v.empty() && v[0] == '$') {
+        base = 16;
+        v.remove_prefix(1);
+    } else if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        base = 16;
+        v.remove_prefix(2);
+    }
+    if (v.empty()) return def;
+    uint64_t n = 0;
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n, base);
+    if (ec != std::errc() || end != v.data() + v.size()) return def;
+    if (base == 10 && n > (negative ? 2147483648ull : 2147483647ull)) return def;
+    if (base == 16 && n > 0xFFFFFFFFull) return def;
+    auto u = static_cast<uint32_t>(n);
+    if (negative) u = 0u - u;
+    return static_cast<int32_t>(u);
+}
