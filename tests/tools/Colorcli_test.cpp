@@ -1,0 +1,293 @@
+// Runs the built colorcli on fixture images written by the tests: exit codes and messages,
+// the table output, and that rectangles, colours and images reach the engine as they should.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "ImageIO.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class ColorcliTest : public ::testing::Test {
+  protected:
+    static fs::path dir;
+
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("colorcli_test_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+
+    static std::string P(const std::string& name) { return (dir / name).string(); }
+
+    // A sanitizer report in the child must not pass for an ordinary exit code.
+    static TRun Run(const std::vector<std::string>& args) {
+        std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 " + Quote(COLORCLI_PATH);
+        for (const auto& a : args) cmd += " " + Quote(a);
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        const int status = std::system(cmd.c_str());
+        TRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(out);
+        r.err = ReadText(err);
+        return r;
+    }
+
+    static std::string Write(const std::string& name, const TCliImage& img) {
+        const std::string path = P(name);
+        SaveImageFile(path, img, FormatFromExtension(path));
+        return path;
+    }
+
+    static TCliImage Read(const std::string& path) {
+        TCliImage img;
+        LoadImageFile(path, img);
+        return img;
+    }
+};
+fs::path ColorcliTest::dir;
+
+TCliImage Noise(int32_t w, int32_t h, bool alpha, uint32_t seed) {
+    TCliImage img;
+    img.Allocate(w, h, alpha);
+    std::mt19937 rng(seed);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w * 3; ++x) img.Row(y)[x] = uint8_t(rng() % 251 + 2);
+        if (alpha)
+            for (int32_t x = 0; x < w; ++x) img.AlphaRow(y)[x] = uint8_t(rng());
+    }
+    return img;
+}
+
+// A 40 x 30 picture: a uniform light patch at the top left, a mid gray patch at the bottom
+// right, darker noise elsewhere. Colours are given red, green, blue.
+TCliImage Scene(bool alpha) {
+    TCliImage img = Noise(40, 30, alpha, 11);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            uint8_t* p = img.Row(y) + 3 * x;
+            if (x < 10 && y < 10) {
+                p[0] = 230, p[1] = 210, p[2] = 200;
+            } else if (x >= 30 && y >= 20) {
+                p[0] = p[1] = p[2] = 128;
+            } else {
+                for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] % 150 + 10);
+            }
+        }
+    return img;
+}
+
+// Reads {"tables":[[...],[...],[...],[...]]} strictly; empty on any deviation.
+std::vector<std::vector<int>> ParseLut(const std::string& s) {
+    std::vector<std::vector<int>> tables;
+    const std::string head = "{\"tables\":[";
+    if (s.compare(0, head.size(), head) != 0) return {};
+    size_t i = head.size();
+    for (int t = 0; t < 4; ++t) {
+        if (t && (i >= s.size() || s[i++] != ',')) return {};
+        if (i >= s.size() || s[i++] != '[') return {};
+        std::vector<int> table;
+        for (;;) {
+            size_t start = i;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+            if (i == start || i - start > 3) return {};
+            table.push_back(std::stoi(s.substr(start, i - start)));
+            if (i >= s.size()) return {};
+            if (s[i] == ']') {
+                ++i;
+                break;
+            }
+            if (s[i++] != ',') return {};
+        }
+        tables.push_back(table);
+    }
+    if (s.substr(i) != "]}\n") return {};
+    return tables;
+}
+
+bool IsIdentity(const std::vector<std::vector<int>>& lut) {
+    if (lut.size() != 4) return false;
+    for (const auto& t : lut) {
+        if (t.size() != 256) return false;
+        for (int v = 0; v < 256; ++v)
+            if (t[size_t(v)] != v) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"solve", "--help"}}) {
+        const TRun r = Run(args);
+        EXPECT_EQ(r.code, 0);
+        for (const char* word :
+             {"solve", "--white", "--black", "--gray", "--color", "--white-level", "--black-level", "--auto",
+              "--white-target", "--black-target", "--white-mode", "--black-mode", "--color-mode", "--active-color",
+              "--lut", "--out", "rgb:", "cmyk:", "lab:", "supersoft", "color+brightness"})
+            EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
+    const std::string img = Write("scene.png", Scene(false));
+    {
+        std::ofstream(P("garbage.png")) << "not an image at all";
+        std::vector<uint8_t> png = EncodeImage(Scene(false), TImageFormat::Png);
+        std::ofstream(P("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 300);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{}, 2, "missing command"},
+        {{"mend", img}, 2, "unknown command"},
+        {{"solve"}, 2, "IMAGE"},
+        {{"solve", img, "--frobnicate"}, 2, "unknown option"},
+        {{"solve", img, "--white"}, 2, "needs a value"},
+        {{"solve", img, "--white", "1,2,x,4"}, 2, "malformed number"},
+        {{"solve", img, "--black", "1,2,99999999999,4"}, 2, "out of range"},
+        {{"solve", img, "--gray", "1,2,3"}, 2, "malformed rectangle"},
+        {{"solve", img, "--white-target", "rgb:300,0,0"}, 2, "outside 0..255"},
+        {{"solve", img, "--black-target", "hsv:1,2,3"}, 2, "malformed colour"},
+        {{"solve", img, "--active-color", "cmyk:1,2,3"}, 2, "4 components"},
+        {{"solve", img, "--white-level", "hard"}, 2, "unknown level"},
+        {{"solve", img, "--color-mode", "bright"}, 2, "unknown mode"},
+        {{"solve", img, "--color", "1,1,5,5"}, 2, "--active-color"},
+        {{"solve", img, "--out", P("x.gif")}, 2, "format"},
+        {{"solve", img, "--white", "40,0,60,10"}, 2, "outside the 40x30 image"},
+        {{"solve", img, "--black", "-10,-10,0,0"}, 2, "outside the"},
+        {{"solve", P("missing.png")}, 1, "missing.png"},
+        {{"solve", P("garbage.png")}, 1, "garbage.png"},
+        {{"solve", P("cut.png")}, 1, "PNG"},
+        {{"solve", img, "--out", P("no/such/dir/out.png")}, 1, "cannot write"},
+        {{"solve", img, "--lut", P("no/such/dir/lut.json")}, 1, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        const TRun r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << joined << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\n" << r.err;
+        EXPECT_TRUE(r.err.rfind("colorcli: ", 0) == 0) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << joined << "\n" << r.err;
+        EXPECT_TRUE(r.out.empty()) << joined;
+    }
+    // A failed run leaves nothing behind where it would have written.
+    EXPECT_EQ(Run({"solve", P("garbage.png"), "--out", P("never.png")}).code, 1);
+    EXPECT_FALSE(fs::exists(P("never.png")));
+}
+
+TEST_F(ColorcliTest, NoRegionsGiveIdentityAndUnchangedImageInEveryFormat) {
+    struct Case {
+        const char* ext;
+        bool alpha;
+    } cases[] = {{"png", false}, {"png", true}, {"tif", false}, {"tif", true},
+                 {"bmp", false}, {"bmp", true}, {"ppm", false}};
+    for (const Case& c : cases) {
+        const TCliImage scene = Scene(c.alpha);
+        const std::string in = Write(std::string("id_in.") + c.ext, scene);
+        const std::string out = P(std::string("id_out.") + c.ext);
+        const TRun r = Run({"solve", in, "--lut", "-", "--out", out});
+        ASSERT_EQ(r.code, 0) << c.ext << " " << r.err;
+        EXPECT_TRUE(IsIdentity(ParseLut(r.out))) << c.ext << ": " << r.out.substr(0, 80);
+        const TCliImage result = Read(out);
+        ASSERT_EQ(result.width, scene.width);
+        ASSERT_EQ(result.height, scene.height);
+        for (int32_t y = 0; y < scene.height; ++y)
+            ASSERT_EQ(0, std::memcmp(result.Row(y), scene.Row(y), size_t(scene.width) * 3)) << c.ext << " row " << y;
+        EXPECT_EQ(result.hasAlpha, c.alpha) << c.ext;
+        EXPECT_EQ(result.alpha, scene.alpha) << c.ext;
+    }
+    // The table also goes to a file; JPEG is read and written, and says that it drops alpha.
+    const std::string jpg = Write("id_in.jpg", Scene(false));
+    const TRun r = Run({"solve", jpg, "--lut", P("lut.json"), "--out", P("id_out.jpeg")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(IsIdentity(ParseLut(ReadText(P("lut.json")))));
+    EXPECT_EQ(Read(P("id_out.jpeg")).width, 40);
+    const TRun dropped = Run({"solve", Write("alpha.png", Scene(true)), "--out", P("alpha.jpg")});
+    EXPECT_EQ(dropped.code, 0);
+    EXPECT_NE(dropped.err.find("alpha"), std::string::npos);
+}
+
+TEST_F(ColorcliTest, TargetsTravelInRecordOrderAndLandOnTheRightChannels) {
+    // The light patch is red 200, green 210, blue 230; with colour and brightness it goes
+    // exactly to the target, given red first.
+    const TCliImage scene = Scene(true);
+    const std::string in = Write("target.png", scene);
+    const TRun r = Run({"solve", in, "--white", "0,0,10,10", "--white-target", "rgb:255,240,220", "--lut", "-",
+                        "--out", P("target_out.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lut = ParseLut(r.out);
+    ASSERT_EQ(lut.size(), 4u);
+    EXPECT_EQ(lut[0][230], 220); // blue
+    EXPECT_EQ(lut[1][210], 240); // green
+    EXPECT_EQ(lut[2][200], 255); // red
+    const TCliImage out = Read(P("target_out.png"));
+    EXPECT_EQ(out.Row(5)[15], 220);
+    EXPECT_EQ(out.Row(5)[16], 240);
+    EXPECT_EQ(out.Row(5)[17], 255);
+    EXPECT_EQ(out.alpha, scene.alpha);
+
+    // A colour region on the gray patch pulls it towards the active colour, red first.
+    const TRun c = Run({"solve", in, "--color", "30,20,40,30", "--active-color", "rgb:200,100,50", "--color-mode",
+                        "color+brightness", "--lut", "-"});
+    ASSERT_EQ(c.code, 0) << c.err;
+    const auto cl = ParseLut(c.out);
+    ASSERT_EQ(cl.size(), 4u);
+    EXPECT_GT(cl[2][128], 170); // red up towards 200
+    EXPECT_LT(cl[0][128], 80);  // blue down towards 50
+}
+
+TEST_F(ColorcliTest, RectanglesAreNormalisedGrownClippedAndTheLastWins) {
+    const std::string in = Write("noise.png", Noise(40, 30, false, 77));
+    auto lut = [&](std::vector<std::string> regionArgs) {
+        std::vector<std::string> args = {"solve", in, "--lut", "-"};
+        args.insert(args.end(), regionArgs.begin(), regionArgs.end());
+        const TRun r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    };
+    const std::string inside = lut({"--white", "0,0,8,8"});
+    ASSERT_FALSE(IsIdentity(ParseLut(inside)));
+    ASSERT_NE(inside, lut({"--white", "0,0,9,9"})); // the fixture tells these rectangles apart
+    EXPECT_EQ(lut({"--white", "-20,-20,8,8"}), inside);
+    EXPECT_EQ(lut({"--white", "8,8,-20,-20"}), inside);
+    EXPECT_EQ(lut({"--white", "30,20,40,30", "--white", "0,0,8,8"}), inside);
+
+    const std::string corner = lut({"--black", "35,25,40,30", "--black-level", "mean"});
+    EXPECT_EQ(lut({"--black", "35,25,400,300", "--black-level", "mean"}), corner);
+
+    const std::string onePixel = lut({"--white", "3,3,4,4", "--white-level", "supersoft"});
+    EXPECT_EQ(lut({"--white", "3,3,3,3", "--white-level", "supersoft"}), onePixel);
+    EXPECT_NE(lut({"--white", "3,3,5,5", "--white-level", "supersoft"}), onePixel);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// Command-line parsing for colorcli: the shared option reader, the value parsers, and the
+// options of each subcommand.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ImageDesc.h"
+#include "SpaceColor.h"
+
+enum TExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
+
+// A malformed command line; main prints the message on one line and exits with kExitUsage.
+class EUsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Decimal integer with an optional sign, nothing else around it, within int32.
+int32_t ParseInt32(std::string_view text, const std::string& what);
+// "L,T,R,B" in image pixels, as drawn (any corner order).
+TRect ParseRect(std::string_view text, const std::string& option);
+// "rgb:R,G,B", "cmyk:C,M,Y,K" or "lab:L,A,B", components 0..255 in the stored form, record order.
+TSpaceColor ParseColor(std::string_view text, const std::string& option);
+// "none", "supersoft", "soft", "mean", "deep" -> 0..4.
+uint8_t ParseLevel(std::string_view text, const std::string& option);
+// "color" -> false, "color+brightness" -> true.
+bool ParseColorAndBrightness(std::string_view text, const std::string& option);
+
+// Record order (red first) to the image's channel order (blue first): components 0 and 2 swap.
+TSpaceColor ToChannelOrder(const TSpaceColor& color);
+
+// One option of a subcommand: "--name VALUE", "--name=VALUE", or a flag without value.
+struct TOptionSpec {
+    std::string name; // with the leading dashes
+    bool takesValue;
+    std::function<void(const std::string& value)> apply;
+};
+
+// Reads `args` against `specs`; arguments that are not options go to `positional` ("--" ends the
+// options). Sets `help` for --help or -h. Throws EUsageError.
+void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSpec>& specs,
+                  std::vector<std::string>& positional, bool& help);
+
+struct TSolveOptions {
+    std::string image;
+    std::optional<TRect> white, black, gray; // the last one given wins
+    std::vector<TRect> colors;               // in the order given
+    uint8_t whiteLevel = 2;                  // soft
+    uint8_t blackLevel = 2;
+    bool autoCorrection = false;
+    TSpaceColor whiteTarget{kModeRGB, {255, 255, 255, 0}}; // record order
+    TSpaceColor blackTarget{kModeRGB, {0, 0, 0, 0}};
+    bool whiteColorAndBrightness = true;
+    bool blackColorAndBrightness = true;
+    bool colorOnly = true;
+    std::optional<TSpaceColor> activeColor; // record order
+    std::optional<std::string> lutPath;     // "-" is standard output
+    std::optional<std::string> outPath;
+    bool help = false;
+};
+
+// The options of `solve`, for reuse by subcommands that solve first.
+std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& options);
+// Parses the arguments after "solve" and checks them. Throws EUsageError.
+TSolveOptions ParseSolveOptions(std::span<const std::string> args);

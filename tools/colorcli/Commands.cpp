@@ -1,0 +1,95 @@
+#include "Commands.h"
+
+#include <cstdio>
+#include <new>
+#include <stdexcept>
+
+#include "CliArgs.h"
+#include "ImageIO.h"
+
+namespace {
+
+// New subcommands are one more row here and one Run function.
+const TCommand kCommands[] = {
+    {"solve", "solve a correction from reference regions; write its tables and the corrected image", RunSolve},
+};
+
+const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
+       colorcli --help
+
+Commands:
+  solve    solve a correction from reference regions; write its tables and the corrected image
+
+colorcli solve IMAGE [options]
+
+  IMAGE is a PNG, JPEG, TIFF, BMP or binary PPM (P6) file with 8-bit RGB or RGBA pixels.
+  Alpha is kept unchanged on output. The light and dark points of IMAGE are computed once,
+  as the workspace does at start-up.
+
+  Reference regions (rectangles L,T,R,B in image pixels as drawn, any corner order; an empty
+  rectangle grows by one pixel; only the part inside the image is measured):
+    --white L,T,R,B          white point region (the last --white wins)
+    --black L,T,R,B          black point region (the last --black wins)
+    --gray L,T,R,B           gray region (the last --gray wins)
+    --color L,T,R,B          colour point region; may repeat, kept in order; needs --active-color
+
+  Levels and modes:
+    --white-level LEVEL      none|supersoft|soft|mean|deep (default soft)
+    --black-level LEVEL      none|supersoft|soft|mean|deep (default soft)
+    --auto                   automatic detection of white and black where no region is given
+    --white-target COLOR     target of the white point (default rgb:255,255,255)
+    --black-target COLOR     target of the black point (default rgb:0,0,0)
+    --white-mode MODE        color|color+brightness (default color+brightness)
+    --black-mode MODE        color|color+brightness (default color+brightness)
+    --color-mode MODE        color|color+brightness for colour regions (default color)
+    --active-color COLOR     target of the colour regions (required with --color)
+
+  COLOR is rgb:R,G,B, cmyk:C,M,Y,K or lab:L,A,B with components 0..255 in the stored form
+  (CMYK 255 = no ink; Lab L 0..255 for 0..100, a and b offset by 128), in record order.
+
+  Output:
+    --lut FILE|-             write {"tables":[[256 ints],[256 ints],[256 ints],[256 ints]]},
+                             channel order (0 = blue, 1 = green, 2 = red, 3 unused); - is stdout
+    --out FILE               write the corrected image; the format follows the extension
+                             (.png .jpg .jpeg .tif .tiff .bmp .ppm); JPEG and PPM drop alpha
+
+  Options take their value as the next argument or after '=' (--white=0,0,10,10).
+
+Exit status:
+  0  success
+  1  an image or output file could not be read or written
+  2  usage error (unknown option, malformed number, rectangle or colour, missing
+     --active-color, a rectangle entirely outside the image)
+)";
+
+int Fail(int code, const std::string& message) {
+    std::fprintf(stderr, "colorcli: %s\n", message.c_str());
+    return code;
+}
+
+} // namespace
+
+std::span<const TCommand> Commands() { return kCommands; }
+const char* HelpText() { return kHelp; }
+
+int RunColorcli(std::span<const std::string> args) {
+    if (args.empty()) return Fail(kExitUsage, "missing command (see colorcli --help)");
+    const std::string& name = args[0];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    for (const TCommand& command : kCommands) {
+        if (name != command.name) continue;
+        try {
+            return command.run(args.subspan(1));
+        } catch (const EUsageError& e) {
+            return Fail(kExitUsage, std::string(e.what()) + " (see colorcli --help)");
+        } catch (const std::bad_alloc&) {
+            return Fail(kExitFailure, "not enough memory");
+        } catch (const std::exception& e) {
+            return Fail(kExitFailure, e.what());
+        }
+    }
+    return Fail(kExitUsage, "unknown command '" + name + "' (see colorcli --help)");
+}

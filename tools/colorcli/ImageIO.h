@@ -1,0 +1,73 @@
+#pragma once
+// Image files for colorcli: PNG, JPEG and TIFF through their libraries, BMP and binary PPM by
+// small readers of our own. Every decoder works on bytes in memory and never reads past them.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ImageDesc.h"
+
+// A file that cannot be read, decoded, encoded or written.
+class EImageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TImageFormat { Unknown, Png, Jpeg, Tiff, Bmp, Ppm };
+
+// Largest image we take: keeps every row and plane size well inside 32-bit offsets.
+constexpr int32_t kMaxImageSide = 1 << 20;
+constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
+
+// Held as the workspace holds images: 24-bit blue-green-red rows padded to a multiple of 4 bytes.
+// Alpha, when the file has it, lives apart (width*height bytes) and is never corrected.
+struct TCliImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t stride = 0;
+    std::vector<uint8_t> pixels;
+    bool hasAlpha = false;
+    std::vector<uint8_t> alpha;
+
+    static int32_t StrideFor(int32_t width) { return ((width * 24 + 31) / 32) * 4; }
+    // Throws EImageError for sizes outside 1..kMaxImageSide or more than kMaxImagePixels pixels.
+    void Allocate(int32_t w, int32_t h, bool withAlpha);
+    uint8_t* Row(int32_t y) { return pixels.data() + size_t(y) * size_t(stride); }
+    const uint8_t* Row(int32_t y) const { return pixels.data() + size_t(y) * size_t(stride); }
+    uint8_t* AlphaRow(int32_t y) { return alpha.data() + size_t(y) * size_t(width); }
+    const uint8_t* AlphaRow(int32_t y) const { return alpha.data() + size_t(y) * size_t(width); }
+    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
+    // The engine reads through a non-const descriptor; callers of this one only read.
+    TImageDesc Desc() const { return {const_cast<uint8_t*>(pixels.data()), width, height, stride, 3}; }
+};
+
+// Throws EImageError when a side is not 1..kMaxImageSide or the image is too large.
+void CheckImageSize(int64_t width, int64_t height);
+
+TImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
+// By the extension of a path (case-insensitive); Unknown when there is none we write.
+TImageFormat FormatFromExtension(const std::string& path);
+const char* ImageFormatName(TImageFormat format);
+
+// Decoders and encoders; all throw EImageError.
+void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image);
+std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format);
+
+void DecodePng(std::span<const uint8_t> bytes, TCliImage& image);
+void DecodeJpeg(std::span<const uint8_t> bytes, TCliImage& image);
+void DecodeTiff(std::span<const uint8_t> bytes, TCliImage& image);
+void DecodeBmp(std::span<const uint8_t> bytes, TCliImage& image);
+void DecodePpm(std::span<const uint8_t> bytes, TCliImage& image);
+std::vector<uint8_t> EncodePng(const TCliImage& image);
+std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = 95);
+std::vector<uint8_t> EncodeTiff(const TCliImage& image);
+std::vector<uint8_t> EncodeBmp(const TCliImage& image);
+std::vector<uint8_t> EncodePpm(const TCliImage& image);
+
+// Formats that cannot carry alpha (JPEG, PPM) drop it; `alphaDropped` tells the caller so.
+void LoadImageFile(const std::string& path, TCliImage& image);
+void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format,
+                   bool* alphaDropped = nullptr);

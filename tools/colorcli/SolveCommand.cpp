@@ -1,0 +1,124 @@
+#include "SolveCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "ApplyCorrection.h"
+#include "Commands.h"
+#include "Measurements.h"
+#include "Stream.h"
+
+void LoadSourceImage(const std::string& path, TSourceImage& source) {
+    LoadImageFile(path, source.image);
+    ImageLightDarkPoints(source.image.Desc(), source.light, source.dark);
+}
+
+namespace {
+
+std::string RectText(const TRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+void AddRegion(TRefRegionList& regions, const TRect& drawn, uint8_t kind, const TSpaceColor& activeColor,
+               const TCliImage& image, const char* option) {
+    TRegionCreation created = CreateRegionFromRect(regions, drawn, kind, activeColor);
+    TRefRegion& r = *created.region;
+    // Only the part inside the image is measured, whatever the measurements do with the rest.
+    r.left = std::clamp(r.left, 0, image.width);
+    r.right = std::clamp(r.right, 0, image.width);
+    r.top = std::clamp(r.top, 0, image.height);
+    r.bottom = std::clamp(r.bottom, 0, image.height);
+    if (r.left >= r.right || r.top >= r.bottom)
+        throw EUsageError(std::string(option) + " " + RectText(drawn) + " lies outside the " +
+                          std::to_string(image.width) + "x" + std::to_string(image.height) + " image");
+}
+
+} // namespace
+
+void BuildRegions(const TSolveOptions& o, const TCliImage& image, TRefRegionList& regions) {
+    // Targets of white, black and gray regions are not used; colour regions take the active colour.
+    const TSpaceColor active = o.activeColor.value_or(TSpaceColor{});
+    if (o.white) AddRegion(regions, *o.white, kRegionWhite, active, image, "--white");
+    if (o.black) AddRegion(regions, *o.black, kRegionBlack, active, image, "--black");
+    if (o.gray) AddRegion(regions, *o.gray, kRegionGray, active, image, "--gray");
+    for (const TRect& r : o.colors) AddRegion(regions, r, kRegionColor, active, image, "--color");
+}
+
+TCorrectionParams BuildParams(const TSolveOptions& o, TSourceImage& source) {
+    TCorrectionParams p;
+    p.autoCorrection = o.autoCorrection;
+    p.whiteLevel = o.whiteLevel;
+    p.blackLevel = o.blackLevel;
+    p.whiteTarget = ToChannelOrder(o.whiteTarget);
+    p.blackTarget = ToChannelOrder(o.blackTarget);
+    p.whiteColorAndBrightness = o.whiteColorAndBrightness;
+    p.blackColorAndBrightness = o.blackColorAndBrightness;
+    p.colorOnly = o.colorOnly;
+    p.activeColor = ToChannelOrder(o.activeColor.value_or(TSpaceColor{}));
+    p.image = source.image.Desc();
+    p.imageMode = kModeRGB;
+    p.imageLightPoint = source.light;
+    p.imageDarkPoint = source.dark;
+    return p;
+}
+
+std::string LutJson(const TLutBlock& block) {
+    std::string s = "{\"tables\":[";
+    for (int c = 0; c < 4; ++c) {
+        s += c ? ",[" : "[";
+        for (int i = 0; i < 256; ++i) {
+            if (i) s += ',';
+            s += std::to_string(block.Table(c)[i]);
+        }
+        s += ']';
+    }
+    s += "]}\n";
+    return s;
+}
+
+void WriteTextOutput(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write to standard output");
+        return;
+    }
+    if (!SaveFileSafely(path, [&](TStream& s) {
+            s.Write(text.data(), text.size());
+            return true;
+        }))
+        throw std::runtime_error("cannot write " + path);
+}
+
+void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path) {
+    TCliImage result;
+    result.Allocate(source.width, source.height, source.hasAlpha);
+    result.alpha = source.alpha;
+    ApplyCorrection(source.Desc(), result.Desc(), correction);
+    bool alphaDropped = false;
+    SaveImageFile(path, result, FormatFromExtension(path), &alphaDropped);
+    if (alphaDropped)
+        std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
+}
+
+int RunSolve(std::span<const std::string> args) {
+    TSolveOptions o = ParseSolveOptions(args);
+    if (o.help) {
+        std::fputs(HelpText(), stdout);
+        return kExitOk;
+    }
+    TSourceImage source;
+    LoadSourceImage(o.image, source);
+    TRefRegionList regions;
+    BuildRegions(o, source.image, regions);
+    const TCorrectionParams params = BuildParams(o, source);
+    TCorrection correction;
+    if (!SolveCorrection(regions, params, correction)) {
+        std::fprintf(stderr, "colorcli: the correction could not be solved\n");
+        return kExitFailure;
+    }
+    if (o.outPath) WriteCorrectedImage(source.image, correction, *o.outPath);
+    if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
+    return kExitOk;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The steps of `solve`, kept apart so that later subcommands can reuse them.
+
+#include <string>
+
+#include "CliArgs.h"
+#include "CorrectionData.h"
+#include "ImageIO.h"
+#include "RefRegions.h"
+#include "Solver.h"
+
+// The source image as the workspace holds it after start-up: pixels plus light and dark points.
+struct TSourceImage {
+    TCliImage image;
+    TColorQuad light{255, 255, 255, 255};
+    TColorQuad dark{0, 0, 0, 0};
+};
+
+// Throws EImageError.
+void LoadSourceImage(const std::string& path, TSourceImage& source);
+
+// Regions as the panes create them, clipped to the image. Throws EUsageError for a rectangle
+// that does not overlap the image at all.
+void BuildRegions(const TSolveOptions& options, const TCliImage& image, TRefRegionList& regions);
+
+// Colours go to the solver in channel order.
+TCorrectionParams BuildParams(const TSolveOptions& options, TSourceImage& source);
+
+// {"tables":[[256 ints] x 4]} in channel order, with a final newline.
+std::string LutJson(const TLutBlock& block);
+
+// "-" writes to standard output. Throws std::runtime_error when the file cannot be written.
+void WriteTextOutput(const std::string& path, const std::string& text);
+
+// Applies the correction to the pixels (alpha unchanged) and writes the image in the format of
+// the path's extension. Throws EImageError.
+void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path);
