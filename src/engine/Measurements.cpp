@@ -79,6 +79,13 @@ bool CpuHasSsse3() {
     }();
     return has;
 }
+bool CpuHasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
 
 // Shuffle masks that gather channel k of 16 packed 3-byte pixels from three 16-byte loads.
 struct TDeinterleave {
@@ -100,6 +107,12 @@ const TDeinterleave& Masks() {
 struct TVec3 {
     __m128i c0, c1, c2;
 };
+
+// Bytes q[0..15] in the low lane and q[48..63] in the high lane.
+__attribute__((target("avx2"))) inline __m256i Load2x16(const uint8_t* q) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
+}
 
 __attribute__((target("ssse3"))) inline TVec3 Load16Pixels(const uint8_t* p, const TDeinterleave& d) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -242,43 +255,93 @@ struct TAutoSearch {
         }
         ScalarRow3(p, x, x1, seq);
     }
+
+    // The same test on 32 pixels: each 128-bit lane deinterleaves its own 16 pixels.
+    __attribute__((target("avx2"))) void VectorRow3Avx2(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
+        const TDeinterleave& d = Masks();
+        __m256i m[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int v = 0; v < 3; ++v)
+                m[k][v] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i ones = _mm256_set1_epi8(-1);
+        const __m256i low15 = _mm256_set1_epi16(0x7FFF);
+        const __m256i clipW = unclippedWhite ? ones : zero;
+        const __m256i clipB = unclippedBlack ? ones : zero;
+        auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
+        __m256i tl = _mm256_set1_epi16(sat16(light.Threshold()));
+        __m256i td = _mm256_set1_epi16(sat16(dark.Threshold()));
+        for (; x + 32 <= x1; x += 32, p += 96, seq += 32) {
+            const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
+            __m256i ch[3];
+            for (int k = 0; k < 3; ++k)
+                ch[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, m[k][0]), _mm256_shuffle_epi8(b, m[k][1])),
+                                        _mm256_shuffle_epi8(c, m[k][2]));
+            const __m256i mx = _mm256_max_epu8(ch[0], _mm256_max_epu8(ch[1], ch[2]));
+            const __m256i mn = _mm256_min_epu8(ch[0], _mm256_min_epu8(ch[1], ch[2]));
+            const __m256i cw = _mm256_and_si256(_mm256_cmpeq_epi8(mx, ones), clipW);
+            const __m256i cb = _mm256_and_si256(_mm256_cmpeq_epi8(mn, zero), clipB);
+            const __m256i sLo = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_unpacklo_epi8(ch[0], zero), _mm256_unpacklo_epi8(ch[1], zero)),
+                _mm256_unpacklo_epi8(ch[2], zero));
+            const __m256i sHi = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_unpackhi_epi8(ch[0], zero), _mm256_unpackhi_epi8(ch[1], zero)),
+                _mm256_unpackhi_epi8(ch[2], zero));
+            const __m256i lLo = _mm256_cmpgt_epi16(_mm256_or_si256(sLo, _mm256_unpacklo_epi8(cw, cw)), tl);
+            const __m256i lHi = _mm256_cmpgt_epi16(_mm256_or_si256(sHi, _mm256_unpackhi_epi8(cw, cw)), tl);
+            const __m256i dLo = _mm256_cmpgt_epi16(td, _mm256_or_si256(sLo, _mm256_and_si256(_mm256_unpacklo_epi8(cb, cb), low15)));
+            const __m256i dHi = _mm256_cmpgt_epi16(td, _mm256_or_si256(sHi, _mm256_and_si256(_mm256_unpackhi_epi8(cb, cb), low15)));
+            // packs works per lane, which puts the pixels back in order: 0-7, 8-15 | 16-23, 24-31.
+            unsigned hits = static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_or_si256(lLo, dLo), _mm256_or_si256(lHi, dHi))));
+            if (!hits) continue;
+            while (hits) {
+                const int i = __builtin_ctz(hits);
+                hits &= hits - 1;
+                Offer(p + 3 * i, seq + static_cast<unsigned>(i));
+            }
+            tl = _mm256_set1_epi16(sat16(light.Threshold()));
+            td = _mm256_set1_epi16(sat16(dark.Threshold()));
+        }
+        VectorRow3(p, x, x1, seq);
+    }
 #endif
 };
 
 // ---------------------------------------------------------------------------------------------
-// Histogram helpers: two copies per channel break the store-to-load chains of runs of equal values.
+// Histogram helpers: four copies per channel break the store-to-load chains of runs of equal values.
+constexpr int kCopies = 4;
 struct TLocalHistograms {
-    uint32_t h[2][4][256];
+    uint32_t h[kCopies][4][256];
     TLocalHistograms() { std::memset(h, 0, sizeof h); }
     void AddTo(THistograms& out, int n) const {
         for (int c = 0; c < n; ++c)
-            for (int v = 0; v < 256; ++v) out[c][v] += h[0][c][v] + h[1][c][v];
+            for (int v = 0; v < 256; ++v) {
+                uint32_t sum = 0;
+                for (int k = 0; k < kCopies; ++k) sum += h[k][c][v];
+                out[c][v] += sum;
+            }
     }
 };
 
+// Adds w to the bins of one 3-byte pixel in copy k.
+inline void Add3(TLocalHistograms& L, int k, const uint8_t* q, uint32_t w) {
+    L.h[k][0][q[0]] += w;
+    L.h[k][1][q[1]] += w;
+    L.h[k][2][q[2]] += w;
+}
+
 void CountAll3(const TArea& a, TLocalHistograms& L) {
-    uint32_t* h00 = L.h[0][0];
-    uint32_t* h01 = L.h[0][1];
-    uint32_t* h02 = L.h[0][2];
-    uint32_t* h10 = L.h[1][0];
-    uint32_t* h11 = L.h[1][1];
-    uint32_t* h12 = L.h[1][2];
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
         int32_t x = a.x0;
-        for (; x + 2 <= a.x1; x += 2, p += 6) {
-            ++h00[p[0]];
-            ++h01[p[1]];
-            ++h02[p[2]];
-            ++h10[p[3]];
-            ++h11[p[4]];
-            ++h12[p[5]];
+        for (; x + 4 <= a.x1; x += 4, p += 12) {
+            Add3(L, 0, p, 1);
+            Add3(L, 1, p + 3, 1);
+            Add3(L, 2, p + 6, 1);
+            Add3(L, 3, p + 9, 1);
         }
-        if (x < a.x1) {
-            ++h00[p[0]];
-            ++h01[p[1]];
-            ++h02[p[2]];
-        }
+        for (int k = 0; x < a.x1; ++x, p += 3, ++k) Add3(L, k, p, 1);
     }
 }
 
@@ -343,9 +406,6 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
                 for (int i = 0; i < 8; ++i) table[i] = (match >> i) & 1 ? -1 : 0;
                 const __m128i lut = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
                 const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
-                uint32_t* h0[2] = {L.h[0][0], L.h[1][0]};
-                uint32_t* h1[2] = {L.h[0][1], L.h[1][1]};
-                uint32_t* h2[2] = {L.h[0][2], L.h[1][2]};
                 for (int32_t y = a.y0; y < a.y1; ++y) {
                     const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
                     int32_t x = a.x0;
@@ -359,31 +419,13 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
                         const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
                         if (m == 0) continue;
                         if (m == 0xFFFF) {
-                            for (int i = 0; i < 16; i += 2) {
-                                const uint8_t* q = p + 3 * i;
-                                ++h0[0][q[0]];
-                                ++h1[0][q[1]];
-                                ++h2[0][q[2]];
-                                ++h0[1][q[3]];
-                                ++h1[1][q[4]];
-                                ++h2[1][q[5]];
-                            }
+                            for (int i = 0; i < 16; ++i) Add3(L, i & 3, p + 3 * i, 1);
                             continue;
                         }
-                        for (int i = 0; i < 16; ++i) {
-                            const uint32_t w = (m >> i) & 1;
-                            const uint8_t* q = p + 3 * i;
-                            h0[i & 1][q[0]] += w;
-                            h1[i & 1][q[1]] += w;
-                            h2[i & 1][q[2]] += w;
-                        }
+                        for (int i = 0; i < 16; ++i) Add3(L, i & 3, p + 3 * i, (m >> i) & 1);
                     }
-                    for (; x < a.x1; ++x, p += 3) {
-                        const uint32_t w = (match >> OrderIndex(p[0], p[1], p[2])) & 1;
-                        h0[0][p[0]] += w;
-                        h1[0][p[1]] += w;
-                        h2[0][p[2]] += w;
-                    }
+                    for (int k = 0; x < a.x1; ++x, p += 3, ++k)
+                        Add3(L, k & 3, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
                 }
             }
         };
@@ -396,7 +438,7 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
         for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
             const unsigned v0 = p[0], v1 = a.n > 1 ? p[1] : 0u, v2 = a.n > 2 ? p[2] : 0u;
             const uint32_t w = (match >> OrderIndex(v0, v1, v2)) & 1;
-            const int k = x & 1;
+            const int k = x & (kCopies - 1);
             for (int c = 0; c < a.n; ++c) L.h[k][c][p[c]] += w;
         }
     }
@@ -533,13 +575,19 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
     TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1), unclippedWhite,
                   unclippedBlack, a.n, 255 * a.n};
     const bool vector = a.step == 3 && UseVector();
+#ifdef TINTGATE_X86
+    const bool avx2 = vector && CpuHasAvx2();
+#endif
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y);
         const uint64_t seq = static_cast<uint64_t>(y) * a.width;
         if (a.step == 3) {
 #ifdef TINTGATE_X86
             if (vector) {
-                s.VectorRow3(p, 0, a.x1, seq);
+                if (avx2)
+                    s.VectorRow3Avx2(p, 0, a.x1, seq);
+                else
+                    s.VectorRow3(p, 0, a.x1, seq);
                 continue;
             }
 #endif
