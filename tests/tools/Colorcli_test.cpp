@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -269,7 +271,15 @@ TEST_F(ColorcliTest, TargetsTravelInRecordOrderAndLandOnTheRightChannels) {
 }
 
 TEST_F(ColorcliTest, RectanglesAreNormalisedGrownClippedAndTheLastWins) {
-    const std::string in = Write("noise.png", Noise(40, 30, false, 77));
+    // Brighter to the right and downwards, so every rectangle has its own lightest pixel.
+    TCliImage ramp;
+    ramp.Allocate(40, 30, false);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x) {
+            uint8_t* p = ramp.Row(y) + 3 * x;
+            p[0] = uint8_t(20 + 3 * x + 2 * y), p[1] = uint8_t(10 + 2 * x + 3 * y), p[2] = uint8_t(5 + x + y);
+        }
+    const std::string in = Write("ramp.png", ramp);
     auto lut = [&](std::vector<std::string> regionArgs) {
         std::vector<std::string> args = {"solve", in, "--lut", "-"};
         args.insert(args.end(), regionArgs.begin(), regionArgs.end());
