@@ -1,0 +1,133 @@
+// The program's own language files: every message the program shows has a text, with the
+// format arguments the program passes to it.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string_view>
+
+#include "GXLocalizer.h"
+#include "Language.h"
+#include "PathUtil.h"
+#include "XLanguage.h"
+
+namespace {
+
+const std::string kDir = TINTGATE_LANGUAGE_SOURCE_DIR;
+
+// Message numbers the program uses, with the arguments it formats them with ("" = none).
+const std::map<int, std::string>& UsedMessages() {
+    static const std::map<int, std::string> used = [] {
+        std::map<int, std::string> m;
+        for (int n : {2,  3,  4,  9,  10, 11, 12, 13, 14, 15, 16, 19, 26, 28, 31, 32, 33, 34, 35, 36, 37, 38,
+                      39, 40, 41, 42, 43, 44, 94, 95, 104, 106, 108, 109, 110, 111})
+            m[n] = "";
+        for (int n = 47; n <= 58; ++n) m[n] = "";   // Examples and Help menus
+        for (int n = 60; n <= 76; ++n) m[n] = "";   // tool buttons, Start, options
+        for (int n = 78; n <= 93; ++n) m[n] = "";   // region groups
+        for (int n = 97; n <= 103; ++n) m[n] = "";  // palette strip and its menu
+        for (int n = 112; n <= 135; ++n) m[n] = ""; // experiences, collection buttons, zoom
+        m[20] = "%d"; // shown step
+        m[21] = "%d"; // undo entry number
+        m[22] = m[23] = m[24] = m[25] = "%s"; // example file name
+        m[29] = "%s%s";                       // example name, folder
+        m[30] = "%s";                         // path of the file that failed
+        m[105] = m[107] = "%s";               // image name
+        return m;
+    }();
+    return used;
+}
+
+constexpr int kMessageCount = 136;
+
+std::string FormatArgs(const std::string& text) {
+    // Every format specifier in order: '%', flags, width and precision, the conversion letter.
+    std::string args;
+    for (size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i)) {
+        size_t j = i + 1;
+        while (j < text.size() && std::string_view("-+ #0123456789.:").find(text[j]) != std::string_view::npos) ++j;
+        if (j < text.size() && text[j] != '%') args += text.substr(i, j - i + 1);
+        i = j + 1;
+    }
+    return args;
+}
+
+struct TLanguageFile {
+    std::string file;
+    int langId;
+    std::string name;
+};
+
+class LanguageFiles : public ::testing::TestWithParam<TLanguageFile> {};
+
+} // namespace
+
+TEST_P(LanguageFiles, EveryMessageHasTextWithItsArguments) {
+    const std::string path = tgpath::Join(kDir, GetParam().file);
+    TLanguage lang;
+    ASSERT_TRUE(lang.LoadFromFile(path)) << path;
+    lang.SelectSection("Messages");
+    ASSERT_GE(lang.SectionIndex(), 0);
+    EXPECT_EQ(lang.SectionValues(static_cast<size_t>(lang.SectionIndex())).size(), size_t(kMessageCount));
+    for (int n = 0; n < kMessageCount; ++n) {
+        SCOPED_TRACE("message " + std::to_string(n));
+        const std::string text = lang.GetMessage(n);
+        EXPECT_FALSE(text.empty());
+        auto used = UsedMessages().find(n);
+        EXPECT_EQ(FormatArgs(text), used == UsedMessages().end() ? "" : used->second) << text;
+    }
+    // The three region options share one text pair, shown with a single ampersand.
+    EXPECT_NE(lang.GetMessage(82).find("&&"), std::string::npos);
+}
+
+TEST_P(LanguageFiles, LanguageSectionAndComponentTexts) {
+    const std::string path = tgpath::Join(kDir, GetParam().file);
+    auto file = TProfileFile::FromFile(path);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(file->ReadInteger("Language", "LangId", 0), GetParam().langId);
+    EXPECT_EQ(TLanguage::ReadLanguageName(path), GetParam().name);
+    EXPECT_FALSE(file->ReadString("Language", "HelpFile").empty());
+
+    // Tag texts: caption and hint for the main window's four components, at least a caption for
+    // the organizer's.
+    TXLanguage x(kDir);
+    x.Open(path);
+    for (int tag : {1000, 1001, 1002, 1003}) {
+        TMemoryComponent c("c", tag);
+        x.Translate(tag, c, "Common");
+        EXPECT_FALSE(c.Property("Caption").empty()) << tag;
+        EXPECT_FALSE(c.Property("Hint").empty()) << tag;
+    }
+    for (int tag = 2000; tag <= 2021; ++tag) {
+        TMemoryComponent c("c", tag);
+        x.Translate(tag, c, "Common");
+        EXPECT_FALSE(c.Property("Caption").empty()) << tag;
+    }
+    // Keys of the organizer read through the form localizer.
+    for (int key : {5, 12, 15, 16, 24, 27, 28, 29, 71, 72, 600, 601, 602, 603, 604, 605, 606}) {
+        EXPECT_TRUE(file->ValueExists("Common", std::to_string(key))) << key;
+        EXPECT_FALSE(file->ReadString("Common", std::to_string(key)).empty()) << key;
+        EXPECT_EQ(file->ReadString("Common", std::to_string(key)).find('|'), std::string::npos) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFiles,
+                         ::testing::Values(TLanguageFile{"English.ini", 1033, "English"},
+                                           // "Русский" in Windows-1251
+                                           TLanguageFile{"Russian.ini", 1049, "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"}),
+                         [](const auto& info) { return tgpath::ChangeFileExt(info.param.file, ""); });
+
+TEST(LanguageFiles, RussianIsWindows1251AndWinsInTheLocalizer) {
+    auto ru = TProfileFile::FromFile(tgpath::Join(kDir, "Russian.ini"));
+    auto en = TProfileFile::FromFile(tgpath::Join(kDir, "English.ini"));
+    ASSERT_TRUE(ru && en);
+    std::string msg = ru->ReadString("Messages", "35");
+    EXPECT_EQ(msg, "\xCE\xF2\xEC\xE5\xED\xE0"); // "Отмена"
+
+    TGXLocalizer loc(tgpath::ExtractFilePath(tgpath::ExcludeTrailingSeparator(kDir)));
+    loc.SetLanguage(1049);
+    EXPECT_EQ(loc.CurrentLangId, 1049);
+    EXPECT_EQ(loc.Strings("Common").GetText(600, ""), ru->ReadString("Common", "600"));
+    loc.SetLanguage(1033);
+    EXPECT_EQ(loc.Strings("Common").GetText(600, ""), en->ReadString("Common", "600"));
+}
