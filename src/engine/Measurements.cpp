@@ -150,7 +150,7 @@ struct TCandidate {
 
 class TCandidateList {
   public:
-    TCandidateList(size_t n, bool light, int32_t emptySum) : n_(n), light_(light), emptySum_(emptySum) {
+    TCandidateList(size_t n, bool light, int32_t emptySum) : n_(n), light_(light) {
         heap_.reserve(n);
         threshold_ = n == 0 ? (light ? INT32_MAX : INT32_MIN) : emptySum;
     }
@@ -183,7 +183,6 @@ class TCandidateList {
   private:
     size_t n_;
     bool light_;
-    int32_t emptySum_;
     int32_t threshold_;
     std::vector<TCandidate> heap_;
 };
@@ -192,7 +191,6 @@ struct TAutoSearch {
     TCandidateList light, dark;
     bool unclippedWhite, unclippedBlack;
     int n;
-    int full; // 255 * n
 
     void Offer(const uint8_t* p, uint64_t seq) {
         int sum = 0;
@@ -573,7 +571,7 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
     const TArea a = Clip(image, std::nullopt);
     if (a.Empty() || (nWhite == 0 && nBlack == 0)) return;
     TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1), unclippedWhite,
-                  unclippedBlack, a.n, 255 * a.n};
+                  unclippedBlack, a.n};
     const bool vector = a.step == 3 && UseVector();
 #ifdef TINTGATE_X86
     const bool avx2 = vector && CpuHasAvx2();
