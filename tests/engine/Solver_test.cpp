@@ -293,3 +293,48 @@ TEST(SolveCorrection, RunsAreRepeatableAndColourAverageGoesThroughEarlierBlocks)
     EXPECT_EQ(inverted.blocks[1].Table(0)[255 - 90], 100);
     EXPECT_EQ(inverted.blocks[1].Table(2)[255 - 180], 170);
 }
+
+// Pinned once from the native build; the 32-bit and 64-bit Windows builds must give the same tables.
+TEST(SolveCorrection, GoldenTablesAgreeAcrossBuilds) {
+    Image img(64, 48);
+    uint32_t s = 2463534242u;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            s ^= s << 13, s ^= s >> 17, s ^= s << 5;
+            img.Set(x, y, {uint8_t(x * 3 + (s & 15)), uint8_t(y * 5 + ((s >> 4) & 31)), uint8_t((x + y) * 2 + (s >> 27)), 0});
+        }
+    TCorrectionParams p = ParamsFor(img);
+    p.whiteTarget = {kModeRGB, {250, 245, 235, 0}};
+    p.blackTarget = {kModeRGB, {12, 9, 15, 0}};
+    p.activeColor = {kModeRGB, {141, 97, 203, 0}};
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&](const TLutBlock& b) {
+        for (uint8_t v : b.bytes) hash = (hash ^ v) * 1099511628211ull;
+    };
+    for (int variant = 0; variant < 20; ++variant) {
+        TRefRegionList regions;
+        if (variant % 2) AddRegion(regions, kRegionWhite, {40, 30, 60, 45});
+        if (variant % 3) AddRegion(regions, kRegionBlack, {0, 0, 9, 7});
+        if (variant % 5 == 1) AddRegion(regions, kRegionGray, {20, 20, 30, 28});
+        if (variant % 4 == 2) {
+            AddRegion(regions, kRegionColor, {10, 30, 25, 40});
+            AddRegion(regions, kRegionColor, {45, 5, 55, 15});
+        }
+        p.whiteLevel = uint8_t(variant % 5);
+        p.blackLevel = uint8_t((variant + 2) % 5);
+        p.autoCorrection = variant % 7 < 3;
+        p.whiteColorAndBrightness = variant % 2 == 0;
+        p.blackColorAndBrightness = variant % 3 == 0;
+        p.colorOnly = variant % 4 == 2 && variant > 10;
+        mix(Solve(regions, p));
+    }
+    uint8_t t[256];
+    for (int x0 = 0; x0 < 256; x0 += 37)
+        for (int y1 = 3; y1 < 256; y1 += 41) {
+            TLutBlock b = TLutBlock::Identity();
+            BuildLinearLut(t, uint8_t(x0), uint8_t(y1 / 3), uint8_t(255 - x0 / 2), uint8_t(y1));
+            std::copy(t, t + 256, b.bytes.begin());
+            mix(b);
+        }
+    EXPECT_EQ(hash, 530596050064167121ull);
+}
