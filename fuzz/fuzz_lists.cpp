@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             TSpaceColorList again;
             out.Seek(0);
             Check(again.LoadFromStream(out) && again.Count() == list.Count());
-            for (int i = 0; i < list.Count(); ++i) Check(*again[i] == *list[i]);
+            for (int i = 0; i < list.Count(); ++i)
+                Check(*again[i] == *list[i]);
         }
     }
     {
@@ -40,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(in.Position() == 4 + text.size());
             TMemoryStream out;
             TSpaceColorList::WriteString(out, text);
-            Check(out.Bytes().size() == in.Position() && std::memcmp(out.Bytes().data(), data, out.Bytes().size()) == 0);
+            Check(out.Bytes().size() == in.Position() &&
+                  std::memcmp(out.Bytes().data(), data, out.Bytes().size()) == 0);
         } catch (const EStreamError&) {
-            Check(size < 4 || size - 4 < (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                                          uint32_t(data[3]) << 24));
+            Check(size < 4 || size - 4 < (uint32_t(data[0]) | uint32_t(data[1]) << 8 |
+                                          uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24));
         }
     }
     return 0;

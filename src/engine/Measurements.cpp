@@ -17,8 +17,8 @@ namespace {
 struct TArea {
     const uint8_t* pixels = nullptr;
     ptrdiff_t stride = 0;
-    int step = 0;     // bytes per pixel
-    int n = 0;        // channels that carry values (at most 4)
+    int step = 0; // bytes per pixel
+    int n = 0;    // channels that carry values (at most 4)
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     uint64_t width = 0; // for the visiting order
 
@@ -44,7 +44,8 @@ TArea Clip(const TImageDesc& image, const std::optional<TRect>& rect) {
 
 inline TColorQuad QuadOf(const uint8_t* p, int n) {
     TColorQuad q{0, 0, 0, 0};
-    for (int c = 0; c < n; ++c) q[c] = p[c];
+    for (int c = 0; c < n; ++c)
+        q[c] = p[c];
     return q;
 }
 
@@ -110,8 +111,9 @@ struct TVec3 {
 
 // Bytes q[0..15] in the low lane and q[48..63] in the high lane.
 __attribute__((target("avx2"))) inline __m256i Load2x16(const uint8_t* q) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
 }
 
 __attribute__((target("ssse3"))) inline TVec3 Load16Pixels(const uint8_t* p, const TDeinterleave& d) {
@@ -122,9 +124,9 @@ __attribute__((target("ssse3"))) inline TVec3 Load16Pixels(const uint8_t* p, con
     __m128i* out[3] = {&r.c0, &r.c1, &r.c2};
     for (int k = 0; k < 3; ++k) {
         const __m128i* m = reinterpret_cast<const __m128i*>(d.m[k]);
-        *out[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)),
-                                            _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
-                               _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
+        *out[k] = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)), _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
+            _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
     }
     return r;
 }
@@ -231,15 +233,19 @@ struct TAutoSearch {
             const __m128i mn = _mm_min_epu8(v.c0, _mm_min_epu8(v.c1, v.c2));
             const __m128i cw = _mm_and_si128(_mm_cmpeq_epi8(mx, ones), clipW);
             const __m128i cb = _mm_and_si128(_mm_cmpeq_epi8(mn, zero), clipB);
-            const __m128i sLo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
-                                              _mm_unpacklo_epi8(v.c2, zero));
-            const __m128i sHi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
-                                              _mm_unpackhi_epi8(v.c2, zero));
+            const __m128i sLo =
+                _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
+                              _mm_unpacklo_epi8(v.c2, zero));
+            const __m128i sHi =
+                _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
+                              _mm_unpackhi_epi8(v.c2, zero));
             // Clipped pixels get a key that can beat no threshold: -1 for light, 0x7FFF for dark.
             const __m128i lLo = _mm_cmpgt_epi16(_mm_or_si128(sLo, _mm_unpacklo_epi8(cw, cw)), tl);
             const __m128i lHi = _mm_cmpgt_epi16(_mm_or_si128(sHi, _mm_unpackhi_epi8(cw, cw)), tl);
-            const __m128i dLo = _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
-            const __m128i dHi = _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
+            const __m128i dLo =
+                _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
+            const __m128i dHi =
+                _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
             unsigned hits = static_cast<unsigned>(
                 _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(lLo, dLo), _mm_or_si128(lHi, dHi))));
             if (!hits) continue;
@@ -255,12 +261,14 @@ struct TAutoSearch {
     }
 
     // The same test on 32 pixels: each 128-bit lane deinterleaves its own 16 pixels.
-    __attribute__((target("avx2"))) void VectorRow3Avx2(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
+    __attribute__((target("avx2"))) void VectorRow3Avx2(const uint8_t* p, int32_t x, int32_t x1,
+                                                        uint64_t seq) {
         const TDeinterleave& d = Masks();
         __m256i m[3][3];
         for (int k = 0; k < 3; ++k)
             for (int v = 0; v < 3; ++v)
-                m[k][v] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
+                m[k][v] =
+                    _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
         const __m256i zero = _mm256_setzero_si256();
         const __m256i ones = _mm256_set1_epi8(-1);
         const __m256i low15 = _mm256_set1_epi16(0x7FFF);
@@ -273,8 +281,9 @@ struct TAutoSearch {
             const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
             __m256i ch[3];
             for (int k = 0; k < 3; ++k)
-                ch[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a, m[k][0]), _mm256_shuffle_epi8(b, m[k][1])),
-                                        _mm256_shuffle_epi8(c, m[k][2]));
+                ch[k] = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(a, m[k][0]), _mm256_shuffle_epi8(b, m[k][1])),
+                    _mm256_shuffle_epi8(c, m[k][2]));
             const __m256i mx = _mm256_max_epu8(ch[0], _mm256_max_epu8(ch[1], ch[2]));
             const __m256i mn = _mm256_min_epu8(ch[0], _mm256_min_epu8(ch[1], ch[2]));
             const __m256i cw = _mm256_and_si256(_mm256_cmpeq_epi8(mx, ones), clipW);
@@ -287,11 +296,13 @@ struct TAutoSearch {
                 _mm256_unpackhi_epi8(ch[2], zero));
             const __m256i lLo = _mm256_cmpgt_epi16(_mm256_or_si256(sLo, _mm256_unpacklo_epi8(cw, cw)), tl);
             const __m256i lHi = _mm256_cmpgt_epi16(_mm256_or_si256(sHi, _mm256_unpackhi_epi8(cw, cw)), tl);
-            const __m256i dLo = _mm256_cmpgt_epi16(td, _mm256_or_si256(sLo, _mm256_and_si256(_mm256_unpacklo_epi8(cb, cb), low15)));
-            const __m256i dHi = _mm256_cmpgt_epi16(td, _mm256_or_si256(sHi, _mm256_and_si256(_mm256_unpackhi_epi8(cb, cb), low15)));
+            const __m256i dLo = _mm256_cmpgt_epi16(
+                td, _mm256_or_si256(sLo, _mm256_and_si256(_mm256_unpacklo_epi8(cb, cb), low15)));
+            const __m256i dHi = _mm256_cmpgt_epi16(
+                td, _mm256_or_si256(sHi, _mm256_and_si256(_mm256_unpackhi_epi8(cb, cb), low15)));
             // packs works per lane, which puts the pixels back in order: 0-7, 8-15 | 16-23, 24-31.
-            unsigned hits = static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_or_si256(lLo, dLo), _mm256_or_si256(lHi, dHi))));
+            unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(
+                _mm256_packs_epi16(_mm256_or_si256(lLo, dLo), _mm256_or_si256(lHi, dHi))));
             if (!hits) continue;
             while (hits) {
                 const int i = __builtin_ctz(hits);
@@ -316,7 +327,8 @@ struct TLocalHistograms {
         for (int c = 0; c < n; ++c)
             for (int v = 0; v < 256; ++v) {
                 uint32_t sum = 0;
-                for (int k = 0; k < kCopies; ++k) sum += h[k][c][v];
+                for (int k = 0; k < kCopies; ++k)
+                    sum += h[k][c][v];
                 out[c][v] += sum;
             }
     }
@@ -339,7 +351,8 @@ void CountAll3(const TArea& a, TLocalHistograms& L) {
             Add3(L, 2, p + 6, 1);
             Add3(L, 3, p + 9, 1);
         }
-        for (int k = 0; x < a.x1; ++x, p += 3, ++k) Add3(L, k, p, 1);
+        for (int k = 0; x < a.x1; ++x, p += 3, ++k)
+            Add3(L, k, p, 1);
     }
 }
 
@@ -359,16 +372,19 @@ void CountClasses(const TArea& a, uint64_t idxCount[8]) {
                     while (x + 16 <= a.x1) {
                         // Byte counters, emptied into the totals before they can wrap.
                         __m128i acc[8];
-                        for (auto& v : acc) v = zero;
+                        for (auto& v : acc)
+                            v = zero;
                         for (int k = 0; k < 255 && x + 16 <= a.x1; ++k, x += 16, p += 48) {
                             const TVec3 v = Load16Pixels(p, d);
                             const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
                             const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
                             const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
-                            const __m128i idx = _mm_or_si128(
-                                _mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)), _mm_and_si128(bc, four));
+                            const __m128i idx =
+                                _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
+                                             _mm_and_si128(bc, four));
                             for (int i = 0; i < 8; ++i)
-                                acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
+                                acc[i] = _mm_sub_epi8(
+                                    acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
                         }
                         for (int i = 0; i < 8; ++i) {
                             const __m128i s = _mm_sad_epu8(acc[i], zero);
@@ -376,7 +392,8 @@ void CountClasses(const TArea& a, uint64_t idxCount[8]) {
                                            static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
                         }
                     }
-                    for (; x < a.x1; ++x, p += 3) ++idxCount[OrderIndex(p[0], p[1], p[2])];
+                    for (; x < a.x1; ++x, p += 3)
+                        ++idxCount[OrderIndex(p[0], p[1], p[2])];
                 }
             }
         };
@@ -398,10 +415,12 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
 #ifdef TINTGATE_X86
     if (a.step == 3 && UseVector()) {
         struct K {
-            __attribute__((target("ssse3"))) static void Run(const TArea& a, unsigned match, TLocalHistograms& L) {
+            __attribute__((target("ssse3"))) static void Run(const TArea& a, unsigned match,
+                                                             TLocalHistograms& L) {
                 const TDeinterleave& d = Masks();
                 alignas(16) int8_t table[16] = {};
-                for (int i = 0; i < 8; ++i) table[i] = (match >> i) & 1 ? -1 : 0;
+                for (int i = 0; i < 8; ++i)
+                    table[i] = (match >> i) & 1 ? -1 : 0;
                 const __m128i lut = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
                 const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
                 for (int32_t y = a.y0; y < a.y1; ++y) {
@@ -412,15 +431,19 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
                         const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
                         const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
                         const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
-                        const __m128i idx = _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
-                                                         _mm_and_si128(bc, four));
-                        const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
+                        const __m128i idx =
+                            _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
+                                         _mm_and_si128(bc, four));
+                        const unsigned m =
+                            static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
                         if (m == 0) continue;
                         if (m == 0xFFFF) {
-                            for (int i = 0; i < 16; ++i) Add3(L, i & 3, p + 3 * i, 1);
+                            for (int i = 0; i < 16; ++i)
+                                Add3(L, i & 3, p + 3 * i, 1);
                             continue;
                         }
-                        for (int i = 0; i < 16; ++i) Add3(L, i & 3, p + 3 * i, (m >> i) & 1);
+                        for (int i = 0; i < 16; ++i)
+                            Add3(L, i & 3, p + 3 * i, (m >> i) & 1);
                     }
                     for (int k = 0; x < a.x1; ++x, p += 3, ++k)
                         Add3(L, k & 3, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
@@ -437,7 +460,8 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
             const unsigned v0 = p[0], v1 = a.n > 1 ? p[1] : 0u, v2 = a.n > 2 ? p[2] : 0u;
             const uint32_t w = (match >> OrderIndex(v0, v1, v2)) & 1;
             const int k = x & (kCopies - 1);
-            for (int c = 0; c < a.n; ++c) L.h[k][c][p[c]] += w;
+            for (int c = 0; c < a.n; ++c)
+                L.h[k][c][p[c]] += w;
         }
     }
 }
@@ -452,14 +476,16 @@ bool UseVectorMeasurements(bool allowed) {
 uint8_t ChannelMax(const TColorQuad& q, int channels) {
     const int n = std::clamp(channels, 0, 4);
     uint8_t m = 0;
-    for (int c = 0; c < n; ++c) m = std::max(m, q[c]);
+    for (int c = 0; c < n; ++c)
+        m = std::max(m, q[c]);
     return m;
 }
 
 uint8_t ChannelMin(const TColorQuad& q, int channels) {
     const int n = std::clamp(channels, 0, 4);
     uint8_t m = 255;
-    for (int c = 0; c < n; ++c) m = std::min(m, q[c]);
+    for (int c = 0; c < n; ++c)
+        m = std::min(m, q[c]);
     return m;
 }
 
@@ -499,12 +525,13 @@ TColorQuad RegionExtremePixel(const TImageDesc& image, const std::optional<TRect
     return bestPixel ? QuadOf(bestPixel, a.n) : best;
 }
 
-void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>& rect, bool filter, bool clear,
-                            THistograms& histograms) {
+void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>& rect, bool filter,
+                            bool clear, THistograms& histograms) {
     const TArea a = Clip(image, rect);
     const int n = image.pixels ? std::min<int>(image.channels, 4) : 0;
     if (clear)
-        for (int c = 0; c < n; ++c) histograms[c].fill(0);
+        for (int c = 0; c < n; ++c)
+            histograms[c].fill(0);
     if (a.Empty()) return;
 
     TLocalHistograms local;
@@ -517,7 +544,8 @@ void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>&
             CountClasses(a, idxCount);
             const uint8_t* cls = ClassTables().cls;
             uint64_t classCount[7] = {};
-            for (int i = 0; i < 8; ++i) classCount[cls[i]] += idxCount[i];
+            for (int i = 0; i < 8; ++i)
+                classCount[cls[i]] += idxCount[i];
             int dominant = 1;
             for (int k = 2; k <= 6; ++k)
                 if (classCount[k] > classCount[dominant]) dominant = k;
@@ -562,7 +590,8 @@ TColorQuad RegionAverage(const TImageDesc& image, const std::optional<TRect>& re
     OrderFilteredHistogram(image, rect, true, true, h);
     TColorQuad q{0, 0, 0, 0};
     const int n = std::min<int>(image.channels, 4);
-    for (int c = 0; c < n; ++c) q[c] = HistogramMean(h[c]);
+    for (int c = 0; c < n; ++c)
+        q[c] = HistogramMean(h[c]);
     return q;
 }
 
@@ -570,8 +599,8 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
                     bool unclippedBlack, TColorQuad& white, TColorQuad& black) {
     const TArea a = Clip(image, std::nullopt);
     if (a.Empty() || (nWhite == 0 && nBlack == 0)) return;
-    TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1), unclippedWhite,
-                  unclippedBlack, a.n};
+    TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1),
+                  unclippedWhite, unclippedBlack, a.n};
     const bool vector = a.step == 3 && UseVector();
 #ifdef TINTGATE_X86
     const bool avx2 = vector && CpuHasAvx2();
@@ -591,7 +620,8 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
 #endif
             s.ScalarRow3(p, 0, a.x1, seq);
         } else {
-            for (int32_t x = 0; x < a.x1; ++x, p += a.step) s.Offer(p, seq + static_cast<uint64_t>(x));
+            for (int32_t x = 0; x < a.x1; ++x, p += a.step)
+                s.Offer(p, seq + static_cast<uint64_t>(x));
         }
     }
     (void)vector;

@@ -20,8 +20,8 @@ uint8_t ChannelMin(const TColorQuad& q, int channels = 3);
 TColorQuad RegionExtremePixel(const TImageDesc& image, const std::optional<TRect>& rect, TExtremeMode mode,
                               bool unclippedOnly);
 TColorQuad RegionAverage(const TImageDesc& image, const std::optional<TRect>& rect);
-void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>& rect, bool filter, bool clear,
-                            THistograms& histograms);
+void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>& rect, bool filter,
+                            bool clear, THistograms& histograms);
 int ChannelOrderClass(uint8_t a, uint8_t b, uint8_t c);
 uint8_t HistogramMean(const THistogram& h);
 uint8_t HistogramEdgeLevel(const THistogram& h, uint16_t threshold, bool fromDark);

@@ -9,8 +9,7 @@
 #include "SpaceColor.h"
 #include "Stream.h"
 
-template <class T>
-class TMyList {
+template <class T> class TMyList {
   public:
     // Status of the last load or save; 0 = no error, subclasses set their own codes.
     uint8_t Status = 0;
@@ -32,7 +31,8 @@ class TMyList {
                 return false;
             }
             uint32_t count = s.ReadU32();
-            for (uint32_t i = 0; i < count; ++i) items_.push_back(ReadItem(s));
+            for (uint32_t i = 0; i < count; ++i)
+                items_.push_back(ReadItem(s));
             return true;
         } catch (const std::exception&) {
             Clear();
@@ -44,7 +44,8 @@ class TMyList {
         try {
             if (!WriteHeader(s)) return false;
             s.WriteU32(static_cast<uint32_t>(items_.size()));
-            for (const auto& item : items_) WriteItem(s, *item);
+            for (const auto& item : items_)
+                WriteItem(s, *item);
             return true;
         } catch (const std::exception&) {
             return false;
@@ -103,10 +104,12 @@ class TMyList {
     }
     void Remove(const T* item) { Delete(IndexOf(item)); }
     void TrimTo(int n) {
-        while (Count() > n && Count() > 0) Delete(Count() - 1);
+        while (Count() > n && Count() > 0)
+            Delete(Count() - 1);
     }
     void Clear() {
-        while (!items_.empty()) items_.pop_back();
+        while (!items_.empty())
+            items_.pop_back();
     }
 
     static std::string ReadString(TStream& s) {

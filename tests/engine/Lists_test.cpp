@@ -28,8 +28,8 @@ TEST(SpaceColorList, StreamIsCountThenRecords) {
     list.Add(std::make_unique<TSpaceColor>(Color(kModeCMYK, 5, 6, 7, 0x0809)));
     TMemoryStream s;
     ASSERT_TRUE(list.SaveToStream(s));
-    const std::vector<uint8_t> expected = {2, 0, 0, 0,                                //
-                                           9, 0, 0, 0, 1, 0, 3, 2, 4, 0, 0, 0,        //
+    const std::vector<uint8_t> expected = {2, 0, 0, 0,                         //
+                                           9, 0, 0, 0, 1, 0, 3, 2, 4, 0, 0, 0, //
                                            4, 0, 0, 0, 5, 0, 6, 0, 7, 0, 9, 8};
     EXPECT_EQ(s.Bytes(), expected);
 
@@ -50,9 +50,9 @@ TEST(SpaceColorList, DamagedStreamsLeaveAnEmptyList) {
         ASSERT_TRUE(list.SaveToStream(good));
     }
     std::vector<std::vector<uint8_t>> damaged = {
-        {},                               // no count
-        {3, 0},                           // count cut short
-        {0xFF, 0xFF, 0xFF, 0xFF},         // huge count, no records
+        {},                       // no count
+        {3, 0},                   // count cut short
+        {0xFF, 0xFF, 0xFF, 0xFF}, // huge count, no records
     };
     for (size_t cut : {size_t(4 + 12 * 2 + 5), size_t(4 + 12 * 3 - 1), size_t(5)})
         damaged.emplace_back(good.Bytes().begin(), good.Bytes().begin() + cut);
@@ -123,7 +123,8 @@ TEST(MyList, Strings) {
 }
 
 TEST(MyList, Files) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lists_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("lists_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "points.bin").string();
     TSpaceColorList list;

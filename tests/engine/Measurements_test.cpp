@@ -23,12 +23,14 @@ TTestImage MakeImage(int w, int h, int channels, const std::function<uint8_t(int
     const int stride = (w * channels + 3) / 4 * 4 + extraPad;
     img.bytes.assign(static_cast<size_t>(h > 0 ? (h - 1) * stride + w * channels : 0), 0);
     std::mt19937 pad(7);
-    for (auto& b : img.bytes) b = (pad() & 1) ? 255 : 0;
+    for (auto& b : img.bytes)
+        b = (pad() & 1) ? 255 : 0;
     for (int y = 0; y < h; ++y) {
         const int row = bottomUp ? h - 1 - y : y;
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c)
-                img.bytes[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * channels + c] = value(x, y, c);
+                img.bytes[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * channels + c] =
+                    value(x, y, c);
     }
     img.desc.width = w;
     img.desc.height = h;
@@ -49,23 +51,27 @@ TTestImage FromPixels(int w, int h, const std::vector<TColorQuad>& px) {
 
 // --- Plain reference versions, written straight from the rules --------------------------------
 
-const uint8_t* At(const TImageDesc& d, int x, int y) { return d.pixels + static_cast<ptrdiff_t>(y) * d.stride + x * d.channels; }
+const uint8_t* At(const TImageDesc& d, int x, int y) {
+    return d.pixels + static_cast<ptrdiff_t>(y) * d.stride + x * d.channels;
+}
 
 TRect Clipped(const TImageDesc& d, const std::optional<TRect>& r) {
     TRect t = r.value_or(TRect{0, 0, d.width, d.height});
-    return {std::max(t.left, 0), std::max(t.top, 0), std::min(t.right, d.width), std::min(t.bottom, d.height)};
+    return {std::max(t.left, 0), std::max(t.top, 0), std::min(t.right, d.width),
+            std::min(t.bottom, d.height)};
 }
 
-template <class F>
-void ForEach(const TImageDesc& d, const std::optional<TRect>& r, F f) {
+template <class F> void ForEach(const TImageDesc& d, const std::optional<TRect>& r, F f) {
     const TRect t = Clipped(d, r);
     for (int y = t.top; y < t.bottom; ++y)
-        for (int x = t.left; x < t.right; ++x) f(At(d, x, y));
+        for (int x = t.left; x < t.right; ++x)
+            f(At(d, x, y));
 }
 
 TColorQuad Quad(const uint8_t* p, int n) {
     TColorQuad q{0, 0, 0, 0};
-    for (int c = 0; c < n; ++c) q[c] = p[c];
+    for (int c = 0; c < n; ++c)
+        q[c] = p[c];
     return q;
 }
 
@@ -102,7 +108,8 @@ THistograms RefHistogram(const TImageDesc& d, const std::optional<TRect>& r, boo
     THistograms h{};
     ForEach(d, r, [&](const uint8_t* p) {
         if (filter && cls(p) != dominant) return;
-        for (int c = 0; c < n; ++c) ++h[c][p[c]];
+        for (int c = 0; c < n; ++c)
+            ++h[c][p[c]];
     });
     return h;
 }
@@ -124,13 +131,15 @@ void RefAuto(const TImageDesc& d, int nW, int nB, bool uw, bool ub, TColorQuad& 
         }
         if (nW && (!uw || !max) && sum > light.back().sum) {
             size_t i = 0;
-            while (light[i].sum >= sum) ++i;
+            while (light[i].sum >= sum)
+                ++i;
             light.insert(light.begin() + static_cast<ptrdiff_t>(i), E{Quad(p, n), sum});
             light.pop_back();
         }
         if (nB && (!ub || !zero) && sum < dark.back().sum) {
             size_t i = 0;
-            while (dark[i].sum <= sum) ++i;
+            while (dark[i].sum <= sum)
+                ++i;
             dark.insert(dark.begin() + static_cast<ptrdiff_t>(i), E{Quad(p, n), sum});
             dark.pop_back();
         }
@@ -163,9 +172,11 @@ TEST(ChannelOrder, ClassesAndTies) {
     struct Case {
         uint8_t a, b, c;
         int cls;
-    } cases[] = {{7, 7, 7, 1}, {3, 2, 1, 1}, {3, 1, 2, 2}, {2, 3, 1, 3}, {1, 3, 2, 4}, {2, 1, 3, 5}, {1, 2, 3, 6},
-                 {2, 2, 1, 1}, {1, 2, 2, 4}, {2, 1, 2, 2}, {1, 1, 2, 5}, {2, 1, 1, 1}, {0, 255, 255, 4}};
-    for (const auto& c : cases) EXPECT_EQ(ChannelOrderClass(c.a, c.b, c.c), c.cls) << int(c.a) << int(c.b) << int(c.c);
+    } cases[] = {{7, 7, 7, 1}, {3, 2, 1, 1}, {3, 1, 2, 2},    {2, 3, 1, 3}, {1, 3, 2, 4},
+                 {2, 1, 3, 5}, {1, 2, 3, 6}, {2, 2, 1, 1},    {1, 2, 2, 4}, {2, 1, 2, 2},
+                 {1, 1, 2, 5}, {2, 1, 1, 1}, {0, 255, 255, 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ChannelOrderClass(c.a, c.b, c.c), c.cls) << int(c.a) << int(c.b) << int(c.c);
 }
 
 TEST(Histogram, MeanAndEdges) {
@@ -196,19 +207,27 @@ TEST(Histogram, MeanAndEdges) {
 
 TEST_P(Measurements, ExtremePixelTiesAndClipping) {
     // All sums equal: the first pixel in row order wins.
-    TTestImage same = FromPixels(3, 2, {{10, 20, 30}, {30, 20, 10}, {20, 20, 20}, {0, 30, 30}, {5, 5, 50}, {60, 0, 0}});
-    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Lightest, false), (TColorQuad{10, 20, 30, 0}));
-    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Darkest, false), (TColorQuad{10, 20, 30, 0}));
-    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{1, 1, 3, 2}, TExtremeMode::Darkest, false), (TColorQuad{5, 5, 50, 0}));
-    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{0, 1, 3, 2}, TExtremeMode::Darkest, true), (TColorQuad{5, 5, 50, 0}));
+    TTestImage same =
+        FromPixels(3, 2, {{10, 20, 30}, {30, 20, 10}, {20, 20, 20}, {0, 30, 30}, {5, 5, 50}, {60, 0, 0}});
+    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Lightest, false),
+              (TColorQuad{10, 20, 30, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, std::nullopt, TExtremeMode::Darkest, false),
+              (TColorQuad{10, 20, 30, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{1, 1, 3, 2}, TExtremeMode::Darkest, false),
+              (TColorQuad{5, 5, 50, 0}));
+    EXPECT_EQ(RegionExtremePixel(same.desc, TRect{0, 1, 3, 2}, TExtremeMode::Darkest, true),
+              (TColorQuad{5, 5, 50, 0}));
 
     TTestImage clipped = FromPixels(2, 1, {{255, 255, 255}, {0, 0, 0}});
-    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, true), (TColorQuad{0, 0, 0, 0}));
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, true),
+              (TColorQuad{0, 0, 0, 0}));
     EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Darkest, true),
               (TColorQuad{255, 255, 255, 255}));
-    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, false), (TColorQuad{255, 255, 255, 0}));
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, std::nullopt, TExtremeMode::Lightest, false),
+              (TColorQuad{255, 255, 255, 0}));
     // A rectangle wholly outside the image measures no pixels.
-    EXPECT_EQ(RegionExtremePixel(clipped.desc, TRect{5, 0, 9, 1}, TExtremeMode::Lightest, false), (TColorQuad{0, 0, 0, 0}));
+    EXPECT_EQ(RegionExtremePixel(clipped.desc, TRect{5, 0, 9, 1}, TExtremeMode::Lightest, false),
+              (TColorQuad{0, 0, 0, 0}));
 }
 
 TEST_P(Measurements, EqualClassCountsKeepTheLowerClass) {
@@ -229,7 +248,8 @@ TEST_P(Measurements, EqualClassCountsKeepTheLowerClass) {
 
 TEST_P(Measurements, AutoWhiteBlackWithFewCandidates) {
     // Four pixels are unclipped each way; asking for five takes the darkest (lightest) of those found.
-    TTestImage img = FromPixels(3, 2, {{255, 255, 255}, {200, 200, 200}, {0, 5, 5}, {100, 100, 100}, {150, 150, 150}, {255, 0, 3}});
+    TTestImage img = FromPixels(
+        3, 2, {{255, 255, 255}, {200, 200, 200}, {0, 5, 5}, {100, 100, 100}, {150, 150, 150}, {255, 0, 3}});
     TColorQuad W{1, 1, 1, 1}, B{2, 2, 2, 2};
     AutoWhiteBlack(img.desc, 5, 5, true, true, W, B);
     EXPECT_EQ(W, (TColorQuad{0, 5, 5, 0}));
@@ -259,7 +279,8 @@ TEST_P(Measurements, LightDarkPointsNeedFiftyPixels) {
     EXPECT_EQ(dark, (TColorQuad{0, 0, 0, 0}));
 
     // 100 pixels: values 0..99 in channel 0, constant in the others.
-    TTestImage ramp = MakeImage(10, 10, 3, [](int x, int y, int c) { return uint8_t(c == 0 ? y * 10 + x : 77); });
+    TTestImage ramp =
+        MakeImage(10, 10, 3, [](int x, int y, int c) { return uint8_t(c == 0 ? y * 10 + x : 77); });
     ImageLightDarkPoints(ramp.desc, light, dark);
     EXPECT_EQ(light, (TColorQuad{50, 77, 77, 255}));
     EXPECT_EQ(dark, (TColorQuad{49, 77, 77, 0}));
@@ -278,14 +299,23 @@ TEST_P(Measurements, MatchPlainVersionsOnRandomImages) {
         std::vector<uint8_t> noise(static_cast<size_t>(w * h * channels));
         for (auto& v : noise) {
             switch (style) {
-            case 0: v = static_cast<uint8_t>(pick(0, 255)); break;
-            case 1: v = fewValues[pick(0, 5)]; break;                                // many ties
-            case 2: v = pick(0, 9) < 8 ? 255 : static_cast<uint8_t>(pick(240, 255)); break; // mostly clipped white
-            default: v = pick(0, 9) < 8 ? 0 : static_cast<uint8_t>(pick(0, 12)); break;     // mostly clipped black
+            case 0:
+                v = static_cast<uint8_t>(pick(0, 255));
+                break;
+            case 1:
+                v = fewValues[pick(0, 5)];
+                break; // many ties
+            case 2:
+                v = pick(0, 9) < 8 ? 255 : static_cast<uint8_t>(pick(240, 255));
+                break; // mostly clipped white
+            default:
+                v = pick(0, 9) < 8 ? 0 : static_cast<uint8_t>(pick(0, 12));
+                break; // mostly clipped black
             }
         }
         TTestImage img = MakeImage(
-            w, h, channels, [&](int x, int y, int c) { return noise[static_cast<size_t>((y * w + x) * channels + c)]; },
+            w, h, channels,
+            [&](int x, int y, int c) { return noise[static_cast<size_t>((y * w + x) * channels + c)]; },
             round % 5 == 4, round % 3);
         const TImageDesc& d = img.desc;
         SCOPED_TRACE(::testing::Message() << "round " << round << " " << w << "x" << h);
@@ -299,14 +329,16 @@ TEST_P(Measurements, MatchPlainVersionsOnRandomImages) {
         for (const auto& r : rects) {
             for (bool darkest : {false, true})
                 for (bool unclipped : {false, true})
-                    EXPECT_EQ(RegionExtremePixel(d, r, darkest ? TExtremeMode::Darkest : TExtremeMode::Lightest, unclipped),
+                    EXPECT_EQ(RegionExtremePixel(
+                                  d, r, darkest ? TExtremeMode::Darkest : TExtremeMode::Lightest, unclipped),
                               RefExtreme(d, r, darkest, unclipped));
             for (bool filter : {false, true}) {
                 THistograms got{};
                 got[0][0] = 5; // cleared
                 OrderFilteredHistogram(d, r, filter, true, got);
                 const THistograms want = RefHistogram(d, r, filter);
-                for (int c = 0; c < channels; ++c) EXPECT_EQ(got[c], want[c]) << "filter " << filter << " channel " << c;
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ(got[c], want[c]) << "filter " << filter << " channel " << c;
             }
         }
         const int nW = pick(0, 3) == 0 ? 100 : pick(0, 12), nB = pick(0, 3) == 0 ? 100 : pick(0, 12);
@@ -325,10 +357,12 @@ TEST_P(Measurements, MatchPlainVersionsOnRandomImages) {
             uint8_t wantDark = 0, wantLight = 255;
             if (c < channels) {
                 long n = 0;
-                for (int v = 0; v < 256 && (n += all[c][v]) < 50; ++v) wantDark = static_cast<uint8_t>(v + 1);
+                for (int v = 0; v < 256 && (n += all[c][v]) < 50; ++v)
+                    wantDark = static_cast<uint8_t>(v + 1);
                 if (n < 50) wantDark = 0;
                 n = 0;
-                for (int v = 255; v >= 0 && (n += all[c][v]) < 50; --v) wantLight = static_cast<uint8_t>(v - 1);
+                for (int v = 255; v >= 0 && (n += all[c][v]) < 50; --v)
+                    wantLight = static_cast<uint8_t>(v - 1);
                 if (n < 50) wantLight = 255;
             }
             EXPECT_EQ(dark[c], wantDark) << c;

@@ -47,11 +47,13 @@ TEST(RefRegions, SingleKindsAreReplacedAtTheFront) {
     EXPECT_EQ(list[1]->kind, kRegionBlack);
     EXPECT_EQ(list[2]->kind, kRegionColor);
     int whites = 0;
-    for (int i = 0; i < list.Count(); ++i) whites += list[i]->kind == kRegionWhite;
+    for (int i = 0; i < list.Count(); ++i)
+        whites += list[i]->kind == kRegionWhite;
     EXPECT_EQ(whites, 1);
 
     TRect untouched{-1, -1, -1, -1};
-    EXPECT_FALSE(list.AddSingle(std::make_unique<TRefRegion>(TRefRegion{0, 0, 1, 1, kRegionGray, {}, false}), untouched));
+    EXPECT_FALSE(list.AddSingle(std::make_unique<TRefRegion>(TRefRegion{0, 0, 1, 1, kRegionGray, {}, false}),
+                                untouched));
     EXPECT_EQ(untouched, (TRect{-1, -1, -1, -1}));
     EXPECT_EQ(list[0]->kind, kRegionGray);
     EXPECT_EQ(list.FindKind(kRegionColor), list[3]);
@@ -71,7 +73,8 @@ TEST(RefRegions, ColourPointsKeepDrawingOrderAndTarget) {
         EXPECT_EQ(b.region->target[i], tb[i]);
     }
     // Targets belong to colour points only.
-    for (uint16_t t : list[0]->target) EXPECT_EQ(t, 0);
+    for (uint16_t t : list[0]->target)
+        EXPECT_EQ(t, 0);
 }
 
 TEST(RefRegions, ActiveRegion) {

@@ -75,7 +75,8 @@ TEST(SpaceColor, PaletteEntryMapping) {
     // Only the low byte of a component is kept.
     EXPECT_EQ(SpaceColorToEntry(Make(kModeRGB, 0x1234, 0, 0)).RealColor, 0x34u);
 
-    for (const TSpaceColor& c : {Make(kModeRGB, 1, 2, 3), Make(kModeCMYK, 4, 5, 6, 7), Make(kModeLab, 8, 9, 10)}) {
+    for (const TSpaceColor& c :
+         {Make(kModeRGB, 1, 2, 3), Make(kModeCMYK, 4, 5, 6, 7), Make(kModeLab, 8, 9, 10)}) {
         const TPaletteEntryColor e = SpaceColorToEntry(c);
         EXPECT_EQ(EntryToSpaceColor(e.Type, e.Color, e.RealColor), c);
     }
