@@ -1,0 +1,69 @@
+#include "MainCollection.h"
+
+#include "ProgramFiles.h"
+#include "Registry.h"
+
+void AddGrassColors(TPaletteList& list) {
+    // "Трава рано утром" and "Трава из PIC38" in code page 1251.
+    static const char kEarlyMorning[] = "\xD2\xF0\xE0\xE2\xE0 \xF0\xE0\xED\xEE \xF3\xF2\xF0\xEE\xEC";
+    static const char kFromPic38[] = "\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38";
+    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}}, kEarlyMorning)));
+    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}}, kFromPic38)));
+}
+
+std::string TMainCollection::Hint() const { return FileNameOnly(fileName_); }
+
+std::string TMainCollection::DefaultCollectionPath() const {
+    return JoinPath(programFolder_, kDefaultCollectionFile);
+}
+
+TCollectionMessage TMainCollection::LoadExisting(const std::string& path) {
+    TPaletteList fresh;
+    bool ok = false;
+    try {
+        TFileStream in(path, TFileStream::Mode::Read);
+        ok = LoadCollectionWithTrailer(in, fresh);
+    } catch (const std::exception&) {
+        fresh.Status = kPaletteReadError;
+    }
+    lastStatus_ = fresh.Status;
+    if (!ok) return TCollectionMessage::LoadFailed;
+    list_.Swap(fresh);
+    fileName_ = path;
+    return TCollectionMessage::None;
+}
+
+TCollectionMessage TMainCollection::LoadCollection(const std::string& path) {
+    lastStatus_ = kPaletteOk;
+    if (FileExists(path)) return LoadExisting(path);
+    // Never overwrite an existing default collection: it may be this or another user's colours.
+    const std::string defaultPath = DefaultCollectionPath();
+    if (FileExists(defaultPath)) return LoadExisting(defaultPath);
+    TPaletteList fresh;
+    AddGrassColors(fresh);
+    list_.Swap(fresh);
+    return SaveCollection(defaultPath);
+}
+
+TCollectionMessage TMainCollection::SaveCollection(const std::string& path) {
+    bool ok = !path.empty() &&
+              SaveFileSafely(path, [this](TStream& s) { return SaveCollectionWithTrailer(s, list_); });
+    if (!ok) {
+        list_.Status = kPaletteWriteError;
+        lastStatus_ = kPaletteWriteError;
+        return TCollectionMessage::SaveFailed;
+    }
+    lastStatus_ = kPaletteOk;
+    fileName_ = path;
+    return TCollectionMessage::None;
+}
+
+TCollectionMessage TMainCollection::LoadAtStartup(TRegistryStore& registry) {
+    std::string path;
+    if (!registry.ReadString(kPluginRegistryKey, kPaletteFileNameValue, path)) path.clear();
+    return LoadCollection(path);
+}
+
+bool TMainCollection::StoreFileName(TRegistryStore& registry) const {
+    return registry.WriteString(kPluginRegistryKey, kPaletteFileNameValue, fileName_);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Paths of the data files that live in the program folder.
+
+#include <string>
+
+// folder + separator + name; the folder is given without a trailing separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The part after the last folder separator.
+std::string FileNameOnly(const std::string& path);
+bool FileExists(const std::string& path);

@@ -1,0 +1,43 @@
+#pragma once
+// Writes test fixtures byte by byte from the stored layouts, independent of the writers under test.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class TBytes {
+  public:
+    TBytes& u8(uint8_t v) {
+        b_.push_back(v);
+        return *this;
+    }
+    TBytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+    TBytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
+    TBytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+    TBytes& raw(const std::string& text) {
+        b_.insert(b_.end(), text.begin(), text.end());
+        return *this;
+    }
+    TBytes& raw(std::initializer_list<uint8_t> bytes) {
+        b_.insert(b_.end(), bytes);
+        return *this;
+    }
+    TBytes& raw(const std::vector<uint8_t>& bytes) {
+        b_.insert(b_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    TBytes& zeros(size_t n) {
+        b_.insert(b_.end(), n, 0);
+        return *this;
+    }
+    // u32 byte count and the bytes, as every stream of the program stores a text.
+    TBytes& text(const std::string& s) { return u32(uint32_t(s.size())).raw(s); }
+
+    const std::vector<uint8_t>& bytes() const { return b_; }
+    size_t size() const { return b_.size(); }
+    operator const std::vector<uint8_t>&() const { return b_; }
+
+  private:
+    std::vector<uint8_t> b_;
+};
