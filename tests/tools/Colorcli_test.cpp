@@ -26,8 +26,14 @@ struct TRun {
 
 std::string Quote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    q += '\'';
+    return q;
 }
 
 std::string ReadText(const fs::path& p) {
@@ -52,9 +58,15 @@ class ColorcliTest : public ::testing::Test {
     // A sanitizer report in the child must not pass for an ordinary exit code.
     static TRun Run(const std::vector<std::string>& args) {
         std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 " + Quote(COLORCLI_PATH);
-        for (const auto& a : args) cmd += " " + Quote(a);
+        for (const auto& a : args) {
+            cmd += ' ';
+            cmd += Quote(a);
+        }
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        cmd += " >";
+        cmd += Quote(out.string());
+        cmd += " 2>";
+        cmd += Quote(err.string());
         const int status = std::system(cmd.c_str());
         TRun r;
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
