@@ -149,26 +149,66 @@ void TExternalPhotoshopFilter::ClearRequests(ps::TFilterRecord* record) {
     record->maskRect = {};
 }
 
+namespace {
+
+// Deletes the exchange file and withdraws the requests on every way out of Start.
+struct TRunCleanup {
+    ps::TFilterRecord* record;
+    std::wstring path;
+    ~TRunCleanup() {
+        if (!path.empty()) DeleteFileW(path.c_str());
+        TExternalPhotoshopFilter::ClearRequests(record);
+    }
+};
+
+struct TProcessHandles {
+    PROCESS_INFORMATION info = {};
+    ~TProcessHandles() {
+        if (info.hProcess) CloseHandle(info.hProcess);
+        if (info.hThread) CloseHandle(info.hThread);
+    }
+};
+
+// Reads the result into a copy of the host's rows of exactly Width x Planes bytes, then copies those
+// back: a host stride wider than the rectangle must not receive the file's row padding.
+TExchangeStatus ReadBackIntoHost(const std::wstring& path, const TExchangeHeader& out, uint8_t* outData) {
+    if (out.Width <= 0 || out.Height <= 0 || out.Planes <= 0 || out.RowBytes < out.Width * out.Planes) {
+        THostBuffer host{outData, out.RowBytes, out.Width, out.Height, out.Planes, out.Mode};
+        return ReadBackHostExchange(path, host);
+    }
+    const size_t rowBytes = size_t(out.Width) * size_t(out.Planes);
+    std::vector<uint8_t> rows(rowBytes * size_t(out.Height));
+    for (int32_t r = 0; r < out.Height; ++r)
+        std::memcpy(&rows[size_t(r) * rowBytes], outData + size_t(r) * size_t(out.RowBytes), rowBytes);
+    THostBuffer host{rows.data(), int32_t(rowBytes), out.Width, out.Height, out.Planes, out.Mode};
+    TExchangeStatus status = ReadBackHostExchange(path, host);
+    if (status == TExchangeStatus::Ok)
+        for (int32_t r = 0; r < out.Height; ++r)
+            std::memcpy(outData + size_t(r) * size_t(out.RowBytes), &rows[size_t(r) * rowBytes], rowBytes);
+    return status;
+}
+
+} // namespace
+
 int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     auto* record = static_cast<ps::TFilterRecord*>(recordPointer);
+    TRunCleanup cleanup{record, {}};
     int16_t result = ps::openErr;
 
     TExchangeHeader header;
     uint8_t* input = nullptr;
     if (!RequestInput(record, header, input)) {
         ShowFilterError(record, "Get image data error.");
-        ClearRequests(record);
         return ps::openErr;
     }
 
-    const std::wstring exchangePath = CreateExchangePath();
-    if (exchangePath.empty() || WriteHostExchange(exchangePath, header, input) != TExchangeStatus::Ok) {
+    // The program never sees the file when it cannot be written, so it is removed here as well.
+    cleanup.path = CreateExchangePath();
+    if (cleanup.path.empty() || WriteHostExchange(cleanup.path, header, input) != TExchangeStatus::Ok) {
         ShowFilterError(record, "Create temp file error.");
-        // The program never sees this file, so nobody else would remove it.
-        if (!exchangePath.empty()) DeleteFileW(exchangePath.c_str());
-        ClearRequests(record);
         return ps::openErr;
     }
+    const std::wstring& exchangePath = cleanup.path;
 
     std::wstring commandLine = L"\"" + ProgramPath + L"\" \"" + exchangePath + L"\"";
     std::vector<wchar_t> commandBuffer(commandLine.begin(), commandLine.end());
@@ -179,13 +219,12 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWMAXIMIZED;
-    PROCESS_INFORMATION process = {};
+    TProcessHandles process;
     if (!CreateProcessW(nullptr, commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &startup, &process)) {
+                        WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &startup, &process.info)) {
         DWORD error = GetLastError();
-        ShowFilterError(record, "Execute application \"" + Narrow(ProgramPath) + "\" error: " + std::to_string(error));
-        DeleteFileW(exchangePath.c_str());
-        ClearRequests(record);
+        ShowFilterError(record,
+                        "Execute application \"" + Narrow(ProgramPath) + "\" error: " + std::to_string(error));
         return ps::openErr;
     }
 
@@ -194,7 +233,7 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     // Keep the host's windows alive while the program runs.
     DWORD exitCode = 0;
     bool haveExitCode = false;
-    while (GetExitCodeProcess(process.hProcess, &exitCode)) {
+    while (GetExitCodeProcess(process.info.hProcess, &exitCode)) {
         haveExitCode = exitCode != STILL_ACTIVE;
         if (haveExitCode) break;
         MSG message;
@@ -205,8 +244,6 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
             Sleep(10);
         }
     }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
 
     // Without an exit code the run counts as cancelled.
     if (haveExitCode && exitCode == 0) {
@@ -215,23 +252,13 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
         if (!RequestOutput(record, outHeader, output)) {
             ShowFilterError(record, "Get out image data error.");
         } else {
-            THostBuffer host;
-            host.data = output;
-            host.rowBytes = outHeader.RowBytes;
-            host.width = outHeader.Width;
-            host.height = outHeader.Height;
-            host.planes = outHeader.Planes;
-            host.mode = outHeader.Mode;
-            TExchangeStatus status = ReadBackHostExchange(exchangePath, host);
+            TExchangeStatus status = ReadBackIntoHost(exchangePath, outHeader, output);
             if (status == TExchangeStatus::Ok)
                 result = ps::noErr;
             else if (status == TExchangeStatus::SizeMismatch)
                 ShowFilterError(record, "Transfer image data error.");
         }
     }
-
-    DeleteFileW(exchangePath.c_str());
-    ClearRequests(record);
     return result;
 }
 

@@ -1,0 +1,252 @@
+// filterhost running the module on image files, with stand-ins for the workspace program.
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+
+#include "PropertyList.h"
+#include "TestSupport.h"
+#include "WicImage.h"
+
+namespace {
+
+class FilterHostRun : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Everything lives in folders with blanks: program, images, temporary folder.
+        programFolder = new std::wstring(NewFolder(L"Chromira Program"));
+        for (const char* b : {"invert", "invert_inplace", "cancel", "fail", "resize", "badmagic"})
+            CopyFileW(StandInFile(b).c_str(), (*programFolder + L"\\Color " + Wide(b) + L".exe").c_str(), FALSE);
+        com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    }
+    static void TearDownTestSuite() {
+        delete programFolder;
+        if (com) CoUninitialize();
+    }
+    void SetUp() override { images = NewFolder(L"image files"); }
+
+    std::wstring UseProgram(const std::string& behaviour) {
+        std::wstring path = *programFolder + L"\\Color " + Wide(behaviour) + L".exe";
+        SetProgramPathValue(&path);
+        return path;
+    }
+    TProcessResult Host(const std::wstring& arguments) {
+        TProcessResult r = RunProcess(Quote(FilterHostFile()) + L" " + arguments);
+        // Console output in text mode ends its lines with CR LF.
+        std::erase(r.output, '\r');
+        return r;
+    }
+    static int ResultOf(const TProcessResult& r) {
+        size_t at = r.output.find("result: ");
+        return at == std::string::npos ? 99999 : std::stoi(r.output.substr(at + 8));
+    }
+
+    static inline std::wstring* programFolder = nullptr;
+    static inline bool com = false;
+    std::wstring images;
+};
+
+TRgbImage Inverted(TRgbImage image, int left, int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            for (int c = 0; c < 3; ++c) image.At(x, y)[c] = uint8_t(255 - image.At(x, y)[c]);
+    return image;
+}
+
+} // namespace
+
+TEST_F(FilterHostRun, InvertsWholeImageAndLeavesNoExchangeFile) {
+    for (const char* behaviour : {"invert", "invert_inplace"}) {
+        SCOPED_TRACE(behaviour);
+        const std::wstring program = UseProgram(behaviour);
+        TRunEnvironment run(L"whole image", 200);
+        // Odd width: the host's rows are not a multiple of 4, the workspace's are.
+        const TRgbImage input = Pattern(37, 23);
+        const std::wstring in = images + L"\\in put.bmp", out = images + L"\\out put " + Wide(behaviour) + L".bmp";
+        ASSERT_TRUE(WriteBmp(in, input));
+        TBoxWatcher watcher(L"Error");
+        TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        EXPECT_EQ(ResultOf(r), 0) << r.output;
+        TRgbImage output;
+        ASSERT_TRUE(ReadBmp(out, output));
+        EXPECT_EQ(output.rgb, Inverted(input, 0, 0, 37, 23).rgb);
+        EXPECT_TRUE(watcher.Texts().empty());
+
+        auto log = run.Log();
+        EXPECT_EQ(log["cmdline"], Utf8(Quote(program) + L" " + Quote(Wide(log["exchange"]))));
+        EXPECT_EQ(log["cwd"], Utf8(*programFolder));
+        EXPECT_EQ(log["RowBytes"], std::to_string(37 * 3));
+        EXPECT_FALSE(FileExists(Wide(log["exchange"])));
+        EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+    }
+}
+
+TEST_F(FilterHostRun, SelectionRectangleOnlyChangesItsPixels) {
+    UseProgram("invert");
+    TRunEnvironment run(L"selection");
+    const TRgbImage input = Pattern(40, 30);
+    const std::wstring in = images + L"\\photo.bmp", out = images + L"\\photo out.bmp";
+    ASSERT_TRUE(WriteBmp(in, input));
+    TProcessResult r = Host(L"--rect 5,7,26,19 " + Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+    EXPECT_EQ(ResultOf(r), 0) << r.output;
+    TRgbImage output;
+    ASSERT_TRUE(ReadBmp(out, output));
+    EXPECT_EQ(output.rgb, Inverted(input, 5, 7, 26, 19).rgb);
+    auto log = run.Log();
+    EXPECT_EQ(log["Left"], "5");
+    EXPECT_EQ(log["Top"], "7");
+    EXPECT_EQ(log["Width"], "21");
+    EXPECT_EQ(log["Height"], "12");
+}
+
+TEST_F(FilterHostRun, FourthPlaneComesBackUntouched) {
+    for (const char* behaviour : {"invert", "invert_inplace"}) {
+        SCOPED_TRACE(behaviour);
+        UseProgram(behaviour);
+        TRunEnvironment run(L"alpha");
+        TRgbaImage input;
+        input.width = 19;
+        input.height = 11;
+        input.rgba.resize(19 * 11 * 4);
+        for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] = uint8_t(i * 13 + 1);
+        for (size_t i = 3; i < input.rgba.size(); i += 4) input.rgba[i] = uint8_t(40 + (i / 4) % 200);
+        const std::wstring in = images + L"\\with alpha.png", out = images + L"\\with alpha out.png";
+        std::string error;
+        ASSERT_TRUE(WriteImageFile(in, input, true, error)) << error;
+        TProcessResult r = Host(L"--alpha " + Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+        EXPECT_EQ(ResultOf(r), 0) << r.output;
+        EXPECT_EQ(run.Log()["Planes"], "4");
+        TRgbaImage output;
+        ASSERT_TRUE(ReadImageFile(out, output, error)) << error;
+        ASSERT_EQ(output.rgba.size(), input.rgba.size());
+        for (size_t i = 0; i < input.rgba.size(); ++i)
+            ASSERT_EQ(output.rgba[i], i % 4 == 3 ? input.rgba[i] : uint8_t(255 - input.rgba[i])) << "byte " << i;
+    }
+}
+
+TEST_F(FilterHostRun, ReadsEveryImageFormat) {
+    UseProgram("invert");
+    TRgbaImage source;
+    source.width = 24;
+    source.height = 16;
+    source.rgba.resize(24 * 16 * 4);
+    for (size_t i = 0; i < source.rgba.size(); ++i) source.rgba[i] = i % 4 == 3 ? 255 : uint8_t((i / 4) * 3 + i % 4 * 70);
+    for (const wchar_t* ext : {L"png", L"tif", L"jpg", L"bmp"}) {
+        SCOPED_TRACE(Utf8(ext));
+        TRunEnvironment run(L"formats");
+        const std::wstring in = images + L"\\source." + ext, out = images + L"\\result " + ext + L".png";
+        std::string error;
+        ASSERT_TRUE(WriteImageFile(in, source, false, error)) << error;
+        TRgbaImage decoded; // what the host was given (JPEG is lossy)
+        ASSERT_TRUE(ReadImageFile(in, decoded, error)) << error;
+        TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+        EXPECT_EQ(ResultOf(r), 0) << r.output;
+        TRgbaImage output;
+        ASSERT_TRUE(ReadImageFile(out, output, error)) << error;
+        ASSERT_EQ(output.rgba.size(), decoded.rgba.size());
+        for (size_t i = 0; i < decoded.rgba.size(); i += 4)
+            for (size_t c = 0; c < 3; ++c) ASSERT_EQ(output.rgba[i + c], uint8_t(255 - decoded.rgba[i + c])) << i;
+    }
+}
+
+TEST_F(FilterHostRun, ResultCodesOfFailedRunsLeaveImageUnchanged) {
+    struct TCase {
+        const char* behaviour; // nullptr: the registry value is missing
+        int result;
+        std::string messagePrefix; // empty: no message box
+    };
+    const TCase cases[] = {
+        {"cancel", -128, ""},
+        {"fail", -128, ""},
+        {"badmagic", -128, ""},
+        {"resize", -128, "Transfer image data error."},
+        {nullptr, -23, "Execute application \"\" error: "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.behaviour ? c.behaviour : "no registry value");
+        if (c.behaviour)
+            UseProgram(c.behaviour);
+        else
+            SetProgramPathValue(nullptr);
+        TRunEnvironment run(L"failed run");
+        const TRgbImage input = Pattern(8, 6);
+        const std::wstring in = images + L"\\in.bmp", out = images + L"\\out.bmp";
+        ASSERT_TRUE(WriteBmp(in, input));
+        std::vector<std::string> messages;
+        TProcessResult r;
+        {
+            TBoxWatcher watcher(L"Error");
+            r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+            messages = watcher.Texts();
+        }
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_EQ(ResultOf(r), c.result) << r.output;
+        EXPECT_EQ(r.exitCode, 2u);
+        if (c.messagePrefix.empty()) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].rfind(c.messagePrefix, 0), 0u) << messages[0];
+        }
+        TRgbImage output;
+        ASSERT_TRUE(ReadBmp(out, output));
+        EXPECT_EQ(output.rgb, input.rgb);
+        EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+    }
+}
+
+TEST_F(FilterHostRun, ListAndAboutReportWhatTheModuleSays) {
+    UseProgram("invert");
+    TProcessResult list = Host(L"--list " + Quote(ModuleFile()));
+    EXPECT_EQ(list.exitCode, 0u) << list.output;
+    const std::string entryKey = sizeof(void*) == 8 ? "8664" : "wx86";
+    for (const std::string& line : {std::string("kind: 8BFM"), std::string("name: Chromira....."),
+                                    std::string("catg: Brenholt"), std::string("vers: 2.5"),
+                                    entryKey + ": ENTRYPOINT", std::string("mode: RGB"),
+                                    std::string("enbl: in (PSHOP_ImageMode,RGBMode)")})
+        EXPECT_NE(list.output.find(line + "\n"), std::string::npos) << line << "\n" << list.output;
+
+    TBoxWatcher watcher(L"About Chromira Plug-in");
+    TProcessResult about = Host(L"--about " + Quote(ModuleFile()));
+    EXPECT_EQ(about.exitCode, 0u) << about.output;
+    EXPECT_NE(about.output.find("about result: 0"), std::string::npos) << about.output;
+    auto texts = watcher.Texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Chromira Plug-in\nVersion: 3.0.0\n", 0), 0u);
+}
+
+TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
+    const std::wstring bmp = images + L"\\good.bmp", out = images + L"\\never.bmp";
+    ASSERT_TRUE(WriteBmp(bmp, Pattern(10, 10)));
+    const std::wstring junk = images + L"\\junk.png";
+    HANDLE f = CreateFileW(junk.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD put = 0;
+    WriteFile(f, "not an image at all", 19, &put, nullptr);
+    CloseHandle(f);
+    const std::wstring module = Quote(ModuleFile());
+    struct TCase {
+        std::wstring arguments;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {L"", "no module given"},
+        {module + L" " + Quote(bmp), "expected MODULE.8bf IN OUT"},
+        {L"--rect 1,2,3 " + module + L" " + Quote(bmp) + L" " + Quote(out), "--rect needs"},
+        {L"--rect 0,0,11,5 " + module + L" " + Quote(bmp) + L" " + Quote(out), "does not lie inside"},
+        {L"--rect 4,4,4,8 " + module + L" " + Quote(bmp) + L" " + Quote(out), "is empty"},
+        {L"--bogus " + module, "unknown option --bogus"},
+        {Quote(images + L"\\missing.8bf") + L" " + Quote(bmp) + L" " + Quote(out), "cannot load"},
+        {Quote(StandInFile("cancel")) + L" " + Quote(bmp) + L" " + Quote(out), "is not a filter module"},
+        {module + L" " + Quote(junk) + L" " + Quote(out), "cannot read"},
+        {module + L" " + Quote(images + L"\\absent.bmp") + L" " + Quote(out), "cannot read"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.arguments));
+        TProcessResult r = Host(c.arguments);
+        EXPECT_EQ(r.exitCode, 1u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("result:"), std::string::npos);
+    }
+    EXPECT_FALSE(FileExists(out));
+}
