@@ -201,6 +201,7 @@ TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
         {{"solve", img, "--white", "40,0,60,10"}, 2, "outside the 40x30 image"},
         {{"solve", img, "--black", "-10,-10,0,0"}, 2, "outside the"},
         {{"solve", P("missing.png")}, 1, "missing.png"},
+        {{"solve", dir.string()}, 1, "not a regular file"},
         {{"solve", P("garbage.png")}, 1, "garbage.png"},
         {{"solve", P("cut.png")}, 1, "PNG"},
         {{"solve", img, "--out", P("no/such/dir/out.png")}, 1, "cannot write"},

@@ -93,6 +93,10 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format) {
 
 void LoadImageFile(const std::string& path, TCliImage& image) {
     std::vector<uint8_t> bytes;
+    std::error_code ec;
+    // A directory or a device would report a size that means nothing.
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw EImageError("cannot read " + path + ": not a regular file");
     try {
         bytes = ReadWholeFile(path);
     } catch (const std::exception&) {

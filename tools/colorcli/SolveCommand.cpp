@@ -102,6 +102,12 @@ void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction,
         std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
 }
 
+bool SolveFromOptions(const TSolveOptions& o, TSourceImage& source, TCorrection& correction) {
+    TRefRegionList regions;
+    BuildRegions(o, source.image, regions);
+    return SolveCorrection(regions, BuildParams(o, source), correction);
+}
+
 int RunSolve(std::span<const std::string> args) {
     TSolveOptions o = ParseSolveOptions(args);
     if (o.help) {
@@ -110,11 +116,8 @@ int RunSolve(std::span<const std::string> args) {
     }
     TSourceImage source;
     LoadSourceImage(o.image, source);
-    TRefRegionList regions;
-    BuildRegions(o, source.image, regions);
-    const TCorrectionParams params = BuildParams(o, source);
     TCorrection correction;
-    if (!SolveCorrection(regions, params, correction)) {
+    if (!SolveFromOptions(o, source, correction)) {
         std::fprintf(stderr, "colorcli: the correction could not be solved\n");
         return kExitFailure;
     }

@@ -26,6 +26,10 @@ void BuildRegions(const TSolveOptions& options, const TCliImage& image, TRefRegi
 // Colours go to the solver in channel order.
 TCorrectionParams BuildParams(const TSolveOptions& options, TSourceImage& source);
 
+// Regions, parameters and one solver run on the loaded source, as one Start of the workspace.
+// Returns false when the solver reports failure; throws EUsageError for a region outside the image.
+bool SolveFromOptions(const TSolveOptions& options, TSourceImage& source, TCorrection& correction);
+
 // {"tables":[[256 ints] x 4]} in channel order, with a final newline.
 std::string LutJson(const TLutBlock& block);
 
