@@ -1,5 +1,6 @@
 #pragma once
 // The image exchange file: "PSPF", a 32-byte header, then Height rows of RowBytes bytes.
+// All fields are 32-bit little-endian, signed.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ struct TExchangeHeader {
 };
 constexpr size_t kExchangeHeaderBytes = 32;
 constexpr size_t kExchangeRowsOffset = 4 + kExchangeHeaderBytes;
+constexpr int32_t kExchangeModeRGB = 3;
+// The workspace keeps its image rectangle in 16-bit values.
+constexpr int32_t kExchangeMaxSide = 65535;
 
 enum class TExchangeStatus {
     Ok,
@@ -34,10 +38,15 @@ enum class TExchangeStatus {
 };
 const char* ExchangeStatusText(TExchangeStatus status);
 
+// Magic and header only: NoView for an empty view, BadMagic, Truncated when the header is cut off.
+TExchangeStatus ReadExchangeHeader(std::span<const uint8_t> view, TExchangeHeader& header);
+// Checks the header's values and that every declared row lies inside a view of viewSize bytes.
+TExchangeStatus CheckExchangeLayout(const TExchangeHeader& header, uint64_t viewSize);
 // Reads magic and header from a mapped view and checks that the declared rows fit inside it.
-// On Ok, `rows` points at row 0 inside `view`.
+// On Ok, `rows` points at row 0 inside `view` (4 + HeaderSize bytes in).
 TExchangeStatus ParseExchange(std::span<const uint8_t> view, TExchangeHeader& header, const uint8_t*& rows);
-void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& header); // magic + header
+// Writes magic and header: the first kExchangeRowsOffset bytes of view.
+void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& header);
 
 // Workspace-side image: 24-bit blue-green-red rows padded to a multiple of 4 bytes.
 struct TBgrImage {
@@ -46,15 +55,19 @@ struct TBgrImage {
     int32_t stride = 0;
     std::vector<uint8_t> pixels;
 
-    static int32_t StrideFor(int32_t width) { return ((width * 24 + 31) / 32) * 4; }
-    // Throws std::bad_alloc when the memory cannot be had.
+    // For widths up to kExchangeMaxSide and beyond; wider than any int32 stride gives -1.
+    static int32_t StrideFor(int32_t width);
+    // Throws std::bad_alloc when the memory cannot be had (including sizes beyond the address space).
     void Allocate(int32_t w, int32_t h);
     TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
     TImageDesc Desc() const { return {const_cast<uint8_t*>(pixels.data()), width, height, stride, 3}; }
 };
 
 // Workspace side: builds the initial image from the file (red-green-blue to blue-green-red).
+// On any failure `image` is left as it was. Throws std::bad_alloc when the image cannot be had.
 TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image);
+// The same over a view already in memory.
+TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image);
 // Workspace side: rewrites the file with the result image. False when the view cannot be mapped.
 bool SavePhotoshopData(const std::string& path, const TImageDesc& result);
 
@@ -66,11 +79,18 @@ struct THostBuffer {
     int32_t planes = 3;
     int32_t mode = 3;
 };
-// Module side: SetSize(36 + RowBytes*Height), map, write magic, header and the input block.
-template <class Path>
-TExchangeStatus WriteHostExchange(const Path& path, const TExchangeHeader& header, const uint8_t* inData);
+// Module side: SetSize(36 + RowBytes*Height), map, write magic, header and the input block
+// (RowBytes*Height bytes from inData) in one piece. NoView when the file cannot be given that
+// length or mapped; BadLayout for negative sizes.
+TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header, const uint8_t* inData);
 // Module side, after the program ended with 0: checks magic, then width, height and mode against
 // the host's output rectangle, then copies rows (equal planes) or pixels (3 bytes each) into it.
-// NoView/BadMagic/Truncated: nothing copied, nothing shown. SizeMismatch: "Transfer image data error.".
-template <class Path>
-TExchangeStatus ReadBackHostExchange(const Path& path, const THostBuffer& out);
+// NoView/BadMagic/Truncated/BadLayout: nothing copied, nothing shown.
+// SizeMismatch: nothing copied, the caller shows "Transfer image data error.".
+TExchangeStatus ReadBackHostExchange(const std::string& path, const THostBuffer& out);
+#ifdef _WIN32
+TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header, const uint8_t* inData);
+TExchangeStatus ReadBackHostExchange(const std::wstring& path, const THostBuffer& out);
+#endif
+// The read-back over a view already in memory.
+TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuffer& out);

@@ -1,0 +1,289 @@
+#include "ExchangeFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "FileMapping.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'P', 'S', 'P', 'F'};
+
+int32_t GetI32(const uint8_t* p) {
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+void PutI32(uint8_t* p, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+// A whole-file read-write view that is released with its mapping.
+struct TWholeView {
+    TFileMapping& mapping;
+    uint8_t* data;
+    explicit TWholeView(TFileMapping& m) : mapping(m), data(static_cast<uint8_t*>(m.MapView(0, 0, true))) {}
+    ~TWholeView() {
+        if (data)
+            mapping.UnmapView(data);
+    }
+    TWholeView(const TWholeView&) = delete;
+    TWholeView& operator=(const TWholeView&) = delete;
+    std::span<const uint8_t> Bytes() const {
+        return data ? std::span<const uint8_t>(data, static_cast<size_t>(mapping.MappedSize())) : std::span<const uint8_t>();
+    }
+};
+
+template <class Path>
+TExchangeStatus WriteHost(const Path& path, const TExchangeHeader& header, const uint8_t* inData) {
+    if (header.RowBytes < 0 || header.Height < 0)
+        return TExchangeStatus::BadLayout;
+    const uint64_t block = uint64_t(header.RowBytes) * uint64_t(header.Height);
+    const uint64_t total = kExchangeRowsOffset + block;
+    TFileMapping mapping(path);
+    mapping.SetSize(total);
+    TWholeView view(mapping);
+    // A failed resize carries on with the old length; never write past what is mapped.
+    if (!view.data || mapping.MappedSize() < total)
+        return TExchangeStatus::NoView;
+    WriteExchangeHeader(view.data, header);
+    if (block)
+        std::memcpy(view.data + kExchangeRowsOffset, inData, static_cast<size_t>(block));
+    return TExchangeStatus::Ok;
+}
+
+template <class Path>
+TExchangeStatus ReadBackHost(const Path& path, const THostBuffer& out) {
+    TFileMapping mapping(path);
+    TWholeView view(mapping);
+    if (!view.data)
+        return TExchangeStatus::NoView;
+    return CopyExchangeToHost(view.Bytes(), out);
+}
+
+} // namespace
+
+const char* ExchangeStatusText(TExchangeStatus status) {
+    switch (status) {
+    case TExchangeStatus::Ok: return "no error";
+    case TExchangeStatus::NoView: return "the exchange file cannot be opened or mapped";
+    case TExchangeStatus::BadMagic: return "the exchange file does not begin with PSPF";
+    case TExchangeStatus::BadMode: return "the exchange file does not hold an RGB image";
+    case TExchangeStatus::BadLayout: return "the exchange file's header holds impossible values";
+    case TExchangeStatus::Truncated: return "the exchange file is shorter than its header says";
+    case TExchangeStatus::SizeMismatch: return "the exchange file does not match the host's image";
+    case TExchangeStatus::WriteFailed: return "the exchange file cannot be written";
+    }
+    return "unknown exchange status";
+}
+
+TExchangeStatus ReadExchangeHeader(std::span<const uint8_t> view, TExchangeHeader& header) {
+    if (view.empty())
+        return TExchangeStatus::NoView;
+    if (view.size() >= sizeof kMagic && std::memcmp(view.data(), kMagic, sizeof kMagic) != 0)
+        return TExchangeStatus::BadMagic;
+    if (view.size() < kExchangeRowsOffset)
+        return TExchangeStatus::Truncated;
+    const uint8_t* p = view.data() + sizeof kMagic;
+    TExchangeHeader h;
+    h.HeaderSize = GetI32(p + 0);
+    h.Mode = GetI32(p + 4);
+    h.Left = GetI32(p + 8);
+    h.Top = GetI32(p + 12);
+    h.Width = GetI32(p + 16);
+    h.Height = GetI32(p + 20);
+    h.RowBytes = GetI32(p + 24);
+    h.Planes = GetI32(p + 28);
+    header = h;
+    return TExchangeStatus::Ok;
+}
+
+TExchangeStatus CheckExchangeLayout(const TExchangeHeader& h, uint64_t viewSize) {
+    if (h.HeaderSize < 0 || h.Width < 0 || h.Height < 0 || h.RowBytes < 0 || h.Planes < 3)
+        return TExchangeStatus::BadLayout;
+    // Every value is below 2^31, so these sums and products stay far below 2^64.
+    const uint64_t pixelBytes = uint64_t(h.Width) * uint64_t(h.Planes);
+    const uint64_t rowsStart = sizeof kMagic + uint64_t(h.HeaderSize);
+    if (h.Width == 0 || h.Height == 0)
+        return rowsStart <= viewSize ? TExchangeStatus::Ok : TExchangeStatus::Truncated;
+    if (uint64_t(h.RowBytes) < pixelBytes)
+        return TExchangeStatus::BadLayout;
+    const uint64_t end = rowsStart + uint64_t(h.Height - 1) * uint64_t(h.RowBytes) + pixelBytes;
+    return end <= viewSize ? TExchangeStatus::Ok : TExchangeStatus::Truncated;
+}
+
+TExchangeStatus ParseExchange(std::span<const uint8_t> view, TExchangeHeader& header, const uint8_t*& rows) {
+    TExchangeHeader h;
+    TExchangeStatus status = ReadExchangeHeader(view, h);
+    if (status == TExchangeStatus::Ok)
+        status = CheckExchangeLayout(h, view.size());
+    if (status != TExchangeStatus::Ok)
+        return status;
+    header = h;
+    rows = view.data() + sizeof kMagic + h.HeaderSize;
+    return TExchangeStatus::Ok;
+}
+
+void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& h) {
+    std::memcpy(view, kMagic, sizeof kMagic);
+    uint8_t* p = view + sizeof kMagic;
+    PutI32(p + 0, h.HeaderSize);
+    PutI32(p + 4, h.Mode);
+    PutI32(p + 8, h.Left);
+    PutI32(p + 12, h.Top);
+    PutI32(p + 16, h.Width);
+    PutI32(p + 20, h.Height);
+    PutI32(p + 24, h.RowBytes);
+    PutI32(p + 28, h.Planes);
+}
+
+int32_t TBgrImage::StrideFor(int32_t width) {
+    if (width < 0)
+        return -1;
+    const int64_t stride = ((int64_t(width) * 24 + 31) / 32) * 4;
+    return stride <= INT32_MAX ? static_cast<int32_t>(stride) : -1;
+}
+
+void TBgrImage::Allocate(int32_t w, int32_t h) {
+    const int32_t s = StrideFor(w);
+    if (s < 0 || h < 0)
+        throw std::bad_alloc();
+    const uint64_t bytes = uint64_t(s) * uint64_t(h);
+    std::vector<uint8_t> memory;
+    if (bytes > memory.max_size())
+        throw std::bad_alloc();
+    memory.resize(static_cast<size_t>(bytes));
+    pixels.swap(memory);
+    width = w;
+    height = h;
+    stride = s;
+}
+
+TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image) {
+    TExchangeHeader h;
+    TExchangeStatus status = ReadExchangeHeader(view, h);
+    if (status != TExchangeStatus::Ok)
+        return status;
+    if (h.Mode != kExchangeModeRGB)
+        return TExchangeStatus::BadMode;
+    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok)
+        return status;
+    if (h.Width > kExchangeMaxSide || h.Height > kExchangeMaxSide)
+        return TExchangeStatus::BadLayout;
+    const uint8_t* rows = view.data() + sizeof kMagic + h.HeaderSize;
+    TBgrImage built;
+    built.Allocate(h.Width, h.Height);
+    for (int32_t y = 0; h.Width > 0 && y < h.Height; ++y) {
+        const uint8_t* src = rows + size_t(y) * size_t(h.RowBytes);
+        uint8_t* dst = built.pixels.data() + size_t(y) * size_t(built.stride);
+        for (int32_t x = 0; x < h.Width; ++x, src += h.Planes, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    image = std::move(built);
+    return TExchangeStatus::Ok;
+}
+
+TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image) {
+    TFileMapping mapping(path);
+    TWholeView view(mapping);
+    if (!view.data)
+        return TExchangeStatus::NoView;
+    return LoadExchangeImage(view.Bytes(), image);
+}
+
+bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
+    const int64_t pixelBytes = int64_t(result.width) * result.channels;
+    if (result.width < 0 || result.height < 0 || result.channels < 3 || result.stride < pixelBytes ||
+        (!result.pixels && result.width > 0 && result.height > 0))
+        return false;
+    const uint64_t total = kExchangeRowsOffset + uint64_t(result.height) * uint64_t(result.stride);
+    TFileMapping mapping(path);
+    mapping.SetSize(total);
+    TWholeView view(mapping);
+    if (!view.data || mapping.MappedSize() < total)
+        return false;
+    TExchangeHeader h;
+    h.HeaderSize = int32_t(kExchangeHeaderBytes);
+    h.Mode = kExchangeModeRGB;
+    h.Width = result.width;
+    h.Height = result.height;
+    h.RowBytes = result.stride;
+    h.Planes = 3;
+    WriteExchangeHeader(view.data, h);
+    for (int32_t y = 0; y < result.height; ++y) {
+        const uint8_t* src = result.pixels + size_t(y) * size_t(result.stride);
+        uint8_t* dst = view.data + kExchangeRowsOffset + size_t(y) * size_t(result.stride);
+        // Only the pixel bytes; the row's padding stays as it was.
+        for (int32_t x = 0; x < result.width; ++x, src += result.channels, dst += 3) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+        }
+    }
+    return true;
+}
+
+TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuffer& out) {
+    TExchangeHeader h;
+    TExchangeStatus status = ReadExchangeHeader(view, h);
+    if (status != TExchangeStatus::Ok)
+        return status;
+    if (h.Width != out.width || h.Height != out.height || h.Mode != out.mode)
+        return TExchangeStatus::SizeMismatch;
+    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok)
+        return status;
+    if (out.rowBytes < 0)
+        return TExchangeStatus::BadLayout;
+    const size_t rowsStart = sizeof kMagic + size_t(h.HeaderSize);
+    const uint8_t* rows = view.data() + rowsStart;
+    if (h.Planes == out.planes) {
+        const size_t rowCopy = size_t(std::min(h.RowBytes, out.rowBytes));
+        const size_t available = view.size() - rowsStart;
+        for (int32_t r = 0; r < h.Height; ++r) {
+            const uint64_t offset = uint64_t(r) * uint64_t(h.RowBytes);
+            // The last row may end inside its padding; its pixels are known to be inside.
+            const size_t n = offset < available ? size_t(std::min<uint64_t>(rowCopy, available - offset)) : 0;
+            if (n)
+                std::memcpy(out.data + size_t(r) * size_t(out.rowBytes), rows + offset, n);
+        }
+        return TExchangeStatus::Ok;
+    }
+    // Three bytes a pixel must fit in each of the host's pixels.
+    if (out.planes < 3)
+        return TExchangeStatus::BadLayout;
+    if (h.Width == 0)
+        return TExchangeStatus::Ok;
+    for (int32_t r = 0; r < h.Height; ++r) {
+        const uint8_t* src = rows + size_t(r) * size_t(h.RowBytes);
+        uint8_t* dst = out.data + size_t(r) * size_t(out.rowBytes);
+        for (int32_t x = 0; x < h.Width; ++x, src += h.Planes, dst += out.planes)
+            std::memcpy(dst, src, 3);
+    }
+    return TExchangeStatus::Ok;
+}
+
+TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header, const uint8_t* inData) {
+    return WriteHost(path, header, inData);
+}
+
+TExchangeStatus ReadBackHostExchange(const std::string& path, const THostBuffer& out) {
+    return ReadBackHost(path, out);
+}
+
+#ifdef _WIN32
+TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header, const uint8_t* inData) {
+    return WriteHost(path, header, inData);
+}
+
+TExchangeStatus ReadBackHostExchange(const std::wstring& path, const THostBuffer& out) {
+    return ReadBackHost(path, out);
+}
+#endif
