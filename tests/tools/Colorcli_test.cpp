@@ -200,6 +200,8 @@ TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
         {{"solve", img, "--out", P("x.gif")}, 2, "format"},
         {{"solve", img, "--white", "40,0,60,10"}, 2, "outside the 40x30 image"},
         {{"solve", img, "--black", "-10,-10,0,0"}, 2, "outside the"},
+        {{"solve", img, "--white", "2147483647,0,2147483647,10"}, 2, "outside the"},
+        {{"solve", img, "--gray", "-2147483648,-2147483648,-2147483648,5"}, 2, "outside the"},
         {{"solve", P("missing.png")}, 1, "missing.png"},
         {{"solve", dir.string()}, 1, "not a regular file"},
         {{"solve", P("garbage.png")}, 1, "garbage.png"},
@@ -309,6 +311,9 @@ TEST_F(ColorcliTest, RectanglesAreNormalisedGrownClippedAndTheLastWins) {
 
     const std::string corner = lut({"--black", "35,25,40,30", "--black-level", "mean"});
     EXPECT_EQ(lut({"--black", "35,25,400,300", "--black-level", "mean"}), corner);
+    EXPECT_EQ(lut({"--black", "35,25,2147483647,2147483647", "--black-level", "mean"}), corner);
+    EXPECT_EQ(lut({"--black", "-2147483648,-2147483648,40,30", "--black-level", "mean"}),
+              lut({"--black", "0,0,40,30", "--black-level", "mean"}));
 
     const std::string onePixel = lut({"--white", "3,3,4,4", "--white-level", "supersoft"});
     EXPECT_EQ(lut({"--white", "3,3,3,3", "--white-level", "supersoft"}), onePixel);

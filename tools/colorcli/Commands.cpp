@@ -62,7 +62,10 @@ Exit status:
      --active-color, a rectangle entirely outside the image)
 )";
 
-int Fail(int code, const std::string& message) {
+int Fail(int code, std::string message) {
+    // One line, whatever a library put into its text.
+    for (char& c : message)
+        if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "colorcli: %s\n", message.c_str());
     return code;
 }

@@ -23,7 +23,12 @@ std::string RectText(const TRect& r) {
 
 void AddRegion(TRefRegionList& regions, const TRect& drawn, uint8_t kind, const TSpaceColor& activeColor,
                const TCliImage& image, const char* option) {
-    TRegionCreation created = CreateRegionFromRect(regions, drawn, kind, activeColor);
+    // Coordinates far outside any image say no more than ones just outside it; bounding them keeps
+    // the one-pixel growth of an empty rectangle from overflowing, and changes no overlap.
+    constexpr int32_t kBound = kMaxImageSide + 1;
+    const TRect bounded{std::clamp(drawn.left, -kBound, kBound), std::clamp(drawn.top, -kBound, kBound),
+                        std::clamp(drawn.right, -kBound, kBound), std::clamp(drawn.bottom, -kBound, kBound)};
+    TRegionCreation created = CreateRegionFromRect(regions, bounded, kind, activeColor);
     TRefRegion& r = *created.region;
     // Only the part inside the image is measured, whatever the measurements do with the rest.
     r.left = std::clamp(r.left, 0, image.width);
