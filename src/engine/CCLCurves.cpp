@@ -18,13 +18,21 @@ float Single(LD v) {
     return f;
 }
 
-TCCLFloatPoint SinglePoint(LD x, LD y) { return {Single(x), Single(y)}; }
+TCCLFloatPoint SinglePoint(LD x, LD y) {
+    return {Single(x), Single(y)};
+}
 
-LPoint Wide(TCCLFloatPoint p) { return {p.x, p.y}; }
+LPoint Wide(TCCLFloatPoint p) {
+    return {p.x, p.y};
+}
 
-int Sign(LD v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int Sign(LD v) {
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
 
-LD Sq(LD v) { return v * v; }
+LD Sq(LD v) {
+    return v * v;
+}
 
 // Circle centre on the arc's bisector, kept in long double so that rendering passes through B
 // even for the very large circles of nearly straight corners.
@@ -41,9 +49,9 @@ LPoint CentreOf(const TCCLCircularArcSegment& arc, LD r) {
         // Horizontal bisector (only near a straight corner): M's side in x.
         side = arc.BisectorPoint().x >= arc.Corner().x ? 1 : -1;
     else if (arc.Orientation() == 1)
-        side = s > 0 ? -1 : 1;  // below B
+        side = s > 0 ? -1 : 1; // below B
     else
-        side = s > 0 ? 1 : -1;  // above B
+        side = s > 0 ? 1 : -1; // above B
     return {b.x + side * k, b.y + side * k * s};
 }
 
@@ -58,8 +66,7 @@ void Roots(LD a, LD b, LD c, LD& t1, LD& t2) {
 
 // Of the radii |t|·√(1 + 1/s²) for the two roots, the one whose circle has the smaller error;
 // the second on equal errors.
-template <class Error>
-LD ChooseRadius(const TCCLCircularArcSegment& arc, LD t1, LD t2, Error error) {
+template <class Error> LD ChooseRadius(const TCCLCircularArcSegment& arc, LD t1, LD t2, Error error) {
     LD s = arc.BisectorSlope();
     LD f = std::sqrt(1 + 1 / (s * s));
     LD r1 = Single(std::fabs(t1) * f);
@@ -69,7 +76,7 @@ LD ChooseRadius(const TCCLCircularArcSegment& arc, LD t1, LD t2, Error error) {
     return e1 < e2 ? r1 : r2;
 }
 
-}  // namespace
+} // namespace
 
 // ---- TCCLPoints ----
 
@@ -91,8 +98,7 @@ void TCCLPoints::Delete(int index) {
 }
 
 void TCCLPoints::SortByX() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const auto& a, const auto& b) { return a->x < b->x; });
+    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->x < b->x; });
 }
 
 // ---- segments ----
@@ -117,7 +123,7 @@ namespace {
 bool RenderRange(int32_t max, const TCCLLUT& lut, float fromX, float toX, int32_t& lo, int32_t& hi) {
     LD top = std::min<LD>(max, LD(lut.size()) - 1);
     LD from = std::ceil(LD(fromX)), to = std::floor(LD(toX));
-    if (!(from <= to) || top < 0) return false;  // also NaN
+    if (!(from <= to) || top < 0) return false; // also NaN
     from = std::max<LD>(from, 0);
     to = std::min<LD>(to, top);
     if (from > to) return false;
@@ -125,12 +131,13 @@ bool RenderRange(int32_t max, const TCCLLUT& lut, float fromX, float toX, int32_
     hi = static_cast<int32_t>(to);
     return true;
 }
-}  // namespace
+} // namespace
 
 void TCCLLineSegment::Render(int32_t max, TCCLLUT& lut, float fromX, float toX) const {
     int32_t lo, hi;
     if (vertical_ || !RenderRange(max, lut, fromX, toX, lo, hi)) return;
-    for (int32_t x = lo; x <= hi; ++x) lut[x] = ClampSample(max, LD(slope_) * x + LD(intercept_));
+    for (int32_t x = lo; x <= hi; ++x)
+        lut[x] = ClampSample(max, LD(slope_) * x + LD(intercept_));
 }
 
 TCCLCircularArcSegment::TCCLCircularArcSegment(TCCLFloatPoint corner, TCCLFloatPoint bisectorPoint)
@@ -218,8 +225,7 @@ float SideRadius(TCCLFloatPoint B, TCCLFloatPoint M, TCCLFloatPoint P, int32_t m
                 const LD d = top - by;
                 LD t1, t2;
                 Roots(1 / (s * s), -2 * d, -d * d, t1, t2);
-                r = ChooseRadius(arc, t1, t2,
-                                 [&](LPoint ci, LD ri) { return std::fabs(ci.y + ri - top); });
+                r = ChooseRadius(arc, t1, t2, [&](LPoint ci, LD ri) { return std::fabs(ci.y + ri - top); });
             }
         } else {
             const bool under = (s < 0 && bx > px && px < c.x) || (s > 0 && bx < px && px > c.x);
@@ -365,6 +371,7 @@ bool CurveLut(const TCCLPoint& p0, const TCCLPoint& p1, const TCCLPoint& p2, uin
     points.Add(p2);
     TCCLLUT lut;
     if (BuildCurve(points, 255, 2, 0.5f, lut) != 0 || lut.size() != 256) return false;
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(lut[i] & 0xFF);
+    for (int i = 0; i < 256; ++i)
+        table[i] = static_cast<uint8_t>(lut[i] & 0xFF);
     return true;
 }
