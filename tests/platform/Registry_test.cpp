@@ -122,7 +122,7 @@ TEST(Win32Registry, WritesNativeValueTypes) {
     ASSERT_TRUE(r.WriteInteger(key, "Number", 0x01020304));
     ASSERT_TRUE(r.WriteBinary(key, "Blob", std::vector<uint8_t>{9, 8, 7}));
     HKEY h = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.substr(1).c_str(), 0, KEY_READ, &h), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.substr(1).c_str(), 0, KEY_READ | KEY_SET_VALUE, &h), ERROR_SUCCESS);
     DWORD type = 0, size = 16;
     BYTE buf[16] = {};
     EXPECT_EQ(RegQueryValueExA(h, "Text", nullptr, &type, buf, &size), ERROR_SUCCESS);
