@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ExampleList.h"
+#include "ExampleSnapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPluginExample ex;
@@ -21,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (reports != 0) std::abort();
+
+    // The snapshot is read block by block; a block is taken whole or not at all.
+    TWorkspaceSnapshot snap;
+    const TSnapshotRead r = ReadExampleSnapshot(ex, snap);
+    if ((r == TSnapshotRead::Ok) != (snap.Blocks == 4)) std::abort();
+    if (r == TSnapshotRead::Ok) {
+        TMemoryStream written;
+        WriteSnapshot(written, snap.Settings, snap.WhitePoints, snap.BlackPoints, snap.Collection);
+        written.Seek(0);
+        TWorkspaceSnapshot again;
+        if (ReadSnapshot(written, again) != TSnapshotRead::Ok || again.Collection.Count() != snap.Collection.Count())
+            std::abort();
+    }
 
     // The editor's operations on whatever was read.
     TPluginExample copy;
