@@ -292,3 +292,35 @@ TEST(PpmReader, SmallMaximumValueScalesAndSampleAboveItFails) {
     v.back() = 16;
     EXPECT_THROW(DecodePpm(v, out), EImageError);
 }
+
+// Random damage to the headers and the length: every outcome is a picture or EImageError, and
+// (under the sanitizers) no read beyond the data.
+TEST(BmpPpmReaders, SurviveRandomDamage) {
+    std::mt19937 rng(1234);
+    const std::vector<uint8_t> seeds[] = {EncodeBmp(Noise(5, 4, false, 1)), EncodeBmp(Noise(3, 6, true, 2)),
+                                          EncodePpm(Noise(4, 3, false, 3))};
+    int decoded = 0, refused = 0;
+    for (const auto& seed : seeds) {
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<uint8_t> v = seed;
+            const int flips = 1 + int(rng() % 4);
+            const size_t headerSpan = std::min<size_t>(v.size(), 140);
+            for (int f = 0; f < flips; ++f) v[rng() % headerSpan] = uint8_t(rng());
+            if (rng() % 3 == 0) v.resize(rng() % (v.size() + 1));
+            std::vector<uint8_t> exact(v); // no slack behind the data
+            TCliImage out;
+            try {
+                DecodeImage(exact, out);
+                ASSERT_GT(out.width, 0);
+                ASSERT_GT(out.height, 0);
+                ASSERT_EQ(out.pixels.size(), size_t(out.stride) * size_t(out.height));
+                ++decoded;
+            } catch (const EImageError&) {
+                ++refused;
+            }
+        }
+    }
+    // Both outcomes occur, so the damage reaches the checks and not only the magic.
+    EXPECT_GT(decoded, 100);
+    EXPECT_GT(refused, 100);
+}
