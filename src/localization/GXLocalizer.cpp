@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "PathUtil.h"
+#include "TextUtil.h"
 #include "ProfileFile.h"
 
 namespace {
@@ -13,11 +14,6 @@ namespace {
 std::string KeyOf(const std::string& line) {
     size_t eq = line.find('=');
     return eq == std::string::npos ? std::string() : line.substr(0, eq);
-}
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
 }
 
 bool EndsWithIni(const std::string& name) {
@@ -100,9 +96,7 @@ void TGXLocalizedStrings::PostProcess() {
                                   [&](const std::string& s) { return TProfileFile::SameText(s, key); }))
             continue;
         if (hasKey) seen.push_back(key);
-        std::string line = std::move(lines_[i]);
-        ReplaceAll(line, "\\n", "\n");
-        kept.push_back(std::move(line));
+        kept.push_back(ReplaceAll(lines_[i], "\\n", "\n"));
     }
     std::reverse(kept.begin(), kept.end());
     lines_ = std::move(kept);

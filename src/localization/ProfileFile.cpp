@@ -58,16 +58,18 @@ TProfileFile TProfileFile::FromText(std::string_view text) {
 
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t nl = text.find('\n', pos);
-        size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
-        std::string_view line = TrimBlanks(text.substr(pos, next - pos));
-        pos = next;
+        // A line ends at any run of carriage returns and line feeds.
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = TrimBlanks(text.substr(pos, end - pos));
+        pos = text.find_first_not_of("\r\n", end);
+        if (pos == std::string_view::npos) pos = text.size();
         if (line.empty()) continue;
 
         if (line.front() == '[') {
             size_t close = line.rfind(']');
             if (close != std::string_view::npos && close > 0) {
-                file.sections_.push_back({UpToNul(line.substr(1, close - 1)), {}});
+                file.sections_.push_back({UpToNul(TrimBlanks(line.substr(1, close - 1))), {}});
                 current = &file.sections_.back();
                 prevKey = nullptr;
                 continue;
@@ -87,7 +89,7 @@ TProfileFile TProfileFile::FromText(std::string_view text) {
         if (!name.empty() || prevKey == nullptr || !prevKeyNameEmpty) {
             current->keys.push_back({UpToNul(name), std::move(value)});
             prevKey = &current->keys.back();
-            prevKeyNameEmpty = name.empty();
+            prevKeyNameEmpty = prevKey->name.empty();
         }
     }
     return file;
@@ -111,10 +113,15 @@ std::vector<std::string> TProfileFile::SectionNames() const {
 
 std::vector<std::string> TProfileFile::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
+    section = section.substr(0, section.find('\0'));
     for (const TSection& s : sections_) {
-        if (s.name.empty() || !SameText(s.name, section)) continue;
-        for (const TKey& k : s.keys)
-            if (!k.name.empty() && k.name[0] != ';' && k.value) names.push_back(k.name);
+        if (!SameText(s.name, section)) continue;
+        for (const TKey& k : s.keys) {
+            if (!k.value || (!k.name.empty() && k.name[0] == ';')) continue;
+            // The platform lists names separated by NULs; an empty name ends the list for its caller.
+            if (k.name.empty()) break;
+            names.push_back(k.name);
+        }
         break;
     }
     return names;
@@ -123,8 +130,9 @@ std::vector<std::string> TProfileFile::KeyNames(std::string_view section) const 
 const TProfileFile::TKey* TProfileFile::FindKey(std::string_view section, std::string_view key) const {
     section = TrimBlanks(section.substr(0, section.find('\0')));
     key = TrimBlanks(key.substr(0, key.find('\0')));
+    // The empty name finds the lines before the first header; an empty key finds "=value" lines.
     for (const TSection& s : sections_) {
-        if (s.name.empty() || !SameText(s.name, section)) continue;
+        if (!SameText(s.name, section)) continue;
         for (const TKey& k : s.keys)
             if (SameText(k.name, key)) return &k;
         return nullptr; // only the first section of a name is searched
@@ -133,16 +141,22 @@ const TProfileFile::TKey* TProfileFile::FindKey(std::string_view section, std::s
 }
 
 std::string TProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    const TKey* k = key.empty() ? nullptr : FindKey(section, key);
-    std::string_view v = (k && k->value) ? std::string_view(*k->value) : def;
-    v = v.substr(0, v.find('\0'));
+    const TKey* k = FindKey(section, key);
+    std::string_view v;
+    if (k && k->value) {
+        v = *k->value;
+    } else {
+        // The default loses its trailing spaces (only spaces).
+        v = def.substr(0, def.find('\0'));
+        while (v.size() > 1 && v.back() == ' ') v.remove_suffix(1);
+    }
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
     return std::string(v);
 }
 
 bool TProfileFile::ValueExists(std::string_view section, std::string_view key) const {
-    const TKey* k = key.empty() ? nullptr : FindKey(section, key);
+    const TKey* k = FindKey(section, key);
     return k && k->value;
 }
 

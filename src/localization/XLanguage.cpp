@@ -4,15 +4,7 @@
 #include <system_error>
 
 #include "PathUtil.h"
-
-namespace {
-
-void ReplaceAll(std::string& s, std::string_view from, std::string_view to) {
-    for (size_t pos = s.find(from); pos != std::string::npos; pos = s.find(from, pos + to.size()))
-        s.replace(pos, from.size(), to);
-}
-
-} // namespace
+#include "TextUtil.h"
 
 TXLanguage::TEnvironment TXLanguage::DefaultEnvironment() {
     TEnvironment env;
@@ -28,10 +20,8 @@ TXLanguage::TEnvironment TXLanguage::DefaultEnvironment() {
 TXLanguage::TXLanguage(std::string programFolder, TEnvironment env)
     : programFolder_(tgpath::IncludeTrailingSeparator(std::move(programFolder))), env_(std::move(env)) {}
 
-std::string TXLanguage::Unescape(std::string s) {
-    ReplaceAll(s, "\\s", " ");
-    ReplaceAll(s, "\\n", "\n");
-    return s;
+std::string TXLanguage::Unescape(const std::string& s) {
+    return ReplaceAll(ReplaceAll(s, "\\s", " "), "\\n", "\n");
 }
 
 void TXLanguage::Open(const std::string& name) {

@@ -38,7 +38,7 @@ class TXLanguage {
     std::string Text(int32_t id) const;
 
     // Escapes of component texts: "\s" is a blank, then "\n" a line feed.
-    static std::string Unescape(std::string s);
+    static std::string Unescape(const std::string& s);
 
   private:
     std::string programFolder_;

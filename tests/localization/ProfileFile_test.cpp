@@ -15,10 +15,12 @@ TEST(ProfileFile, AwkwardFilesReadAsTheProfileFunctionsDo) {
     }
 }
 
-TEST(ProfileFile, EmptyKeyGivesTheDefaultAndSectionValuesUseFirstValues) {
-    TProfileFile f = TProfileFile::FromText("[S]\n=x\na=1\nb=\"q\"\na=2\n");
-    EXPECT_EQ(f.ReadString("S", "", "d"), "d");
-    EXPECT_FALSE(f.ValueExists("S", ""));
+TEST(ProfileFile, DefaultsAndSectionValues) {
+    TProfileFile f = TProfileFile::FromText("[S]\na=1\nb=\"q\"\na=2\nn\n");
+    EXPECT_EQ(f.ReadString("S", "x", "d  "), "d");
+    EXPECT_EQ(f.ReadString("S", "x", "'d'"), "d");
+    EXPECT_EQ(f.ReadString("S", "x", "   "), " ");
+    EXPECT_FALSE(f.ValueExists("S", "n"));
     EXPECT_TRUE(f.ValueExists("S", "b"));
     EXPECT_EQ(f.SectionValues("S"), (std::vector<std::string>{"a=1", "b=q", "a=1"}));
 }
