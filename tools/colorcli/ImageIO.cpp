@@ -159,7 +159,7 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
     size_t masksEnd = kBmpFileHeader + infoSize;
     if (infoSize == 12) {
         width = Le16(b, 18);
-        height = int16_t(Le16(b, 20));
+        height = Le16(b, 20); // unsigned in this header: always bottom-up
         bitCount = Le16(b, 24);
     } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124) {
         width = int32_t(Le32(b, 18));
