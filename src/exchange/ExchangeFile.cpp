@@ -29,40 +29,35 @@ struct TWholeView {
     uint8_t* data;
     explicit TWholeView(TFileMapping& m) : mapping(m), data(static_cast<uint8_t*>(m.MapView(0, 0, true))) {}
     ~TWholeView() {
-        if (data)
-            mapping.UnmapView(data);
+        if (data) mapping.UnmapView(data);
     }
     TWholeView(const TWholeView&) = delete;
     TWholeView& operator=(const TWholeView&) = delete;
     std::span<const uint8_t> Bytes() const {
-        return data ? std::span<const uint8_t>(data, static_cast<size_t>(mapping.MappedSize())) : std::span<const uint8_t>();
+        return data ? std::span<const uint8_t>(data, static_cast<size_t>(mapping.MappedSize()))
+                    : std::span<const uint8_t>();
     }
 };
 
 template <class Path>
 TExchangeStatus WriteHost(const Path& path, const TExchangeHeader& header, const uint8_t* inData) {
-    if (header.RowBytes < 0 || header.Height < 0)
-        return TExchangeStatus::BadLayout;
+    if (header.RowBytes < 0 || header.Height < 0) return TExchangeStatus::BadLayout;
     const uint64_t block = uint64_t(header.RowBytes) * uint64_t(header.Height);
     const uint64_t total = kExchangeRowsOffset + block;
     TFileMapping mapping(path);
     mapping.SetSize(total);
     TWholeView view(mapping);
     // A failed resize carries on with the old length; never write past what is mapped.
-    if (!view.data || mapping.MappedSize() < total)
-        return TExchangeStatus::NoView;
+    if (!view.data || mapping.MappedSize() < total) return TExchangeStatus::NoView;
     WriteExchangeHeader(view.data, header);
-    if (block)
-        std::memcpy(view.data + kExchangeRowsOffset, inData, static_cast<size_t>(block));
+    if (block) std::memcpy(view.data + kExchangeRowsOffset, inData, static_cast<size_t>(block));
     return TExchangeStatus::Ok;
 }
 
-template <class Path>
-TExchangeStatus ReadBackHost(const Path& path, const THostBuffer& out) {
+template <class Path> TExchangeStatus ReadBackHost(const Path& path, const THostBuffer& out) {
     TFileMapping mapping(path);
     TWholeView view(mapping);
-    if (!view.data)
-        return TExchangeStatus::NoView;
+    if (!view.data) return TExchangeStatus::NoView;
     return CopyExchangeToHost(view.Bytes(), out);
 }
 
@@ -70,25 +65,31 @@ TExchangeStatus ReadBackHost(const Path& path, const THostBuffer& out) {
 
 const char* ExchangeStatusText(TExchangeStatus status) {
     switch (status) {
-    case TExchangeStatus::Ok: return "no error";
-    case TExchangeStatus::NoView: return "the exchange file cannot be opened or mapped";
-    case TExchangeStatus::BadMagic: return "the exchange file does not begin with PSPF";
-    case TExchangeStatus::BadMode: return "the exchange file does not hold an RGB image";
-    case TExchangeStatus::BadLayout: return "the exchange file's header holds impossible values";
-    case TExchangeStatus::Truncated: return "the exchange file is shorter than its header says";
-    case TExchangeStatus::SizeMismatch: return "the exchange file does not match the host's image";
-    case TExchangeStatus::WriteFailed: return "the exchange file cannot be written";
+    case TExchangeStatus::Ok:
+        return "no error";
+    case TExchangeStatus::NoView:
+        return "the exchange file cannot be opened or mapped";
+    case TExchangeStatus::BadMagic:
+        return "the exchange file does not begin with PSPF";
+    case TExchangeStatus::BadMode:
+        return "the exchange file does not hold an RGB image";
+    case TExchangeStatus::BadLayout:
+        return "the exchange file's header holds impossible values";
+    case TExchangeStatus::Truncated:
+        return "the exchange file is shorter than its header says";
+    case TExchangeStatus::SizeMismatch:
+        return "the exchange file does not match the host's image";
+    case TExchangeStatus::WriteFailed:
+        return "the exchange file cannot be written";
     }
     return "unknown exchange status";
 }
 
 TExchangeStatus ReadExchangeHeader(std::span<const uint8_t> view, TExchangeHeader& header) {
-    if (view.empty())
-        return TExchangeStatus::NoView;
+    if (view.empty()) return TExchangeStatus::NoView;
     if (view.size() >= sizeof kMagic && std::memcmp(view.data(), kMagic, sizeof kMagic) != 0)
         return TExchangeStatus::BadMagic;
-    if (view.size() < kExchangeRowsOffset)
-        return TExchangeStatus::Truncated;
+    if (view.size() < kExchangeRowsOffset) return TExchangeStatus::Truncated;
     const uint8_t* p = view.data() + sizeof kMagic;
     TExchangeHeader h;
     h.HeaderSize = GetI32(p + 0);
@@ -111,8 +112,7 @@ TExchangeStatus CheckExchangeLayout(const TExchangeHeader& h, uint64_t viewSize)
     const uint64_t rowsStart = sizeof kMagic + uint64_t(h.HeaderSize);
     if (h.Width == 0 || h.Height == 0)
         return rowsStart <= viewSize ? TExchangeStatus::Ok : TExchangeStatus::Truncated;
-    if (uint64_t(h.RowBytes) < pixelBytes)
-        return TExchangeStatus::BadLayout;
+    if (uint64_t(h.RowBytes) < pixelBytes) return TExchangeStatus::BadLayout;
     const uint64_t end = rowsStart + uint64_t(h.Height - 1) * uint64_t(h.RowBytes) + pixelBytes;
     return end <= viewSize ? TExchangeStatus::Ok : TExchangeStatus::Truncated;
 }
@@ -120,10 +120,8 @@ TExchangeStatus CheckExchangeLayout(const TExchangeHeader& h, uint64_t viewSize)
 TExchangeStatus ParseExchange(std::span<const uint8_t> view, TExchangeHeader& header, const uint8_t*& rows) {
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);
-    if (status == TExchangeStatus::Ok)
-        status = CheckExchangeLayout(h, view.size());
-    if (status != TExchangeStatus::Ok)
-        return status;
+    if (status == TExchangeStatus::Ok) status = CheckExchangeLayout(h, view.size());
+    if (status != TExchangeStatus::Ok) return status;
     header = h;
     rows = view.data() + sizeof kMagic + h.HeaderSize;
     return TExchangeStatus::Ok;
@@ -143,20 +141,17 @@ void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& h) {
 }
 
 int32_t TBgrImage::StrideFor(int32_t width) {
-    if (width < 0)
-        return -1;
+    if (width < 0) return -1;
     const int64_t stride = ((int64_t(width) * 24 + 31) / 32) * 4;
     return stride <= INT32_MAX ? static_cast<int32_t>(stride) : -1;
 }
 
 void TBgrImage::Allocate(int32_t w, int32_t h) {
     const int32_t s = StrideFor(w);
-    if (s < 0 || h < 0)
-        throw std::bad_alloc();
+    if (s < 0 || h < 0) throw std::bad_alloc();
     const uint64_t bytes = uint64_t(s) * uint64_t(h);
     std::vector<uint8_t> memory;
-    if (bytes > memory.max_size())
-        throw std::bad_alloc();
+    if (bytes > memory.max_size()) throw std::bad_alloc();
     memory.resize(static_cast<size_t>(bytes));
     pixels.swap(memory);
     width = w;
@@ -167,14 +162,10 @@ void TBgrImage::Allocate(int32_t w, int32_t h) {
 TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image) {
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);
-    if (status != TExchangeStatus::Ok)
-        return status;
-    if (h.Mode != kExchangeModeRGB)
-        return TExchangeStatus::BadMode;
-    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok)
-        return status;
-    if (h.Width > kExchangeMaxSide || h.Height > kExchangeMaxSide)
-        return TExchangeStatus::BadLayout;
+    if (status != TExchangeStatus::Ok) return status;
+    if (h.Mode != kExchangeModeRGB) return TExchangeStatus::BadMode;
+    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok) return status;
+    if (h.Width > kExchangeMaxSide || h.Height > kExchangeMaxSide) return TExchangeStatus::BadLayout;
     const uint8_t* rows = view.data() + sizeof kMagic + h.HeaderSize;
     TBgrImage built;
     built.Allocate(h.Width, h.Height);
@@ -194,8 +185,7 @@ TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& imag
 TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image) {
     TFileMapping mapping(path);
     TWholeView view(mapping);
-    if (!view.data)
-        return TExchangeStatus::NoView;
+    if (!view.data) return TExchangeStatus::NoView;
     return LoadExchangeImage(view.Bytes(), image);
 }
 
@@ -208,8 +198,7 @@ bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
     TFileMapping mapping(path);
     mapping.SetSize(total);
     TWholeView view(mapping);
-    if (!view.data || mapping.MappedSize() < total)
-        return false;
+    if (!view.data || mapping.MappedSize() < total) return false;
     TExchangeHeader h;
     h.HeaderSize = int32_t(kExchangeHeaderBytes);
     h.Mode = kExchangeModeRGB;
@@ -234,14 +223,11 @@ bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
 TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuffer& out) {
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);
-    if (status != TExchangeStatus::Ok)
-        return status;
+    if (status != TExchangeStatus::Ok) return status;
     if (h.Width != out.width || h.Height != out.height || h.Mode != out.mode)
         return TExchangeStatus::SizeMismatch;
-    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok)
-        return status;
-    if (out.rowBytes < 0)
-        return TExchangeStatus::BadLayout;
+    if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok) return status;
+    if (out.rowBytes < 0) return TExchangeStatus::BadLayout;
     const size_t rowsStart = sizeof kMagic + size_t(h.HeaderSize);
     const uint8_t* rows = view.data() + rowsStart;
     if (h.Planes == out.planes) {
@@ -251,16 +237,13 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
             const uint64_t offset = uint64_t(r) * uint64_t(h.RowBytes);
             // The last row may end inside its padding; its pixels are known to be inside.
             const size_t n = offset < available ? size_t(std::min<uint64_t>(rowCopy, available - offset)) : 0;
-            if (n)
-                std::memcpy(out.data + size_t(r) * size_t(out.rowBytes), rows + offset, n);
+            if (n) std::memcpy(out.data + size_t(r) * size_t(out.rowBytes), rows + offset, n);
         }
         return TExchangeStatus::Ok;
     }
     // Three bytes a pixel must fit in each of the host's pixels.
-    if (out.planes < 3)
-        return TExchangeStatus::BadLayout;
-    if (h.Width == 0)
-        return TExchangeStatus::Ok;
+    if (out.planes < 3) return TExchangeStatus::BadLayout;
+    if (h.Width == 0) return TExchangeStatus::Ok;
     for (int32_t r = 0; r < h.Height; ++r) {
         const uint8_t* src = rows + size_t(r) * size_t(h.RowBytes);
         uint8_t* dst = out.data + size_t(r) * size_t(out.rowBytes);
@@ -270,7 +253,8 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
     return TExchangeStatus::Ok;
 }
 
-TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header, const uint8_t* inData) {
+TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header,
+                                  const uint8_t* inData) {
     return WriteHost(path, header, inData);
 }
 
@@ -279,7 +263,8 @@ TExchangeStatus ReadBackHostExchange(const std::string& path, const THostBuffer&
 }
 
 #ifdef _WIN32
-TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header, const uint8_t* inData) {
+TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header,
+                                  const uint8_t* inData) {
     return WriteHost(path, header, inData);
 }
 

@@ -82,14 +82,16 @@ struct THostBuffer {
 // Module side: SetSize(36 + RowBytes*Height), map, write magic, header and the input block
 // (RowBytes*Height bytes from inData) in one piece. NoView when the file cannot be given that
 // length or mapped; BadLayout for negative sizes.
-TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header, const uint8_t* inData);
+TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header,
+                                  const uint8_t* inData);
 // Module side, after the program ended with 0: checks magic, then width, height and mode against
 // the host's output rectangle, then copies rows (equal planes) or pixels (3 bytes each) into it.
 // NoView/BadMagic/Truncated/BadLayout: nothing copied, nothing shown.
 // SizeMismatch: nothing copied, the caller shows "Transfer image data error.".
 TExchangeStatus ReadBackHostExchange(const std::string& path, const THostBuffer& out);
 #ifdef _WIN32
-TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header, const uint8_t* inData);
+TExchangeStatus WriteHostExchange(const std::wstring& path, const TExchangeHeader& header,
+                                  const uint8_t* inData);
 TExchangeStatus ReadBackHostExchange(const std::wstring& path, const THostBuffer& out);
 #endif
 // The read-back over a view already in memory.

@@ -23,5 +23,7 @@ TResizeFailedHook SetResizeFailedHook(TResizeFailedHook hook) {
 }
 
 namespace exchange_detail {
-void ReportResizeFailed() { resizeFailedHook(); }
+void ReportResizeFailed() {
+    resizeFailedHook();
+}
 } // namespace exchange_detail

@@ -36,9 +36,13 @@ class TFileMapping {
     void* MapView(uint64_t offset, size_t size, bool write);
     void UnmapView(void* view);
     // Bytes the last view covers (for a whole-file view, the file's length when it was mapped).
-    uint64_t MappedSize() const { return mappedSize_; }
+    uint64_t MappedSize() const {
+        return mappedSize_;
+    }
     // Length of the file as the mapping object sees it.
-    uint64_t Size() const { return size_; }
+    uint64_t Size() const {
+        return size_;
+    }
 
   private:
     void OpenMapping();

@@ -11,7 +11,9 @@
 
 using namespace exchange_test;
 
-void PrintTo(TExchangeStatus status, std::ostream* os) { *os << ExchangeStatusText(status); }
+void PrintTo(TExchangeStatus status, std::ostream* os) {
+    *os << ExchangeStatusText(status);
+}
 namespace fs = std::filesystem;
 
 namespace {
@@ -199,7 +201,13 @@ TEST(ExchangeWorkspaceReader, HandBuiltFilesAndTheirVerdicts) {
     };
     const TCase cases[] = {
         {"valid", TFixture{}, TExchangeStatus::Ok},
-        {"four planes", with([](TFixture& f) { f.planes = 4; f.rowBytes = 8; f.left = 5; f.top = 6; }), TExchangeStatus::Ok},
+        {"four planes", with([](TFixture& f) {
+             f.planes = 4;
+             f.rowBytes = 8;
+             f.left = 5;
+             f.top = 6;
+         }),
+         TExchangeStatus::Ok},
         {"longer than its rows", with([](TFixture& f) { f.length = 36 + 16 + 100; }), TExchangeStatus::Ok},
         {"last row without padding", with([](TFixture& f) { f.length = 36 + 8 + 6; }), TExchangeStatus::Ok},
         {"lower-case magic", with([](TFixture& f) { f.magic = "pspf"; }), TExchangeStatus::BadMagic},
@@ -207,19 +215,49 @@ TEST(ExchangeWorkspaceReader, HandBuiltFilesAndTheirVerdicts) {
         {"mode 1", with([](TFixture& f) { f.mode = 1; }), TExchangeStatus::BadMode},
         {"mode 4", with([](TFixture& f) { f.mode = 4; }), TExchangeStatus::BadMode},
         {"negative width", with([](TFixture& f) { f.width = -2; }), TExchangeStatus::BadLayout},
-        {"negative height", with([](TFixture& f) { f.height = -1; f.length = 52; }), TExchangeStatus::BadLayout},
-        {"negative row bytes", with([](TFixture& f) { f.rowBytes = -8; f.length = 52; }), TExchangeStatus::BadLayout},
+        {"negative height", with([](TFixture& f) {
+             f.height = -1;
+             f.length = 52;
+         }),
+         TExchangeStatus::BadLayout},
+        {"negative row bytes", with([](TFixture& f) {
+             f.rowBytes = -8;
+             f.length = 52;
+         }),
+         TExchangeStatus::BadLayout},
         {"negative header size", with([](TFixture& f) { f.headerSize = -4; }), TExchangeStatus::BadLayout},
         {"two planes", with([](TFixture& f) { f.planes = 2; }), TExchangeStatus::BadLayout},
         {"row shorter than pixels", with([](TFixture& f) { f.rowBytes = 5; }), TExchangeStatus::BadLayout},
-        {"wider than 65535", with([](TFixture& f) { f.width = 65536; f.height = 1; f.rowBytes = 65536 * 3; }), TExchangeStatus::BadLayout},
-        {"higher than 65535", with([](TFixture& f) { f.width = 1; f.height = 65536; f.rowBytes = 3; }), TExchangeStatus::BadLayout},
+        {"wider than 65535", with([](TFixture& f) {
+             f.width = 65536;
+             f.height = 1;
+             f.rowBytes = 65536 * 3;
+         }),
+         TExchangeStatus::BadLayout},
+        {"higher than 65535", with([](TFixture& f) {
+             f.width = 1;
+             f.height = 65536;
+             f.rowBytes = 3;
+         }),
+         TExchangeStatus::BadLayout},
         {"one byte short", with([](TFixture& f) { f.length = 36 + 8 + 5; }), TExchangeStatus::Truncated},
         {"header only", with([](TFixture& f) { f.length = 36; }), TExchangeStatus::Truncated},
         {"header cut", with([](TFixture& f) { f.length = 20; }), TExchangeStatus::Truncated},
-        {"huge rows", with([](TFixture& f) { f.rowBytes = INT_MAX; f.height = INT_MAX; f.length = 100; }), TExchangeStatus::Truncated},
+        {"huge rows", with([](TFixture& f) {
+             f.rowBytes = INT_MAX;
+             f.height = INT_MAX;
+             f.length = 100;
+         }),
+         TExchangeStatus::Truncated},
         {"huge header size", with([](TFixture& f) { f.headerSize = INT_MAX; }), TExchangeStatus::Truncated},
-        {"huge width and planes", with([](TFixture& f) { f.width = INT_MAX; f.planes = INT_MAX; f.rowBytes = INT_MAX; f.height = 1; f.length = 60; }), TExchangeStatus::BadLayout},
+        {"huge width and planes", with([](TFixture& f) {
+             f.width = INT_MAX;
+             f.planes = INT_MAX;
+             f.rowBytes = INT_MAX;
+             f.height = 1;
+             f.length = 60;
+         }),
+         TExchangeStatus::BadLayout},
     };
     TScratch scratch;
     for (const TCase& c : cases) {
@@ -237,14 +275,16 @@ TEST(ExchangeWorkspaceReader, HandBuiltFilesAndTheirVerdicts) {
         for (int y = 0; y < c.fx.height; ++y)
             for (int x = 0; x < c.fx.width; ++x)
                 for (int ch = 0; ch < 3; ++ch)
-                    EXPECT_EQ(image.pixels[size_t(y) * image.stride + x * 3 + ch], TFixture::Pixel(x, y, 2 - ch));
+                    EXPECT_EQ(image.pixels[size_t(y) * image.stride + x * 3 + ch],
+                              TFixture::Pixel(x, y, 2 - ch));
     }
 }
 
 TEST(ExchangeWorkspaceReader, EmptyAndMissingFilesLoadNothing) {
     TScratch scratch;
     WriteBytes(scratch.Path("empty.tmp"), {});
-    for (fs::path path : {scratch.Path("empty.tmp"), scratch.Path("missing.tmp"), scratch.Path("no") / "such.tmp"}) {
+    for (fs::path path :
+         {scratch.Path("empty.tmp"), scratch.Path("missing.tmp"), scratch.Path("no") / "such.tmp"}) {
         SCOPED_TRACE(path.string());
         TBgrImage image = Marked();
         EXPECT_EQ(LoadPhotoshopData(path.string(), image), TExchangeStatus::NoView);
@@ -267,13 +307,12 @@ TEST(ExchangeTruncation, EveryLengthOfAFileIsRefusedOrComplete) {
         SCOPED_TRACE(length);
         // Exactly the bytes of the file, on the heap, so any read past them is caught.
         std::vector<uint8_t> cut(full.begin(), full.begin() + length);
-        TExchangeStatus expected = length == 0           ? TExchangeStatus::NoView
+        TExchangeStatus expected = length == 0          ? TExchangeStatus::NoView
                                    : length < pixelsEnd ? TExchangeStatus::Truncated
                                                         : TExchangeStatus::Ok;
         TBgrImage image = Marked();
         EXPECT_EQ(LoadExchangeImage(cut, image), expected);
-        if (expected != TExchangeStatus::Ok)
-            ExpectUnchanged(image);
+        if (expected != TExchangeStatus::Ok) ExpectUnchanged(image);
 
         THost out(5, 4, 4, 24, 0x33);
         THost out3(5, 4, 3, 16, 0x33);
@@ -325,16 +364,31 @@ TEST(ExchangeModuleReader, ChecksInOrderAndCopiesNothingOnFailure) {
     const TCase cases[] = {
         {"matching", TFixture{}, host, TExchangeStatus::Ok},
         {"wrong magic", with([](TFixture& f) { f.magic = "XSPF"; }), host, TExchangeStatus::BadMagic},
-        {"wrong magic before size", with([](TFixture& f) { f.magic = "XSPF"; f.width = 9; }), host, TExchangeStatus::BadMagic},
+        {"wrong magic before size", with([](TFixture& f) {
+             f.magic = "XSPF";
+             f.width = 9;
+         }),
+         host, TExchangeStatus::BadMagic},
         {"width differs", with([](TFixture& f) { f.width = 1; }), host, TExchangeStatus::SizeMismatch},
         {"height differs", with([](TFixture& f) { f.height = 1; }), host, TExchangeStatus::SizeMismatch},
         {"mode differs", with([](TFixture& f) { f.mode = 1; }), host, TExchangeStatus::SizeMismatch},
-        {"host mode differs", TFixture{}, hostWith([](THostBuffer& h) { h.mode = 4; }), TExchangeStatus::SizeMismatch},
-        {"size checked before length", with([](TFixture& f) { f.width = 3; f.length = 40; }), host, TExchangeStatus::SizeMismatch},
+        {"host mode differs", TFixture{}, hostWith([](THostBuffer& h) { h.mode = 4; }),
+         TExchangeStatus::SizeMismatch},
+        {"size checked before length", with([](TFixture& f) {
+             f.width = 3;
+             f.length = 40;
+         }),
+         host, TExchangeStatus::SizeMismatch},
         {"truncated", with([](TFixture& f) { f.length = 40; }), host, TExchangeStatus::Truncated},
         {"header cut", with([](TFixture& f) { f.length = 30; }), host, TExchangeStatus::Truncated},
-        {"two planes", with([](TFixture& f) { f.planes = 2; }), hostWith([](THostBuffer& h) { h.planes = 2; }), TExchangeStatus::BadLayout},
-        {"gray host, RGB pixels", with([](TFixture& f) { f.mode = 1; }), hostWith([](THostBuffer& h) { h.mode = 1; h.planes = 1; h.rowBytes = 2; }), TExchangeStatus::BadLayout},
+        {"two planes", with([](TFixture& f) { f.planes = 2; }),
+         hostWith([](THostBuffer& h) { h.planes = 2; }), TExchangeStatus::BadLayout},
+        {"gray host, RGB pixels", with([](TFixture& f) { f.mode = 1; }), hostWith([](THostBuffer& h) {
+             h.mode = 1;
+             h.planes = 1;
+             h.rowBytes = 2;
+         }),
+         TExchangeStatus::BadLayout},
     };
     TScratch scratch;
     for (const TCase& c : cases) {

@@ -51,7 +51,7 @@ TEST(FileMapping, WholeViewSeesFileAndWritesReachIt) {
     content[0] = 0xA5;
     content[4999] = 0x5A;
     EXPECT_EQ(ReadBytes(path), content);
-    // On Windows a file with a live view or mapping cannot be deleted.
+    // On Windows a file whose handle is still open cannot be deleted.
     std::error_code ec;
     EXPECT_TRUE(fs::remove(path, ec)) << ec.message();
 }

@@ -65,7 +65,9 @@ struct TFixture {
     int32_t headerSize = 32, mode = 3, left = 0, top = 0, width = 2, height = 2, rowBytes = 8, planes = 3;
     int64_t length = -1; // -1: 36 + rowBytes*height
 
-    static uint8_t Pixel(int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 13 + c * 29) & 0xFF); }
+    static uint8_t Pixel(int x, int y, int c) {
+        return static_cast<uint8_t>((x * 7 + y * 13 + c * 29) & 0xFF);
+    }
 
     std::vector<uint8_t> Bytes() const {
         int64_t full = 36 + int64_t(rowBytes) * height;
@@ -87,7 +89,8 @@ struct TFixture {
         if (width > 0 && planes > 0 && rowBytes > 0)
             for (int64_t y = 0; y < height && 36 + y * rowBytes < int64_t(b.size()); ++y)
                 for (int64_t x = 0; x < width && 36 + y * rowBytes + x * planes < int64_t(b.size()); ++x)
-                    for (int64_t c = 0, at = 36 + y * rowBytes + x * planes; c < planes && at < int64_t(b.size()); ++c, ++at)
+                    for (int64_t c = 0, at = 36 + y * rowBytes + x * planes;
+                         c < planes && at < int64_t(b.size()); ++c, ++at)
                         b[size_t(at)] = Pixel(int(x), int(y), int(c));
         return b;
     }
