@@ -13,9 +13,19 @@ struct Bytes {
         return *this;
     }
     Bytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    Bytes& raw(const std::string& s) { b.insert(b.end(), s.begin(), s.end()); return *this; }
+    // Byte by byte: GCC 12 at -O3 warns falsely about range inserts into a growing vector.
+    Bytes& raw(const std::string& s) {
+        for (char c : s) b.push_back(static_cast<uint8_t>(c));
+        return *this;
+    }
     Bytes& str(const std::string& s) { return u32(uint32_t(s.size())).raw(s); }
-    Bytes& fill(size_t n, uint8_t v) { b.insert(b.end(), n, v); return *this; }
-    Bytes& add(const Bytes& o) { b.insert(b.end(), o.b.begin(), o.b.end()); return *this; }
+    Bytes& fill(size_t n, uint8_t v) {
+        for (size_t i = 0; i < n; ++i) b.push_back(v);
+        return *this;
+    }
+    Bytes& add(const Bytes& o) {
+        for (uint8_t v : o.b) b.push_back(v);
+        return *this;
+    }
     size_t size() const { return b.size(); }
 };
