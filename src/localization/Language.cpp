@@ -5,30 +5,42 @@
 bool TLanguage::LoadFromFile(const std::string& path) {
     try {
         auto file = TProfileFile::FromFile(path);
-        if (!file) return false;
-        auto profile = std::make_shared<const TProfileFile>(std::move(*file));
-
-        std::vector<std::string> names = profile->SectionNames();
-        auto lang = std::find(names.begin(), names.end(), "Language");
-        if (lang != names.end()) names.erase(lang);
-
-        std::vector<TSectionValues> sections;
-        sections.reserve(names.size());
-        for (const std::string& name : names) {
-            TSectionValues s{name, {}};
-            for (const std::string& key : profile->KeyNames(name)) s.values.push_back(profile->ReadString(name, key));
-            sections.push_back(std::move(s));
-        }
-
-        sections_ = std::move(sections);
-        profile_ = std::move(profile);
-        fileName_ = path;
-        // The stored index would point into the old list.
-        sectionIndex_ = IndexOf(sectionName_);
-        return true;
+        return file && Load(std::move(*file), path);
     } catch (...) {
         return false;
     }
+}
+
+bool TLanguage::LoadFromText(std::string_view text) {
+    try {
+        return Load(TProfileFile::FromText(text), {});
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TLanguage::Load(TProfileFile file, const std::string& path) {
+    auto profile = std::make_shared<const TProfileFile>(std::move(file));
+
+    std::vector<std::string> names = profile->SectionNames();
+    auto lang = std::find(names.begin(), names.end(), "Language");
+    if (lang != names.end()) names.erase(lang);
+
+    // Built aside, so that a failure leaves the table as it was.
+    std::vector<TSectionValues> sections;
+    sections.reserve(names.size());
+    for (const std::string& name : names) {
+        TSectionValues s{name, {}};
+        for (const std::string& key : profile->KeyNames(name)) s.values.push_back(profile->ReadString(name, key));
+        sections.push_back(std::move(s));
+    }
+
+    sections_ = std::move(sections);
+    profile_ = std::move(profile);
+    fileName_ = path;
+    // The stored index would point into the old list.
+    sectionIndex_ = IndexOf(sectionName_);
+    return true;
 }
 
 int TLanguage::IndexOf(const std::string& name) const {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ProfileFile.h"
@@ -15,6 +16,8 @@ class TLanguage {
 
     // Reads all sections of the file. On failure the object keeps its previous content.
     bool LoadFromFile(const std::string& path);
+    // The same over profile text held in memory.
+    bool LoadFromText(std::string_view text);
     void SelectSection(const std::string& name);
     std::string GetMessage(int n) const;
     std::string GetSectionMessage(const std::string& section, int n) const;
@@ -33,6 +36,7 @@ class TLanguage {
         std::vector<std::string> values;
     };
     int IndexOf(const std::string& name) const;
+    bool Load(TProfileFile file, const std::string& path);
 
     std::shared_ptr<const TProfileFile> profile_; // the open language file
     std::string fileName_;
