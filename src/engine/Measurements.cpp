@@ -356,48 +356,90 @@ void CountAll3(const TArea& a, TLocalHistograms& L) {
     }
 }
 
+#ifdef TINTGATE_X86
+// Per-row counting of comparison indices; byte counters are emptied into the totals before they can wrap.
+__attribute__((target("ssse3"))) int32_t CountClassesRow16(const uint8_t*& p, int32_t x, int32_t x1,
+                                                           uint64_t idxCount[8]) {
+    const TDeinterleave& d = Masks();
+    const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
+    const __m128i zero = _mm_setzero_si128();
+    while (x + 16 <= x1) {
+        __m128i acc[8];
+        for (auto& v : acc)
+            v = zero;
+        for (int k = 0; k < 255 && x + 16 <= x1; ++k, x += 16, p += 48) {
+            const TVec3 v = Load16Pixels(p, d);
+            const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
+            const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
+            const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
+            const __m128i idx = _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
+                                             _mm_and_si128(bc, four));
+            for (int i = 0; i < 8; ++i)
+                acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
+        }
+        for (int i = 0; i < 8; ++i) {
+            const __m128i s = _mm_sad_epu8(acc[i], zero);
+            idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
+                           static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
+        }
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int32_t CountClassesRow32(const uint8_t*& p, int32_t x, int32_t x1,
+                                                          uint64_t idxCount[8]) {
+    const TDeinterleave& d = Masks();
+    __m256i m[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 3; ++v)
+            m[k][v] =
+                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
+    const __m256i one = _mm256_set1_epi8(1), two = _mm256_set1_epi8(2), four = _mm256_set1_epi8(4);
+    const __m256i zero = _mm256_setzero_si256();
+    while (x + 32 <= x1) {
+        __m256i acc[8];
+        for (auto& v : acc)
+            v = zero;
+        for (int k = 0; k < 255 && x + 32 <= x1; ++k, x += 32, p += 96) {
+            const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
+            __m256i ch[3];
+            for (int j = 0; j < 3; ++j)
+                ch[j] = _mm256_or_si256(
+                    _mm256_or_si256(_mm256_shuffle_epi8(a, m[j][0]), _mm256_shuffle_epi8(b, m[j][1])),
+                    _mm256_shuffle_epi8(c, m[j][2]));
+            const __m256i ab = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[0], ch[1]), ch[0]);
+            const __m256i ac = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[0], ch[2]), ch[0]);
+            const __m256i bc = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[1], ch[2]), ch[1]);
+            const __m256i idx =
+                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(ab, one), _mm256_and_si256(ac, two)),
+                                _mm256_and_si256(bc, four));
+            for (int i = 0; i < 8; ++i)
+                acc[i] =
+                    _mm256_sub_epi8(acc[i], _mm256_cmpeq_epi8(idx, _mm256_set1_epi8(static_cast<char>(i))));
+        }
+        for (int i = 0; i < 8; ++i) {
+            const __m256i s = _mm256_sad_epu8(acc[i], zero);
+            alignas(32) uint64_t lanes[4];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), s);
+            idxCount[i] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        }
+    }
+    return x;
+}
+#endif
+
 void CountClasses(const TArea& a, uint64_t idxCount[8]) {
-    const uint8_t* cls = ClassTables().cls;
-    (void)cls;
 #ifdef TINTGATE_X86
     if (a.step == 3 && UseVector()) {
-        struct K {
-            __attribute__((target("ssse3"))) static void Run(const TArea& a, uint64_t idxCount[8]) {
-                const TDeinterleave& d = Masks();
-                const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
-                const __m128i zero = _mm_setzero_si128();
-                for (int32_t y = a.y0; y < a.y1; ++y) {
-                    const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
-                    int32_t x = a.x0;
-                    while (x + 16 <= a.x1) {
-                        // Byte counters, emptied into the totals before they can wrap.
-                        __m128i acc[8];
-                        for (auto& v : acc)
-                            v = zero;
-                        for (int k = 0; k < 255 && x + 16 <= a.x1; ++k, x += 16, p += 48) {
-                            const TVec3 v = Load16Pixels(p, d);
-                            const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
-                            const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
-                            const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
-                            const __m128i idx =
-                                _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
-                                             _mm_and_si128(bc, four));
-                            for (int i = 0; i < 8; ++i)
-                                acc[i] = _mm_sub_epi8(
-                                    acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
-                        }
-                        for (int i = 0; i < 8; ++i) {
-                            const __m128i s = _mm_sad_epu8(acc[i], zero);
-                            idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
-                                           static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
-                        }
-                    }
-                    for (; x < a.x1; ++x, p += 3)
-                        ++idxCount[OrderIndex(p[0], p[1], p[2])];
-                }
-            }
-        };
-        K::Run(a, idxCount);
+        const bool avx2 = CpuHasAvx2();
+        for (int32_t y = a.y0; y < a.y1; ++y) {
+            const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
+            int32_t x = a.x0;
+            if (avx2) x = CountClassesRow32(p, x, a.x1, idxCount);
+            x = CountClassesRow16(p, x, a.x1, idxCount);
+            for (; x < a.x1; ++x, p += 3)
+                ++idxCount[OrderIndex(p[0], p[1], p[2])];
+        }
         return;
     }
 #endif
