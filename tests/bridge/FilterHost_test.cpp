@@ -238,6 +238,7 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
         {L"--bogus " + module, "unknown option --bogus"},
         {Quote(images + L"\\missing.8bf") + L" " + Quote(bmp) + L" " + Quote(out), "cannot load"},
         {Quote(StandInFile("cancel")) + L" " + Quote(bmp) + L" " + Quote(out), "is not a filter module"},
+        {Quote(TileFilterFile(true)) + L" " + Quote(bmp) + L" " + Quote(out), "does not take RGB images"},
         {module + L" " + Quote(junk) + L" " + Quote(out), "cannot read"},
         {module + L" " + Quote(images + L"\\absent.bmp") + L" " + Quote(out), "cannot read"},
     };
@@ -249,4 +250,33 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
         EXPECT_EQ(r.output.find("result:"), std::string::npos);
     }
     EXPECT_FALSE(FileExists(out));
+}
+
+TEST_F(FilterHostRun, DeliversBandsAndPlaneRangesThroughContinue) {
+    // The banded filter inverts planes 0-2 on even bands of five rows and planes 1-2 on odd ones.
+    TRgbaImage input;
+    input.width = 13;
+    input.height = 23;
+    input.rgba.resize(13 * 23 * 4);
+    for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] = uint8_t(i * 29 + 7);
+    const std::wstring in = images + L"\\bands.png", out = images + L"\\bands out.png";
+    std::string error;
+    ASSERT_TRUE(WriteImageFile(in, input, true, error)) << error;
+    const int left = 2, top = 3, right = 11, bottom = 21;
+    TProcessResult r = Host(L"--alpha --rect 2,3,11,21 " + Quote(TileFilterFile()) + L" " + Quote(in) + L" " + Quote(out));
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(ResultOf(r), 0) << r.output;
+    TRgbaImage output;
+    ASSERT_TRUE(ReadImageFile(out, output, error)) << error;
+    ASSERT_EQ(output.rgba.size(), input.rgba.size());
+    for (int y = 0; y < input.height; ++y)
+        for (int x = 0; x < input.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const size_t i = (size_t(y) * input.width + x) * 4 + c;
+                const bool inside = x >= left && x < right && y >= top && y < bottom;
+                const int band = (y - top) / 5;
+                const bool inverted = inside && c < 3 && (band % 2 == 0 || c >= 1);
+                ASSERT_EQ(output.rgba[i], inverted ? uint8_t(255 - input.rgba[i]) : input.rgba[i])
+                    << "x " << x << " y " << y << " plane " << c;
+            }
 }

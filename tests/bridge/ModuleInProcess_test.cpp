@@ -213,6 +213,7 @@ TEST_F(ModuleInProcess, FailuresReportTheirMessageAndResult) {
         {"invert", 1, true, ps::openErr, {"Get image data error."}, false},
         {"invert", 2, true, ps::userCanceledErr, {"Get out image data error."}, true},
         {"cancel", 0, true, ps::userCanceledErr, {}, true},
+        {"exit259", 0, true, ps::userCanceledErr, {}, true},
         {"fail", 0, true, ps::userCanceledErr, {}, true},
         {"badmagic", 0, true, ps::userCanceledErr, {}, true},
         {"resize", 0, true, ps::userCanceledErr, {"Transfer image data error."}, true},
@@ -282,4 +283,49 @@ TEST_F(ModuleInProcess, ProgramPathWithoutFolderStartsInCallersFolder) {
     }
     SetCurrentDirectoryW(saved);
     EXPECT_EQ(run.Log()["cwd"], Utf8(folder));
+}
+
+TEST_F(ModuleInProcess, MissingTemporaryFolderIsCreateTempFileError) {
+    UseProgram("invert");
+    TRunEnvironment run(L"no temp");
+    const std::wstring missing = run.temp + L"\\does not exist";
+    SetEnvironmentVariableW(L"TMP", missing.c_str());
+    SetEnvironmentVariableW(L"TEMP", missing.c_str());
+    TLoadedModule module;
+    TFakeHost host(3, 3, 3, 0);
+    std::vector<std::string> messages;
+    {
+        TBoxWatcher watcher(L"Error");
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::openErr);
+        messages = watcher.Texts();
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"Create temp file error."});
+    EXPECT_EQ(run.Log().count("exchange"), 0u);
+    EXPECT_TRUE(host.RequestsCleared());
+}
+
+TEST_F(ModuleInProcess, ProgramPathIsReadWhenTheModuleLoads) {
+    UseProgram("invert");
+    TRunEnvironment run(L"read once");
+    {
+        TLoadedModule module;
+        UseProgram("cancel"); // too late for the loaded module
+        TFakeHost host(4, 2, 3, 0);
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::noErr);
+        EXPECT_EQ(host.destination, host.Inverted());
+    }
+    TLoadedModule reloaded;
+    TFakeHost host(4, 2, 3, 0);
+    EXPECT_EQ(reloaded.Call(ps::kSelectorStart, &host.record), ps::userCanceledErr);
+}
+
+TEST_F(ModuleInProcess, RegistryValueWithoutTerminatingZeroKeepsItsLastCharacter) {
+    const std::wstring program = StandInFile("invert");
+    SetProgramPathBytes(Utf8(program)); // no zero stored
+    TRunEnvironment run(L"no zero");
+    TLoadedModule module;
+    TFakeHost host(3, 2, 3, 0);
+    EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::noErr);
+    EXPECT_EQ(host.destination, host.Inverted());
+    EXPECT_EQ(run.Log()["cmdline"].rfind(Utf8(Quote(program)) + " ", 0), 0u);
 }

@@ -1,7 +1,7 @@
 // Stand-in for the workspace program in the module's tests. Built once per behaviour (STANDIN_*):
 //   INVERT          rewrites the exchange file as the workspace does (3 planes, rows padded to 4 bytes), inverted
 //   INVERT_INPLACE  inverts red, green and blue in the module's own layout
-//   CANCEL          exits 1          FAIL   exits 0x8007000E
+//   CANCEL          exits 1          FAIL   exits 0x8007000E          EXIT259   exits 259
 //   RESIZE          writes a result one pixel wider than it was given
 //   BADMAGIC        overwrites the magic
 // With TINTGATE_STANDIN_LOG set, it first appends what it saw (command line, folder, show state, header).
@@ -119,6 +119,8 @@ int main() {
 
 #if defined(STANDIN_CANCEL)
     return 1;
+#elif defined(STANDIN_EXIT259)
+    return 259; // the value that also means "still running"
 #elif defined(STANDIN_FAIL)
     return int(0x8007000E);
 #else

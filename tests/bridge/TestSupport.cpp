@@ -55,6 +55,10 @@ std::wstring StandInFile(const std::string& behaviour) {
     return WindowsPath(std::string(TINTGATE_STANDIN_DIR) + "/standin_" + behaviour + ".exe");
 }
 
+std::wstring TileFilterFile(bool grayOnly) {
+    return WindowsPath(grayOnly ? TINTGATE_TILE_FILTER_GRAY_FILE : TINTGATE_TILE_FILTER_FILE);
+}
+
 std::wstring NewFolder(const std::wstring& name) {
     static int counter = 0;
     std::wstring folder = TestRoot() + L"\\" + name + L" " + std::to_wstring(++counter);
@@ -90,6 +94,15 @@ void SetProgramPathValue(const std::wstring* path) {
     } else {
         RegDeleteValueW(key, nullptr);
     }
+    RegCloseKey(key);
+}
+
+void SetProgramPathBytes(const std::string& bytes) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Brenholt\\Photo Plugins\\Chromira", 0, nullptr, 0,
+                        KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size()));
     RegCloseKey(key);
 }
 

@@ -21,6 +21,7 @@ std::wstring Wide(const std::string& s);
 std::wstring ModuleFile();
 std::wstring FilterHostFile();
 std::wstring StandInFile(const std::string& behaviour); // "invert", "cancel", ...
+std::wstring TileFilterFile(bool grayOnly = false);
 
 // A fresh folder (with blanks in its name) under the tests' own root.
 std::wstring NewFolder(const std::wstring& name);
@@ -30,6 +31,7 @@ bool FileExists(const std::wstring& path);
 // HKLM "SOFTWARE\Brenholt\Photo Plugins\Chromira" default value in this program's registry view,
 // which is the view a module of the same bitness reads. nullptr removes the value.
 void SetProgramPathValue(const std::wstring* path);
+void SetProgramPathBytes(const std::string& bytes); // stored as given, with or without a zero
 
 // Runs the program the module starts with a private temporary folder and a log, restoring the
 // process environment afterwards.

@@ -234,7 +234,8 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     DWORD exitCode = 0;
     bool haveExitCode = false;
     while (GetExitCodeProcess(process.info.hProcess, &exitCode)) {
-        haveExitCode = exitCode != STILL_ACTIVE;
+        // 259 is also a genuine exit code; the signalled handle tells that the program has ended.
+        haveExitCode = exitCode != STILL_ACTIVE || WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0;
         if (haveExitCode) break;
         MSG message;
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
