@@ -49,3 +49,28 @@ bool LoadLanguageFile(const std::string& path, TLanguage& language, TXLanguage& 
     languageName = TLanguage::ReadLanguageName(path);
     return loaded;
 }
+
+std::optional<std::string> ReadLanguageFileName(TRegistryStore& registry) {
+    std::string name;
+    try {
+        if (registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, name)) return name;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool WriteLanguageFileName(TRegistryStore& registry, const std::string& path) {
+    try {
+        return registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, tgpath::ExtractFileName(path));
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string InitializeLanguage(const std::string& programFolder, TRegistryStore& registry,
+                               const std::function<bool(const std::string&)>& fileExists) {
+    CreateLocalizer(programFolder).SetLanguage(1049);
+    std::string path = ChooseLanguageFile(programFolder, ReadLanguageFileName(registry), fileExists);
+    LoadLanguageFile(path, Language(), XLanguage(programFolder), LanguageName());
+    return path;
+}

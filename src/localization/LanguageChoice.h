@@ -7,6 +7,7 @@
 #include <string>
 
 #include "GXLocalizer.h"
+#include "Registry.h"
 #include "Language.h"
 #include "XLanguage.h"
 
@@ -29,6 +30,17 @@ std::string& LanguageName();
 std::string ChooseLanguageFile(const std::string& programFolder, const std::optional<std::string>& storedName,
                                const std::function<bool(const std::string&)>& fileExists);
 
+// The stored choice (a bare file name), nullopt when the key or value is missing or unreadable.
+std::optional<std::string> ReadLanguageFileName(TRegistryStore& registry);
+// Stores the file name part of the path as the choice.
+bool WriteLanguageFileName(TRegistryStore& registry, const std::string& path);
+
 // Loads the file into the message table (section "Messages"), opens it for the component texts
 // and reads the language name. False when the message table could not be read.
 bool LoadLanguageFile(const std::string& path, TLanguage& language, TXLanguage& xlanguage, std::string& languageName);
+
+// Start-up: creates the form localizer over the program folder and gives it language 1049, then
+// chooses the language file from the registry and loads it into the global text objects.
+// Returns the path of the chosen file.
+std::string InitializeLanguage(const std::string& programFolder, TRegistryStore& registry,
+                               const std::function<bool(const std::string&)>& fileExists);

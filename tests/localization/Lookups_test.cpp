@@ -337,3 +337,27 @@ TEST(LanguageChoice, StoredNameDefaultAndFallback) {
     EXPECT_FALSE(x.HasProfile());
     EXPECT_EQ(name, "");
 }
+
+TEST(LanguageChoice, RegistryChoiceAndStartUp) {
+    TScratchFolder dir;
+    dir.Write("Language/Russian.ini", "[Language]\nLanguage=Ru\nLangId=1049\n[Messages]\n0=ru\n[Common]\n600=Org\n");
+    dir.Write("Language/English.ini", "[Language]\nLanguage=English\nLangId=1033\n[Messages]\n0=en\n");
+    auto exists = TXLanguage::DefaultEnvironment().FileExists;
+    TMemoryRegistry reg;
+    EXPECT_EQ(ReadLanguageFileName(reg), std::nullopt);
+    reg.WriteInteger(kPluginRegistryKey, kLanguageFileNameValue, 5); // wrong type: as missing
+    EXPECT_EQ(ReadLanguageFileName(reg), std::nullopt);
+    ASSERT_TRUE(WriteLanguageFileName(reg, tgpath::Join(tgpath::Join(dir.Folder(), "Language"), "English.ini")));
+    EXPECT_EQ(ReadLanguageFileName(reg), "English.ini");
+
+    std::string path = InitializeLanguage(dir.Folder(), reg, exists);
+    EXPECT_EQ(tgpath::ExtractFileName(path), "English.ini");
+    EXPECT_EQ(Language().GetMessage(0), "en");
+    EXPECT_EQ(LanguageName(), "English");
+    ASSERT_NE(Localizer(), nullptr);
+    // The form localizer keeps language 1049 whatever the chosen file.
+    EXPECT_EQ(Localizer()->CurrentLangId, 1049);
+    EXPECT_EQ(Localizer()->Strings("Common").GetText(600, ""), "Org");
+    DestroyLocalizer();
+    EXPECT_EQ(Localizer(), nullptr);
+}
