@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <random>
 
 #include "MyLists.h"
 #include "Stream.h"
@@ -123,8 +125,10 @@ TEST(MyList, Strings) {
 }
 
 TEST(MyList, Files) {
+    // Unique per run, so that the native and the Windows builds can test at the same time.
     const auto dir = std::filesystem::temp_directory_path() /
-                     ("lists_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                     ("lists_test_" + std::to_string(std::random_device{}()) + "_" +
+                      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "points.bin").string();
     TSpaceColorList list;
