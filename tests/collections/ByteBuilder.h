@@ -2,6 +2,7 @@
 // Writes test fixtures byte by byte from the stored layouts, independent of the writers under test.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -15,20 +16,18 @@ class TBytes {
     TBytes& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
     TBytes& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
     TBytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    TBytes& raw(const std::string& text) {
-        b_.insert(b_.end(), text.begin(), text.end());
+    // resize + memcpy rather than insert: GCC 12 at -O3 warns falsely on inserted ranges.
+    TBytes& append(const void* p, size_t n) {
+        const size_t at = b_.size();
+        b_.resize(at + n);
+        if (n) std::memcpy(b_.data() + at, p, n);
         return *this;
     }
-    TBytes& raw(std::initializer_list<uint8_t> bytes) {
-        b_.insert(b_.end(), bytes);
-        return *this;
-    }
-    TBytes& raw(const std::vector<uint8_t>& bytes) {
-        b_.insert(b_.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
+    TBytes& raw(const std::string& text) { return append(text.data(), text.size()); }
+    TBytes& raw(std::initializer_list<uint8_t> bytes) { return append(bytes.begin(), bytes.size()); }
+    TBytes& raw(const std::vector<uint8_t>& bytes) { return append(bytes.data(), bytes.size()); }
     TBytes& zeros(size_t n) {
-        b_.insert(b_.end(), n, 0);
+        b_.resize(b_.size() + n, 0);
         return *this;
     }
     // u32 byte count and the bytes, as every stream of the program stores a text.
