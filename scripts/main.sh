@@ -37,6 +37,7 @@ if [[ ! -f $photo ]]; then
       exit 1
     fi
     cp "$found" coffee.png
+    rm -rf unpacked python3-skimage_*.deb
   )
 fi
 
