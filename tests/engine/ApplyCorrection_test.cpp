@@ -95,3 +95,27 @@ TEST(ApplyCorrection, OnePixelAndEmptyImages) {
         EXPECT_EQ(d.bytes, std::vector<uint8_t>(d.bytes.size(), 0x77));
     }
 }
+
+// Large enough for the paired-table path; odd width leaves a tail of single pixels in each row.
+TEST(ApplyCorrection, LargeImagesMatchReferenceOutOfPlaceAndInPlace) {
+    std::mt19937 rng(5);
+    TCorrection corr;
+    for (int i = 0; i < 3; ++i) corr.blocks.push_back(RandomBlock(rng));
+    for (int w : {301, 302, 303, 304}) {
+        Buffer src(w, 250, 3, (4 - w * 3 % 4) % 4);
+        for (auto& v : src.bytes) v = uint8_t(rng());
+        Buffer got(w, 250, 3, (4 - w * 3 % 4) % 4, 0xC3), want(w, 250, 3, (4 - w * 3 % 4) % 4, 0xC3);
+        ApplyCorrection(src.Desc(), got.Desc(), corr);
+        Reference(src, want, corr);
+        ASSERT_EQ(got.bytes, want.bytes) << "width " << w;
+
+        // The history applies corrections to the initial image in place.
+        Buffer inPlace = src;
+        Reference(src, want, corr);
+        ApplyCorrection(inPlace.Desc(), inPlace.Desc(), corr);
+        for (int y = 0; y < 250; ++y)
+            ASSERT_TRUE(std::equal(inPlace.bytes.begin() + y * src.stride,
+                                   inPlace.bytes.begin() + y * src.stride + w * 3, want.bytes.begin() + y * src.stride))
+                << "row " << y;
+    }
+}
