@@ -1,5 +1,7 @@
 #include "RefRegions.h"
 
+#include <cstdint>
+
 #include <utility>
 
 std::unique_ptr<TRefRegion> TRefRegionList::ReadItem(TStream&) {
@@ -60,8 +62,9 @@ TRegionCreation CreateRegionFromRect(TRefRegionList& list, TRect rect, uint8_t k
     if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
     // A click without drag still marks the pixel under it.
     if (rect.left == rect.right || rect.top == rect.bottom) {
-        ++rect.right;
-        ++rect.bottom;
+        // At the end of the coordinate range the pixel is taken on the other side instead.
+        if (rect.right < INT32_MAX) ++rect.right; else --rect.left;
+        if (rect.bottom < INT32_MAX) ++rect.bottom; else --rect.top;
     }
     auto region = std::make_unique<TRefRegion>();
     region->left = rect.left;

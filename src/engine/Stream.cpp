@@ -112,6 +112,9 @@ void TMemoryStream::Seek(uint64_t pos) {
 }
 
 TFileStream::TFileStream(const std::string& path, Mode mode) {
+    std::error_code ec;
+    // Some C libraries open a folder for reading; its "size" would then be nonsense.
+    if (mode == Mode::Read && !std::filesystem::is_regular_file(path, ec)) throw EStreamError("not a file: " + path);
     file_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
     if (!file_) throw EStreamError("cannot open " + path);
     if (mode == Mode::Read) {

@@ -147,3 +147,12 @@ TEST(MyList, Files) {
 }
 
 } // namespace
+
+TEST(FileStream, RefusesFoldersAndMissingFiles) {
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    EXPECT_THROW(TFileStream(folder, TFileStream::Mode::Read), EStreamError);
+    EXPECT_THROW(TFileStream(folder + "/no-such-file-here.bin", TFileStream::Mode::Read), EStreamError);
+    TSpaceColorList list;
+    EXPECT_FALSE(list.LoadFromFile(folder));
+    EXPECT_EQ(list.Count(), 0);
+}

@@ -22,6 +22,7 @@ TEST(RefRegions, RectangleRules) {
         {{5, 7, 5, 7}, {5, 7, 6, 8}},         // click without drag: one pixel
         {{5, 7, 9, 7}, {5, 7, 10, 8}},        // a flat rectangle grows in both directions
         {{-3, -4, -8, 2}, {-8, -4, -3, 2}},
+        {{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MAX - 1, INT32_MAX - 1, INT32_MAX, INT32_MAX}},
     };
     for (const auto& c : cases) {
         TRefRegionList list;
