@@ -228,6 +228,8 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
         return TExchangeStatus::SizeMismatch;
     if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok) return status;
     if (out.rowBytes < 0) return TExchangeStatus::BadLayout;
+    // An area without pixels copies nothing (and its rows need not lie inside the file).
+    if (h.Width == 0 || h.Height == 0) return TExchangeStatus::Ok;
     const size_t rowsStart = sizeof kMagic + size_t(h.HeaderSize);
     const uint8_t* rows = view.data() + rowsStart;
     if (h.Planes == out.planes) {
@@ -243,7 +245,6 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
     }
     // Three bytes a pixel must fit in each of the host's pixels.
     if (out.planes < 3) return TExchangeStatus::BadLayout;
-    if (h.Width == 0) return TExchangeStatus::Ok;
     for (int32_t r = 0; r < h.Height; ++r) {
         const uint8_t* src = rows + size_t(r) * size_t(h.RowBytes);
         uint8_t* dst = out.data + size_t(r) * size_t(out.rowBytes);
