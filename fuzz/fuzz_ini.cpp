@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TLanguage lang;
     if (!lang.LoadFromText(text)) std::abort();
     lang.SelectSection("Messages");
-    for (int n = -1; n < 4; ++n) (void)lang.GetMessage(n);
+    for (int n = -1; n < 4; ++n)
+        (void)lang.GetMessage(n);
     return 0;
 }

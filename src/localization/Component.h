@@ -27,7 +27,8 @@ class TMemoryComponent : public TLocalizableComponent {
   public:
     TMemoryComponent(std::string name, int32_t tag, std::vector<std::string> properties = {"Caption", "Hint"})
         : name_(std::move(name)), tag_(tag) {
-        for (auto& p : properties) props_[p];
+        for (auto& p : properties)
+            props_[p];
     }
     int32_t Tag() const override { return tag_; }
     bool SetTextProperty(std::string_view property, const std::string& value) override {

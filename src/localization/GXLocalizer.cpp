@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "PathUtil.h"
-#include "TextUtil.h"
 #include "ProfileFile.h"
+#include "TextUtil.h"
 
 namespace {
 
@@ -73,13 +73,14 @@ std::string TGXLocalizedStrings::GetText(uint32_t key, const std::string& def) c
     return Find(key, v) ? v : def;
 }
 
-void TGXLocalizedStrings::SetProp(uint32_t key, TLocalizableComponent& component, const std::string& property) const {
+void TGXLocalizedStrings::SetProp(uint32_t key, TLocalizableComponent& component,
+                                  const std::string& property) const {
     std::string v;
     if (Find(key, v)) component.SetTextProperty(property, v);
 }
 
-void TGXLocalizedStrings::SetPropSuffix(uint32_t key, TLocalizableComponent& component, const std::string& property,
-                                        const std::string& suffix) const {
+void TGXLocalizedStrings::SetPropSuffix(uint32_t key, TLocalizableComponent& component,
+                                        const std::string& property, const std::string& suffix) const {
     std::string v;
     if (Find(key, v)) component.SetTextProperty(property, v + suffix);
 }
@@ -116,11 +117,13 @@ std::vector<std::string> TGXLocalizer::ListIniFiles(const std::string& folder) {
     }
     std::sort(names.begin(), names.end());
     std::vector<std::string> paths;
-    for (const std::string& n : names) paths.push_back(tgpath::Join(folder, n));
+    for (const std::string& n : names)
+        paths.push_back(tgpath::Join(folder, n));
     return paths;
 }
 
-TGXLocalizer::TGXLocalizer(const std::string& programFolder, TFolderLister lister) : lister_(std::move(lister)) {
+TGXLocalizer::TGXLocalizer(const std::string& programFolder, TFolderLister lister)
+    : lister_(std::move(lister)) {
     AddFolder(tgpath::Join(programFolder, std::string("Language") + tgpath::kSeparator));
 }
 
@@ -146,7 +149,8 @@ TGXLanguage& TGXLocalizer::LanguageOf(uint16_t id) {
 void TGXLocalizer::ScanFolders() {
     auto addFile = [](TGXLanguage& lang, const std::string& entry) {
         // Scanning again (after another AddFolder) must not load a file twice.
-        if (std::find(lang.Files.begin(), lang.Files.end(), entry) == lang.Files.end()) lang.Files.push_back(entry);
+        if (std::find(lang.Files.begin(), lang.Files.end(), entry) == lang.Files.end())
+            lang.Files.push_back(entry);
     };
     for (const std::string& folder : folders_) {
         std::vector<std::string> files;
@@ -200,7 +204,8 @@ void TGXLocalizer::LoadLanguageFiles(const TGXLanguage& lang, uint16_t id) {
             auto file = TProfileFile::FromFile(entry.substr(0, bar));
             if (!file) continue;
             auto& lines = Strings(prefix).Lines();
-            for (auto& l : file->SectionValues(prefix + ":" + std::to_string(id))) lines.push_back(std::move(l));
+            for (auto& l : file->SectionValues(prefix + ":" + std::to_string(id)))
+                lines.push_back(std::move(l));
             continue;
         }
         auto file = TProfileFile::FromFile(entry);
@@ -211,7 +216,8 @@ void TGXLocalizer::LoadLanguageFiles(const TGXLanguage& lang, uint16_t id) {
             std::string parent = colon == std::string::npos ? std::string() : s.substr(colon + 1);
             TGXLocalizedStrings& t = Strings(table);
             t.SetParentName(parent);
-            for (auto& l : file->SectionValues(s)) t.Lines().push_back(std::move(l));
+            for (auto& l : file->SectionValues(s))
+                t.Lines().push_back(std::move(l));
         }
     }
 }
@@ -232,7 +238,8 @@ void TGXLocalizer::SetLanguage(uint16_t id) {
         current_ = languages_[static_cast<size_t>(l)].get();
         CurrentLangId = current_->LangId;
         LoadLanguageFiles(*current_, current_->LangId);
-        for (auto& t : tables_) t->PostProcess();
+        for (auto& t : tables_)
+            t->PostProcess();
         if (!current_->HelpFile.empty()) help = current_->HelpFile;
         HelpFile = help;
     }

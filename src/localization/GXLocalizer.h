@@ -112,8 +112,7 @@ class TGXForm {
     TGXForm& operator=(const TGXForm&) = delete;
     // Called right after the window's own creation handler has run.
     void FormCreated() {
-        if (localizer_)
-            localizer_->RegisterForm(this, [](void* w) { static_cast<TGXForm*>(w)->Localize(); });
+        if (localizer_) localizer_->RegisterForm(this, [](void* w) { static_cast<TGXForm*>(w)->Localize(); });
     }
     virtual void Localize() {}
 

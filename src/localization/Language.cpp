@@ -31,7 +31,8 @@ bool TLanguage::Load(TProfileFile file, const std::string& path) {
     sections.reserve(names.size());
     for (const std::string& name : names) {
         TSectionValues s{name, {}};
-        for (const std::string& key : profile->KeyNames(name)) s.values.push_back(profile->ReadString(name, key));
+        for (const std::string& key : profile->KeyNames(name))
+            s.values.push_back(profile->ReadString(name, key));
         sections.push_back(std::move(s));
     }
 

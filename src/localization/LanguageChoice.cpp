@@ -19,14 +19,18 @@ TXLanguage& XLanguage(const std::string& programFolder) {
     return xlanguage;
 }
 
-TGXLocalizer* Localizer() { return LocalizerSlot().get(); }
+TGXLocalizer* Localizer() {
+    return LocalizerSlot().get();
+}
 
 TGXLocalizer& CreateLocalizer(const std::string& programFolder) {
     LocalizerSlot() = std::make_unique<TGXLocalizer>(programFolder);
     return *LocalizerSlot();
 }
 
-void DestroyLocalizer() { LocalizerSlot().reset(); }
+void DestroyLocalizer() {
+    LocalizerSlot().reset();
+}
 
 std::string& LanguageName() {
     static std::string name;
@@ -61,7 +65,8 @@ std::optional<std::string> ReadLanguageFileName(TRegistryStore& registry) {
 
 bool WriteLanguageFileName(TRegistryStore& registry, const std::string& path) {
     try {
-        return registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, tgpath::ExtractFileName(path));
+        return registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue,
+                                    tgpath::ExtractFileName(path));
     } catch (...) {
         return false;
     }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "GXLocalizer.h"
-#include "Registry.h"
 #include "Language.h"
+#include "Registry.h"
 #include "XLanguage.h"
 
 inline constexpr const char* kDefaultLanguageFile = "Russian.ini";
@@ -37,7 +37,8 @@ bool WriteLanguageFileName(TRegistryStore& registry, const std::string& path);
 
 // Loads the file into the message table (section "Messages"), opens it for the component texts
 // and reads the language name. False when the message table could not be read.
-bool LoadLanguageFile(const std::string& path, TLanguage& language, TXLanguage& xlanguage, std::string& languageName);
+bool LoadLanguageFile(const std::string& path, TLanguage& language, TXLanguage& xlanguage,
+                      std::string& languageName);
 
 // Start-up: creates the form localizer over the program folder and gives it language 1049, then
 // chooses the language file from the registry and loads it into the global text objects.

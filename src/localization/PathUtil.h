@@ -13,7 +13,9 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
-inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 inline std::string IncludeTrailingSeparator(std::string folder) {
     if (!folder.empty() && !IsSeparator(folder.back())) folder += kSeparator;
@@ -21,7 +23,8 @@ inline std::string IncludeTrailingSeparator(std::string folder) {
 }
 
 inline std::string ExcludeTrailingSeparator(std::string folder) {
-    while (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+    while (folder.size() > 1 && IsSeparator(folder.back()))
+        folder.pop_back();
     return folder;
 }
 
@@ -31,7 +34,8 @@ inline std::string Join(std::string_view folder, std::string_view name) {
 
 inline std::string ExtractFileName(std::string_view path) {
     size_t i = path.size();
-    while (i > 0 && !IsSeparator(path[i - 1]) && path[i - 1] != ':') --i;
+    while (i > 0 && !IsSeparator(path[i - 1]) && path[i - 1] != ':')
+        --i;
     return std::string(path.substr(i));
 }
 

@@ -7,17 +7,23 @@
 
 namespace {
 
-char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string_view TrimBlanks(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && TProfileFile::IsBlank(s[b])) ++b;
-    while (e > b && TProfileFile::IsBlank(s[e - 1])) --e;
+    while (b < e && TProfileFile::IsBlank(s[b]))
+        ++b;
+    while (e > b && TProfileFile::IsBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
 // Names and values end at an embedded NUL, as the platform keeps them as C strings.
-std::string UpToNul(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+std::string UpToNul(std::string_view s) {
+    return std::string(s.substr(0, s.find('\0')));
+}
 
 // A UTF-16 file (with its byte order mark) is narrowed; characters outside ASCII become '?'.
 std::string NarrowUtf16(std::string_view bytes, bool bigEndian) {
@@ -82,7 +88,8 @@ TProfileFile TProfileFile::FromText(std::string_view text) {
         size_t eq = line.find('=');
         if (eq != std::string_view::npos) {
             name = line.substr(0, eq);
-            while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+            while (!name.empty() && IsBlank(name.back()))
+                name.remove_suffix(1);
             value = UpToNul(TrimBlanks(line.substr(eq + 1)));
         }
         // A run of lines with empty names keeps only the first.
@@ -140,7 +147,8 @@ const TProfileFile::TKey* TProfileFile::FindKey(std::string_view section, std::s
     return nullptr;
 }
 
-std::string TProfileFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string TProfileFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view def) const {
     const TKey* k = FindKey(section, key);
     std::string_view v;
     if (k && k->value) {
@@ -148,7 +156,8 @@ std::string TProfileFile::ReadString(std::string_view section, std::string_view 
     } else {
         // The default loses its trailing spaces (only spaces).
         v = def.substr(0, def.find('\0'));
-        while (v.size() > 1 && v.back() == ' ') v.remove_suffix(1);
+        while (v.size() > 1 && v.back() == ' ')
+            v.remove_suffix(1);
     }
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
@@ -162,7 +171,8 @@ bool TProfileFile::ValueExists(std::string_view section, std::string_view key) c
 
 std::vector<std::string> TProfileFile::SectionValues(std::string_view section) const {
     std::vector<std::string> lines;
-    for (const std::string& k : KeyNames(section)) lines.push_back(k + "=" + ReadString(section, k));
+    for (const std::string& k : KeyNames(section))
+        lines.push_back(k + "=" + ReadString(section, k));
     return lines;
 }
 

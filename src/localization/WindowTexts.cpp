@@ -133,9 +133,15 @@ constexpr TComponentTag kOrganizerTags[] = {
 
 } // namespace
 
-std::span<const TMessageText> MainWindowMessageTexts() { return kMainWindow; }
-std::span<const TComponentTag> MainWindowTags() { return kMainWindowTags; }
-std::span<const TComponentTag> CollectionOrganizerTags() { return kOrganizerTags; }
+std::span<const TMessageText> MainWindowMessageTexts() {
+    return kMainWindow;
+}
+std::span<const TComponentTag> MainWindowTags() {
+    return kMainWindowTags;
+}
+std::span<const TComponentTag> CollectionOrganizerTags() {
+    return kOrganizerTags;
+}
 
 void ApplyMainWindowTexts(TLanguage& language,
                           const std::function<TLocalizableComponent*(std::string_view name)>& findComponent) {

@@ -49,7 +49,8 @@ void TXLanguage::Open(const std::string& name) {
         }
     }
     if (env_.ReadResource) {
-        if (auto text = env_.ReadResource(name)) profile_ = std::make_unique<TProfileFile>(TProfileFile::FromText(*text));
+        if (auto text = env_.ReadResource(name))
+            profile_ = std::make_unique<TProfileFile>(TProfileFile::FromText(*text));
     }
 }
 

@@ -17,23 +17,36 @@ namespace {
 const std::string kDir = TINTGATE_LANGUAGE_SOURCE_DIR;
 
 // Message numbers the program uses, with the arguments it formats them with ("" = none).
+struct TUsedMessage {
+    int first, last; // a range of numbers used alike
+    const char* args;
+};
+constexpr TUsedMessage kUsed[] = {
+    {2, 4, ""},       // settings or experience not saved, no memory for Start, collection modified
+    {9, 16, ""},      // collection load/save errors, colour dialogs, first-point prefix
+    {19, 19, ""},     // cancel question
+    {20, 21, "%d"},   // step label, undo entry
+    {22, 25, "%s"},   // example file errors: file name
+    {26, 26, ""},     // example modified
+    {28, 28, ""},     // demonstration over
+    {29, 29, "%s%s"}, // built-in example missing: name, folder
+    {30, 30, "%s"},   // file cannot be opened: path
+    {31, 44, ""},     // stop question, first-run texts, dialog captions
+    {47, 58, ""},     // Examples and Help menus
+    {60, 76, ""},     // pane tools, regions, history, Start, options
+    {78, 95, ""},     // region groups, levels, option panel, Modify
+    {97, 104, ""},    // palette strip hints and menu, hint title
+    {105, 105, "%s"}, // image hint: image name
+    {106, 106, ""},   {107, 107, "%s"}, // image hint: image name
+    {108, 135, ""},                     // image hint lines, experiences, collection buttons, zoom, translate
+};
+
 const std::map<int, std::string>& UsedMessages() {
     static const std::map<int, std::string> used = [] {
         std::map<int, std::string> m;
-        for (int n : {2,  3,  4,  9,  10, 11, 12, 13, 14, 15, 16, 19, 26, 28, 31, 32, 33, 34, 35, 36, 37, 38,
-                      39, 40, 41, 42, 43, 44, 94, 95, 104, 106, 108, 109, 110, 111})
-            m[n] = "";
-        for (int n = 47; n <= 58; ++n) m[n] = "";   // Examples and Help menus
-        for (int n = 60; n <= 76; ++n) m[n] = "";   // tool buttons, Start, options
-        for (int n = 78; n <= 93; ++n) m[n] = "";   // region groups
-        for (int n = 97; n <= 103; ++n) m[n] = "";  // palette strip and its menu
-        for (int n = 112; n <= 135; ++n) m[n] = ""; // experiences, collection buttons, zoom
-        m[20] = "%d"; // shown step
-        m[21] = "%d"; // undo entry number
-        m[22] = m[23] = m[24] = m[25] = "%s"; // example file name
-        m[29] = "%s%s";                       // example name, folder
-        m[30] = "%s";                         // path of the file that failed
-        m[105] = m[107] = "%s";               // image name
+        for (const TUsedMessage& u : kUsed)
+            for (int n = u.first; n <= u.last; ++n)
+                m[n] = u.args;
         return m;
     }();
     return used;
@@ -46,7 +59,9 @@ std::string FormatArgs(const std::string& text) {
     std::string args;
     for (size_t i = text.find('%'); i != std::string::npos; i = text.find('%', i)) {
         size_t j = i + 1;
-        while (j < text.size() && std::string_view("-+ #0123456789.:").find(text[j]) != std::string_view::npos) ++j;
+        while (j < text.size() &&
+               std::string_view("-+ #0123456789.:").find(text[j]) != std::string_view::npos)
+            ++j;
         if (j < text.size() && text[j] != '%') args += text.substr(i, j - i + 1);
         i = j + 1;
     }
@@ -115,7 +130,8 @@ TEST_P(LanguageFiles, LanguageSectionAndComponentTexts) {
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageFiles,
                          ::testing::Values(TLanguageFile{"English.ini", 1033, "English"},
                                            // "Русский" in Windows-1251
-                                           TLanguageFile{"Russian.ini", 1049, "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"}),
+                                           TLanguageFile{"Russian.ini", 1049,
+                                                         "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"}),
                          [](const auto& info) { return tgpath::ChangeFileExt(info.param.file, ""); });
 
 TEST(LanguageFiles, RussianIsWindows1251AndWinsInTheLocalizer) {
@@ -168,7 +184,8 @@ TEST(WindowTexts, TaggedComponentsGetTheirTextsFromCommon) {
             organizer.Add(std::make_unique<TMemoryComponent>(t.component, t.tag));
         x.TranslateTree(organizer, "Common");
         for (const TComponentTag& t : CollectionOrganizerTags())
-            EXPECT_FALSE(organizer.Find(t.component)->Property("Caption").empty()) << file << " " << t.component;
+            EXPECT_FALSE(organizer.Find(t.component)->Property("Caption").empty())
+                << file << " " << t.component;
         ASSERT_EQ(MainWindowTags().size(), 4u);
         EXPECT_EQ(MainWindowTags()[3].tag, 1003);
     }

@@ -20,8 +20,9 @@ std::unique_ptr<TMemoryComponent> Comp(std::string name, int32_t tag) {
 
 TEST(Language, MessagesAreValuesFetchedByKeyInFileOrder) {
     TScratchFolder dir;
-    std::string path = dir.Write("l.ini", "[Language]\nLanguage=Test\n[Messages]\na=x\nb=y\na=z\n[Other]\nq=1\n"
-                                          "[language]\nw=2\n");
+    std::string path =
+        dir.Write("l.ini", "[Language]\nLanguage=Test\n[Messages]\na=x\nb=y\na=z\n[Other]\nq=1\n"
+                           "[language]\nw=2\n");
     TLanguage lang;
     ASSERT_TRUE(lang.LoadFromFile(path));
     lang.SelectSection("messages");
@@ -69,8 +70,9 @@ TEST(Language, FailedLoadKeepsTheTableAndReloadRefreshesTheSection) {
 
 TEST(XLanguage, TranslateSplitsCaptionAndHint) {
     TScratchFolder dir;
-    std::string path = dir.Write("t.ini", "[Common]\n1=Caption only\n2=|Hint only\n3=Cap|\n4=\\s\\sTwo|line\\none\n"
-                                          "5=A|b|c\n6=\\\\s\n7=\\snot\\n\n[Other]\n1=Other caption|Other hint\n");
+    std::string path =
+        dir.Write("t.ini", "[Common]\n1=Caption only\n2=|Hint only\n3=Cap|\n4=\\s\\sTwo|line\\none\n"
+                           "5=A|b|c\n6=\\\\s\n7=\\snot\\n\n[Other]\n1=Other caption|Other hint\n");
     TXLanguage x(dir.Folder());
     x.Open(path);
     ASSERT_TRUE(x.HasProfile());
@@ -78,8 +80,9 @@ TEST(XLanguage, TranslateSplitsCaptionAndHint) {
     struct TCase {
         int32_t id;
         std::string caption, hint;
-    } cases[] = {{1, "Caption only", "h0"}, {2, "c0", "Hint only"}, {3, "Cap", "h0"}, {4, "  Two", "line\none"},
-                 {5, "A", "b|c"},           {6, "\\ ", "h0"},      {7, " not\n", "h0"}, {99, "c0", "h0"}};
+    } cases[] = {{1, "Caption only", "h0"}, {2, "c0", "Hint only"}, {3, "Cap", "h0"},
+                 {4, "  Two", "line\none"}, {5, "A", "b|c"},        {6, "\\ ", "h0"},
+                 {7, " not\n", "h0"},       {99, "c0", "h0"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.id);
         TMemoryComponent comp("c", c.id);
@@ -175,7 +178,9 @@ namespace {
 
 struct TLocalizerFixture : ::testing::Test {
     TScratchFolder dir;
-    std::string Lang(const std::string& name, const std::string& text) { return dir.Write("Language/" + name, text); }
+    std::string Lang(const std::string& name, const std::string& text) {
+        return dir.Write("Language/" + name, text);
+    }
 };
 
 } // namespace
@@ -183,7 +188,8 @@ struct TLocalizerFixture : ::testing::Test {
 TEST_F(TLocalizerFixture, ChosenLanguageLoadsOverTheDefault) {
     Lang("English.ini", "[Language]\nLanguage=English\nLangId=1033\nHelpFile=en.chm\n"
                         "[Common]\n600=Organizer\n601=Only in English\n700=English line\\nbreak\n");
-    Lang("Russian.ini", "[Language]\nLanguage=Russian\nLangId=1049\nHelpFile=ru.chm\n[Common]\n600=Organizer RU\n");
+    Lang("Russian.ini",
+         "[Language]\nLanguage=Russian\nLangId=1049\nHelpFile=ru.chm\n[Common]\n600=Organizer RU\n");
     TGXLocalizer loc(dir.Folder());
     loc.HelpFile = "app.chm";
     ASSERT_EQ(loc.Languages().size(), 2u);
@@ -340,14 +346,16 @@ TEST(LanguageChoice, StoredNameDefaultAndFallback) {
 
 TEST(LanguageChoice, RegistryChoiceAndStartUp) {
     TScratchFolder dir;
-    dir.Write("Language/Russian.ini", "[Language]\nLanguage=Ru\nLangId=1049\n[Messages]\n0=ru\n[Common]\n600=Org\n");
+    dir.Write("Language/Russian.ini",
+              "[Language]\nLanguage=Ru\nLangId=1049\n[Messages]\n0=ru\n[Common]\n600=Org\n");
     dir.Write("Language/English.ini", "[Language]\nLanguage=English\nLangId=1033\n[Messages]\n0=en\n");
     auto exists = TXLanguage::DefaultEnvironment().FileExists;
     TMemoryRegistry reg;
     EXPECT_EQ(ReadLanguageFileName(reg), std::nullopt);
     reg.WriteInteger(kPluginRegistryKey, kLanguageFileNameValue, 5); // wrong type: as missing
     EXPECT_EQ(ReadLanguageFileName(reg), std::nullopt);
-    ASSERT_TRUE(WriteLanguageFileName(reg, tgpath::Join(tgpath::Join(dir.Folder(), "Language"), "English.ini")));
+    ASSERT_TRUE(
+        WriteLanguageFileName(reg, tgpath::Join(tgpath::Join(dir.Folder(), "Language"), "English.ini")));
     EXPECT_EQ(ReadLanguageFileName(reg), "English.ini");
 
     std::string path = InitializeLanguage(dir.Folder(), reg, exists);

@@ -51,7 +51,8 @@ std::vector<std::string> PlatformSections(const std::string& path) {
 std::string Show(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
-        if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
+        if (c >= 0x20 && c < 0x7f)
+            out += static_cast<char>(c);
         else {
             char hex[8];
             snprintf(hex, sizeof hex, "\\x%02X", c);
@@ -88,13 +89,15 @@ void CompareEverything(const std::string& path, const std::string& text) {
     }
     for (std::string s : std::vector<std::string>(sectionQueries.begin(), sectionQueries.end())) {
         sectionQueries.insert(Padded(s, "\t"));
-        for (char& c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        for (char& c : s)
+            c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
         sectionQueries.insert(s);
     }
     sectionQueries.insert("");
     for (std::string k : std::vector<std::string>(keyQueries.begin(), keyQueries.end())) {
         keyQueries.insert(Padded(k, " "));
-        for (char& c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        for (char& c : k)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         keyQueries.insert(k);
     }
 
@@ -103,8 +106,8 @@ void CompareEverything(const std::string& path, const std::string& text) {
         for (const std::string& k : keyQueries) {
             std::string theirs = PlatformString(path, s, k, kDef);
             std::string mine = ours.ReadString(s, k, kDef);
-            EXPECT_EQ(mine, theirs) << "[" << Show(s) << "] " << Show(k) << ": ours " << Show(mine) << ", platform "
-                                    << Show(theirs);
+            EXPECT_EQ(mine, theirs) << "[" << Show(s) << "] " << Show(k) << ": ours " << Show(mine)
+                                    << ", platform " << Show(theirs);
         }
     }
 }
@@ -120,7 +123,8 @@ TEST(ProfileCompare, AwkwardFiles) {
             EXPECT_EQ(PlatformString(path, q.section, q.key, kDef), q.expected)
                 << "[" << Show(q.section) << "] " << Show(q.key);
         EXPECT_EQ(PlatformSections(path), c.sections);
-        for (const auto& [section, keys] : c.keys) EXPECT_EQ(PlatformKeys(path, section), keys);
+        for (const auto& [section, keys] : c.keys)
+            EXPECT_EQ(PlatformKeys(path, section), keys);
         CompareEverything(path, c.text);
     }
 }
@@ -136,21 +140,35 @@ TEST(ProfileCompare, ShippedLanguageFiles) {
         for (const std::string& s : sections) {
             std::vector<std::string> keys = PlatformKeys(path, s);
             ASSERT_EQ(ours->KeyNames(s), keys);
-            for (const std::string& k : keys) EXPECT_EQ(ours->ReadString(s, k), PlatformString(path, s, k, "")) << k;
+            for (const std::string& k : keys)
+                EXPECT_EQ(ours->ReadString(s, k), PlatformString(path, s, k, "")) << k;
         }
     }
 }
 
 TEST(ProfileCompare, RandomFilesOfAwkwardPieces) {
     TScratchFolder dir;
-    const std::vector<std::string> pieces = {"[", "]", "=", ";", " ", "\t", "\r", "\n", "\r\n", "\"", "'",
-                                             "a", "A", "b", "S", "s", "\x1a", "\xA0", "\xC0", "\xE0", "\xFF",
-                                             std::string(1, '\0'), "[S]\n", "[s]\r\n", "k=v\n", "#", "[ s ]", "=\n", " ;"};
+    const std::vector<std::string> pieces = {"[",     "]",
+                                             "=",     ";",
+                                             " ",     "\t",
+                                             "\r",    "\n",
+                                             "\r\n",  "\"",
+                                             "'",     "a",
+                                             "A",     "b",
+                                             "S",     "s",
+                                             "\x1a",  "\xA0",
+                                             "\xC0",  "\xE0",
+                                             "\xFF",  std::string(1, '\0'),
+                                             "[S]\n", "[s]\r\n",
+                                             "k=v\n", "#",
+                                             "[ s ]", "=\n",
+                                             " ;"};
     std::mt19937 rng(20261224);
     for (int i = 0; i < 300; ++i) {
         std::string text;
         int n = static_cast<int>(rng() % 60);
-        for (int j = 0; j < n; ++j) text += pieces[rng() % pieces.size()];
+        for (int j = 0; j < n; ++j)
+            text += pieces[rng() % pieces.size()];
         std::string name = std::to_string(i);
         SCOPED_TRACE(name + ": " + Show(text));
         name.insert(0, 1, 'r');

@@ -11,7 +11,8 @@ TEST(ProfileFile, AwkwardFilesReadAsTheProfileFunctionsDo) {
         for (const TProfileQuery& q : c.queries)
             EXPECT_EQ(f.ReadString(q.section, q.key, kDef), q.expected) << "[" << q.section << "] " << q.key;
         EXPECT_EQ(f.SectionNames(), c.sections);
-        for (const auto& [section, keys] : c.keys) EXPECT_EQ(f.KeyNames(section), keys) << "[" << section << "]";
+        for (const auto& [section, keys] : c.keys)
+            EXPECT_EQ(f.KeyNames(section), keys) << "[" << section << "]";
     }
 }
 
@@ -26,7 +27,8 @@ TEST(ProfileFile, DefaultsAndSectionValues) {
 }
 
 TEST(ProfileFile, ReadIntegerAcceptsDecimalAndHexOnly) {
-    TProfileFile f = TProfileFile::FromText("[L]\nd=1049\nn=-5\nh=$419\nx=0x419\nbad=12a\nbig=99999999999\nsp= 7 \n");
+    TProfileFile f =
+        TProfileFile::FromText("[L]\nd=1049\nn=-5\nh=$419\nx=0x419\nbad=12a\nbig=99999999999\nsp= 7 \n");
     EXPECT_EQ(f.ReadInteger("L", "d", 0), 1049);
     EXPECT_EQ(f.ReadInteger("L", "n", 0), -5);
     EXPECT_EQ(f.ReadInteger("L", "h", 0), 0x419);
@@ -41,7 +43,8 @@ TEST(ProfileFile, FilesAndUtf16) {
     TScratchFolder dir;
     EXPECT_FALSE(TProfileFile::FromFile(dir.Folder() + "/missing.ini").has_value());
     std::string utf16 = "\xFF\xFE";
-    for (char ch : std::string("[S]\r\nk=v\r\n")) utf16 += std::string{ch, '\0'};
+    for (char ch : std::string("[S]\r\nk=v\r\n"))
+        utf16 += std::string{ch, '\0'};
     auto f = TProfileFile::FromFile(dir.Write("u.ini", utf16));
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->ReadString("S", "k"), "v");

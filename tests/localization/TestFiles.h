@@ -13,7 +13,8 @@ class TScratchFolder {
     TScratchFolder() {
         static std::atomic<int> counter{0};
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("tg_loc_") + (info ? info->name() : "x") + "_" + std::to_string(counter++);
+        std::string name =
+            std::string("tg_loc_") + (info ? info->name() : "x") + "_" + std::to_string(counter++);
         path_ = std::filesystem::temp_directory_path() / name;
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
