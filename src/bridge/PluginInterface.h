@@ -19,8 +19,8 @@ using Fixed = int32_t;
 using Handle = char**;
 
 constexpr OSType FourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 
 struct TPSPoint {
@@ -66,7 +66,7 @@ using TProgressProc = void(PS_CDECL*)(int32_t done, int32_t total);
 using THostProc = void(PS_CDECL*)(int16_t selector, intptr_t* data);
 using TProcessEventProc = void(PS_CDECL*)(void* event);
 using TDisplayPixelsProc = int16_t(PS_CDECL*)(const void* pixelMap, const void* srcRect, int32_t dstRow,
-                                               int32_t dstCol, void* platformContext);
+                                              int32_t dstCol, void* platformContext);
 using TAdvanceStateProc = int16_t(PS_CDECL*)();
 using TGenericProc = void(PS_CDECL*)();
 
@@ -139,8 +139,8 @@ struct TFilterRecord {
     Fixed inputRate;
     Fixed maskRate;
     TGenericProc colorServices;
-    int16_t planeCounts[15];  // layer, mask and non-layer plane counts; unused here
-    int16_t dummyPlanes[4];   // in/out pre/post dummy planes
+    int16_t planeCounts[15]; // layer, mask and non-layer plane counts; unused here
+    int16_t dummyPlanes[4];  // in/out pre/post dummy planes
     int32_t inColumnBytes;
     int32_t inPlaneBytes;
     int32_t outColumnBytes;
@@ -157,7 +157,7 @@ struct TAboutRecord {
     uint8_t reserved[244];
 };
 
-#define PS_CHECK(field, x86, x64) \
+#define PS_CHECK(field, x86, x64)                                                                            \
     static_assert(offsetof(TFilterRecord, field) == (sizeof(void*) == 8 ? (x64) : (x86)), #field)
 
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8);

@@ -74,10 +74,10 @@ std::string FourCCText(ps::OSType code) {
 }
 
 std::vector<std::string> ModeNames(std::span<const uint8_t> flags) {
-    static const char* const names[] = {"Bitmap",       "Grayscale", "Indexed",  "RGB",        "CMYK",
-                                        "HSL",          "HSB",       "Multichannel", "Duotone", "Lab",
-                                        "Gray16",       "RGB48",     "Lab48",    "CMYK64",     "DeepMultichannel",
-                                        "Duotone16"};
+    static const char* const names[] = {
+        "Bitmap", "Grayscale",    "Indexed",          "RGB",      "CMYK",   "HSL",
+        "HSB",    "Multichannel", "Duotone",          "Lab",      "Gray16", "RGB48",
+        "Lab48",  "CMYK64",       "DeepMultichannel", "Duotone16"};
     std::vector<std::string> out;
     for (size_t i = 0; i < std::size(names) && i / 8 < flags.size(); ++i)
         if (flags[i / 8] & (0x80 >> (i % 8))) out.push_back(names[i]);

@@ -15,7 +15,8 @@ class FilterHostRun : public ::testing::Test {
         // Everything lives in folders with blanks: program, images, temporary folder.
         programFolder = new std::wstring(NewFolder(L"Chromira Program"));
         for (const char* b : {"invert", "invert_inplace", "cancel", "fail", "resize", "badmagic"})
-            CopyFileW(StandInFile(b).c_str(), (*programFolder + L"\\Color " + Wide(b) + L".exe").c_str(), FALSE);
+            CopyFileW(StandInFile(b).c_str(), (*programFolder + L"\\Color " + Wide(b) + L".exe").c_str(),
+                      FALSE);
         com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     }
     static void TearDownTestSuite() {
@@ -48,7 +49,8 @@ class FilterHostRun : public ::testing::Test {
 TRgbImage Inverted(TRgbImage image, int left, int top, int right, int bottom) {
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            for (int c = 0; c < 3; ++c) image.At(x, y)[c] = uint8_t(255 - image.At(x, y)[c]);
+            for (int c = 0; c < 3; ++c)
+                image.At(x, y)[c] = uint8_t(255 - image.At(x, y)[c]);
     return image;
 }
 
@@ -61,7 +63,8 @@ TEST_F(FilterHostRun, InvertsWholeImageAndLeavesNoExchangeFile) {
         TRunEnvironment run(L"whole image", 200);
         // Odd width: the host's rows are not a multiple of 4, the workspace's are.
         const TRgbImage input = Pattern(37, 23);
-        const std::wstring in = images + L"\\in put.bmp", out = images + L"\\out put " + Wide(behaviour) + L".bmp";
+        const std::wstring in = images + L"\\in put.bmp",
+                           out = images + L"\\out put " + Wide(behaviour) + L".bmp";
         ASSERT_TRUE(WriteBmp(in, input));
         TBoxWatcher watcher(L"Error");
         TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
@@ -88,7 +91,8 @@ TEST_F(FilterHostRun, SelectionRectangleOnlyChangesItsPixels) {
     const TRgbImage input = Pattern(40, 30);
     const std::wstring in = images + L"\\photo.bmp", out = images + L"\\photo out.bmp";
     ASSERT_TRUE(WriteBmp(in, input));
-    TProcessResult r = Host(L"--rect 5,7,26,19 " + Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+    TProcessResult r =
+        Host(L"--rect 5,7,26,19 " + Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
     EXPECT_EQ(ResultOf(r), 0) << r.output;
     TRgbImage output;
     ASSERT_TRUE(ReadBmp(out, output));
@@ -109,8 +113,10 @@ TEST_F(FilterHostRun, FourthPlaneComesBackUntouched) {
         input.width = 19;
         input.height = 11;
         input.rgba.resize(19 * 11 * 4);
-        for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] = uint8_t(i * 13 + 1);
-        for (size_t i = 3; i < input.rgba.size(); i += 4) input.rgba[i] = uint8_t(40 + (i / 4) % 200);
+        for (size_t i = 0; i < input.rgba.size(); ++i)
+            input.rgba[i] = uint8_t(i * 13 + 1);
+        for (size_t i = 3; i < input.rgba.size(); i += 4)
+            input.rgba[i] = uint8_t(40 + (i / 4) % 200);
         const std::wstring in = images + L"\\with alpha.png", out = images + L"\\with alpha out.png";
         std::string error;
         ASSERT_TRUE(WriteImageFile(in, input, true, error)) << error;
@@ -121,7 +127,8 @@ TEST_F(FilterHostRun, FourthPlaneComesBackUntouched) {
         ASSERT_TRUE(ReadImageFile(out, output, error)) << error;
         ASSERT_EQ(output.rgba.size(), input.rgba.size());
         for (size_t i = 0; i < input.rgba.size(); ++i)
-            ASSERT_EQ(output.rgba[i], i % 4 == 3 ? input.rgba[i] : uint8_t(255 - input.rgba[i])) << "byte " << i;
+            ASSERT_EQ(output.rgba[i], i % 4 == 3 ? input.rgba[i] : uint8_t(255 - input.rgba[i]))
+                << "byte " << i;
     }
 }
 
@@ -131,7 +138,8 @@ TEST_F(FilterHostRun, ReadsEveryImageFormat) {
     source.width = 24;
     source.height = 16;
     source.rgba.resize(24 * 16 * 4);
-    for (size_t i = 0; i < source.rgba.size(); ++i) source.rgba[i] = i % 4 == 3 ? 255 : uint8_t((i / 4) * 3 + i % 4 * 70);
+    for (size_t i = 0; i < source.rgba.size(); ++i)
+        source.rgba[i] = i % 4 == 3 ? 255 : uint8_t((i / 4) * 3 + i % 4 * 70);
     for (const wchar_t* ext : {L"png", L"tif", L"jpg", L"bmp"}) {
         SCOPED_TRACE(Utf8(ext));
         TRunEnvironment run(L"formats");
@@ -146,7 +154,8 @@ TEST_F(FilterHostRun, ReadsEveryImageFormat) {
         ASSERT_TRUE(ReadImageFile(out, output, error)) << error;
         ASSERT_EQ(output.rgba.size(), decoded.rgba.size());
         for (size_t i = 0; i < decoded.rgba.size(); i += 4)
-            for (size_t c = 0; c < 3; ++c) ASSERT_EQ(output.rgba[i + c], uint8_t(255 - decoded.rgba[i + c])) << i;
+            for (size_t c = 0; c < 3; ++c)
+                ASSERT_EQ(output.rgba[i + c], uint8_t(255 - decoded.rgba[i + c])) << i;
     }
 }
 
@@ -201,10 +210,10 @@ TEST_F(FilterHostRun, ListAndAboutReportWhatTheModuleSays) {
     TProcessResult list = Host(L"--list " + Quote(ModuleFile()));
     EXPECT_EQ(list.exitCode, 0u) << list.output;
     const std::string entryKey = sizeof(void*) == 8 ? "8664" : "wx86";
-    for (const std::string& line : {std::string("kind: 8BFM"), std::string("name: Chromira....."),
-                                    std::string("catg: Brenholt"), std::string("vers: 2.5"),
-                                    entryKey + ": ENTRYPOINT", std::string("mode: RGB"),
-                                    std::string("enbl: in (PSHOP_ImageMode,RGBMode)")})
+    for (const std::string& line :
+         {std::string("kind: 8BFM"), std::string("name: Chromira....."), std::string("catg: Brenholt"),
+          std::string("vers: 2.5"), entryKey + ": ENTRYPOINT", std::string("mode: RGB"),
+          std::string("enbl: in (PSHOP_ImageMode,RGBMode)")})
         EXPECT_NE(list.output.find(line + "\n"), std::string::npos) << line << "\n" << list.output;
 
     TBoxWatcher watcher(L"About Chromira Plug-in");
@@ -258,12 +267,14 @@ TEST_F(FilterHostRun, DeliversBandsAndPlaneRangesThroughContinue) {
     input.width = 13;
     input.height = 23;
     input.rgba.resize(13 * 23 * 4);
-    for (size_t i = 0; i < input.rgba.size(); ++i) input.rgba[i] = uint8_t(i * 29 + 7);
+    for (size_t i = 0; i < input.rgba.size(); ++i)
+        input.rgba[i] = uint8_t(i * 29 + 7);
     const std::wstring in = images + L"\\bands.png", out = images + L"\\bands out.png";
     std::string error;
     ASSERT_TRUE(WriteImageFile(in, input, true, error)) << error;
     const int left = 2, top = 3, right = 11, bottom = 21;
-    TProcessResult r = Host(L"--alpha --rect 2,3,11,21 " + Quote(TileFilterFile()) + L" " + Quote(in) + L" " + Quote(out));
+    TProcessResult r =
+        Host(L"--alpha --rect 2,3,11,21 " + Quote(TileFilterFile()) + L" " + Quote(in) + L" " + Quote(out));
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_EQ(ResultOf(r), 0) << r.output;
     TRgbaImage output;

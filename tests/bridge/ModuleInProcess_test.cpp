@@ -13,7 +13,8 @@ struct TLoadedModule {
     TLoadedModule() {
         handle = LoadLibraryW(ModuleFile().c_str());
         if (handle)
-            entry = reinterpret_cast<ps::TEntryPoint>(reinterpret_cast<void*>(GetProcAddress(handle, "ENTRYPOINT")));
+            entry = reinterpret_cast<ps::TEntryPoint>(
+                reinterpret_cast<void*>(GetProcAddress(handle, "ENTRYPOINT")));
     }
     ~TLoadedModule() {
         if (handle) FreeLibrary(handle);
@@ -37,7 +38,8 @@ struct TFakeHost {
     TFakeHost(int32_t w, int32_t h, int32_t p, int32_t padding) : width(w), height(h), planes(p) {
         rowBytes = w * p + padding;
         source.resize(size_t(rowBytes) * h);
-        for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 7 + 3);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = uint8_t(i * 7 + 3);
         destination = source;
         std::memset(&record, 0, sizeof record);
         record.imageSize = {int16_t(h), int16_t(w)};
@@ -68,7 +70,9 @@ struct TFakeHost {
     }
 
     bool RequestsCleared() const {
-        auto zero = [](const ps::TPSRect& r) { return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0; };
+        auto zero = [](const ps::TPSRect& r) {
+            return r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0;
+        };
         return zero(record.inRect) && zero(record.outRect) && zero(record.maskRect);
     }
     // Expected destination after the program inverted red, green and blue inside the filter rectangle.
@@ -108,14 +112,15 @@ TEST_F(ModuleInProcess, SelectorsMapToSlotsAndOthersAreBadParameters) {
     ASSERT_NE(module.entry, nullptr);
     TFakeHost host(4, 4, 3, 0);
     const ps::TFilterRecord before = host.record;
-    for (int16_t selector : {ps::kSelectorParameters, ps::kSelectorPrepare, ps::kSelectorContinue,
-                             ps::kSelectorFinish}) {
+    for (int16_t selector :
+         {ps::kSelectorParameters, ps::kSelectorPrepare, ps::kSelectorContinue, ps::kSelectorFinish}) {
         EXPECT_EQ(module.Call(selector, &host.record), ps::noErr) << selector;
     }
     // Parameters and Prepare leave the host's memory settings alone; nothing is requested.
     EXPECT_EQ(std::memcmp(&before, &host.record, sizeof before), 0);
     EXPECT_EQ(host.calls, 0);
-    for (int16_t selector : {int16_t(-32768), int16_t(-1), int16_t(6), int16_t(7), int16_t(255), int16_t(32767)})
+    for (int16_t selector :
+         {int16_t(-32768), int16_t(-1), int16_t(6), int16_t(7), int16_t(255), int16_t(32767)})
         EXPECT_EQ(module.Call(selector, &host.record), ps::filterBadParameters) << selector;
 }
 
@@ -149,8 +154,8 @@ TEST_F(ModuleInProcess, StartRunsProgramOnSelectionAndCopiesResultBack) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"BridgePumpTest";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(0, wc.lpszClassName, L"pump", 0, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
-                                  nullptr);
+    HWND window = CreateWindowExW(0, wc.lpszClassName, L"pump", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
     host.platform.hwnd = reinterpret_cast<intptr_t>(window);
     PostMessageW(window, WM_APP + 7, 0, 0);
 
@@ -254,7 +259,8 @@ TEST_F(ModuleInProcess, ProgramThatCannotStartNamesPathAndErrorCode) {
             messages = watcher.Texts();
         }
         ASSERT_EQ(messages.size(), 1u);
-        const std::string prefix = "Execute application \"" + (value ? Utf8(*value) : std::string()) + "\" error: ";
+        const std::string prefix =
+            "Execute application \"" + (value ? Utf8(*value) : std::string()) + "\" error: ";
         ASSERT_EQ(messages[0].rfind(prefix, 0), 0u) << messages[0];
         const std::string code = messages[0].substr(prefix.size());
         EXPECT_FALSE(code.empty());

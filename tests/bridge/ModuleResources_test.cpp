@@ -11,23 +11,28 @@ namespace {
 
 void Code(std::vector<uint8_t>& b, const char (&s)[5]) {
     // Little-endian uint32 of the four-letter code: "8BIM" is stored as M, I, B, 8.
-    for (int i = 3; i >= 0; --i) b.push_back(uint8_t(s[i]));
+    for (int i = 3; i >= 0; --i)
+        b.push_back(uint8_t(s[i]));
 }
 void U32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 void Property(std::vector<uint8_t>& b, const char (&key)[5], std::vector<uint8_t> data) {
     Code(b, "8BIM");
     Code(b, key);
     U32(b, 0);
     U32(b, uint32_t(data.size()));
-    for (uint8_t c : data) b.push_back(c);
+    for (uint8_t c : data)
+        b.push_back(c);
 }
 std::vector<uint8_t> Text(const std::string& s, size_t padded, bool lengthByte) {
     std::vector<uint8_t> d;
     if (lengthByte) d.push_back(uint8_t(s.size()));
-    for (char c : s) d.push_back(uint8_t(c));
-    while (d.size() < padded) d.push_back(0);
+    for (char c : s)
+        d.push_back(uint8_t(c));
+    while (d.size() < padded)
+        d.push_back(0);
     return d;
 }
 
@@ -44,7 +49,8 @@ std::vector<uint8_t> ExpectedPropertyList() {
     Property(b, "enbl", Text("in (PSHOP_ImageMode,RGBMode)", 32, false));
     std::vector<uint8_t> fici;
     for (int i = 0; i < 7; ++i)
-        for (uint8_t c : {1, 1, 6, 0}) fici.push_back(c);
+        for (uint8_t c : {1, 1, 6, 0})
+            fici.push_back(c);
     Property(b, "fici", fici);
     return b;
 }
@@ -90,9 +96,11 @@ TEST(ModuleResources, VersionBlockNamesVersionAndCompany) {
     struct {
         WORD language, codePage;
     }* translation = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &len));
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                               reinterpret_cast<void**>(&translation), &len));
     wchar_t key[64];
-    swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName", translation->language, translation->codePage);
+    swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\CompanyName", translation->language,
+             translation->codePage);
     wchar_t* company = nullptr;
     ASSERT_TRUE(VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&company), &len));
     EXPECT_EQ(std::wstring(company), L"Brenholt");
@@ -110,19 +118,23 @@ TEST(ModuleResources, ExportsPlainEntryPointAndNeedsNoMinGWRuntime) {
     auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + exportDir.VirtualAddress);
     std::vector<std::string> names;
     auto* nameRvas = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
-    for (DWORD i = 0; i < exports->NumberOfNames; ++i) names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
     EXPECT_EQ(names, std::vector<std::string>{"ENTRYPOINT"});
 
     const auto& importDir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     std::vector<std::string> dlls;
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + importDir.VirtualAddress); d->Name; ++d) {
+    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + importDir.VirtualAddress); d->Name;
+         ++d) {
         std::string name = reinterpret_cast<const char*>(base + d->Name);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         dlls.push_back(name);
     }
     for (const auto& dll : dlls) {
         SCOPED_TRACE(dll);
-        EXPECT_TRUE(dll == "kernel32.dll" || dll == "user32.dll" || dll == "advapi32.dll" || dll == "msvcrt.dll")
+        EXPECT_TRUE(dll == "kernel32.dll" || dll == "user32.dll" || dll == "advapi32.dll" ||
+                    dll == "msvcrt.dll")
             << "imports a library an editor's machine may not have";
     }
     FreeLibrary(m);

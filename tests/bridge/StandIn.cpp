@@ -1,12 +1,12 @@
 // Stand-in for the workspace program in the module's tests. Built once per behaviour (STANDIN_*):
-//   INVERT          rewrites the exchange file as the workspace does (3 planes, rows padded to 4 bytes), inverted
-//   INVERT_INPLACE  inverts red, green and blue in the module's own layout
-//   CANCEL          exits 1          FAIL   exits 0x8007000E          EXIT259   exits 259
-//   RESIZE          writes a result one pixel wider than it was given
-//   BADMAGIC        overwrites the magic
+//   INVERT          rewrites the exchange file as the workspace does (3 planes, rows padded to 4 bytes),
+//   inverted INVERT_INPLACE  inverts red, green and blue in the module's own layout CANCEL          exits 1
+//   FAIL   exits 0x8007000E          EXIT259   exits 259 RESIZE          writes a result one pixel wider than
+//   it was given BADMAGIC        overwrites the magic
 // With TINTGATE_STANDIN_LOG set, it first appends what it saw (command line, folder, show state, header).
 // TINTGATE_STANDIN_DELAY_MS makes it wait before it works.
 #include <windows.h>
+// these need windows.h first
 #include <shellapi.h>
 
 #include <cstdint>
@@ -32,14 +32,15 @@ std::wstring Env(const wchar_t* name) {
 }
 
 bool ReadAll(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     GetFileSizeEx(f, &size);
     bytes.resize(size_t(size.QuadPart));
     DWORD got = 0;
-    bool ok = bytes.empty() || (ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
+    bool ok = bytes.empty() ||
+              (ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
     CloseHandle(f);
     return ok;
 }
@@ -54,12 +55,13 @@ bool ReadAll(const std::wstring& path, std::vector<uint8_t>& bytes) {
 }
 
 int32_t Get(const std::vector<uint8_t>& b, size_t at) {
-    return at + 4 <= b.size() ? int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-                                        uint32_t(b[at + 3]) << 24)
+    return at + 4 <= b.size() ? int32_t(uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 |
+                                        uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24)
                               : -1;
 }
 void Put(std::vector<uint8_t>& b, size_t at, int32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
 // The workspace's answer: header 32, 3, 0, 0, width, height, stride, 3, then red, green, blue rows.
@@ -69,7 +71,8 @@ void Put(std::vector<uint8_t>& b, size_t at, int32_t v) {
     std::vector<uint8_t> out(36 + size_t(stride) * h, 0);
     std::memcpy(out.data(), "PSPF", 4);
     const int32_t header[8] = {32, 3, 0, 0, outWidth, h, stride, 3};
-    for (int i = 0; i < 8; ++i) Put(out, 4 + 4 * i, header[i]);
+    for (int i = 0; i < 8; ++i)
+        Put(out, 4 + 4 * i, header[i]);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < outWidth; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -104,10 +107,15 @@ int main() {
         text += "showflag=" + std::to_string((si.dwFlags & STARTF_USESHOWWINDOW) ? 1 : 0) + "\n";
         text += "show=" + std::to_string(si.wShowWindow) + "\n";
         text += "size=" + std::to_string(readable ? bytes.size() : 0) + "\n";
-        text += "magic=" + (bytes.size() >= 4 ? std::string(bytes.begin(), bytes.begin() + 4) : std::string()) + "\n";
-        static const char* const names[8] = {"HeaderSize", "Mode", "Left", "Top", "Width", "Height", "RowBytes", "Planes"};
-        for (int i = 0; i < 8; ++i) text += std::string(names[i]) + "=" + std::to_string(Get(bytes, 4 + 4 * i)) + "\n";
-        HANDLE f = CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
+        text +=
+            "magic=" + (bytes.size() >= 4 ? std::string(bytes.begin(), bytes.begin() + 4) : std::string()) +
+            "\n";
+        static const char* const names[8] = {"HeaderSize", "Mode",   "Left",     "Top",
+                                             "Width",      "Height", "RowBytes", "Planes"};
+        for (int i = 0; i < 8; ++i)
+            text += std::string(names[i]) + "=" + std::to_string(Get(bytes, 4 + 4 * i)) + "\n";
+        HANDLE f =
+            CreateFileW(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
             DWORD put = 0;
             WriteFile(f, text.data(), DWORD(text.size()), &put, nullptr);

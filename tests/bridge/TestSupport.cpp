@@ -41,7 +41,8 @@ std::wstring TestRoot() {
     static const std::wstring root = [] {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        std::wstring r = std::wstring(temp) + L"tintgate bridge tests " + std::to_wstring(GetCurrentProcessId());
+        std::wstring r =
+            std::wstring(temp) + L"tintgate bridge tests " + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(r.c_str(), nullptr);
         return r;
     }();
@@ -49,8 +50,12 @@ std::wstring TestRoot() {
 }
 } // namespace
 
-std::wstring ModuleFile() { return WindowsPath(TINTGATE_MODULE_FILE); }
-std::wstring FilterHostFile() { return WindowsPath(TINTGATE_FILTERHOST_FILE); }
+std::wstring ModuleFile() {
+    return WindowsPath(TINTGATE_MODULE_FILE);
+}
+std::wstring FilterHostFile() {
+    return WindowsPath(TINTGATE_FILTERHOST_FILE);
+}
 std::wstring StandInFile(const std::string& behaviour) {
     return WindowsPath(std::string(TINTGATE_STANDIN_DIR) + "/standin_" + behaviour + ".exe");
 }
@@ -78,7 +83,9 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring
     return names;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 void SetProgramPathValue(const std::wstring* path) {
     HKEY key = nullptr;
@@ -90,7 +97,8 @@ void SetProgramPathValue(const std::wstring* path) {
         int n = WideCharToMultiByte(CP_ACP, 0, path->c_str(), -1, nullptr, 0, nullptr, nullptr);
         std::string ansi(size_t(n), '\0');
         WideCharToMultiByte(CP_ACP, 0, path->c_str(), -1, ansi.data(), n, nullptr, nullptr);
-        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(ansi.data()), DWORD(ansi.size()));
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(ansi.data()),
+                       DWORD(ansi.size()));
     } else {
         RegDeleteValueW(key, nullptr);
     }
@@ -113,7 +121,8 @@ TRunEnvironment::TRunEnvironment(const std::wstring& name, int delayMs)
     SetEnvironmentVariableW(L"TMP", temp.c_str());
     SetEnvironmentVariableW(L"TEMP", temp.c_str());
     SetEnvironmentVariableW(L"TINTGATE_STANDIN_LOG", log.c_str());
-    SetEnvironmentVariableW(L"TINTGATE_STANDIN_DELAY_MS", delayMs ? std::to_wstring(delayMs).c_str() : nullptr);
+    SetEnvironmentVariableW(L"TINTGATE_STANDIN_DELAY_MS",
+                            delayMs ? std::to_wstring(delayMs).c_str() : nullptr);
 }
 
 TRunEnvironment::~TRunEnvironment() {
@@ -125,8 +134,8 @@ TRunEnvironment::~TRunEnvironment() {
 
 std::map<std::string, std::string> TRunEnvironment::Log() const {
     std::map<std::string, std::string> values;
-    HANDLE f = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+    HANDLE f = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return values;
     std::string text(1 << 16, '\0');
     DWORD got = 0;
@@ -175,18 +184,21 @@ void TBoxWatcher::Loop() {
             texts_.push_back(Utf8(text));
         }
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(20);
+        for (int i = 0; i < 200 && IsWindow(box); ++i)
+            Sleep(20);
     }
 }
 
-std::wstring Quote(const std::wstring& s) { return L"\"" + s + L"\""; }
+std::wstring Quote(const std::wstring& s) {
+    return L"\"" + s + L"\"";
+}
 
 TProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
     TProcessResult result;
     std::wstring outPath = NewFolder(L"process output") + L"\\output.txt";
     SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS,
-                             0, nullptr);
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -211,8 +223,8 @@ TProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
     GetExitCodeProcess(pi.hProcess, &result.exitCode);
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
-    HANDLE in = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            0, nullptr);
+    HANDLE in = CreateFileW(outPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
     if (in != INVALID_HANDLE_VALUE) {
         std::string text(1 << 16, '\0');
         DWORD got = 0;
@@ -245,7 +257,8 @@ void Put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v >> 8));
 }
 void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(v >> (8 * i)));
 }
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
     return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
@@ -281,7 +294,8 @@ bool WriteBmp(const std::wstring& path, const TRgbImage& image) {
             b.push_back(p[1]);
             b.push_back(p[0]);
         }
-        for (uint32_t i = uint32_t(image.width) * 3; i < stride; ++i) b.push_back(0);
+        for (uint32_t i = uint32_t(image.width) * 3; i < stride; ++i)
+            b.push_back(0);
     }
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;

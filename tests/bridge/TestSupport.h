@@ -39,8 +39,8 @@ class TRunEnvironment {
   public:
     explicit TRunEnvironment(const std::wstring& name, int delayMs = 0);
     ~TRunEnvironment();
-    std::wstring temp;                       // TMP and TEMP while this object lives
-    std::wstring log;                        // what the stand-in saw
+    std::wstring temp;                              // TMP and TEMP while this object lives
+    std::wstring log;                               // what the stand-in saw
     std::map<std::string, std::string> Log() const; // the last record of the log
     std::vector<std::wstring> ExchangeFilesLeft() const { return FilesIn(temp, L"PSP*.tmp"); }
 

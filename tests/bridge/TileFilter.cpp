@@ -33,7 +33,8 @@ int16_t Invert(ps::TFilterRecord* r) {
     for (int y = 0; y < h; ++y) {
         const auto* in = static_cast<const uint8_t*>(r->inData) + y * r->inRowBytes;
         auto* out = static_cast<uint8_t*>(r->outData) + y * r->outRowBytes;
-        for (int i = 0; i < w * n; ++i) out[i] = uint8_t(255 - in[i]);
+        for (int i = 0; i < w * n; ++i)
+            out[i] = uint8_t(255 - in[i]);
     }
     return ps::noErr;
 }

@@ -1,6 +1,7 @@
 #include "WicImage.h"
 
 #include <windows.h>
+// these need windows.h first
 #include <wincodec.h>
 
 #include <cstdio>
@@ -8,8 +9,7 @@
 
 namespace {
 
-template <class T>
-struct TComPtr {
+template <class T> struct TComPtr {
     T* p = nullptr;
     ~TComPtr() {
         if (p) p->Release();
@@ -26,8 +26,8 @@ std::string HResultText(const char* what, HRESULT hr) {
 }
 
 bool Factory(TComPtr<IWICImagingFactory>& factory, std::string& error) {
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                  reinterpret_cast<void**>(&factory));
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                  IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
     if (FAILED(hr)) error = HResultText("creating the imaging factory", hr);
     return SUCCEEDED(hr);
 }
@@ -37,7 +37,8 @@ std::wstring LowerExtension(const std::wstring& path) {
     size_t slash = path.find_last_of(L"\\/");
     if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
     std::wstring ext = path.substr(dot + 1);
-    for (auto& c : ext) c = wchar_t(std::towlower(c));
+    for (auto& c : ext)
+        c = wchar_t(std::towlower(c));
     return ext;
 }
 
@@ -101,7 +102,8 @@ bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool with
         error = "unknown output format (use .png, .bmp, .tif or .jpg)";
         return false;
     }
-    if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() != size_t(image.width) * image.height * 4) {
         error = "no image to write";
         return false;
     }
@@ -150,13 +152,15 @@ bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool with
             bgra[i + 3] = withAlpha ? image.rgba[i + 3] : 255;
         }
         const UINT stride = UINT(image.width) * 4;
-        if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) || IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
+        if (IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) ||
+            IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
             hr = frame->WritePixels(UINT(image.height), stride, UINT(bgra.size()), bgra.data());
         } else {
             // The encoder wants another layout; let WIC convert.
             TComPtr<IWICBitmap> bitmap;
-            hr = factory->CreateBitmapFromMemory(UINT(image.width), UINT(image.height), GUID_WICPixelFormat32bppBGRA,
-                                                 stride, UINT(bgra.size()), bgra.data(), &bitmap);
+            hr = factory->CreateBitmapFromMemory(UINT(image.width), UINT(image.height),
+                                                 GUID_WICPixelFormat32bppBGRA, stride, UINT(bgra.size()),
+                                                 bgra.data(), &bitmap);
             if (SUCCEEDED(hr)) hr = frame->WriteSource(bitmap, nullptr);
         }
     }

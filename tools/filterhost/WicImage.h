@@ -14,5 +14,6 @@ struct TRgbaImage {
 
 // Both return false with a readable reason. COM must be initialized on the calling thread.
 bool ReadImageFile(const std::wstring& path, TRgbaImage& image, std::string& error);
-// The container follows the extension (.png, .bmp, .tif/.tiff, .jpg/.jpeg); alpha is kept where the format can.
+// The container follows the extension (.png, .bmp, .tif/.tiff, .jpg/.jpeg); alpha is kept where the format
+// can.
 bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool withAlpha, std::string& error);

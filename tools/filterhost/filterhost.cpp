@@ -4,6 +4,7 @@
 // 1 the host could not do its part (arguments, module, image files).
 
 #include <windows.h>
+// these need windows.h first
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -44,11 +45,13 @@ std::string Narrow(const std::wstring& w) {
 
 std::string SystemMessage(DWORD code) {
     char* text = nullptr;
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string s = n ? std::string(text, n) : std::string();
     if (text) LocalFree(text);
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
     return "error " + std::to_string(code) + (s.empty() ? "" : " (" + s + ")");
 }
 
@@ -147,13 +150,15 @@ void LoadFilterModule(const std::wstring& path, TModule& m) {
     }
     auto kind = m.pipl.Code(pipl::kKind);
     if (!kind || *kind != pipl::kFilterKind)
-        throw TError{Narrow(path) + " is not a filter module (kind " + (kind ? FourCCText(*kind) : "missing") + ")"};
+        throw TError{Narrow(path) + " is not a filter module (kind " +
+                     (kind ? FourCCText(*kind) : "missing") + ")"};
     auto entry = m.pipl.CString(pipl::kEntryNative);
     if (!entry || entry->empty())
-        throw TError{Narrow(path) + " has no entry point for this platform (key " + FourCCText(pipl::kEntryNative) +
-                     ")"};
+        throw TError{Narrow(path) + " has no entry point for this platform (key " +
+                     FourCCText(pipl::kEntryNative) + ")"};
     m.entryName = *entry;
-    m.entry = reinterpret_cast<ps::TEntryPoint>(reinterpret_cast<void*>(GetProcAddress(m.handle, entry->c_str())));
+    m.entry =
+        reinterpret_cast<ps::TEntryPoint>(reinterpret_cast<void*>(GetProcAddress(m.handle, entry->c_str())));
     if (!m.entry) throw TError{Narrow(path) + " does not export its entry point " + *entry};
 }
 
@@ -184,7 +189,8 @@ void PrintPropertyList(const TPropertyList& list) {
             std::printf("%s\n", list.CString(p.key).value_or("").c_str());
         } else if (p.key == pipl::kModes) {
             std::string names;
-            for (const auto& n : ModeNames(p.data)) names += (names.empty() ? "" : " ") + n;
+            for (const auto& n : ModeNames(p.data))
+                names += (names.empty() ? "" : " ") + n;
             std::printf("%s\n", names.c_str());
         } else {
             std::printf("%s\n", Hex(p.data).c_str());
@@ -202,7 +208,9 @@ struct TBuffer {
     bool Empty() const { return bytes.empty(); }
 };
 
-bool RectEmpty(const ps::TPSRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool RectEmpty(const ps::TPSRect& r) {
+    return r.right <= r.left || r.bottom <= r.top;
+}
 bool SameRect(const ps::TPSRect& a, const ps::TPSRect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
@@ -222,7 +230,8 @@ bool ValidRequest(const THost& h, const ps::TPSRect& r, int16_t lo, int16_t hi) 
            hi < h.planes;
 }
 
-void Fill(const THost& h, const std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo, int16_t hi) {
+void Fill(const THost& h, const std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo,
+          int16_t hi) {
     const int32_t w = r.right - r.left, rows = r.bottom - r.top, n = hi - lo + 1;
     b.rect = r;
     b.lo = lo;
@@ -239,8 +248,9 @@ void WriteBack(THost& h, const TBuffer& b) {
     const int32_t w = b.rect.right - b.rect.left, rows = b.rect.bottom - b.rect.top, n = b.hi - b.lo + 1;
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x)
-            std::memcpy(&h.destination[((size_t(b.rect.top) + y) * h.width + b.rect.left + x) * h.planes + b.lo],
-                        &b.bytes[size_t(y) * b.rowBytes + size_t(x) * n], size_t(n));
+            std::memcpy(
+                &h.destination[((size_t(b.rect.top) + y) * h.width + b.rect.left + x) * h.planes + b.lo],
+                &b.bytes[size_t(y) * b.rowBytes + size_t(x) * n], size_t(n));
 }
 
 void Publish(THost& h) {
@@ -281,13 +291,18 @@ bool Delivered(const THost& h) {
     auto matches = [](const TBuffer& b, const ps::TPSRect& rect, int16_t lo, int16_t hi) {
         return RectEmpty(rect) ? b.Empty() : !b.Empty() && SameRect(b.rect, rect) && b.lo == lo && b.hi == hi;
     };
-    return matches(h.in, r.inRect, r.inLoPlane, r.inHiPlane) && matches(h.out, r.outRect, r.outLoPlane, r.outHiPlane);
+    return matches(h.in, r.inRect, r.inLoPlane, r.inHiPlane) &&
+           matches(h.out, r.outRect, r.outLoPlane, r.outHiPlane);
 }
 
-ps::Boolean PS_CDECL NeverAbort() { return 0; }
+ps::Boolean PS_CDECL NeverAbort() {
+    return 0;
+}
 void PS_CDECL NoProgress(int32_t, int32_t) {}
 
-LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+LRESULT CALLBACK HostWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(w, m, wp, lp);
+}
 
 HWND CreateHostWindow() {
     WNDCLASSW wc = {};
@@ -295,8 +310,8 @@ HWND CreateHostWindow() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"TintgateFilterHost";
     RegisterClassW(&wc);
-    return CreateWindowExW(0, wc.lpszClassName, L"filterhost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320,
-                           200, nullptr, nullptr, wc.hInstance, nullptr);
+    return CreateWindowExW(0, wc.lpszClassName, L"filterhost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 320, 200, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 int16_t CallEntry(const TModule& m, int16_t selector, void* record) {
@@ -348,7 +363,8 @@ int Run(const TOptions& o) {
     TRgbaImage image;
     std::string error;
     if (!ReadImageFile(o.input, image, error)) throw TError{"cannot read " + Narrow(o.input) + ": " + error};
-    if (image.width > 32767 || image.height > 32767) throw TError{"the image is larger than 32767 pixels a side"};
+    if (image.width > 32767 || image.height > 32767)
+        throw TError{"the image is larger than 32767 pixels a side"};
 
     auto host = std::make_unique<THost>();
     THost& h = *host;
@@ -417,7 +433,8 @@ int main() {
         code = Run(options);
     } catch (const TError& e) {
         std::fprintf(stderr, "filterhost: %s\n", e.text.c_str());
-        if (argc < 2 || e.text.find("expected") == 0 || e.text.find("no module") == 0) std::fputs(kUsage, stderr);
+        if (argc < 2 || e.text.find("expected") == 0 || e.text.find("no module") == 0)
+            std::fputs(kUsage, stderr);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "filterhost: %s\n", e.what());
     }

@@ -41,13 +41,17 @@ std::wstring CreateExchangePath() {
 
 // TPhotoshopFilter
 
-TPhotoshopFilter::TPhotoshopFilter() : AboutCaption(L"About") { gFilter = this; }
+TPhotoshopFilter::TPhotoshopFilter() : AboutCaption(L"About") {
+    gFilter = this;
+}
 
 TPhotoshopFilter::~TPhotoshopFilter() {
     if (gFilter == this) gFilter = nullptr;
 }
 
-TPhotoshopFilter* TPhotoshopFilter::Instance() { return gFilter; }
+TPhotoshopFilter* TPhotoshopFilter::Instance() {
+    return gFilter;
+}
 
 int16_t TPhotoshopFilter::About(void* record) {
     auto* about = static_cast<ps::TAboutRecord*>(record);
@@ -55,11 +59,21 @@ int16_t TPhotoshopFilter::About(void* record) {
     return ps::noErr;
 }
 
-int16_t TPhotoshopFilter::Parameters(void*) { return ps::noErr; }
-int16_t TPhotoshopFilter::Prepare(void*) { return ps::noErr; }
-int16_t TPhotoshopFilter::Start(void*) { return ps::noErr; }
-int16_t TPhotoshopFilter::Continue(void*) { return ps::noErr; }
-int16_t TPhotoshopFilter::Finish(void*) { return ps::noErr; }
+int16_t TPhotoshopFilter::Parameters(void*) {
+    return ps::noErr;
+}
+int16_t TPhotoshopFilter::Prepare(void*) {
+    return ps::noErr;
+}
+int16_t TPhotoshopFilter::Start(void*) {
+    return ps::noErr;
+}
+int16_t TPhotoshopFilter::Continue(void*) {
+    return ps::noErr;
+}
+int16_t TPhotoshopFilter::Finish(void*) {
+    return ps::noErr;
+}
 
 void TPhotoshopFilter::ShowAbout(HWND parent) {
     MessageBoxW(parent, AboutText.c_str(), AboutCaption.c_str(), MB_OK);
@@ -69,19 +83,27 @@ void TPhotoshopFilter::InitHook() {}
 
 int16_t TPhotoshopFilter::Dispatch(int16_t selector, void* record) {
     switch (selector) {
-    case ps::kSelectorAbout: return About(record);
-    case ps::kSelectorParameters: return Parameters(record);
-    case ps::kSelectorPrepare: return Prepare(record);
-    case ps::kSelectorStart: return Start(record);
-    case ps::kSelectorContinue: return Continue(record);
-    case ps::kSelectorFinish: return Finish(record);
-    default: return ps::filterBadParameters;
+    case ps::kSelectorAbout:
+        return About(record);
+    case ps::kSelectorParameters:
+        return Parameters(record);
+    case ps::kSelectorPrepare:
+        return Prepare(record);
+    case ps::kSelectorStart:
+        return Start(record);
+    case ps::kSelectorContinue:
+        return Continue(record);
+    case ps::kSelectorFinish:
+        return Finish(record);
+    default:
+        return ps::filterBadParameters;
     }
 }
 
 // TExternalPhotoshopFilter
 
-TExternalPhotoshopFilter::TExternalPhotoshopFilter(const std::wstring& programPath, const std::wstring& aboutCaption,
+TExternalPhotoshopFilter::TExternalPhotoshopFilter(const std::wstring& programPath,
+                                                   const std::wstring& aboutCaption,
                                                    const std::wstring& aboutText) {
     SetProgramPath(programPath);
     AboutCaption = aboutCaption;
@@ -98,7 +120,8 @@ void TExternalPhotoshopFilter::SetProgramPath(const std::wstring& path) {
 }
 
 void ShowFilterError(const ps::TFilterRecord* record, const std::string& text) {
-    MessageBoxA(record ? OwnerOf(record->platformData) : nullptr, text.c_str(), "Error", MB_ICONERROR | MB_OK);
+    MessageBoxA(record ? OwnerOf(record->platformData) : nullptr, text.c_str(), "Error",
+                MB_ICONERROR | MB_OK);
 }
 
 static void FillHeader(const ps::TFilterRecord* record, const ps::TPSRect& rect, int32_t rowBytes,
@@ -113,7 +136,8 @@ static void FillHeader(const ps::TFilterRecord* record, const ps::TPSRect& rect,
     header.Planes = record->planes;
 }
 
-bool TExternalPhotoshopFilter::RequestInput(ps::TFilterRecord* record, TExchangeHeader& header, uint8_t*& buffer) {
+bool TExternalPhotoshopFilter::RequestInput(ps::TFilterRecord* record, TExchangeHeader& header,
+                                            uint8_t*& buffer) {
     if (!record || !record->advanceState) return false;
     record->maskRect = {};
     record->outRect = {};
@@ -128,7 +152,8 @@ bool TExternalPhotoshopFilter::RequestInput(ps::TFilterRecord* record, TExchange
     return true;
 }
 
-bool TExternalPhotoshopFilter::RequestOutput(ps::TFilterRecord* record, TExchangeHeader& header, uint8_t*& buffer) {
+bool TExternalPhotoshopFilter::RequestOutput(ps::TFilterRecord* record, TExchangeHeader& header,
+                                             uint8_t*& buffer) {
     if (!record || !record->advanceState) return false;
     record->maskRect = {};
     record->inRect = {};
@@ -172,10 +197,13 @@ struct TProcessHandles {
 // Reads the result into a copy of the host's rows of exactly Width x Planes bytes, then copies those
 // back: a host stride wider than the rectangle must not receive the file's row padding.
 TExchangeStatus ReadBackIntoHost(const std::wstring& path, const TExchangeHeader& out, uint8_t* outData) {
-    if (out.Width <= 0 || out.Height <= 0 || out.Planes <= 0 || out.RowBytes < out.Width * out.Planes) {
+    if (out.Width <= 0 || out.Height <= 0) {
         THostBuffer host{outData, out.RowBytes, out.Width, out.Height, out.Planes, out.Mode};
         return ReadBackHostExchange(path, host);
     }
+    // Rows that cannot hold their own pixels would have us write past the host's buffer.
+    if (out.Planes <= 0 || int64_t(out.RowBytes) < int64_t(out.Width) * out.Planes)
+        return TExchangeStatus::BadLayout;
     const size_t rowBytes = size_t(out.Width) * size_t(out.Planes);
     std::vector<uint8_t> rows(rowBytes * size_t(out.Height));
     for (int32_t r = 0; r < out.Height; ++r)
@@ -223,8 +251,8 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     if (!CreateProcessW(nullptr, commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &startup, &process.info)) {
         DWORD error = GetLastError();
-        ShowFilterError(record,
-                        "Execute application \"" + Narrow(ProgramPath) + "\" error: " + std::to_string(error));
+        ShowFilterError(record, "Execute application \"" + Narrow(ProgramPath) +
+                                    "\" error: " + std::to_string(error));
         return ps::openErr;
     }
 
@@ -235,7 +263,8 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     bool haveExitCode = false;
     while (GetExitCodeProcess(process.info.hProcess, &exitCode)) {
         // 259 is also a genuine exit code; the signalled handle tells that the program has ended.
-        haveExitCode = exitCode != STILL_ACTIVE || WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0;
+        haveExitCode =
+            exitCode != STILL_ACTIVE || WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0;
         if (haveExitCode) break;
         MSG message;
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -18,8 +18,8 @@ TExternalPhotoshopFilter* CreateFilter() {
 
 } // namespace
 
-extern "C" __declspec(dllexport) void ENTRYPOINT(int16_t selector, void* record, intptr_t* /*data*/,
-                                                 int16_t* result) {
+extern "C" __declspec(dllexport) void __cdecl ENTRYPOINT(int16_t selector, void* record, intptr_t* /*data*/,
+                                                         int16_t* result) {
     if (!result) return;
     *result = ps::filterBadParameters;
     TPhotoshopFilter* filter = TPhotoshopFilter::Instance();
