@@ -140,13 +140,3 @@ bool SaveSettings(TRegistryStore& registry, const TSettingsBlob& blob) {
     return registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(s.Size())) &&
            registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
 }
-
-std::string ReadLanguageFileName(TRegistryStore& registry) {
-    std::string name;
-    if (!registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, name)) return kDefaultLanguageFile;
-    return name;
-}
-
-bool WriteLanguageFileName(TRegistryStore& registry, const std::string& name) {
-    return registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, name);
-}

@@ -1,6 +1,7 @@
 #pragma once
 // The workspace settings that persist between runs: the 28-byte record, the settings block it
 // travels in (registry value "ConfigSettings" and example shows), and the registry values.
+// The language file's name ("LanguageFileName") is read and written by LanguageChoice.h.
 
 #include <cstdint>
 #include <string>
@@ -12,10 +13,8 @@ inline constexpr size_t kSettingsRecordSize = 28;
 inline constexpr size_t kSettingsBlockSize = 44; // u32 8, "QZPLUGIN", u32 28, the record
 inline constexpr const char* kSettingsSignature = "QZPLUGIN";
 
-inline constexpr const char* kLanguageFileNameValue = "LanguageFileName";
 inline constexpr const char* kConfigSettingsSizeValue = "ConfigSettingsSize";
 inline constexpr const char* kConfigSettingsValue = "ConfigSettings";
-inline constexpr const char* kDefaultLanguageFile = "Russian.ini";
 
 // Measuring levels of the white and black points.
 enum TMeasureLevel : uint8_t { kLevelNone = 0, kLevelSupersoft = 1, kLevelSoft = 2, kLevelMean = 3, kLevelDeep = 4 };
@@ -66,7 +65,3 @@ void WriteSettingsBlock(TStream& s, const TSettingsBlob& blob); // throws EStrea
 bool LoadSettings(TRegistryStore& registry, TSettingsBlob& blob, bool& firstRun);
 // Writes the 44-byte block and its size; false when the registry refuses (the window shows Messages 2).
 bool SaveSettings(TRegistryStore& registry, const TSettingsBlob& blob);
-
-// "LanguageFileName", "Russian.ini" when absent.
-std::string ReadLanguageFileName(TRegistryStore& registry);
-bool WriteLanguageFileName(TRegistryStore& registry, const std::string& name);

@@ -214,10 +214,3 @@ TEST(Settings, SaveReportsARegistryThatRefuses) {
     registry.SetReadOnly(true);
     EXPECT_FALSE(SaveSettings(registry, TSettingsBlob{}));
 }
-
-TEST(Settings, LanguageFileNameDefaultsToRussian) {
-    TMemoryRegistry registry;
-    EXPECT_EQ(ReadLanguageFileName(registry), "Russian.ini");
-    ASSERT_TRUE(WriteLanguageFileName(registry, "English.ini"));
-    EXPECT_EQ(ReadLanguageFileName(registry), "English.ini");
-}
