@@ -11,6 +11,7 @@
 #include "ProfileCases.h"
 #include "ProfileFile.h"
 #include "TestFiles.h"
+#include "XLanguageWin32.h"
 
 namespace {
 
@@ -177,4 +178,26 @@ TEST(ProfileCompare, RandomFilesOfAwkwardPieces) {
         CompareEverything(path, text);
         if (HasFailure()) break;
     }
+}
+
+TEST(XLanguageWin32, OpensThroughTheSystem) {
+    TScratchFolder dir;
+    std::string path = dir.Write("Language/Long name file.ini", "[Common]\n7=Found|It\n");
+    TXLanguage::TEnvironment env = Win32XLanguageEnvironment();
+    EXPECT_TRUE(env.FileExists(path));
+    EXPECT_FALSE(env.FileExists(dir.Folder()));
+    EXPECT_FALSE(env.ReadResource("NoSuchResource.ini").has_value());
+
+    // A path in 8.3 form is found through its long form.
+    char shortPath[MAX_PATH];
+    DWORD n = GetShortPathNameA(path.c_str(), shortPath, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    EXPECT_TRUE(TProfileFile::SameText(env.LongPathName(shortPath), path));
+
+    TXLanguage x(dir.Folder(), env);
+    x.Open("Long name file.ini");
+    TMemoryComponent c("c", 7);
+    x.Translate(7, c, "Common");
+    EXPECT_EQ(c.Property("Caption"), "Found");
+    EXPECT_EQ(c.Property("Hint"), "It");
 }
