@@ -231,13 +231,21 @@ TEST_F(ModuleInProcess, FailuresReportTheirMessageAndResult) {
         TFakeHost host(6, 5, 3, 2);
         host.failingCall = c.failingCall;
         if (!c.haveAdvance) host.record.advanceState = nullptr;
+        // The host's window owns the error boxes.
+        HWND window = CreateWindowExW(0, L"STATIC", L"host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+        host.platform.hwnd = reinterpret_cast<intptr_t>(window);
         std::vector<std::string> messages;
+        std::vector<HWND> owners;
         {
             TBoxWatcher watcher(L"Error");
             EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), c.result);
             messages = watcher.Texts();
+            owners = watcher.Owners();
         }
+        DestroyWindow(window);
         EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(owners, std::vector<HWND>(c.messages.size(), window));
         EXPECT_EQ(host.destination, host.source);
         EXPECT_TRUE(host.RequestsCleared());
         EXPECT_EQ(run.Log().count("exchange") == 1, c.programRan);

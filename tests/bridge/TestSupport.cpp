@@ -166,6 +166,11 @@ std::vector<std::string> TBoxWatcher::Texts() {
     return texts_;
 }
 
+std::vector<HWND> TBoxWatcher::Owners() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return owners_;
+}
+
 void TBoxWatcher::Loop() {
     while (!stop_) {
         HWND box = FindWindowW(nullptr, caption_.c_str());
@@ -182,6 +187,7 @@ void TBoxWatcher::Loop() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             texts_.push_back(Utf8(text));
+            owners_.push_back(GetWindow(box, GW_OWNER));
         }
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         for (int i = 0; i < 200 && IsWindow(box); ++i)

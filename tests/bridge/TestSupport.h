@@ -54,6 +54,7 @@ class TBoxWatcher {
     explicit TBoxWatcher(std::wstring caption);
     ~TBoxWatcher();
     std::vector<std::string> Texts();
+    std::vector<HWND> Owners();
 
   private:
     void Loop();
@@ -61,6 +62,7 @@ class TBoxWatcher {
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> texts_;
+    std::vector<HWND> owners_;
     std::thread thread_;
 };
 
