@@ -428,12 +428,15 @@ TEST(ExchangeModuleWriter, RefusesWhatCannotBeWritten) {
     uint8_t block[24] = {};
     EXPECT_EQ(WriteHostExchange(path.string(), header, block), TExchangeStatus::BadLayout);
 
-    // A size no file can take: the empty box, then "no view" instead of writing past the mapping.
+    // A size no file can take: the empty box, then "no view" instead of writing past the mapping,
+    // which still covers the file's old length.
+    WriteBytes(path, std::vector<uint8_t>(100, 0x61));
     header.Width = INT_MAX / 3;
     header.Height = INT_MAX;
     header.RowBytes = INT_MAX;
     EXPECT_EQ(WriteHostExchange(path.string(), header, block), TExchangeStatus::NoView);
     EXPECT_EQ(failures.count, 1);
+    EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(100, 0x61));
 
     // The workspace's save into a folder that does not exist.
     TBgrImage image;
