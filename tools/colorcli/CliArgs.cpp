@@ -173,6 +173,13 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
                                    "' (use .png, .jpg, .jpeg, .tif, .tiff, .bmp or .ppm)");
              o.outPath = v;
          }},
+        {"--exp-out", true,
+         [&o](const std::string& v) {
+             if (v.empty()) throw EUsageError("option --exp-out needs a file name");
+             o.expOutPath = v;
+         }},
+        {"--title", true, [&o](const std::string& v) { o.title = v; }},
+        {"--comment", true, [&o](const std::string& v) { o.comment = v; }},
     };
 }
 
@@ -185,5 +192,41 @@ TSolveOptions ParseSolveOptions(std::span<const std::string> args) {
     if (positional.size() > 1) throw EUsageError("unexpected argument '" + positional[1] + "'");
     o.image = positional[0];
     if (!o.colors.empty() && !o.activeColor) throw EUsageError("--color needs --active-color");
+    // A title that goes nowhere is a mistake the user should hear about.
+    if ((o.title || o.comment) && !o.expOutPath) throw EUsageError("--title and --comment need --exp-out");
+    return o;
+}
+
+namespace {
+
+TOptionSpec PathOption(const char* name, std::string& target) {
+    return {name, true, [name, &target](const std::string& v) {
+                if (v.empty()) throw EUsageError(std::string("option ") + name + " needs a file name");
+                target = v;
+            }};
+}
+
+} // namespace
+
+TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
+    TApplyOptions o;
+    ParseOptions(args, {PathOption("--exp", o.expPath), PathOption("--out-dir", o.outDir)}, o.images, o.help);
+    if (o.help) return o;
+    if (o.expPath.empty()) throw EUsageError("apply needs --exp FILE");
+    if (o.outDir.empty()) throw EUsageError("apply needs --out-dir DIR");
+    if (o.images.empty()) throw EUsageError("apply needs at least one IMAGE");
+    return o;
+}
+
+TExportCubeOptions ParseExportCubeOptions(std::span<const std::string> args) {
+    TExportCubeOptions o;
+    std::vector<std::string> positional;
+    ParseOptions(args, {PathOption("--exp", o.expPath)}, positional, o.help);
+    if (o.help) return o;
+    if (o.expPath.empty()) throw EUsageError("export-cube needs --exp FILE");
+    if (positional.empty()) throw EUsageError("export-cube needs an output file");
+    if (positional.size() > 1) throw EUsageError("unexpected argument '" + positional[1] + "'");
+    if (positional[0].empty()) throw EUsageError("export-cube needs an output file name");
+    o.outPath = positional[0];
     return o;
 }

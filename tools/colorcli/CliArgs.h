@@ -63,6 +63,8 @@ struct TSolveOptions {
     std::optional<TSpaceColor> activeColor; // record order
     std::optional<std::string> lutPath;     // "-" is standard output
     std::optional<std::string> outPath;
+    std::optional<std::string> expOutPath; // the solved correction as an experience
+    std::optional<std::string> title, comment;
     bool help = false;
 };
 
@@ -70,3 +72,22 @@ struct TSolveOptions {
 std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& options);
 // Parses the arguments after "solve" and checks them. Throws EUsageError.
 TSolveOptions ParseSolveOptions(std::span<const std::string> args);
+
+struct TApplyOptions {
+    std::string expPath;
+    std::vector<std::string> images; // in the order given
+    std::string outDir;
+    bool help = false;
+};
+
+// Parses the arguments after "apply": --exp FILE, --out-dir DIR, one IMAGE or more. Throws EUsageError.
+TApplyOptions ParseApplyOptions(std::span<const std::string> args);
+
+struct TExportCubeOptions {
+    std::string expPath;
+    std::string outPath; // "-" is standard output
+    bool help = false;
+};
+
+// Parses the arguments after "export-cube": --exp FILE and the output file. Throws EUsageError.
+TExportCubeOptions ParseExportCubeOptions(std::span<const std::string> args);

@@ -12,13 +12,17 @@ namespace {
 // New subcommands are one more row here and one Run function.
 const TCommand kCommands[] = {
     {"solve", "solve a correction from reference regions; write its tables and the corrected image", RunSolve},
+    {"apply", "apply an experience to many images", RunApply},
+    {"export-cube", "write an experience as a 1D .cube table", RunExportCube},
 };
 
 const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
        colorcli --help
 
 Commands:
-  solve    solve a correction from reference regions; write its tables and the corrected image
+  solve        solve a correction from reference regions; write its tables and the corrected image
+  apply        apply an experience to many images
+  export-cube  write an experience as a 1D .cube table
 
 colorcli solve IMAGE [options]
 
@@ -52,14 +56,32 @@ colorcli solve IMAGE [options]
                              channel order (0 = blue, 1 = green, 2 = red, 3 unused); - is stdout
     --out FILE               write the corrected image; the format follows the extension
                              (.png .jpg .jpeg .tif .tiff .bmp .ppm); JPEG and PPM drop alpha
+    --exp-out FILE           store the correction as an experience (.exp) for apply,
+                             export-cube and the workspace
+    --title TEXT             title of the stored experience (needs --exp-out)
+    --comment TEXT           comment of the stored experience (needs --exp-out)
 
   Options take their value as the next argument or after '=' (--white=0,0,10,10).
 
+colorcli apply --exp FILE.exp IMAGE... --out-dir DIR
+
+  Applies every correction of the experience, in order, to each IMAGE and writes the result
+  under the same file name in DIR (created when missing), in the format of the input; alpha is
+  kept. Prints one line per image. An image that fails is reported and the others are still
+  done; the exit status is then 1. An output that would replace an input (DIR is the input's
+  folder) or an earlier result of the same run (two inputs of one name) is refused.
+
+colorcli export-cube --exp FILE.exp OUT.cube|-
+
+  Writes the experience's corrections, composed, as a 1D LUT in the .cube format: TITLE (the
+  experience's title; quotes become ', control characters blanks), LUT_1D_SIZE 256,
+  DOMAIN_MIN 0 0 0, DOMAIN_MAX 1 1 1, then 256 lines "R G B" of values in 0..1. - is stdout.
+
 Exit status:
   0  success
-  1  an image or output file could not be read or written
+  1  an image, experience or output file could not be read or written (apply: any image)
   2  usage error (unknown option, malformed number, rectangle or colour, missing
-     --active-color, a rectangle entirely outside the image)
+     --active-color, a rectangle entirely outside the image, a missing --exp or --out-dir)
 )";
 
 int Fail(int code, std::string message) {

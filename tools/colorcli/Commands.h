@@ -15,6 +15,8 @@ std::span<const TCommand> Commands();
 const char* HelpText();
 
 int RunSolve(std::span<const std::string> args);
+int RunApply(std::span<const std::string> args);
+int RunExportCube(std::span<const std::string> args);
 
 // args are argv[1..argc-1].
 int RunColorcli(std::span<const std::string> args);

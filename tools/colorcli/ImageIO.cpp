@@ -2,31 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
 
 #include "Stream.h"
-
-void CheckImageSize(int64_t width, int64_t height) {
-    if (width < 1 || height < 1)
-        throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
-    if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * uint64_t(height) > kMaxImagePixels)
-        throw EImageError("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
-}
-
-void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
-    CheckImageSize(w, h);
-    width = w;
-    height = h;
-    stride = StrideFor(w);
-    pixels.assign(size_t(stride) * size_t(h), 0);
-    hasAlpha = withAlpha;
-    if (withAlpha)
-        alpha.assign(size_t(w) * size_t(h), 255);
-    else
-        alpha.clear();
-}
 
 TImageFormat DetectImageFormat(std::span<const uint8_t> b) {
     auto starts = [&](std::initializer_list<uint8_t> magic) {
@@ -91,7 +69,7 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format) {
     throw EImageError("unknown image format");
 }
 
-void LoadImageFile(const std::string& path, TCliImage& image) {
+void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format) {
     std::vector<uint8_t> bytes;
     std::error_code ec;
     // A directory or a device would report a size that means nothing.
@@ -102,6 +80,7 @@ void LoadImageFile(const std::string& path, TCliImage& image) {
     } catch (const std::exception&) {
         throw EImageError("cannot read " + path);
     }
+    if (format) *format = DetectImageFormat(bytes);
     try {
         DecodeImage(bytes, image);
     } catch (const EImageError& e) {
@@ -119,233 +98,4 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
             return true;
         }))
         throw EImageError("cannot write " + path);
-}
-
-// ---------------------------------------------------------------------------------------------
-// BMP: 24-bit, and 32-bit with or without an alpha mask. Rows bottom-up unless the height is
-// negative. Every offset and size from the header is checked against the data before use.
-
-namespace {
-
-uint16_t Le16(std::span<const uint8_t> b, size_t at) {
-    if (at + 2 > b.size()) throw EImageError("BMP header truncated");
-    return uint16_t(b[at] | (b[at + 1] << 8));
-}
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-    if (at + 4 > b.size()) throw EImageError("BMP header truncated");
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
-}
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-    v.push_back(uint8_t(x));
-    v.push_back(uint8_t(x >> 8));
-}
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
-}
-
-constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
-constexpr size_t kBmpFileHeader = 14;
-
-} // namespace
-
-void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
-    if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') throw EImageError("BMP header truncated");
-    const uint32_t offBits = Le32(b, 10);
-    const uint32_t infoSize = Le32(b, 14);
-    int64_t width, height;
-    uint16_t bitCount;
-    uint32_t compression = kBiRgb;
-    uint32_t masks[4] = {0, 0, 0, 0};
-    size_t masksEnd = kBmpFileHeader + infoSize;
-    if (infoSize == 12) {
-        width = Le16(b, 18);
-        height = Le16(b, 20); // unsigned in this header: always bottom-up
-        bitCount = Le16(b, 24);
-    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124) {
-        width = int32_t(Le32(b, 18));
-        height = int32_t(Le32(b, 22));
-        bitCount = Le16(b, 28);
-        compression = Le32(b, 30);
-        if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-            // Masks sit inside the larger headers, or follow the 40-byte one.
-            const int count =
-                (infoSize >= 56 || (infoSize == 40 && compression == kBiAlphaBitfields)) ? 4 : 3;
-            for (int i = 0; i < count; ++i) masks[i] = Le32(b, kBmpFileHeader + 40 + 4 * size_t(i));
-            if (infoSize == 40) masksEnd += 4 * size_t(count);
-        }
-    } else {
-        throw EImageError("BMP header of " + std::to_string(infoSize) + " bytes is not supported");
-    }
-    if (masksEnd > b.size()) throw EImageError("BMP header truncated");
-
-    bool withAlpha = false;
-    if (bitCount == 24 && compression == kBiRgb) {
-    } else if (bitCount == 32 && compression == kBiRgb) {
-        // The fourth byte of a plain 32-bit BMP is unused by definition.
-    } else if (bitCount == 32 && (compression == kBiBitfields || compression == kBiAlphaBitfields)) {
-        if (masks[0] != 0x00FF0000u || masks[1] != 0x0000FF00u || masks[2] != 0x000000FFu ||
-            (masks[3] != 0 && masks[3] != 0xFF000000u))
-            throw EImageError("BMP channel masks other than 8-bit BGR(A) are not supported");
-        withAlpha = masks[3] == 0xFF000000u;
-    } else {
-        throw EImageError("only 24-bit and 32-bit uncompressed BMP is supported (found " + std::to_string(bitCount) +
-                          "-bit, compression " + std::to_string(compression) + ")");
-    }
-    const bool topDown = height < 0;
-    if (topDown) height = -height;
-    CheckImageSize(width, height);
-
-    const uint64_t bytesPerPixel = bitCount / 8;
-    const uint64_t rowBytes = ((uint64_t(width) * bitCount + 31) / 32) * 4;
-    const uint64_t lastRow = uint64_t(width) * bytesPerPixel; // the final row may lack its padding
-    if (offBits < masksEnd || offBits > b.size() || rowBytes * uint64_t(height - 1) + lastRow > b.size() - offBits)
-        throw EImageError("BMP pixel data truncated or outside the file");
-
-    image.Allocate(int32_t(width), int32_t(height), withAlpha);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const int64_t fileRow = topDown ? y : image.height - 1 - y;
-        const uint8_t* src = b.data() + offBits + uint64_t(fileRow) * rowBytes;
-        uint8_t* dst = image.Row(y);
-        if (bitCount == 24) {
-            std::memcpy(dst, src, size_t(width) * 3);
-        } else {
-            uint8_t* a = withAlpha ? image.AlphaRow(y) : nullptr;
-            for (int32_t x = 0; x < image.width; ++x) {
-                dst[3 * x] = src[4 * x];
-                dst[3 * x + 1] = src[4 * x + 1];
-                dst[3 * x + 2] = src[4 * x + 2];
-                if (a) a[x] = src[4 * x + 3];
-            }
-        }
-    }
-}
-
-std::vector<uint8_t> EncodeBmp(const TCliImage& image) {
-    CheckImageSize(image.width, image.height);
-    const bool alpha = image.hasAlpha;
-    const uint32_t infoSize = alpha ? 108 : 40; // alpha needs the masks of the V4 header
-    const uint32_t bitCount = alpha ? 32 : 24;
-    const uint64_t rowBytes = ((uint64_t(image.width) * bitCount + 31) / 32) * 4;
-    const uint64_t imageBytes = rowBytes * uint64_t(image.height);
-    const uint64_t offBits = kBmpFileHeader + infoSize;
-    if (offBits + imageBytes > 0xFFFFFFFFu) throw EImageError("image too large for BMP");
-    std::vector<uint8_t> v;
-    v.reserve(size_t(offBits + imageBytes));
-    v.push_back('B');
-    v.push_back('M');
-    Put32(v, uint32_t(offBits + imageBytes));
-    Put32(v, 0);
-    Put32(v, uint32_t(offBits));
-    Put32(v, infoSize);
-    Put32(v, uint32_t(image.width));
-    Put32(v, uint32_t(image.height)); // bottom-up
-    Put16(v, 1);
-    Put16(v, uint16_t(bitCount));
-    Put32(v, alpha ? kBiBitfields : kBiRgb);
-    Put32(v, uint32_t(imageBytes));
-    Put32(v, 2835); // 72 dpi
-    Put32(v, 2835);
-    Put32(v, 0);
-    Put32(v, 0);
-    if (alpha) {
-        Put32(v, 0x00FF0000u);
-        Put32(v, 0x0000FF00u);
-        Put32(v, 0x000000FFu);
-        Put32(v, 0xFF000000u);
-        Put32(v, 0x73524742u);        // 'sRGB'
-        v.resize(v.size() + 36 + 12); // endpoints and gamma, unused for sRGB
-    }
-    for (int32_t y = image.height - 1; y >= 0; --y) {
-        const uint8_t* src = image.Row(y);
-        const size_t start = v.size();
-        if (!alpha) {
-            v.insert(v.end(), src, src + size_t(image.width) * 3);
-        } else {
-            const uint8_t* a = image.AlphaRow(y);
-            for (int32_t x = 0; x < image.width; ++x) {
-                v.push_back(src[3 * x]);
-                v.push_back(src[3 * x + 1]);
-                v.push_back(src[3 * x + 2]);
-                v.push_back(a[x]);
-            }
-        }
-        v.resize(start + size_t(rowBytes), 0);
-    }
-    return v;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Binary PPM (P6): "P6", width, height and maxval as decimal tokens separated by whitespace and
-// '#' comments, one whitespace byte, then the samples. Only the first image of a file is read.
-
-namespace {
-
-bool PpmSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-uint32_t PpmToken(std::span<const uint8_t> b, size_t& pos, const char* what) {
-    while (pos < b.size()) {
-        if (PpmSpace(b[pos])) {
-            ++pos;
-        } else if (b[pos] == '#') {
-            while (pos < b.size() && b[pos] != '\n' && b[pos] != '\r') ++pos;
-        } else {
-            break;
-        }
-    }
-    if (pos >= b.size()) throw EImageError(std::string("PPM header truncated before the ") + what);
-    if (b[pos] < '0' || b[pos] > '9') throw EImageError(std::string("PPM ") + what + " is not a number");
-    uint64_t v = 0;
-    while (pos < b.size() && b[pos] >= '0' && b[pos] <= '9') {
-        v = v * 10 + uint64_t(b[pos] - '0');
-        if (v > 0xFFFFFFFFu) throw EImageError(std::string("PPM ") + what + " is out of range");
-        ++pos;
-    }
-    return uint32_t(v);
-}
-
-} // namespace
-
-void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
-    if (b.size() < 2 || b[0] != 'P' || b[1] != '6') throw EImageError("not a binary PPM (P6)");
-    size_t pos = 2;
-    const uint32_t width = PpmToken(b, pos, "width");
-    const uint32_t height = PpmToken(b, pos, "height");
-    const uint32_t maxval = PpmToken(b, pos, "maximum value");
-    if (pos >= b.size() || !PpmSpace(b[pos])) throw EImageError("PPM header truncated after the maximum value");
-    ++pos;
-    if (maxval == 0 || maxval > 255) throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
-    CheckImageSize(width, height);
-    const uint64_t need = uint64_t(width) * uint64_t(height) * 3;
-    if (need > b.size() - pos) throw EImageError("PPM pixel data truncated");
-
-    image.Allocate(int32_t(width), int32_t(height), false);
-    const uint8_t* src = b.data() + pos;
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* dst = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x, src += 3) {
-            for (int c = 0; c < 3; ++c) {
-                uint32_t v = src[c];
-                if (v > maxval) throw EImageError("PPM sample above the maximum value");
-                if (maxval != 255)
-                    v = uint32_t(std::nearbyint(static_cast<long double>(v) * 255.0L / static_cast<long double>(maxval)));
-                dst[3 * x + 2 - c] = uint8_t(v); // file order red, green, blue
-            }
-        }
-    }
-}
-
-std::vector<uint8_t> EncodePpm(const TCliImage& image) {
-    CheckImageSize(image.width, image.height);
-    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
-    std::vector<uint8_t> v(header.begin(), header.end());
-    v.reserve(v.size() + size_t(image.width) * size_t(image.height) * 3);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* src = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x) {
-            v.push_back(src[3 * x + 2]);
-            v.push_back(src[3 * x + 1]);
-            v.push_back(src[3 * x]);
-        }
-    }
-    return v;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Image files for colorcli: PNG, JPEG and TIFF through their libraries, BMP and binary PPM by
-// small readers of our own. Every decoder works on bytes in memory and never reads past them.
+// Image files for colorcli: PNG, JPEG and TIFF through their libraries (ImageCodecs.cpp), BMP and
+// binary PPM by small readers of our own (ImageBmpPpm.cpp, library colorcli_io). Every decoder works
+// on bytes in memory and never reads past them.
 
 #include <cstdint>
 #include <span>
@@ -68,6 +69,7 @@ std::vector<uint8_t> EncodeBmp(const TCliImage& image);
 std::vector<uint8_t> EncodePpm(const TCliImage& image);
 
 // Formats that cannot carry alpha (JPEG, PPM) drop it; `alphaDropped` tells the caller so.
-void LoadImageFile(const std::string& path, TCliImage& image);
+// `format`, when given, receives the format the file's bytes are in.
+void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format = nullptr);
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format,
                    bool* alphaDropped = nullptr);

@@ -6,6 +6,7 @@
 
 #include "ApplyCorrection.h"
 #include "Commands.h"
+#include "ExperienceFile.h"
 #include "Measurements.h"
 #include "Stream.h"
 
@@ -96,13 +97,15 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path);
 }
 
-void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path) {
+void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path,
+                         TImageFormat format) {
     TCliImage result;
     result.Allocate(source.width, source.height, source.hasAlpha);
     result.alpha = source.alpha;
     ApplyCorrection(source.Desc(), result.Desc(), correction);
     bool alphaDropped = false;
-    SaveImageFile(path, result, FormatFromExtension(path), &alphaDropped);
+    SaveImageFile(path, result, format == TImageFormat::Unknown ? FormatFromExtension(path) : format,
+                  &alphaDropped);
     if (alphaDropped)
         std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
 }
@@ -128,5 +131,10 @@ int RunSolve(std::span<const std::string> args) {
     }
     if (o.outPath) WriteCorrectedImage(source.image, correction, *o.outPath);
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
+    if (o.expOutPath) {
+        uint8_t status = kExpOk;
+        if (!SaveCorrectionExperience(*o.expOutPath, correction, o.title.value_or(""), o.comment.value_or(""), status))
+            throw std::runtime_error("cannot write " + *o.expOutPath + ": " + ExperienceStatusText(status));
+    }
     return kExitOk;
 }

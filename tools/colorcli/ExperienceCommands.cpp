@@ -1,0 +1,146 @@
+#include "ExperienceCommands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "CliArgs.h"
+#include "Commands.h"
+#include "SolveCommand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A quote would end the title early and a line break would start a new keyword line.
+std::string CubeTitle(const std::string& title) {
+    std::string s = title;
+    for (char& c : s) {
+        if (c == '"')
+            c = '\'';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return s;
+}
+
+// v / 255 with six decimals, rounded in integers so that the text never depends on the platform's
+// floating point; 255 is odd, so there is no tie.
+std::string UnitText(uint8_t v) {
+    const uint32_t scaled = uint32_t(v) * 1000000u;
+    const uint32_t q = scaled / 255u + (2u * (scaled % 255u) > 255u ? 1u : 0u);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%06u", q / 1000000u, q % 1000000u);
+    return text;
+}
+
+void PrintError(std::string message) {
+    for (char& c : message)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "colorcli: %s\n", message.c_str());
+}
+
+using TFileId = std::pair<dev_t, ino_t>;
+
+bool FileId(const std::string& path, TFileId& id) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+} // namespace
+
+std::string CubeText(const TExperienceLut& experience) {
+    std::string s = "TITLE \"" + CubeTitle(experience.Title) + "\"\n";
+    s += "LUT_1D_SIZE 256\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+    // Tables are in channel order, blue first; .cube lines are red, green, blue.
+    const TLutBlock& lut = experience.Lut;
+    for (int i = 0; i < 256; ++i)
+        s += UnitText(lut.Table(2)[i]) + " " + UnitText(lut.Table(1)[i]) + " " + UnitText(lut.Table(0)[i]) + "\n";
+    return s;
+}
+
+TExperienceLut LoadExperienceOrThrow(const std::string& path) {
+    TExperienceLut experience;
+    uint8_t status = kExpOk;
+    if (!LoadExperienceLut(path, experience, status))
+        throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(status));
+    return experience;
+}
+
+int RunExportCube(std::span<const std::string> args) {
+    const TExportCubeOptions o = ParseExportCubeOptions(args);
+    if (o.help) {
+        std::fputs(HelpText(), stdout);
+        return kExitOk;
+    }
+    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath)));
+    return kExitOk;
+}
+
+int RunApply(std::span<const std::string> args) {
+    const TApplyOptions o = ParseApplyOptions(args);
+    if (o.help) {
+        std::fputs(HelpText(), stdout);
+        return kExitOk;
+    }
+    TCorrection correction;
+    correction.blocks.push_back(LoadExperienceOrThrow(o.expPath).Lut);
+
+    std::error_code ec;
+    fs::create_directories(o.outDir, ec);
+    if (!fs::is_directory(o.outDir, ec)) throw std::runtime_error("cannot create the output folder " + o.outDir);
+
+    // Outputs are checked by file identity, so another spelling of the same folder or a link is
+    // caught too: no input is ever replaced, nor an output of this run by a later one.
+    std::map<TFileId, size_t> inputs, outputs;
+    for (size_t i = 0; i < o.images.size(); ++i) {
+        TFileId id;
+        if (FileId(o.images[i], id)) inputs.emplace(id, i);
+    }
+
+    const size_t total = o.images.size();
+    size_t failed = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const std::string& in = o.images[i];
+        const std::string step = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
+        try {
+            TCliImage image;
+            TImageFormat format = TImageFormat::Unknown;
+            LoadImageFile(in, image, &format);
+            const std::string out = (fs::path(o.outDir) / fs::path(in).filename()).string();
+            TFileId id;
+            if (FileId(out, id)) {
+                if (const auto hit = inputs.find(id); hit != inputs.end())
+                    throw std::runtime_error(
+                        out + (hit->second == i ? " is the input image itself" : " is the input image " + o.images[hit->second]) +
+                        "; refusing to overwrite an input in place (choose another --out-dir)");
+                if (const auto hit = outputs.find(id); hit != outputs.end())
+                    throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
+                                             "; not overwritten");
+            }
+            WriteCorrectedImage(image, correction, out, format);
+            if (FileId(out, id)) outputs.emplace(id, i);
+            std::printf("%s%s -> %s\n", step.c_str(), in.c_str(), out.c_str());
+            std::fflush(stdout);
+        } catch (const std::bad_alloc&) {
+            ++failed;
+            PrintError(step + in + ": not enough memory");
+        } catch (const std::exception& e) {
+            ++failed;
+            PrintError(step + e.what()); // every message names its file
+        }
+    }
+    if (failed) {
+        PrintError(std::to_string(failed) + " of " + std::to_string(total) + " images failed");
+        return kExitFailure;
+    }
+    return kExitOk;
+}

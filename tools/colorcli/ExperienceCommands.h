@@ -1,0 +1,13 @@
+#pragma once
+// `apply` and `export-cube`: the experience store on the command line.
+
+#include <string>
+
+#include "ExperienceFile.h"
+
+// The composed tables as a 1D .cube file: TITLE, LUT_1D_SIZE 256, the unit domain, then 256 lines
+// "R G B" of values in 0..1, red first.
+std::string CubeText(const TExperienceLut& experience);
+
+// Throws std::runtime_error naming the file and the store's status text.
+TExperienceLut LoadExperienceOrThrow(const std::string& path);
