@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "BridgeTestPaths.h"
 
 std::string Utf8(const std::wstring& w) {
@@ -37,16 +39,41 @@ std::wstring Env(const wchar_t* name) {
     return n && n < 4096 ? std::wstring(buf, n) : std::wstring();
 }
 
-std::wstring TestRoot() {
-    static const std::wstring root = [] {
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+// A root of our own for each run (process ids come back under Wine), removed when the tests end.
+struct TTestRoot : ::testing::Environment {
+    std::wstring path;
+    TTestRoot() {
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
-        std::wstring r =
-            std::wstring(temp) + L"tintgate bridge tests " + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(r.c_str(), nullptr);
-        return r;
-    }();
-    return root;
+        for (unsigned n = GetTickCount() % 100000;; ++n) {
+            path = std::wstring(temp) + L"tintgate bridge tests " + std::to_wstring(n);
+            if (CreateDirectoryW(path.c_str(), nullptr)) break;
+        }
+    }
+    void TearDown() override { RemoveTree(path); }
+};
+TTestRoot* gRoot = static_cast<TTestRoot*>(::testing::AddGlobalTestEnvironment(new TTestRoot));
+
+std::wstring TestRoot() {
+    return gRoot->path;
 }
 } // namespace
 
