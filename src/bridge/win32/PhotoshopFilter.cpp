@@ -188,9 +188,11 @@ struct TRunCleanup {
 
 struct TProcessHandles {
     PROCESS_INFORMATION info = {};
-    ~TProcessHandles() {
+    ~TProcessHandles() { Close(); }
+    void Close() {
         if (info.hProcess) CloseHandle(info.hProcess);
         if (info.hThread) CloseHandle(info.hThread);
+        info.hProcess = info.hThread = nullptr;
     }
 };
 
@@ -274,6 +276,8 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
             Sleep(10);
         }
     }
+
+    process.Close();
 
     // Without an exit code the run counts as cancelled.
     if (haveExitCode && exitCode == 0) {
