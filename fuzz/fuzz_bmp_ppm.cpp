@@ -12,12 +12,14 @@
 namespace {
 
 void ExpectSame(const TCliImage& a, const TCliImage& b) {
-    if (a.width != b.width || a.height != b.height || a.hasAlpha != b.hasAlpha || a.alpha != b.alpha) std::abort();
+    if (a.width != b.width || a.height != b.height || a.hasAlpha != b.hasAlpha || a.alpha != b.alpha)
+        std::abort();
     for (int32_t y = 0; y < a.height; ++y)
         if (std::memcmp(a.Row(y), b.Row(y), size_t(a.width) * 3) != 0) std::abort();
 }
 
-template <class Decode, class Encode> void Check(const std::vector<uint8_t>& bytes, Decode decode, Encode encode) {
+template <class Decode, class Encode>
+void Check(const std::vector<uint8_t>& bytes, Decode decode, Encode encode) {
     TCliImage image;
     try {
         decode(bytes, image);
@@ -36,7 +38,7 @@ template <class Decode, class Encode> void Check(const std::vector<uint8_t>& byt
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read one byte past the data is caught.
     const std::vector<uint8_t> bytes(data, data + size);
-    Check(bytes, [](std::span<const uint8_t> b, TCliImage& i) { DecodeBmp(b, i); }, EncodeBmp);
-    Check(bytes, [](std::span<const uint8_t> b, TCliImage& i) { DecodePpm(b, i); }, EncodePpm);
+    Check(bytes, DecodeBmp, EncodeBmp);
+    Check(bytes, DecodePpm, EncodePpm);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Runs the built colorcli on fixture images written by the tests: exit codes and messages,
-// the table output, and that rectangles, colours and images reach the engine as they should.
+// the table output, that rectangles, colours and images reach the engine as they should, and
+// experiences stored by solve, applied to batches and exported as .cube tables.
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "ExperienceFile.h"
 #include "ImageIO.h"
 
 namespace fs = std::filesystem;
@@ -160,13 +164,17 @@ bool IsIdentity(const std::vector<std::vector<int>>& lut) {
 } // namespace
 
 TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"solve", "--help"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"solve", "--help"},
+                                                 {"apply", "--help"},
+                                                 {"export-cube", "--help"}}) {
         const TRun r = Run(args);
         EXPECT_EQ(r.code, 0);
         for (const char* word :
              {"solve", "--white", "--black", "--gray", "--color", "--white-level", "--black-level", "--auto",
               "--white-target", "--black-target", "--white-mode", "--black-mode", "--color-mode", "--active-color",
-              "--lut", "--out", "rgb:", "cmyk:", "lab:", "supersoft", "color+brightness"})
+              "--lut", "--out", "rgb:", "cmyk:", "lab:", "supersoft", "color+brightness", "--exp-out", "--title",
+              "--comment", "apply", "--exp FILE", "--out-dir", "export-cube", "LUT_1D_SIZE 256"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }
@@ -208,6 +216,16 @@ TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
         {{"solve", P("cut.png")}, 1, "PNG"},
         {{"solve", img, "--out", P("no/such/dir/out.png")}, 1, "cannot write"},
         {{"solve", img, "--lut", P("no/such/dir/lut.json")}, 1, "cannot write"},
+        {{"solve", img, "--exp-out", P("no/such/dir/e.exp")}, 1, "cannot write"},
+        {{"solve", img, "--title", "t"}, 2, "--exp-out"},
+        {{"solve", img, "--exp-out="}, 2, "needs a file name"},
+        {{"apply", img, "--out-dir", P("o")}, 2, "--exp"},
+        {{"apply", "--exp", P("e.exp"), img}, 2, "--out-dir"},
+        {{"apply", "--exp", P("e.exp"), "--out-dir", P("o")}, 2, "IMAGE"},
+        {{"apply", "--exp", P("e.exp"), "--out-dir", P("o"), "--lut", "-", img}, 2, "unknown option"},
+        {{"export-cube", P("x.cube")}, 2, "--exp"},
+        {{"export-cube", "--exp", P("e.exp")}, 2, "output file"},
+        {{"export-cube", "--exp", P("e.exp"), P("a.cube"), P("b.cube")}, 2, "unexpected argument"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -318,4 +336,226 @@ TEST_F(ColorcliTest, RectanglesAreNormalisedGrownClippedAndTheLastWins) {
     const std::string onePixel = lut({"--white", "3,3,4,4", "--white-level", "supersoft"});
     EXPECT_EQ(lut({"--white", "3,3,3,3", "--white-level", "supersoft"}), onePixel);
     EXPECT_NE(lut({"--white", "3,3,5,5", "--white-level", "supersoft"}), onePixel);
+}
+
+namespace {
+
+struct TCube {
+    std::string title;
+    std::vector<std::array<double, 3>> rows;
+};
+
+// Reads the four keyword lines and 256 rows of three numbers strictly; false on any deviation.
+bool ParseCube(const std::string& text, TCube& cube) {
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("TITLE \"", 0) != 0 || line.size() < 8 || line.back() != '"')
+        return false;
+    cube.title = line.substr(7, line.size() - 8);
+    if (cube.title.find('"') != std::string::npos) return false;
+    for (const char* expected : {"LUT_1D_SIZE 256", "DOMAIN_MIN 0 0 0", "DOMAIN_MAX 1 1 1"})
+        if (!std::getline(in, line) || line != expected) return false;
+    while (std::getline(in, line)) {
+        std::array<double, 3> row{};
+        const char* p = line.c_str();
+        for (int c = 0; c < 3; ++c) {
+            char* end = nullptr;
+            row[size_t(c)] = std::strtod(p, &end);
+            if (end == p || (c < 2 && *end != ' ')) return false;
+            p = end;
+        }
+        if (*p != '\0') return false;
+        cube.rows.push_back(row);
+    }
+    return cube.rows.size() == 256 && !text.empty() && text.back() == '\n';
+}
+
+std::vector<uint8_t> Bytes(const fs::path& p) {
+    const std::string s = ReadText(p);
+    return {s.begin(), s.end()};
+}
+
+// The scene's pixels through the tables, as apply must write them.
+TCliImage ThroughLut(const TCliImage& in, const TLutBlock& lut) {
+    TCliImage out = in;
+    for (int32_t y = 0; y < in.height; ++y)
+        for (int32_t x = 0; x < in.width * 3; ++x)
+            out.Row(y)[x] = lut.Table(x % 3)[in.Row(y)[x]];
+    return out;
+}
+
+void ExpectSamePicture(const TCliImage& a, const TCliImage& b, const std::string& what) {
+    ASSERT_EQ(a.width, b.width) << what;
+    ASSERT_EQ(a.height, b.height) << what;
+    for (int32_t y = 0; y < a.height; ++y)
+        ASSERT_EQ(0, std::memcmp(a.Row(y), b.Row(y), size_t(a.width) * 3)) << what << " row " << y;
+    EXPECT_EQ(a.hasAlpha, b.hasAlpha) << what;
+    EXPECT_EQ(a.alpha, b.alpha) << what;
+}
+
+const std::vector<std::string> kSolveArgs = {"--white", "0,0,10,10",   "--white-target", "rgb:255,240,220",
+                                             "--gray",  "30,20,40,30", "--black",        "10,10,30,20"};
+
+} // namespace
+
+class ColorcliExperienceTest : public ColorcliTest {
+  protected:
+    // An experience solved on the scene; returns its path and, in lut, the composed tables.
+    static std::string MakeExperience(const std::string& name, TLutBlock* lut = nullptr) {
+        std::vector<std::string> args = {"solve", Write(name + "_src.png", Scene(false)), "--exp-out",
+                                         P(name)};
+        args.insert(args.end(), kSolveArgs.begin(), kSolveArgs.end());
+        const TRun r = Run(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        TExperienceLut exp;
+        uint8_t status = 0;
+        EXPECT_TRUE(LoadExperienceLut(P(name), exp, status)) << int(status);
+        EXPECT_NE(exp.Lut, TLutBlock::Identity()); // the fixture really corrects
+        if (lut) *lut = exp.Lut;
+        return P(name);
+    }
+};
+
+TEST_F(ColorcliExperienceTest, SolvedExperienceGivesTheSolveTablesAsCubeAndTheSolvePixelsOnApply) {
+    struct Case {
+        const char* ext;
+        bool alpha;
+    } cases[] = {{"png", true}, {"bmp", false}, {"tif", true}};
+    for (const Case& c : cases) {
+        const std::string tag = std::string("solved_") + c.ext;
+        const std::string in = Write(tag + "." + c.ext, Scene(c.alpha));
+        const std::string title = std::string("Warm \"") + c.ext + "\"\nlook\r";
+        std::vector<std::string> args = {
+            "solve",         in,        "--lut", "-",         "--out", P(tag + "_out." + c.ext), "--exp-out",
+            P(tag + ".exp"), "--title", title,   "--comment", "by cli"};
+        args.insert(args.end(), kSolveArgs.begin(), kSolveArgs.end());
+        const TRun solved = Run(args);
+        ASSERT_EQ(solved.code, 0) << solved.err;
+        const auto lut = ParseLut(solved.out);
+        ASSERT_EQ(lut.size(), 4u);
+        ASSERT_FALSE(IsIdentity(lut));
+
+        TExperienceLut exp;
+        uint8_t status = 0;
+        ASSERT_TRUE(LoadExperienceLut(P(tag + ".exp"), exp, status)) << int(status);
+        EXPECT_EQ(exp.Title, title);
+        EXPECT_EQ(exp.Comment, "by cli");
+        EXPECT_EQ(exp.Corrections, 1);
+
+        const TRun cube = Run({"export-cube", "--exp", P(tag + ".exp"), P(tag + ".cube")});
+        ASSERT_EQ(cube.code, 0) << cube.err;
+        TCube parsed;
+        ASSERT_TRUE(ParseCube(ReadText(P(tag + ".cube")), parsed))
+            << ReadText(P(tag + ".cube")).substr(0, 200);
+        EXPECT_EQ(parsed.title, std::string("Warm '") + c.ext + "' look ");
+        for (size_t i = 0; i < 256; ++i)
+            for (size_t k = 0; k < 3; ++k) {
+                const double v = parsed.rows[i][k];
+                ASSERT_GE(v, 0.0);
+                ASSERT_LE(v, 1.0);
+                // Red first in the file, blue first in the tables.
+                const int expected = lut[2 - k][i];
+                ASSERT_NEAR(v * 255.0, expected, 1e-3) << c.ext << " entry " << i << " column " << k;
+            }
+
+        const TRun applied = Run({"apply", "--exp", P(tag + ".exp"), in, "--out-dir", P(tag + "_dir")});
+        ASSERT_EQ(applied.code, 0) << applied.err;
+        EXPECT_EQ(Bytes(P(tag + "_dir/" + tag + "." + c.ext)), Bytes(P(tag + "_out." + c.ext))) << c.ext;
+        ExpectSamePicture(Read(P(tag + "_dir/" + tag + "." + c.ext)), Read(P(tag + "_out." + c.ext)), c.ext);
+    }
+}
+
+TEST_F(ColorcliExperienceTest, ApplyDoesEveryReadableImageAndFailsForTheRest) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("batch.exp", &lut);
+    fs::create_directories(P("batch_in"));
+    const TCliImage one = Scene(true), three = Noise(7, 5, false, 3);
+    Write("batch_in/one.png", one);
+    std::ofstream(P("batch_in/two.bmp")) << "BM but nothing more";
+    Write("batch_in/three.ppm", three);
+    const std::string outDir = P("batch_out/new"); // created on the way
+
+    const TRun r = Run({"apply", "--exp", exp, P("batch_in/one.png"), P("batch_in/two.bmp"),
+                        P("batch_in/three.ppm"), "--out-dir", outDir});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("[1/3] " + P("batch_in/one.png") + " -> " + outDir + "/one.png\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("[3/3] " + P("batch_in/three.ppm") + " -> " + outDir + "/three.ppm\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("[2/3]"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("colorcli: [2/3] " + P("batch_in/two.bmp")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 of 3 images failed"), std::string::npos) << r.err;
+
+    ExpectSamePicture(Read(outDir + "/one.png"), ThroughLut(one, lut), "one.png");
+    EXPECT_EQ(DetectImageFormat(Bytes(outDir + "/three.ppm")), TImageFormat::Ppm);
+    ExpectSamePicture(Read(outDir + "/three.ppm"), ThroughLut(three, lut), "three.ppm");
+    EXPECT_FALSE(fs::exists(outDir + "/two.bmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outDir), fs::directory_iterator{}), 2); // no temporaries
+}
+
+TEST_F(ColorcliExperienceTest, ApplyNeverOverwritesAnInputNorAnEarlierResult) {
+    const std::string exp = MakeExperience("inplace.exp");
+    fs::create_directories(P("inplace/a"));
+    fs::create_directories(P("inplace/b"));
+    const std::string a = Write("inplace/a/pic.png", Scene(false));
+    Write("inplace/b/pic.png", Noise(6, 6, false, 9));
+    const std::vector<uint8_t> before = Bytes(a), beforeB = Bytes(P("inplace/b/pic.png"));
+    // The input's own folder, however it is spelled, and the folder of another input.
+    for (const std::string& dir : {P("inplace/a"), P("inplace/b/../a/."), P("inplace/b")}) {
+        const TRun r = Run({"apply", "--exp", exp, a, P("inplace/b/pic.png"), "--out-dir", dir});
+        EXPECT_EQ(r.code, 1) << dir;
+        EXPECT_NE(r.err.find("refusing to overwrite an input"), std::string::npos) << dir << "\n" << r.err;
+        EXPECT_EQ(Bytes(a), before) << dir;
+        EXPECT_EQ(Bytes(P("inplace/b/pic.png")), beforeB) << dir;
+    }
+    // Two inputs of one name: the second would replace the first one's result.
+    const TRun r = Run({"apply", "--exp", exp, a, P("inplace/b/pic.png"), "--out-dir", P("inplace/c")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("[1/2]"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("[2/2]"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("already holds the result of " + a), std::string::npos) << r.err;
+    EXPECT_EQ(Read(P("inplace/c/pic.png")).width, 40); // the first input's result survives
+}
+
+TEST_F(ColorcliExperienceTest, BrokenExperiencesAreRefusedWithTheStoreStatus) {
+    const std::vector<uint8_t> good = Bytes(MakeExperience("good.exp"));
+    ASSERT_GT(good.size(), 3000u);
+    auto save = [&](const std::string& name, std::vector<uint8_t> bytes) {
+        std::ofstream(P(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return P(name);
+    };
+    std::vector<uint8_t> version2 = good;
+    version2[4] = 2;
+    std::vector<uint8_t> bigCount = good;
+    bigCount[good.size() - 1024 - 4 + 1] = 0x7F; // block count far beyond the data
+    const std::string img = Write("broken_src.png", Scene(false));
+    struct Case {
+        std::string path;
+        uint8_t status;
+    } cases[] = {
+        {save("kind.exp", {'Q', 'Z', 'P', 'A', 'L', 0, 0, 0, 0, 0}), kExpNotExperience},
+        {save("version.exp", version2), kExpBadVersion},
+        {save("header.exp", {good.begin(), good.begin() + 10}), kExpReadError},
+        {save("block.exp", {good.begin(), good.end() - 500}), kExpReadError},
+        {save("count.exp", bigCount), kExpReadError},
+        {save("empty.exp", {}), kExpNotExperience},
+        {P("absent.exp"), kExpReadError},
+    };
+    for (const Case& c : cases) {
+        const std::string want =
+            std::string("cannot use experience ") + c.path + ": " + ExperienceStatusText(c.status);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"export-cube", "--exp", c.path, P("broken.cube")},
+              {"apply", "--exp", c.path, img, "--out-dir", P("broken_out")}}) {
+            const TRun r = Run(args);
+            EXPECT_EQ(r.code, 1) << c.path << " " << args[0];
+            EXPECT_EQ(r.err, "colorcli: " + want + "\n") << args[0];
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+        EXPECT_FALSE(fs::exists(P("broken.cube")));
+        EXPECT_FALSE(fs::exists(P("broken_out")));
+    }
 }

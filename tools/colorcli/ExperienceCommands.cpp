@@ -63,7 +63,8 @@ std::string CubeText(const TExperienceLut& experience) {
     // Tables are in channel order, blue first; .cube lines are red, green, blue.
     const TLutBlock& lut = experience.Lut;
     for (int i = 0; i < 256; ++i)
-        s += UnitText(lut.Table(2)[i]) + " " + UnitText(lut.Table(1)[i]) + " " + UnitText(lut.Table(0)[i]) + "\n";
+        s += UnitText(lut.Table(2)[i]) + " " + UnitText(lut.Table(1)[i]) + " " + UnitText(lut.Table(0)[i]) +
+             "\n";
     return s;
 }
 
@@ -96,7 +97,8 @@ int RunApply(std::span<const std::string> args) {
 
     std::error_code ec;
     fs::create_directories(o.outDir, ec);
-    if (!fs::is_directory(o.outDir, ec)) throw std::runtime_error("cannot create the output folder " + o.outDir);
+    if (!fs::is_directory(o.outDir, ec))
+        throw std::runtime_error("cannot create the output folder " + o.outDir);
 
     // Outputs are checked by file identity, so another spelling of the same folder or a link is
     // caught too: no input is ever replaced, nor an output of this run by a later one.
@@ -120,7 +122,9 @@ int RunApply(std::span<const std::string> args) {
             if (FileId(out, id)) {
                 if (const auto hit = inputs.find(id); hit != inputs.end())
                     throw std::runtime_error(
-                        out + (hit->second == i ? " is the input image itself" : " is the input image " + o.images[hit->second]) +
+                        out +
+                        (hit->second == i ? " is the input image itself"
+                                          : " is the input image " + o.images[hit->second]) +
                         "; refusing to overwrite an input in place (choose another --out-dir)");
                 if (const auto hit = outputs.find(id); hit != outputs.end())
                     throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
