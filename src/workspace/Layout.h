@@ -1,0 +1,76 @@
+#pragma once
+// Where the main window's components stand for a client size, and which of them are enabled for
+// a state of the workflow. No window code: the Win32 form only moves and enables what these say.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ImageDesc.h"
+
+// Sizes the layout takes from the system.
+struct TLayoutMetrics {
+    int32_t scrollBar = 17; // thickness of both scroll bars (width of VScrollBar1)
+};
+
+// The fixed blocks of the window.
+inline constexpr int32_t kToolPanelHeight = 32;
+inline constexpr int32_t kOptionPanelWidth = 838;
+inline constexpr int32_t kOptionPanelHeight = 196;
+inline constexpr int32_t kOkCancelWidth = 100;
+inline constexpr int32_t kReadoutHeight = 24;
+inline constexpr int32_t kBottomPanelHeight = kReadoutHeight + kOptionPanelHeight + 6;
+inline constexpr int32_t kPaneMargin = 8;
+
+// The smallest window: the option and OK/Cancel panels side by side, and 200 pixels for the panes.
+struct TSize {
+    int32_t width = 0, height = 0;
+    bool operator==(const TSize&) const = default;
+};
+TSize MinimumWindowSize();
+
+struct TLayoutItem {
+    std::string name;   // component name
+    std::string parent; // component whose client area holds it; empty: the form
+    TRect rect;         // in the parent's client coordinates, half-open
+    bool visible = true;
+};
+
+// Every placed component for a client area of the given size (at least the minimum window size
+// less a frame).
+std::vector<TLayoutItem> LayoutMainWindow(int32_t clientWidth, int32_t clientHeight, const TLayoutMetrics& metrics);
+// The width of each image pane: (W - 32 - 2b) div 2.
+int32_t PaneWidth(int32_t clientWidth, const TLayoutMetrics& metrics);
+const TLayoutItem* FindLayoutItem(std::span<const TLayoutItem> items, std::string_view name);
+
+// --- Enabling -------------------------------------------------------------------------------
+
+struct TEnablingInput {
+    bool processed = false;
+    int rightScale = 1;
+    int32_t currentStep = 0;
+    int32_t shownStep = -1;
+    int undoSelected = 0; // selected entry of cmbUndo, -1 for none
+    int undoCount = 1;
+    int experienceSelected = -1;
+    int experienceCount = 0;
+    int correctionCount = 0;
+};
+
+struct TEnabled {
+    const char* name;
+    bool enabled;
+};
+
+// The table of UpdateControls, in its order.
+std::vector<TEnabled> UpdateControlsTable(const TEnablingInput& in);
+
+// What the region overlay enables after drawing.
+struct TRegionEnablingInput {
+    int regionCount = 0;
+    bool hasWhite = false;
+    bool hasBlack = false;
+};
+std::vector<TEnabled> RegionControlsTable(const TRegionEnablingInput& in);

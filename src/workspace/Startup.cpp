@@ -1,0 +1,145 @@
+#include "Startup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "LanguageChoice.h"
+#include "Measurements.h"
+#include "PointList.h"
+
+uint32_t RunMainRoutine(const std::function<TModalResult()>& createShowAndFree) {
+    uint32_t status = kExitOk;
+    try {
+        if (createShowAndFree() != TModalResult::Ok) status = kExitCancel;
+    } catch (...) {
+        status = kExitFailure;
+    }
+    return status;
+}
+
+std::string ProgramFolderOf(const std::string& programFile) {
+    size_t end = programFile.find_last_of("\\/:");
+    if (end == std::string::npos) return {};
+    std::string folder = programFile.substr(0, end + 1);
+    while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    return folder;
+}
+
+std::string MissingFilesText(const std::string& programFile) {
+    return "Can't run the plugin because of loss of some files. Please reinstall Chromira Plugin or remove the "
+           "file \"" +
+           programFile + "\" manually.";
+}
+
+TPlacement PlaceOverHost(const std::optional<TRect>& host, const TRect& fallback, TSize minimum) {
+    TRect r = fallback;
+    if (host && host->right > host->left && host->bottom > host->top) r = *host;
+    return {r.left, r.top, std::max(r.right - r.left, minimum.width), std::max(r.bottom - r.top, minimum.height)};
+}
+
+void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& args) {
+    if (args.empty()) throw EStartupError("no exchange file given", TExchangeStatus::NoView);
+    state.ExchangeFileName = args[0];
+    TBgrImage image;
+    TExchangeStatus status = LoadPhotoshopData(state.ExchangeFileName, image);
+    if (status != TExchangeStatus::Ok)
+        throw EStartupError(std::string("exchange file: ") + ExchangeStatusText(status), status);
+    // The window keeps the image rectangle in 16-bit values.
+    if (image.width > kExchangeMaxSide || image.height > kExchangeMaxSide)
+        throw EStartupError("exchange file: image too large", TExchangeStatus::BadLayout);
+    state.Result = image; // same size, format and row stride; throws bad_alloc like the image itself
+    state.Initial = std::move(image);
+    state.ImageRect = {0, 0, state.Initial.width, state.Initial.height};
+    state.ImageMode = kModeRGB;
+    state.ModeName = "RGB";
+    ImageLightDarkPoints(state.Initial.Desc(), state.LightPoint, state.DarkPoint);
+}
+
+std::string WindowCaption(const TWorkspaceState& state) {
+    return kWindowCaptionPrefix + state.ModeName;
+}
+
+TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& registry,
+                                       const std::function<bool(const std::string&)>& fileExists) {
+    TConfigurationResult result;
+    result.languageFile = InitializeLanguage(state.ProgramFolder, registry, fileExists);
+    state.LanguageFile = result.languageFile;
+
+    bool firstRun = false;
+    result.settingsTaken = LoadSettings(registry, state.Settings, firstRun);
+    state.FirstRun = firstRun;
+    state.WhiteLevel = state.Settings.WhiteLevel;
+    state.BlackLevel = state.Settings.BlackLevel;
+
+    LoadWhitePoints(state.ProgramFolder, state.WhitePoints);
+    LoadBlackPoints(state.ProgramFolder, state.BlackPoints);
+
+    state.ActiveColor.kind = state.ImageMode;
+
+    state.Collection = std::make_unique<TMainCollection>(state.Palette, state.ProgramFolder);
+    result.collection = state.Collection->LoadAtStartup(registry);
+    state.PaletteModified = false;
+    return result;
+}
+
+void StartHistory(TWorkspaceState& state) {
+    state.Corrections.Clear();
+    state.UndoCount = 1;
+    state.CurrentStep = 0;
+    state.ShownStep = -1;
+    state.Processed = false;
+    state.SaveOnExit = true;
+}
+
+TShutdownResult SaveConfiguration(TWorkspaceState& state, TRegistryStore& registry) {
+    TShutdownResult r;
+    if (!state.SaveOnExit) return r;
+    r.settingsSaved = SaveSettings(registry, state.Settings);
+    const bool white = SaveWhitePoints(state.ProgramFolder, state.WhitePoints);
+    const bool black = SaveBlackPoints(state.ProgramFolder, state.BlackPoints);
+    r.pointsSaved = white && black;
+    r.collectionNameStored = state.Collection ? state.Collection->StoreFileName(registry) : true;
+    return r;
+}
+
+std::string FirstRunQuestion(const TLanguage& language) {
+    return language.GetSectionMessage("Messages", 32) + "\n\n" + language.GetSectionMessage("Messages", 34);
+}
+
+std::string FormatNumberMessage(const std::string& format, long long value) {
+    std::string out;
+    bool used = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            if (format[i + 1] == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (format[i + 1] == 'd' && !used) {
+                out += std::to_string(value);
+                used = true;
+                ++i;
+                continue;
+            }
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+std::string UndoEntryText(const TLanguage& language, int index) {
+    return FormatNumberMessage(language.GetSectionMessage("Messages", 21), index);
+}
+
+std::vector<std::string> PointBoxItems(const TSpaceColorList& points, const std::string& firstPrefix) {
+    std::vector<std::string> items;
+    for (int i = 0; i < points.Count(); ++i) {
+        std::string text;
+        FormatSpaceColor(*points[i], text);
+        items.push_back(i == 0 ? firstPrefix + " " + text : text);
+    }
+    return items;
+}

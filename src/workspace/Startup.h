@@ -1,0 +1,152 @@
+#pragma once
+// Start-up and shutdown of the workspace without a window: the state the main window works on,
+// the main routine's exit status, the program folder, placing the window over the host's, and
+// the steps that read and write the image, the texts and the configuration.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CorrectionList.h"
+#include "ExchangeFile.h"
+#include "Layout.h"
+#include "MainCollection.h"
+#include "MyLists.h"
+#include "PaletteList.h"
+#include "RefRegions.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "SpaceColor.h"
+
+class TLanguage;
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitCancel = 1;
+// The platform's out-of-memory result: start-up or the window failed.
+inline constexpr uint32_t kExitFailure = 0x8007000E;
+
+inline constexpr const char* kMessageCaption = "Chromira Plugin";
+inline constexpr const char* kWindowCaptionPrefix = "Chromira Plugin 3.2.0, ";
+inline constexpr const char* kHelpFileName = "QZPRu.Chm";
+// The private message FormShow posts itself (added to the user-message base).
+inline constexpr unsigned kFirstRunMessageOffset = 153;
+// Help topic of "Your first step".
+inline constexpr int kFirstStepHelpTopic = 20;
+
+enum class TModalResult { None, Ok, Cancel };
+
+// The main routine: 0 after OK, 1 after any other close, kExitFailure when creating, showing or
+// freeing the window throws.
+uint32_t RunMainRoutine(const std::function<TModalResult()>& createShowAndFree);
+
+// The folder of the program's file without the trailing separator; empty when the name has none.
+std::string ProgramFolderOf(const std::string& programFile);
+// The message shown when the program folder comes out empty.
+std::string MissingFilesText(const std::string& programFile);
+
+struct TPlacement {
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const TPlacement&) const = default;
+};
+// Over the host window: its top-left corner, its size but never below the minimum. Without a
+// usable host rectangle the fallback (the screen's work area) stands in for it.
+TPlacement PlaceOverHost(const std::optional<TRect>& host, const TRect& fallback, TSize minimum);
+
+// Start-up cannot go on: no image to work on.
+class EStartupError : public std::runtime_error {
+  public:
+    EStartupError(const std::string& what, TExchangeStatus status) : std::runtime_error(what), status_(status) {}
+    TExchangeStatus Status() const { return status_; }
+
+  private:
+    TExchangeStatus status_;
+};
+
+// What the main window works on; the window's controls show it.
+struct TWorkspaceState {
+    std::string ProgramFolder;
+    std::string ExchangeFileName;
+    TBgrImage Initial;
+    TBgrImage Result;
+    TRect ImageRect; // 0, 0, width, height
+    uint32_t ImageMode = kModeRGB;
+    std::string ModeName = "RGB";
+    TColorQuad LightPoint{};
+    TColorQuad DarkPoint{};
+
+    TSpaceColorList WhitePoints;
+    TSpaceColorList BlackPoints;
+    TRefRegionList Regions;
+    TCorrectionList Corrections; // correction i leads from step i to step i + 1
+    TPaletteList Palette;        // the palette strip's collection
+    std::unique_ptr<TMainCollection> Collection;
+    bool PaletteModified = false;
+
+    TSettingsBlob Settings;
+    std::string LanguageFile;
+    bool FirstRun = false;
+    bool SaveOnExit = false;
+
+    uint8_t WhiteLevel = kLevelSoft;
+    uint8_t BlackLevel = kLevelSoft;
+    TSpaceColor ActiveColor;
+    int32_t CurrentStep = 0;
+    int32_t ShownStep = -1;
+    int UndoCount = 0; // entries of cmbUndo
+    bool Processed = false;
+    bool Busy = false;
+    uint8_t LeftTool = 0;
+    uint8_t RightTool = 0;
+    int LeftScale = 1;
+    int RightScale = 1;
+};
+
+// Steps 5 to 7: the first argument names the exchange file; the initial image, its copy as the
+// result, mode "RGB", and the light and dark points. Throws EStartupError (no argument, or the
+// file cannot be read) or std::bad_alloc (no memory for the image).
+void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& args);
+// "Chromira Plugin 3.2.0, RGB".
+std::string WindowCaption(const TWorkspaceState& state);
+
+struct TConfigurationResult {
+    std::string languageFile;
+    bool settingsTaken = false;
+    TCollectionMessage collection = TCollectionMessage::None;
+};
+// Steps 11 to 15: the language file into the global text objects, the settings blob, the point
+// lists (two built-in entries each when a file cannot be read), the active colour's model and
+// the collection named in the registry.
+TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& registry,
+                                       const std::function<bool(const std::string&)>& fileExists);
+// Steps 17 and 18: step 0 of the history, and persisting on exit.
+void StartHistory(TWorkspaceState& state);
+
+struct TShutdownResult {
+    bool settingsSaved = true;
+    bool pointsSaved = true;
+    bool collectionNameStored = true;
+};
+// Shutdown step 2 when SaveOnExit is set (the window has copied its controls into Settings).
+TShutdownResult SaveConfiguration(TWorkspaceState& state, TRegistryStore& registry);
+
+// Messages 32, an empty line, Messages 34.
+std::string FirstRunQuestion(const TLanguage& language);
+// A message with one number: the first "%d" takes the value and "%%" is a percent sign; any
+// other "%" is shown as it stands, so a language file cannot make the program read past its
+// arguments.
+std::string FormatNumberMessage(const std::string& format, long long value);
+// Entry text of cmbUndo for step `index` (Messages 21).
+std::string UndoEntryText(const TLanguage& language, int index);
+
+// Captions of the level menu entries, in level order.
+inline constexpr const char* kLevelMenuNames[5] = {"mnLevelNone", "mnLevelSupersoft", "mnLevelSoft", "mnLevelMean",
+                                                   "mnLevelDeep"};
+inline constexpr const char* kLevelCaptions[5] = {"none", "supersoft", "soft", "mean", "deep"};
+
+// Items of cmbWhitePoints and cmbBlackPoints: the text form of each point, the first prefixed
+// with Messages 16 and a blank.
+std::vector<std::string> PointBoxItems(const TSpaceColorList& points, const std::string& firstPrefix);

@@ -1,0 +1,34 @@
+# The main window: start-up, layout and enabling rules everywhere; the window and Color.exe on Windows.
+add_library(workspace_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Startup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Layout.cpp)
+target_include_directories(workspace_startup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(workspace_startup PUBLIC workspace_core localization experiences exchange collections engine
+                      PRIVATE tintgate_warnings)
+
+if(WIN32)
+  set(mainform_win32_sources ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm.cpp
+                             ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormControls.cpp)
+  set(mainform_main_source ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorMain.cpp)
+  # The win32/*.cpp glob of workspace_core would take these too; they are built here only.
+  get_target_property(mainform_core_sources workspace_core SOURCES)
+  if(mainform_core_sources)
+    list(REMOVE_ITEM mainform_core_sources ${mainform_win32_sources} ${mainform_main_source})
+    set_property(TARGET workspace_core PROPERTY SOURCES ${mainform_core_sources})
+  endif()
+
+  add_library(workspace_mainform_win32 STATIC ${mainform_win32_sources})
+  target_include_directories(workspace_mainform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+  target_link_libraries(workspace_mainform_win32 PUBLIC workspace_startup platform comctl32 gdi32 user32
+                        PRIVATE tintgate_warnings)
+  if(TARGET workspace_panes_win32)
+    target_link_libraries(workspace_mainform_win32 PUBLIC workspace_panes_win32)
+    target_compile_definitions(workspace_mainform_win32 PUBLIC TINTGATE_HAVE_PANES=1)
+  endif()
+  # Manifest (common controls 6) and version information, for the program and its window tests.
+  set(TINTGATE_COLOR_RC ${CMAKE_CURRENT_SOURCE_DIR}/win32/Color.rc CACHE INTERNAL "Resources of Color.exe")
+
+  add_executable(Color WIN32 ${mainform_main_source} ${TINTGATE_COLOR_RC})
+  target_link_libraries(Color PRIVATE workspace_mainform_win32 tintgate_warnings)
+  # Beside the language files, as the program looks for them in its own folder.
+  set_target_properties(Color PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(Color language_files)
+endif()
