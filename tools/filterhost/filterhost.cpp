@@ -136,7 +136,15 @@ BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
 
 void LoadFilterModule(const std::wstring& path, TModule& m) {
     m.handle = LoadLibraryW(path.c_str());
-    if (!m.handle) throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(GetLastError())};
+    if (!m.handle) {
+        const DWORD error = GetLastError();
+        throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(error) +
+                     (error == ERROR_BAD_EXE_FORMAT
+                          ? "; a module for " + std::string(sizeof(void*) == 8 ? "32" : "64") +
+                                "-bit editors needs " +
+                                (sizeof(void*) == 8 ? "filterhost.exe" : "filterhost64.exe")
+                          : "")};
+    }
     LPCWSTR name = nullptr;
     EnumResourceNamesW(m.handle, L"PIPL", FirstName, reinterpret_cast<LONG_PTR>(&name));
     HRSRC res = name ? FindResourceW(m.handle, name, L"PIPL") : nullptr;
@@ -345,6 +353,7 @@ int Run(const TOptions& o) {
         std::printf("module: %s\n", Narrow(o.module).c_str());
         PrintPropertyList(module.pipl);
     }
+    if (!o.about && o.input.empty()) return 0;
     HWND window = CreateHostWindow();
     if (o.about) {
         ps::TPlatformData platform{reinterpret_cast<intptr_t>(window)};
