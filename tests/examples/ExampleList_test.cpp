@@ -13,37 +13,37 @@ namespace {
 const std::string kRussian = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9"; // "Русский" in Windows-1251
 
 // File parts built from the layout tables; `junk` fills reserved bytes to show they are ignored.
-Bytes ShowHeader(uint32_t version = 3, int32_t refW = 300, int32_t refH = 120, uint8_t junk = 0) {
-    return Bytes().raw("QZPSHOW").u32(version).fill(8, junk).i32(refW).i32(refH).fill(72, junk);
+TBytes ShowHeader(uint32_t version = 3, int32_t refW = 300, int32_t refH = 120, uint8_t junk = 0) {
+    return TBytes().raw("QZPSHOW").u32(version).fill(8, junk).i32(refW).i32(refH).fill(72, junk);
 }
-Bytes Languages(const std::vector<std::string>& names) {
-    Bytes b;
+TBytes Languages(const std::vector<std::string>& names) {
+    TBytes b;
     b.u32(uint32_t(names.size()));
-    for (const auto& n : names) b.str(n);
+    for (const auto& n : names) b.text(n);
     return b;
 }
-Bytes ImageBlock(int32_t w, int32_t h, int32_t sum, const std::string& name, uint8_t junk = 0) {
-    Bytes b;
+TBytes ImageBlock(int32_t w, int32_t h, int32_t sum, const std::string& name, uint8_t junk = 0) {
+    TBytes b;
     b.i32(w).i32(h).i32(sum).raw(name).fill(31 - name.size(), 0).u8(junk);
     return b;
 }
-Bytes Mouse(uint8_t action, uint32_t anchor, int32_t x, int32_t y, uint8_t sx, uint8_t sy, uint8_t junk = 0) {
-    Bytes b;
+TBytes Mouse(uint8_t action, uint32_t anchor, int32_t x, int32_t y, uint8_t sx, uint8_t sy, uint8_t junk = 0) {
+    TBytes b;
     b.u8(0).u8(action).fill(2, junk).u32(anchor).i32(x).i32(y).fill(4, junk).u8(sx).u8(sy).fill(22, junk);
     return b;
 }
-Bytes Note(const std::vector<std::pair<int32_t, std::string>>& notes) {
-    Bytes b;
+TBytes Note(const std::vector<std::pair<int32_t, std::string>>& notes) {
+    TBytes b;
     b.u8(1).u32(uint32_t(notes.size()));
-    for (const auto& [t, text] : notes) b.i32(t).str(text);
+    for (const auto& [t, text] : notes) b.i32(t).text(text);
     return b;
 }
-Bytes Delay(int32_t ms, uint8_t junk = 0) { return Bytes().u8(2).fill(3, junk).i32(ms); }
-Bytes OpenFile(const std::string& name) { return Bytes().u8(3).fill(3, 0).str(name); }
+TBytes Delay(int32_t ms, uint8_t junk = 0) { return TBytes().u8(2).fill(3, junk).i32(ms); }
+TBytes OpenFile(const std::string& name) { return TBytes().u8(3).fill(3, 0).text(name); }
 
 // A complete show: two languages, a 5-byte snapshot, an image block and one command of each kind.
-Bytes Fixture(uint8_t junk = 0) {
-    Bytes b = ShowHeader(3, 300, 120, junk);
+TBytes Fixture(uint8_t junk = 0) {
+    TBytes b = ShowHeader(3, 300, 120, junk);
     b.add(Languages({"English", kRussian}));
     b.u32(5).u8(1).u8(2).u8(3).u8(4).u8(5);
     b.add(ImageBlock(640, 480, 12345, "photo.jpg", junk));
@@ -56,8 +56,8 @@ Bytes Fixture(uint8_t junk = 0) {
     return b;
 }
 
-bool Load(TPluginExample& ex, const Bytes& bytes) {
-    TMemoryStream s(bytes.b);
+bool Load(TPluginExample& ex, const TBytes& bytes) {
+    TMemoryStream s(bytes.bytes());
     return ex.LoadFromStream(s);
 }
 
@@ -151,7 +151,7 @@ TEST(ExampleShowFile, ReadsHandBuiltFile) {
 TEST(ExampleShowFile, WritesTheLayoutWithZeroReservedBytes) {
     TPluginExample ex;
     ASSERT_TRUE(Load(ex, Fixture(0x5A)));
-    EXPECT_EQ(Save(ex), Fixture(0).b);
+    EXPECT_EQ(Save(ex), Fixture(0).bytes());
 
     // A show built in memory: the recorder's path.
     TPluginExample made;
@@ -182,7 +182,7 @@ TEST(ExampleShowFile, WritesTheLayoutWithZeroReservedBytes) {
     move.X = move.Y = 4;
     move.ScaleY = 1;
     made.AddAction(move);
-    EXPECT_EQ(Save(made), Fixture(0).b);
+    EXPECT_EQ(Save(made), Fixture(0).bytes());
     EXPECT_EQ(made.Header.Version, 3u);
 }
 
@@ -197,25 +197,25 @@ TEST(ExampleShowFile, ImageNameIsCutToThirtyCharacters) {
     EXPECT_EQ(bytes.size(), name + 32 + 4);
 
     // A name field without terminator is read as its first 30 characters.
-    Bytes b = ShowHeader().add(Languages({})).u32(0).i32(1).i32(1).i32(0).fill(31, 'x').u8(0).u32(0);
+    TBytes b = ShowHeader().add(Languages({})).u32(0).i32(1).i32(1).i32(0).fill(31, 'x').u8(0).u32(0);
     ASSERT_TRUE(Load(ex, b));
     EXPECT_EQ(ex.ImageInfo.ImageName, std::string(30, 'x'));
 }
 
 struct BadShow {
     const char* name;
-    Bytes bytes;
+    TBytes bytes;
     uint8_t code;
     int message;
 };
 
 TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
-    const Bytes good = Fixture();
-    auto cut = [&](size_t n) { return Bytes{std::vector<uint8_t>(good.b.begin(), good.b.begin() + n)}; };
-    auto withCommands = [](const Bytes& langs, const Bytes& commands, uint32_t count, int32_t refW = 300) {
+    const TBytes good = Fixture();
+    auto cut = [&](size_t n) { return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)}; };
+    auto withCommands = [](const TBytes& langs, const TBytes& commands, uint32_t count, int32_t refW = 300) {
         return ShowHeader(3, refW).add(langs).u32(0).add(ImageBlock(1, 1, 0, "")).u32(count).add(commands);
     };
-    const Bytes two = Languages({"a", "b"});
+    const TBytes two = Languages({"a", "b"});
     {
         // The builder itself gives files that load; only the named fault makes the cases below fail.
         TPluginExample control;
@@ -223,8 +223,8 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
         ASSERT_TRUE(Load(control, withCommands(two, Mouse(0, 5, 1, 1, 0, 0), 1, 0)));
     }
     const std::vector<BadShow> cases = {
-        {"other signature", Bytes().raw("QZPSHOX").fill(200, 0), kShowBadSignature, 22},
-        {"empty file", Bytes(), kShowBadSignature, 22},
+        {"other signature", TBytes().raw("QZPSHOX").fill(200, 0), kShowBadSignature, 22},
+        {"empty file", TBytes(), kShowBadSignature, 22},
         {"version 2", ShowHeader(2).add(Languages({})).u32(0), kShowBadVersion, 23},
         {"version 4", ShowHeader(4).add(Languages({})).u32(0), kShowBadVersion, 23},
         {"ends inside the header", cut(7 + 50), kShowReadError, 24},
@@ -232,17 +232,17 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
         {"ends inside the snapshot", cut(7 + 92 + 4 + 11 + 11 + 4 + 2), kShowReadError, 24},
         {"ends inside the image block", cut(7 + 92 + 26 + 9 + 20), kShowReadError, 24},
         {"ends inside the command list", cut(good.size() - 10), kShowReadError, 24},
-        {"command kind 7", withCommands(two, Bytes().u8(7).fill(60, 0), 1), kShowReadError, 24},
+        {"command kind 7", withCommands(two, TBytes().u8(7).fill(60, 0), 1), kShowReadError, 24},
         {"note list shorter than the languages", withCommands(two, Note({{1, "x"}}), 1), kShowReadError, 24},
         {"note list longer than the languages", withCommands(two, Note({{1, "x"}, {2, "y"}, {3, "z"}}), 1),
          kShowReadError, 24},
         {"scaled command without reference width", withCommands(two, Mouse(0, 5, 1, 1, 1, 0), 1, 0),
          kShowReadError, 24},
-        {"huge language count", ShowHeader().u32(0xFFFFFFFFu).str("a"), kShowReadError, 24},
+        {"huge language count", ShowHeader().u32(0xFFFFFFFFu).text("a"), kShowReadError, 24},
         {"huge snapshot size", ShowHeader().add(Languages({})).u32(0xFFFFFFF0u).fill(64, 1), kShowReadError, 24},
         {"huge command count", withCommands(two, Delay(1), 0xFFFFFFFFu), kShowReadError, 24},
-        {"huge note count", withCommands(two, Bytes().u8(1).u32(0x7FFFFFFF).i32(1).str("x"), 1), kShowReadError, 24},
-        {"huge text length", withCommands(two, Bytes().u8(1).u32(2).i32(1).u32(0xFFFFFF00u).raw("x"), 1),
+        {"huge note count", withCommands(two, TBytes().u8(1).u32(0x7FFFFFFF).i32(1).text("x"), 1), kShowReadError, 24},
+        {"huge text length", withCommands(two, TBytes().u8(1).u32(2).i32(1).u32(0xFFFFFF00u).raw("x"), 1),
          kShowReadError, 24},
     };
     for (const BadShow& bc : cases) {
@@ -279,7 +279,7 @@ TEST(ExampleShowFile, SavedAndLoadedAgainIsIdentical) {
     m.ScaleX = 1;
     ex.AddAction(m);
     const std::vector<uint8_t> bytes = Save(ex);
-    ASSERT_TRUE(Load(back, Bytes{bytes}));
+    ASSERT_TRUE(Load(back, TBytes{bytes}));
     EXPECT_EQ(Save(back), bytes);
     EXPECT_EQ(AsMouse(back[3])->Anchor, 0x1234u);
 }
@@ -301,7 +301,7 @@ TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
                                        .add(ImageBlock(0, 0, 0, ""))
                                        .u32(1)
                                        .add(OpenFile("pic.jpg"))
-                                       .b);
+                                       .bytes());
     TPluginExample back;
     ASSERT_TRUE(back.LoadFromFile(path));
     EXPECT_EQ(back.FileName, path);
@@ -312,8 +312,8 @@ TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
 TEST(ExampleShowFiles, FailedLoadEmptiesTheFileNameAndNamesThePath) {
     TempDir dir("d");
     const std::string path = dir.File("short.epf");
-    const Bytes fixture = Fixture();
-    WriteFile(path, std::vector<uint8_t>(fixture.b.begin(), fixture.b.end() - 3));
+    const TBytes fixture = Fixture();
+    WriteFile(path, std::vector<uint8_t>(fixture.bytes().begin(), fixture.bytes().end() - 3));
     TPluginExample ex;
     ex.FileName = "old.epf";
     int calls = 0;
@@ -477,7 +477,7 @@ TEST(ExampleModel, InsertPositions) {
 
 // ---- Helpers for the player and recorder ----
 
-TEST(ExampleHelpers, ImageChecksumSumsTheFirst256Bytes) {
+TEST(ExampleHelpers, ImageChecksumSumsTheFirst256TBytes) {
     std::vector<uint8_t> px(300, 255);
     EXPECT_EQ(ImageChecksum(px), 256u * 255u);
     const uint8_t few[3] = {200, 100, 7};

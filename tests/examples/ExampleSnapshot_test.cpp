@@ -7,51 +7,51 @@
 
 namespace {
 
-Bytes u16(Bytes b, uint16_t v) { return b.u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+TBytes u16(TBytes b, uint16_t v) { return b.u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
 
-Bytes SettingsBlock(uint32_t size = 28) {
-    Bytes r;
+TBytes SettingsBlock(uint32_t size = 28) {
+    TBytes r;
     r.u8(3).u8(1).u8(1).u8(0).u8(1).u8(0).u8(0).u8(1); // levels and the six radio buttons
     r.i32(5).i32(6);                                     // point list selections
     r.u8(1).u8(1).fill(2, 0);                            // synchronize, autocorrection, reserved
     r.i32(7).i32(2);                                     // playback speed, experience
-    Bytes b;
+    TBytes b;
     b.u32(8).raw("QZPLUGIN").u32(size);
-    for (size_t i = 0; i < size; ++i) b.u8(i < r.size() ? r.b[i] : 0);
+    for (size_t i = 0; i < size; ++i) b.u8(i < r.size() ? r.bytes()[i] : 0);
     return b;
 }
 
-Bytes Point(uint32_t kind, uint16_t c0, uint16_t c1, uint16_t c2, uint16_t c3) {
-    Bytes b;
+TBytes Point(uint32_t kind, uint16_t c0, uint16_t c1, uint16_t c2, uint16_t c3) {
+    TBytes b;
     b.u32(kind);
     for (uint16_t c : {c0, c1, c2, c3}) b = u16(b, c);
     return b;
 }
 
-Bytes PointList(const std::vector<Bytes>& points, const std::string& marker = "FCPOINT01.00") {
-    Bytes b;
-    b.str(marker).fill(12, 0).u32(uint32_t(points.size()));
+TBytes PointList(const std::vector<TBytes>& points, const std::string& marker = "FCPOINT01.00") {
+    TBytes b;
+    b.text(marker).fill(12, 0).u32(uint32_t(points.size()));
     for (const auto& p : points) b.add(p);
     return b;
 }
 
-Bytes Collection(const std::string& magic = "QZPAL") {
-    Bytes b;
+TBytes Collection(const std::string& magic = "QZPAL") {
+    TBytes b;
     b.raw(magic).fill(3, 0).u32(3).fill(20, 0).i32(1);
-    b.u32(0).u32(0x00332211).u32(0x00332211).i32(3).u32(0).u32(0).u32(0).str("grass").u8(9).u8(8).u8(7);
+    b.u32(0).u32(0x00332211).u32(0x00332211).i32(3).u32(0).u32(0).u32(0).text("grass").u8(9).u8(8).u8(7);
     b.fill(12, 0); // trailer
     return b;
 }
 
-Bytes Snapshot() {
+TBytes Snapshot() {
     return SettingsBlock()
         .add(PointList({Point(3, 255, 255, 255, 0), Point(4, 242, 247, 247, 255)}))
         .add(PointList({Point(3, 1, 2, 3, 0)}))
         .add(Collection());
 }
 
-TSnapshotRead Read(const Bytes& bytes, TWorkspaceSnapshot& out) {
-    TMemoryStream s(bytes.b);
+TSnapshotRead Read(const TBytes& bytes, TWorkspaceSnapshot& out) {
+    TMemoryStream s(bytes.bytes());
     return ReadSnapshot(s, out);
 }
 
@@ -79,24 +79,24 @@ TEST(ExampleSnapshot, ReadsHandBuiltBlocksAndWritesThemBack) {
 
     TMemoryStream out;
     WriteSnapshot(out, snap.Settings, snap.WhitePoints, snap.BlackPoints, snap.Collection);
-    EXPECT_EQ(out.Bytes(), Snapshot().b);
+    EXPECT_EQ(out.Bytes(), Snapshot().bytes());
 }
 
 TEST(ExampleSnapshot, ABadBlockStopsTheReadAndLeavesThatBlockUntouched) {
     struct Case {
         const char* name;
-        Bytes bytes;
+        TBytes bytes;
         TSnapshotRead result;
         int blocks;
     };
-    const Bytes white = PointList({Point(3, 9, 9, 9, 0)});
+    const TBytes white = PointList({Point(3, 9, 9, 9, 0)});
     const std::vector<Case> cases = {
-        {"empty snapshot", Bytes(), TSnapshotRead::BadSettings, 0},
+        {"empty snapshot", TBytes(), TSnapshotRead::BadSettings, 0},
         {"settings size 27", SettingsBlock(27).add(white).add(white).add(Collection()), TSnapshotRead::BadSettings, 0},
         {"settings size 29", SettingsBlock(29).add(white).add(white).add(Collection()), TSnapshotRead::BadSettings, 0},
-        {"other settings signature", Bytes().u32(8).raw("QZPLUGIX").u32(28).fill(28, 0), TSnapshotRead::BadSettings, 0},
+        {"other settings signature", TBytes().u32(8).raw("QZPLUGIX").u32(28).fill(28, 0), TSnapshotRead::BadSettings, 0},
         {"white list marker", SettingsBlock().add(PointList({}, "FCPOINT01.01")), TSnapshotRead::BadWhitePoints, 1},
-        {"white list cut short", SettingsBlock().str("FCPOINT01.00").fill(12, 0).u32(5).add(Point(3, 1, 1, 1, 0)),
+        {"white list cut short", SettingsBlock().text("FCPOINT01.00").fill(12, 0).u32(5).add(Point(3, 1, 1, 1, 0)),
          TSnapshotRead::BadWhitePoints, 1},
         {"black list marker", SettingsBlock().add(white).add(PointList({}, "XX")), TSnapshotRead::BadBlackPoints, 2},
         {"collection magic", SettingsBlock().add(white).add(white).add(Collection("QZPAX")),

@@ -19,26 +19,26 @@ TLutBlock Pattern(int seed, int mul = 1) {
     return b;
 }
 
-Bytes BlockBytes(const TLutBlock& b) {
-    Bytes out;
+TBytes BlockBytes(const TLutBlock& b) {
+    TBytes out;
     for (uint8_t v : b.bytes) out.u8(v);
     return out;
 }
 
 // One stored correction; `reservedFill` stands for whatever an old writer left there.
-Bytes CorrectionBytes(const std::vector<TLutBlock>& blocks, uint8_t reservedFill = 0) {
-    Bytes out;
+TBytes CorrectionBytes(const std::vector<TLutBlock>& blocks, uint8_t reservedFill = 0) {
+    TBytes out;
     out.fill(2060, reservedFill).u32(uint32_t(blocks.size()));
     for (const auto& b : blocks) out.add(BlockBytes(b));
     return out;
 }
 
-Bytes Header(const std::string& title, const std::string& comment, uint32_t version = 1) {
-    return Bytes().raw("EXPE").u32(version).str(title).str(comment);
+TBytes Header(const std::string& title, const std::string& comment, uint32_t version = 1) {
+    return TBytes().raw("EXPE").u32(version).text(title).text(comment);
 }
 
-bool Load(TCorrectionList& list, const Bytes& bytes) {
-    TMemoryStream s(bytes.b);
+bool Load(TCorrectionList& list, const TBytes& bytes) {
+    TMemoryStream s(bytes.bytes());
     return list.LoadFromStream(s);
 }
 
@@ -94,7 +94,7 @@ class TFailingStream : public TMemoryStream {
 
 TEST(ExperienceFile, ReadsHandBuiltFileAndWritesItBackWithZeroReserved) {
     const TLutBlock a = Pattern(3), b = Pattern(7, 3), c = Pattern(11, 5);
-    Bytes file = Header("Warm light", "two\r\nlines");
+    TBytes file = Header("Warm light", "two\r\nlines");
     file.u32(2).add(CorrectionBytes({a}, 0xAB)).add(CorrectionBytes({b, c}, 0xCD));
 
     TCorrectionList list;
@@ -109,21 +109,21 @@ TEST(ExperienceFile, ReadsHandBuiltFileAndWritesItBackWithZeroReserved) {
     EXPECT_EQ(list[1]->blocks[0], b);
     EXPECT_EQ(list[1]->blocks[1], c);
 
-    Bytes expected = Header("Warm light", "two\r\nlines");
+    TBytes expected = Header("Warm light", "two\r\nlines");
     expected.u32(2).add(CorrectionBytes({a})).add(CorrectionBytes({b, c}));
-    EXPECT_EQ(Save(list), expected.b);
+    EXPECT_EQ(Save(list), expected.bytes());
 }
 
 TEST(ExperienceFile, EmptyHistoryAndEmptyTextsAreHeaderAndZeroCounts) {
     TCorrectionList list;
     const std::vector<uint8_t> bytes = Save(list);
-    EXPECT_EQ(bytes, Bytes().raw("EXPE").u32(1).u32(0).u32(0).u32(0).b);
+    EXPECT_EQ(bytes, TBytes().raw("EXPE").u32(1).u32(0).u32(0).u32(0).bytes());
     EXPECT_EQ(bytes.size(), 20u);
 
     TCorrectionList back;
     back.Title = "old";
     back.AddCopy(TCorrection{});
-    ASSERT_TRUE(Load(back, Bytes{bytes}));
+    ASSERT_TRUE(Load(back, TBytes{bytes}));
     EXPECT_EQ(back.Count(), 0);
     EXPECT_EQ(back.Title, "");
 }
@@ -137,7 +137,7 @@ TEST(ExperienceFile, TwoCorrectionsRoundTripInOrder) {
     list.AddCopy(c1);
     list.AddCopy(c2);
     TCorrectionList back;
-    ASSERT_TRUE(Load(back, Bytes{Save(list)}));
+    ASSERT_TRUE(Load(back, TBytes{Save(list)}));
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back[0]->blocks, c1.blocks);
     EXPECT_EQ(back[1]->blocks, c2.blocks);
@@ -146,17 +146,17 @@ TEST(ExperienceFile, TwoCorrectionsRoundTripInOrder) {
 
 struct BadCase {
     const char* name;
-    Bytes bytes;
+    TBytes bytes;
     uint8_t status;
 };
 
 TEST(ExperienceFile, RefusedFilesGiveTheirStatusAndAnEmptyList) {
-    const Bytes good = Header("T", "C").u32(1).add(CorrectionBytes({Pattern(5)}));
-    auto cut = [&](size_t n) { return Bytes{std::vector<uint8_t>(good.b.begin(), good.b.begin() + n)}; };
+    const TBytes good = Header("T", "C").u32(1).add(CorrectionBytes({Pattern(5)}));
+    auto cut = [&](size_t n) { return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)}; };
     const std::vector<BadCase> cases = {
-        {"other kind", Bytes().raw("QZPAL").fill(40, 0), kExpNotExperience},
-        {"empty file", Bytes(), kExpNotExperience},
-        {"three bytes of signature", Bytes().raw("EXP"), kExpNotExperience},
+        {"other kind", TBytes().raw("QZPAL").fill(40, 0), kExpNotExperience},
+        {"empty file", TBytes(), kExpNotExperience},
+        {"three bytes of signature", TBytes().raw("EXP"), kExpNotExperience},
         {"version 2", Header("T", "C", 2).u32(0), kExpBadVersion},
         {"version 0", Header("T", "C", 0).u32(0), kExpBadVersion},
         {"ends inside the version", cut(6), kExpReadError},
@@ -164,7 +164,7 @@ TEST(ExperienceFile, RefusedFilesGiveTheirStatusAndAnEmptyList) {
         {"ends before the count", cut(18), kExpReadError},
         {"ends inside the reserved block", cut(22 + 100), kExpReadError},
         {"ends inside a block", cut(good.size() - 1), kExpReadError},
-        {"huge title length", Bytes().raw("EXPE").u32(1).u32(0xFFFFFFF0u).raw("abc"), kExpReadError},
+        {"huge title length", TBytes().raw("EXPE").u32(1).u32(0xFFFFFFF0u).raw("abc"), kExpReadError},
         {"huge correction count", Header("", "").u32(0xFFFFFFFFu).add(CorrectionBytes({})), kExpReadError},
         {"huge block count", Header("", "").u32(1).fill(2060, 0).u32(0x00400001u).fill(1024, 1), kExpReadError},
     };
@@ -221,7 +221,7 @@ TEST(ExperienceFiles, LoadHeaderReadsTitleAndCommentOnly) {
     TempDir dir;
     const std::string path = dir.File("a.exp");
     // A sound header followed by a body cut short: the listing still shows it.
-    WriteFile(path, Header("Sunset", "orange").u32(3).fill(10, 0).b);
+    WriteFile(path, Header("Sunset", "orange").u32(3).fill(10, 0).bytes());
     TCorrectionList list;
     ASSERT_TRUE(list.LoadHeaderFromFile(path));
     EXPECT_EQ(list.Title, "Sunset");
@@ -233,7 +233,7 @@ TEST(ExperienceFiles, LoadHeaderReadsTitleAndCommentOnly) {
 
     EXPECT_FALSE(list.LoadHeaderFromFile(dir.File("none.exp")));
     EXPECT_EQ(list.Status, kExpReadError);
-    WriteFile(path, Header("x", "y", 2).b);
+    WriteFile(path, Header("x", "y", 2).bytes());
     EXPECT_FALSE(list.LoadHeaderFromFile(path));
     EXPECT_EQ(list.Status, kExpBadVersion);
 }
@@ -322,7 +322,7 @@ TEST(ExperienceApi, StoredCorrectionComposesBackToItsTables) {
     uint8_t status = 99;
     ASSERT_TRUE(SaveCorrectionExperience(path, c, "Title", "Comment", status));
     EXPECT_EQ(status, kExpOk);
-    EXPECT_EQ(ReadFile(path), Header("Title", "Comment").u32(1).add(CorrectionBytes(c.blocks)).b);
+    EXPECT_EQ(ReadFile(path), Header("Title", "Comment").u32(1).add(CorrectionBytes(c.blocks)).bytes());
 
     TExperienceLut lut;
     ASSERT_TRUE(LoadExperienceLut(path, lut, status));
@@ -331,7 +331,7 @@ TEST(ExperienceApi, StoredCorrectionComposesBackToItsTables) {
     EXPECT_EQ(lut.Corrections, 1);
     EXPECT_EQ(lut.Lut, c.Composed());
 
-    WriteFile(path, Bytes().raw("EXPE").u32(7).b);
+    WriteFile(path, TBytes().raw("EXPE").u32(7).bytes());
     EXPECT_FALSE(LoadExperienceLut(path, lut, status));
     EXPECT_EQ(status, kExpBadVersion);
     EXPECT_STREQ(ExperienceStatusText(status), "unsupported experience file version");

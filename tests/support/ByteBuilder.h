@@ -5,10 +5,13 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TBytes {
   public:
+    TBytes() = default;
+    explicit TBytes(std::vector<uint8_t> bytes) : b_(std::move(bytes)) {}
     TBytes& u8(uint8_t v) {
         b_.push_back(v);
         return *this;
@@ -30,10 +33,16 @@ class TBytes {
         b_.resize(b_.size() + n, 0);
         return *this;
     }
+    TBytes& fill(size_t n, uint8_t v) {
+        b_.resize(b_.size() + n, v);
+        return *this;
+    }
+    TBytes& add(const TBytes& other) { return append(other.b_.data(), other.b_.size()); }
     // u32 byte count and the bytes, as every stream of the program stores a text.
     TBytes& text(const std::string& s) { return u32(uint32_t(s.size())).raw(s); }
 
     const std::vector<uint8_t>& bytes() const { return b_; }
+    std::vector<uint8_t>& bytes() { return b_; } // for damaging a fixture in place
     size_t size() const { return b_.size(); }
     operator const std::vector<uint8_t>&() const { return b_; }
 
