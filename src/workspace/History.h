@@ -1,0 +1,100 @@
+#pragma once
+// The undo history of the workspace without a window: the corrections, the entries of cmbUndo,
+// the step of the initial image and the step of the processed one, and the moves between steps.
+// The history keeps corrections, not images: a step is rebuilt from the host's image.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CorrectionList.h"
+#include "ExchangeFile.h"
+#include "RefRegions.h"
+
+// What a history move did.
+enum class TStepMove : uint8_t {
+    None,         // not a move: out of range, already there, or nothing to do
+    Moved,        // the initial image now shows the step; the regions were removed
+    ReloadFailed, // the host's image could not be read again (or came back another size): nothing changed
+};
+
+class TWorkspaceHistory {
+  public:
+    // Text of the cmbUndo entry with the given index (the window formats its message 21).
+    using TEntryText = std::function<std::string(int index)>;
+    // Reads the host's image again into a fresh image; false when it cannot.
+    using TReload = std::function<bool(TBgrImage& into)>;
+
+    explicit TWorkspaceHistory(TEntryText entryText = DefaultEntryText, TReload reload = {});
+
+    static std::string DefaultEntryText(int index);
+    void SetEntryText(TEntryText entryText) { entryText_ = std::move(entryText); }
+    void SetReload(TReload reload) { reload_ = std::move(reload); }
+
+    // Step 0, the image as it came from the host: no corrections, one entry, nothing shown.
+    void Reset();
+
+    // Correction i leads from step i to step i + 1.
+    TCorrectionList& Corrections() { return corrections_; }
+    const TCorrectionList& Corrections() const { return corrections_; }
+    // Texts of the cmbUndo entries; entry k stands for step k.
+    const std::vector<std::string>& Entries() const { return entries_; }
+    int EntryCount() const { return static_cast<int>(entries_.size()); }
+
+    // The step of the initial image; it is the selected cmbUndo entry.
+    int32_t CurrentStep() const { return currentStep_; }
+    // The step the processed image shows; -1 while there is none.
+    int32_t ShownStep() const { return shownStep_; }
+    void SetShownStep(int32_t step) { shownStep_ = step; }
+
+    bool CanGoBack() const { return currentStep_ >= 1; }
+    bool CanGoForward() const { return currentStep_ < EntryCount() - 1; }
+
+    // Makes step n the initial image. Going back reloads the host's image; either way the
+    // corrections on the way are composed into one table first, so a move of any length is one
+    // pass over the image. The regions belong to the image they were drawn on and are removed.
+    // A failed reload or a reloaded image of another size changes nothing.
+    TStepMove GoToStep(int32_t n, TBgrImage& initial, TRefRegionList& regions);
+    TStepMove Back(TBgrImage& initial, TRefRegionList& regions) {
+        return GoToStep(currentStep_ - 1, initial, regions);
+    }
+    TStepMove Forward(TBgrImage& initial, TRefRegionList& regions) {
+        return GoToStep(currentStep_ + 1, initial, regions);
+    }
+    // Adds an entry for the next step and goes to it.
+    TStepMove AddStep(TBgrImage& initial, TRefRegionList& regions);
+
+    // Start: the corrections after the current step and the entries above it go, the new
+    // correction leads from the current step to the next, which the processed image shows.
+    void RecordCorrection(std::unique_ptr<TCorrection> correction);
+    // Replace image: when the processed image shows another step, the corrections beyond it and
+    // the entries from it on go, and AddStep makes it the initial image.
+    TStepMove ReplaceImage(TBgrImage& initial, TRefRegionList& regions);
+    // Applying an experience: keeps the corrections up to the current step and the entries up to
+    // it, appends copies of the source's corrections with an entry for each new step, and writes
+    // into result the initial image taken through the appended corrections. The processed image
+    // then shows the last step.
+    void AppendExperience(const TCorrectionList& source, const TBgrImage& initial, TBgrImage& result);
+
+  private:
+    void TrimEntriesFrom(int first);
+    // The pixels of step n into the initial image, without looking at the entries.
+    TStepMove Rebuild(int32_t n, TBgrImage& initial, TRefRegionList& regions);
+
+    TEntryText entryText_;
+    TReload reload_;
+    TCorrectionList corrections_;
+    std::vector<std::string> entries_;
+    int32_t currentStep_ = 0;
+    int32_t shownStep_ = -1;
+};
+
+// The corrections first .. last-1 of a list composed into one correction of one block (an empty
+// correction when the range is empty). Per-channel tables compose exactly, so applying it gives
+// the pixels of applying each correction in turn.
+TCorrection ComposeCorrections(const TCorrectionList& list, int first, int last);
+
+// A reload that reads the exchange file again, as the host left it.
+TWorkspaceHistory::TReload ExchangeFileReload(std::string path);

@@ -1,0 +1,192 @@
+#include "Workflow.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "ApplyCorrection.h"
+#include "Measurements.h"
+
+namespace {
+
+// Busy for the length of a synchronous operation, on every way out.
+class TBusyScope {
+  public:
+    explicit TBusyScope(bool& busy) : busy_(busy) { busy_ = true; }
+    ~TBusyScope() { busy_ = false; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+
+  private:
+    bool& busy_;
+};
+
+TSpaceColor ToChannelOrder(TSpaceColor c) {
+    std::swap(c.c[0], c.c[2]);
+    return c;
+}
+
+// The selected point, or the default when nothing (or nothing that exists) is selected.
+TSpaceColor PointTarget(const TSpaceColorList& points, int index, uint16_t fallback) {
+    if (const TSpaceColor* p = points[index]) return ToChannelOrder(*p);
+    return TSpaceColor{kModeRGB, {fallback, fallback, fallback, 0}};
+}
+
+void Merge(TToolChange& into, const TToolChange& from) {
+    into.left |= from.left;
+    into.right |= from.right;
+}
+
+} // namespace
+
+void TWorkflow::Begin(TBgrImage image) {
+    Initial = std::move(image);
+    Result = Initial;
+    ImageLightDarkPoints(Initial.Desc(), LightPoint, DarkPoint);
+    Regions.Clear();
+    History.Reset();
+    Processed = false;
+    Busy = false;
+}
+
+TToolChange TWorkflow::SetLeftTool(uint8_t tool) {
+    TToolChange change;
+    LeftTool = tool;
+    change.left = true;
+    FromImageDown = tool == kToolFromImage;
+    if (!FromImageDown && RightTool == kToolFromImage) Merge(change, SetRightTool(kToolNone));
+    return change;
+}
+
+TToolChange TWorkflow::SetRightTool(uint8_t tool) {
+    TToolChange change;
+    if (!Processed) return change;
+    RightTool = tool;
+    change.right = true;
+    FromImageDown = tool == kToolFromImage;
+    if (!FromImageDown && LeftTool == kToolFromImage) Merge(change, SetLeftTool(kToolNone));
+    return change;
+}
+
+TToolChange TWorkflow::ChooseFromImage() {
+    TToolChange change = SetLeftTool(kToolFromImage);
+    Merge(change, SetRightTool(kToolFromImage));
+    return change;
+}
+
+TCorrectionParams TWorkflow::Params() const {
+    TCorrectionParams p;
+    p.autoCorrection = AutoCorrection;
+    p.whiteLevel = WhiteLevel;
+    p.blackLevel = BlackLevel;
+    p.whiteTarget = PointTarget(WhitePoints, WhitePointIndex, 255);
+    p.whiteColorAndBrightness = WhiteColorAndBrightness;
+    p.blackTarget = PointTarget(BlackPoints, BlackPointIndex, 0);
+    p.blackColorAndBrightness = BlackColorAndBrightness;
+    p.colorOnly = ColorOnly;
+    p.activeColor = ToChannelOrder(ActiveColor);
+    p.image = Initial.Desc();
+    p.imageMode = kModeRGB;
+    p.imageLightPoint = LightPoint;
+    p.imageDarkPoint = DarkPoint;
+    return p;
+}
+
+TStartOutcome TWorkflow::Start() {
+    TStartOutcome out;
+    TBusyScope busy(Busy);
+    const TCorrectionParams params = Params();
+    std::unique_ptr<TCorrection> correction;
+    try {
+        correction = std::make_unique<TCorrection>();
+        correction->blocks.reserve(1);
+    } catch (const std::bad_alloc&) {
+        out.result = TStartResult::NoMemory;
+        return out;
+    }
+    if (!SolveCorrection(Regions, params, *correction)) {
+        out.result = TStartResult::SolverFailed;
+        return out;
+    }
+    ApplyCorrection(Initial.Desc(), Result.Desc(), *correction);
+    History.RecordCorrection(std::move(correction));
+    Processed = true;
+    if (LeftTool == kToolFromImage && RightTool != kToolFromImage) out.tools = SetRightTool(kToolFromImage);
+    return out;
+}
+
+TStepMove TWorkflow::ReplaceImage() {
+    TBusyScope busy(Busy);
+    return History.ReplaceImage(Initial, Regions);
+}
+
+bool TWorkflow::MoveImageRight() {
+    if (CurrentStep() == ShownStep() || Initial.pixels.empty() ||
+        Result.pixels.size() != Initial.pixels.size())
+        return false;
+    std::memcpy(Result.pixels.data(), Initial.pixels.data(), Initial.pixels.size());
+    History.SetShownStep(CurrentStep());
+    return true;
+}
+
+TStepMove TWorkflow::GoToStep(int32_t n) {
+    TBusyScope busy(Busy);
+    return History.GoToStep(n, Initial, Regions);
+}
+
+void TWorkflow::ApplyExperience(const TCorrectionList& experience) {
+    TBusyScope busy(Busy);
+    History.AppendExperience(experience, Initial, Result);
+    Processed = true;
+    Regions.Clear();
+}
+
+TRegionRepaint TWorkflow::DeleteActive() {
+    TRegionRepaint out;
+    if (TRefRegion* active = Regions.GetActive()) {
+        out.rects.push_back(active->Rect());
+        const int index = Regions.IndexOf(active);
+        Regions.Delete(index);
+        // The one before it, or the new first one, takes over; the colour numbers after it shift.
+        const int next = index > 0 ? index - 1 : 0;
+        if (TRefRegion* r = Regions[next]) {
+            Regions.SetActive(r);
+            for (int i = next; i < Regions.Count(); ++i)
+                out.rects.push_back(Regions[i]->Rect());
+        }
+    }
+    out.deleteEnabled = Regions.Count() > 0;
+    return out;
+}
+
+TRegionRepaint TWorkflow::DeleteAll() {
+    TRegionRepaint out;
+    Regions.Clear();
+    out.wholePane = true;
+    return out;
+}
+
+TControlStates UpdateControls(const TWorkflow& w, const TExperienceChoice& experiences) {
+    TControlStates s;
+    const bool p = w.Processed;
+    const int32_t current = w.CurrentStep(), shown = w.ShownStep();
+    s.btOK = p;
+    s.sbtScale2 = s.btZoom2 = s.sbtHand2 = s.sbtEyeDropper2 = p;
+    s.sbtZoomIn2 = p && w.RightScale < kMaxScale;
+    s.sbtZoomOut2 = p && w.RightScale > kMinScale;
+    s.sbtReplaceImage = p && current != shown;
+    s.sbtMoveImageRight = current != shown && current > 0;
+    s.btBack = w.History.CanGoBack();
+    s.btForward = w.History.CanGoForward();
+    s.btApplyExperience = experiences.selected >= 0 && experiences.selected < experiences.count;
+    s.btSaveExperience = w.History.Corrections().Count() > 0;
+    s.btEditExperience = experiences.count > 0;
+    return s;
+}
+
+TRegionControlStates RegionControls(const TRefRegionList& regions) {
+    TRegionControlStates s;
+    s.sbtDeleteActive = s.sbtDeleteAll = regions.Count() > 0;
+    s.chbAutocorrection = !(regions.FindKind(kRegionWhite) && regions.FindKind(kRegionBlack));
+    return s;
+}
