@@ -1,0 +1,194 @@
+#pragma once
+// An image pane as a set of Win32 child windows: the panel with the paint box and its two
+// scroll bars, and a strip with the zoom-in, zoom-out and scale buttons. The decisions are
+// TPaneModel's and TPaneMouse's; this file carries them out and paints.
+//
+// Windows created (each with the window property "Name" holding a global atom of its name,
+// n = 1 for the left pane, 2 for the right):
+//   PanelN       the panel (paint box + scroll bars), class "TGXPanePanel"
+//   PaintBoxN    the image, class "TGXPaintBox"
+//   HScrollBarN, VScrollBarN  standard scroll bars, children of PanelN
+//   pnlZoomN     the button strip, class "TGXPaneToolStrip"
+//   sbtZoomInN, sbtZoomOutN, sbtScaleN  buttons, children of pnlZoomN
+// Right clicks are left to the default handling, so the host receives WM_CONTEXTMENU.
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "GXBitmap.h"
+#include "PaneModel.h"
+
+// The rubber band: draws by inverting the screen, so drawing twice erases.
+class TDrawTool {
+  public:
+    virtual ~TDrawTool();
+    int PenWidth = 1;
+    TPanePoint StartPoint, EndPoint;
+
+    // Inversion pen of PenWidth, no brush, mouse captured to the control.
+    void BeginDrag(HWND control, int x, int y);
+    void DragTo(int x, int y);
+    // Erases, frees the capture, restores the drawing state; the rectangle is normalised.
+    TRect EndDrag();
+    bool Dragging() const { return dc_ != nullptr; }
+
+  protected:
+    virtual void Start(int, int) {}
+    virtual void Track(int, int) {}
+    virtual void Finish() {}
+    HDC dc_ = nullptr;
+
+  private:
+    HWND control_ = nullptr;
+    int savedRop_ = 0;
+    HGDIOBJ savedPen_ = nullptr;
+    HGDIOBJ savedBrush_ = nullptr;
+    HPEN pen_ = nullptr;
+};
+
+class TRectTool : public TDrawTool {
+  protected:
+    void Track(int x, int y) override;
+    void Finish() override;
+
+  private:
+    void Draw(TPanePoint a, TPanePoint b);
+};
+
+// What the pane tells its host.
+struct TImagePaneEvents {
+    // Left pane: a region was created in the region list (kind, rectangle in image pixels).
+    std::function<void(uint8_t kind, const TRect& rect)> RegionCreated;
+    // A label click made this region the active one.
+    std::function<void(TRefRegion* region)> RegionSelected;
+    // Colour-from-image tool: the average colour of the dragged area (kind 3, red, green, blue).
+    std::function<void(const TSpaceColor& color)> ColorFromImage;
+    std::function<void(const TPixelReadout& readout)> Readout;
+    // The pane's cursor number changed (tool change, label, Alt key).
+    std::function<void(int cursor)> CursorChanged;
+    // Scale or scroll positions changed (the host refreshes its enabling).
+    std::function<void()> ViewChanged;
+    // The region overlay was drawn (the host enables its delete buttons).
+    std::function<void()> RegionsPainted;
+    // Synchronised: the other pane must be repainted; when unset the partner pane (if any) is
+    // repainted directly.
+    std::function<void()> RepaintOther;
+};
+
+class TImagePane {
+  public:
+    // index 1 is the left pane (regions), 2 the right pane (processed image).
+    explicit TImagePane(int index);
+    ~TImagePane();
+    TImagePane(const TImagePane&) = delete;
+    TImagePane& operator=(const TImagePane&) = delete;
+
+    // Creates the windows; the button strip goes into toolParent (default: parent).
+    bool Create(HWND parent, HWND toolParent = nullptr);
+    void Destroy();
+
+    int Index() const { return index_; }
+    HWND Panel() const { return panel_; }
+    HWND PaintBox() const { return paintBox_; }
+    HWND HScrollBar() const { return hScroll_; }
+    HWND VScrollBar() const { return vScroll_; }
+    HWND ZoomStrip() const { return strip_; }
+    HWND ZoomInButton() const { return zoomIn_; }
+    HWND ZoomOutButton() const { return zoomOut_; }
+    HWND ScaleButton() const { return scaleButton_; }
+
+    static int ScrollBarThickness();
+    static SIZE ZoomStripSize();
+    // The paint box at (x, y) of the parent's client area, width x height; the vertical bar
+    // stands at its right edge, the horizontal one under it.
+    void SetBounds(int x, int y, int width, int height);
+    void SetZoomStripPos(int x, int y);
+
+    // The image shown (not owned). present = false keeps the pane blank and its mouse idle
+    // (the right pane before the first processed image).
+    void SetImage(TGXBitmap* image, bool present = true);
+    void SetImagePresent(bool present);
+    bool ImagePresent() const { return present_; }
+    TGXBitmap* Image() const { return image_; }
+    // Left pane: the regions drawn and created, and the target colour of new colour regions.
+    void SetRegions(TRefRegionList* regions) { regions_ = regions; }
+    void SetActiveColor(const TSpaceColor* color) { activeColor_ = color; }
+    void SetEvents(TImagePaneEvents events) { events_ = std::move(events); }
+    // The other pane, for synchronised scrolling.
+    void SetPartner(TImagePane* partner) { partner_ = partner; }
+    // Sets the flag of both panes; turned on, the left pane is repainted and pulls the right along.
+    void SetSynchronize(bool on);
+    bool Synchronize() const { return synchronize_; }
+
+    TPaneModel& Model() { return model_; }
+    const TPaneModel& Model() const { return model_; }
+    const TPaneMouse& Mouse() const { return mouse_; }
+
+    // The tool and its cursor, shown at once when the pointer is over the paint box.
+    void SetTool(uint8_t tool);
+    uint8_t Tool() const { return mouse_.Tool(); }
+    int CursorNumber() const { return cursor_; }
+    // Alt pressed or released: the zoom tool becomes the reducing one and back. True when the
+    // tool changed; the key is then not to be passed on.
+    bool HandleAltKey(bool down);
+
+    // Scale and scrolling; each updates the scroll bars and buttons, the repainting ones repaint.
+    void SetScale(int s, bool repaint = true);
+    void ZoomIn(bool repaint = true);
+    void ZoomOut(bool repaint = true);
+    void CenterOn(TPanePoint imagePoint, bool repaint = true);
+    void ZoomToRect(const TRect& imageRect);
+    void SetScrollPositions(int32_t h, int32_t v, bool repaint = true);
+    // Whole pane (none) or a rectangle of it, painted now.
+    void PaintPane(std::optional<TRect> screen = std::nullopt);
+    // Repaints the screen area covering an image rectangle (with outline and label room).
+    void RepaintImageRect(const TRect& imageRect);
+    void RepaintRegion(const TRefRegion* region);
+    // Scroll bars and buttons from the model (painting is off meanwhile).
+    void UpdateControls();
+
+    // Message handlers (public for the window procedures).
+    LRESULT PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT StripMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+
+  private:
+    void Paint(HDC dc, const TRect& clip);
+    void DrawOverlay(HDC dc);
+    void AfterPaint();
+    void OnScroll(HWND bar, int code);
+    void Execute(const TMouseActions& a);
+    void SetCursorNumber(int cursor);
+    void ViewChanged(bool repaint);
+    TPaneContext Context();
+    TPanePoint MeasureText(const std::string& text);
+
+    int index_;
+    HWND parent_ = nullptr;
+    HWND panel_ = nullptr, paintBox_ = nullptr, hScroll_ = nullptr, vScroll_ = nullptr;
+    HWND strip_ = nullptr, zoomIn_ = nullptr, zoomOut_ = nullptr, scaleButton_ = nullptr;
+    HFONT font_ = nullptr;
+
+    TPaneModel model_;
+    TPaneMouse mouse_;
+    TRectTool band_;
+    int cursor_ = kCursorDefault;
+    bool present_ = false;
+    bool paintingEnabled_ = true;
+    bool synchronize_ = false;
+    bool syncing_ = false;
+    bool confined_ = false;
+
+    TGXBitmap* image_ = nullptr;
+    TImageDesc imageDesc_;
+    TRefRegionList* regions_ = nullptr;
+    const TSpaceColor* activeColor_ = nullptr;
+    TImagePane* partner_ = nullptr;
+    TImagePaneEvents events_;
+};
+
+// The cursor registered under a number (0: the arrow), loaded from the program's resources.
+HCURSOR PaneCursor(int number);
