@@ -233,7 +233,9 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
     const size_t rowsStart = sizeof kMagic + size_t(h.HeaderSize);
     const uint8_t* rows = view.data() + rowsStart;
     if (h.Planes == out.planes) {
-        const size_t rowCopy = size_t(std::min(h.RowBytes, out.rowBytes));
+        // Only the pixels: a host row may be a window into a wider image, whose bytes beyond the
+        // rectangle must not receive the file's row padding.
+        const size_t rowCopy = size_t(std::min({h.RowBytes, out.rowBytes, h.Width * h.Planes}));
         const size_t available = view.size() - rowsStart;
         for (int32_t r = 0; r < h.Height; ++r) {
             const uint64_t offset = uint64_t(r) * uint64_t(h.RowBytes);

@@ -183,7 +183,13 @@ TEST(ExchangeRoundTrip, ModulesOwnFileGivesBackTheHostsPixels) {
         ASSERT_EQ(WriteHostExchange(path.string(), in.Header(3, 4), in.bytes.data()), TExchangeStatus::Ok);
         THost out(9, 5, planes, 9 * planes + 2, 0);
         ASSERT_EQ(ReadBackHostExchange(path.string(), out.Buffer()), TExchangeStatus::Ok);
-        EXPECT_EQ(out.bytes, in.bytes);
+        // The pixels come back; the two bytes after each host row's pixels may belong to the host's
+        // wider image and are never written.
+        for (int y = 0; y < 5; ++y)
+            for (int i = 0; i < 9 * planes + 2; ++i) {
+                const size_t at = size_t(y) * (9 * planes + 2) + i;
+                ASSERT_EQ(out.bytes[at], i < 9 * planes ? in.bytes[at] : 0) << "row " << y << " byte " << i;
+            }
     }
 }
 
@@ -403,8 +409,13 @@ TEST(ExchangeModuleReader, ChecksInOrderAndCopiesNothingOnFailure) {
             EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 0x33));
             continue;
         }
-        const std::vector<uint8_t> file = c.fx.Bytes();
-        EXPECT_EQ(out, std::vector<uint8_t>(file.begin() + 36, file.end()));
+        // Each row's pixels come from the file; the host's bytes after them are left alone.
+        std::vector<uint8_t> expected = c.fx.Bytes();
+        expected.erase(expected.begin(), expected.begin() + 36);
+        const size_t pixels = size_t(c.host.width) * c.host.planes;
+        for (size_t at = 0; at < expected.size(); ++at)
+            if (at % size_t(c.host.rowBytes) >= pixels) expected[at] = 0x33;
+        EXPECT_EQ(out, expected);
     }
 
     TScratch more;

@@ -196,26 +196,13 @@ struct TProcessHandles {
     }
 };
 
-// Reads the result into a copy of the host's rows of exactly Width x Planes bytes, then copies those
-// back: a host stride wider than the rectangle must not receive the file's row padding.
 TExchangeStatus ReadBackIntoHost(const std::wstring& path, const TExchangeHeader& out, uint8_t* outData) {
-    if (out.Width <= 0 || out.Height <= 0) {
-        THostBuffer host{outData, out.RowBytes, out.Width, out.Height, out.Planes, out.Mode};
-        return ReadBackHostExchange(path, host);
-    }
     // Rows that cannot hold their own pixels would have us write past the host's buffer.
-    if (out.Planes <= 0 || int64_t(out.RowBytes) < int64_t(out.Width) * out.Planes)
+    if (out.Width > 0 && out.Height > 0 &&
+        (out.Planes <= 0 || int64_t(out.RowBytes) < int64_t(out.Width) * out.Planes))
         return TExchangeStatus::BadLayout;
-    const size_t rowBytes = size_t(out.Width) * size_t(out.Planes);
-    std::vector<uint8_t> rows(rowBytes * size_t(out.Height));
-    for (int32_t r = 0; r < out.Height; ++r)
-        std::memcpy(&rows[size_t(r) * rowBytes], outData + size_t(r) * size_t(out.RowBytes), rowBytes);
-    THostBuffer host{rows.data(), int32_t(rowBytes), out.Width, out.Height, out.Planes, out.Mode};
-    TExchangeStatus status = ReadBackHostExchange(path, host);
-    if (status == TExchangeStatus::Ok)
-        for (int32_t r = 0; r < out.Height; ++r)
-            std::memcpy(outData + size_t(r) * size_t(out.RowBytes), &rows[size_t(r) * rowBytes], rowBytes);
-    return status;
+    THostBuffer host{outData, out.RowBytes, out.Width, out.Height, out.Planes, out.Mode};
+    return ReadBackHostExchange(path, host);
 }
 
 } // namespace
