@@ -115,6 +115,15 @@ TEST_F(HistoryFixture, PassesAddEntriesNamedByTheirIndex) {
     EXPECT_EQ(reloads, 0); // forward moves never reload
 }
 
+TEST_F(HistoryFixture, AddStepGoesToTheNextStepOnlyWhenACorrectionLeadsThere) {
+    history.RecordCorrection(OffsetCorrection(9));
+    ASSERT_EQ(history.AddStep(initial, regions), TStepMove::Moved);
+    EXPECT_EQ(history.EntryCount(), 2);
+    ExpectStep(1);
+    EXPECT_EQ(history.AddStep(initial, regions), TStepMove::None);
+    EXPECT_EQ(history.EntryCount(), 2);
+}
+
 TEST_F(HistoryFixture, BackFromThreeToOneReloadsAndAppliesOnlyTheFirstCorrection) {
     PassesTo(3);
     WithRegion(regions);
@@ -363,6 +372,8 @@ TEST(HistoryExchange, BackwardMovesReadTheExchangeFile) {
     std::filesystem::remove(path);
     EXPECT_EQ(history.GoToStep(0, initial, regions), TStepMove::ReloadFailed);
     EXPECT_EQ(history.CurrentStep(), 1);
+    std::error_code ec;
+    std::filesystem::remove(path, ec); // opening the mapping may have made an empty file
 }
 
 } // namespace
