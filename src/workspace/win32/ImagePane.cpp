@@ -280,6 +280,7 @@ void TImagePane::SetTool(uint8_t tool) {
 }
 
 bool TImagePane::HandleAltKey(bool down) {
+    if (events_.AltKeyAllowed && !events_.AltKeyAllowed()) return false;
     if (!mouse_.SetAltHeld(down)) return false;
     SetCursorNumber(mouse_.CurrentCursor());
     return true;

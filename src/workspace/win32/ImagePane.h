@@ -73,6 +73,9 @@ struct TImagePaneEvents {
     std::function<void()> ViewChanged;
     // The region overlay was drawn (the host enables its delete buttons).
     std::function<void()> RegionsPainted;
+    // Whether the Alt key may switch the zoom tool now (not while an example is recorded or
+    // played); unset means always.
+    std::function<bool()> AltKeyAllowed;
     // Synchronised: the other pane must be repainted; when unset the partner pane (if any) is
     // repainted directly.
     std::function<void()> RepaintOther;
@@ -132,7 +135,8 @@ class TImagePane {
     uint8_t Tool() const { return mouse_.Tool(); }
     int CursorNumber() const { return cursor_; }
     // Alt pressed or released: the zoom tool becomes the reducing one and back. True when the
-    // tool changed; the key is then not to be passed on.
+    // tool changed; the key is then not to be passed on. The host calls it from its message
+    // hook for the key messages of any window (the paint box itself handles its own).
     bool HandleAltKey(bool down);
 
     // Scale and scrolling; each updates the scroll bars and buttons, the repainting ones repaint.

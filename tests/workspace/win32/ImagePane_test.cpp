@@ -394,6 +394,12 @@ TEST_F(PaneWindow, AltTurnsTheZoomIntoReducing) {
     EXPECT_EQ(left.Model().Scale(), -2);
     SendMessageA(left.PaintBox(), WM_SYSKEYUP, VK_MENU, 0xC0000001);
     EXPECT_EQ(left.Tool(), kToolZoom);
+    // Not while the host forbids it (an example running).
+    TImagePaneEvents events;
+    events.AltKeyAllowed = [] { return false; };
+    left.SetEvents(events);
+    EXPECT_FALSE(left.HandleAltKey(true));
+    EXPECT_EQ(left.Tool(), kToolZoom);
 }
 
 TEST_F(PaneWindow, HandToolDragScrolls) {
@@ -531,6 +537,22 @@ TEST(GXBitmap, PaintsSubRectanglesExactlyAndScaled) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             EXPECT_EQ(at(6 + x, 6 + y), (200u << 16) | (10u * (2 + y / 2) << 8) | (10u * (3 + x / 2)));
+    // The whole bitmap printed at three times its size.
+    TGXLTBitmap flat;
+    ASSERT_TRUE(flat.Create(4, 4));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = flat.Pixels()->Pixel(x, y);
+            p[0] = 40;
+            p[1] = 80;
+            p[2] = 120;
+        }
+    ASSERT_EQ(L_PrintBitmapExt(dc, &flat.Handle(), 2, 2, 12, 12), kLSuccess);
+    GdiFlush();
+    EXPECT_EQ(at(2, 2), 0x785028u);
+    EXPECT_EQ(at(13, 13), 0x785028u);
+    EXPECT_NE(at(14, 14), 0x785028u);
+    EXPECT_NE(L_PrintBitmapExt(dc, &flat.Handle(), 0, 0, 0, 5), kLSuccess);
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);
