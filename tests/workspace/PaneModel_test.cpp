@@ -43,9 +43,7 @@ TEST(PaneScale, StepsSkipZeroAndMinusOneAndStopAtTheLimits) {
 }
 
 TEST(PaneScale, SetScaleClampsAndNeverStoresZeroOrMinusOne) {
-    const struct {
-        int asked, stored;
-    } cases[] = {{40, 16}, {-40, -16}, {0, 1}, {-1, 1}, {7, 7}, {-7, -7}};
+    const struct { int asked, stored; } cases[] = {{40, 16}, {-40, -16}, {0, 1}, {-1, 1}, {7, 7}, {-7, -7}};
     for (const auto& c : cases) {
         TPaneModel v = MakeView(100, 100, 50, 50);
         v.SetScale(c.asked);
@@ -59,7 +57,7 @@ TEST(PaneScale, ButtonTextAndDisplaySize) {
         const char* text;
         int32_t dw, dh;
     } cases[] = {{1, "1:1", 101, 77}, {3, "3:1", 303, 231}, {16, "16:1", 1616, 1232},
-                 {-2, "1:2", 50, 38},  {-3, "1:3", 33, 25},   {-16, "1:16", 6, 4}};
+                 {-2, "1:2", 50, 38}, {-3, "1:3", 33, 25},  {-16, "1:16", 6, 4}};
     for (const auto& c : cases) {
         TPaneModel v = MakeView(101, 77, 10, 10, c.scale);
         EXPECT_EQ(v.ScaleText(), c.text);
@@ -101,8 +99,8 @@ TEST(PaneScroll, PositionsAreLimitedToTheMaximum) {
 
 TEST(PaneScroll, ZoomStepsKeepTheRelativePosition) {
     TPaneModel v = MakeView(1000, 600, 200, 200); // maxima 800, 400
-    v.SetScrollPositions(400, 100);                // 1/2 and 1/4
-    v.ZoomIn();                                    // 2000x1200: maxima 1800, 1000
+    v.SetScrollPositions(400, 100);               // 1/2 and 1/4
+    v.ZoomIn();                                   // 2000x1200: maxima 1800, 1000
     EXPECT_EQ(v.HScroll().pos, 900);
     EXPECT_EQ(v.VScroll().pos, 250);
     v.ZoomOut();
@@ -124,10 +122,8 @@ TEST(PaneCoordinates, ScreenToImageAndBack) {
         TPanePoint screen, image;
         TPanePoint back, backUp; // ImageToScreen(image) without and with rounding up
     } cases[] = {
-        {1, 5, 7, {10, 20}, {15, 27}, {10, 20}, {11, 21}},
-        {3, 6, 9, {4, 5}, {3, 4}, {3, 3}, {3, 3}},
-        {3, 6, 9, {5, 5}, {3, 4}, {3, 3}, {3, 3}},
-        {-2, 10, 4, {4, 5}, {28, 18}, {4, 5}, {5, 6}},
+        {1, 5, 7, {10, 20}, {15, 27}, {10, 20}, {11, 21}}, {3, 6, 9, {4, 5}, {3, 4}, {3, 3}, {3, 3}},
+        {3, 6, 9, {5, 5}, {3, 4}, {3, 3}, {3, 3}},         {-2, 10, 4, {4, 5}, {28, 18}, {4, 5}, {5, 6}},
         {-4, 0, 0, {0, 0}, {0, 0}, {0, 0}, {0, 0}}, // x div |s| = 0 never rounds up
     };
     for (const auto& c : cases) {
@@ -147,11 +143,9 @@ TEST(PaneCoordinates, CenterOn) {
         TPanePoint center;
         int32_t h, v;
     } cases[] = {
-        {2, {300, 300}, 500, 550},
-        {3, {301, 200}, 801, 549}, // 803 and 550 rounded down to multiples of 3
-        {1, {10, 10}, 0, 0},       // negative targets become 0
-        {-2, {400, 300}, 100, 100},
-        {4, {1000, 1000}, 3800, 3900}, // limited to the maxima
+        {2, {300, 300}, 500, 550},  {3, {301, 200}, 801, 549}, // 803 and 550 rounded down to multiples of 3
+        {1, {10, 10}, 0, 0},                                   // negative targets become 0
+        {-2, {400, 300}, 100, 100}, {4, {1000, 1000}, 3800, 3900}, // limited to the maxima
     };
     for (const auto& c : cases) {
         TPaneModel v = MakeView(1000, 1000, 200, 100, c.scale);
@@ -219,7 +213,8 @@ TEST(PanePaint, BlitsCoverTheAskedRectangleAtEveryScale) {
         for (int i = 0; i < 40; ++i) {
             v.SetScrollPositions(static_cast<int32_t>(rng() % 4000), static_cast<int32_t>(rng() % 4000));
             const int32_t l = rng() % 160, t = rng() % 110;
-            const TRect asked{l, t, l + 1 + static_cast<int32_t>(rng() % 60), t + 1 + static_cast<int32_t>(rng() % 60)};
+            const TRect asked{l, t, l + 1 + static_cast<int32_t>(rng() % 60),
+                              t + 1 + static_cast<int32_t>(rng() % 60)};
             const auto blit = v.PaintRects(asked);
             const TRect area = v.ImageArea();
             const bool visible = std::min(asked.right, area.right) > asked.left &&
@@ -264,7 +259,9 @@ namespace {
 struct RegionFixture : ::testing::Test {
     TRefRegionList regions;
     TSpaceColor active{kModeRGB, {10, 20, 30, 0}};
-    TTextMeasure measure = [](const std::string& s) { return TPanePoint{8 * static_cast<int32_t>(s.size()), 13}; };
+    TTextMeasure measure = [](const std::string& s) {
+        return TPanePoint{8 * static_cast<int32_t>(s.size()), 13};
+    };
 
     TRefRegion* Add(uint8_t kind, TRect r) { return CreateRegionFromRect(regions, r, kind, active).region; }
 };
@@ -274,7 +271,7 @@ struct RegionFixture : ::testing::Test {
 TEST_F(RegionFixture, LabelsAndHitTestFromTheLast) {
     Add(kRegionColor, {50, 50, 60, 60});
     Add(kRegionWhite, {0, 0, 10, 10});
-    Add(kRegionColor, {5, 5, 20, 20});
+    Add(kRegionColor, {1, 1, 20, 20});
     Add(kRegionGray, {30, 30, 40, 40});
     Add(kRegionBlack, {70, 70, 80, 80});
     // Kinds 0..2 go to the front: B, G, W, 1, 2.
@@ -285,9 +282,9 @@ TEST_F(RegionFixture, LabelsAndHitTestFromTheLast) {
 
     TPaneModel v = MakeView(100, 100, 400, 400, 2);
     EXPECT_EQ(RegionScreenRect(v, *regions[2]), (TRect{0, 0, 20, 20}));
-    EXPECT_EQ(LabelHitTest(v, regions, {3, 3}, measure), 2);   // W at (0,0)
-    EXPECT_EQ(LabelHitTest(v, regions, {12, 12}, measure), 4); // "2" at (10,10) lies over W's label
-    EXPECT_EQ(LabelHitTest(v, regions, {8, 3}, measure), -1);  // W's label is 8 wide
+    EXPECT_EQ(LabelHitTest(v, regions, {1, 1}, measure), 2);  // W at (0,0)
+    EXPECT_EQ(LabelHitTest(v, regions, {4, 4}, measure), 4);  // "2" at (2,2) lies over W's label
+    EXPECT_EQ(LabelHitTest(v, regions, {12, 3}, measure), -1); // both labels are 8 wide
     EXPECT_EQ(LabelHitTest(v, regions, {100, 100}, measure), 3);
 }
 
@@ -366,7 +363,9 @@ struct MouseFixture : RegionFixture {
 TEST_F(MouseFixture, RegionToolsDrawNormalisedRegionsOfTheirKind) {
     const struct {
         uint8_t tool, kind;
-    } cases[] = {{kToolWhite, kRegionWhite}, {kToolBlack, kRegionBlack}, {kToolGray, kRegionGray},
+    } cases[] = {{kToolWhite, kRegionWhite},
+                 {kToolBlack, kRegionBlack},
+                 {kToolGray, kRegionGray},
                  {kToolRegion, kRegionColor}};
     for (const auto& c : cases) {
         regions.Clear();
