@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ApplyCorrection.h"
+#include "FileMapping.h"
 
 namespace {
 
@@ -67,17 +68,10 @@ TStepMove TWorkspaceHistory::Rebuild(int32_t n, TBgrImage& initial, TRefRegionLi
     // A step exists only as long as the corrections that lead to it.
     if (n < 0 || n > corrections_.Count() || n == currentStep_) return TStepMove::None;
     if (n < currentStep_) {
-        if (!reload_) return TStepMove::ReloadFailed;
-        TBgrImage host;
-        if (!reload_(host) || !SameLayout(host, initial)) return TStepMove::ReloadFailed;
-        // Straight from the reloaded pixels into the initial image's own memory, whose address the
-        // panes may hold: one pass however many corrections lie on the way.
-        if (n == 0) {
-            if (!host.pixels.empty())
-                std::memcpy(initial.pixels.data(), host.pixels.data(), host.pixels.size());
-        } else {
-            ApplyCorrection(host.Desc(), initial.Desc(), ComposeCorrections(corrections_, 0, n));
-        }
+        // The reload and the corrections up to n in one pass, however many steps lie on the way.
+        const TCorrection through = ComposeCorrections(corrections_, 0, n);
+        const TLutBlock lut = through.blocks.empty() ? TLutBlock::Identity() : through.blocks[0];
+        if (!reload_ || !reload_(lut, initial)) return TStepMove::ReloadFailed;
     } else {
         ApplyCorrection(initial.Desc(), initial.Desc(), ComposeCorrections(corrections_, currentStep_, n));
     }
@@ -134,8 +128,52 @@ void TWorkspaceHistory::AppendExperience(const TCorrectionList& source, const TB
     shownStep_ = corrections_.Count();
 }
 
+static bool ReadExchangeThrough(const std::string& path, const TLutBlock& lut, TBgrImage& image) {
+    TFileMapping mapping(path);
+    void* address = mapping.HasMapping() ? mapping.MapView(0, 0, false) : nullptr;
+    if (!address) return false;
+    struct TUnmap {
+        TFileMapping& m;
+        void* a;
+        ~TUnmap() { m.UnmapView(a); }
+    } unmap{mapping, address};
+    const std::span<const uint8_t> view(static_cast<const uint8_t*>(address),
+                                        static_cast<size_t>(mapping.MappedSize()));
+    TExchangeHeader h;
+    const uint8_t* rows = nullptr;
+    if (ParseExchange(view, h, rows) != TExchangeStatus::Ok || h.Mode != kExchangeModeRGB) return false;
+    // Every row of the file lies inside the view (checked above), every row of the image in its memory.
+    if (h.Width != image.width || h.Height != image.height || image.stride < int64_t(image.width) * 3 ||
+        image.pixels.size() < size_t(image.stride) * size_t(image.height))
+        return false;
+    const uint8_t *t0 = lut.Table(0), *t1 = lut.Table(1), *t2 = lut.Table(2);
+    const size_t planes = size_t(h.Planes);
+    for (int32_t y = 0; y < h.Height; ++y) {
+        const uint8_t* s = rows + size_t(y) * size_t(h.RowBytes);
+        uint8_t* d = image.pixels.data() + size_t(y) * size_t(image.stride);
+        for (int32_t x = 0; x < h.Width; ++x, s += planes, d += 3) {
+            const uint8_t r = s[0], g = s[1], b = s[2];
+            d[0] = t0[b];
+            d[1] = t1[g];
+            d[2] = t2[r];
+        }
+    }
+    return true;
+}
+
 TWorkspaceHistory::TReload ExchangeFileReload(std::string path) {
-    return [path = std::move(path)](TBgrImage& into) {
-        return LoadPhotoshopData(path, into) == TExchangeStatus::Ok;
+    return [path = std::move(path)](const TLutBlock& through, TBgrImage& image) {
+        return ReadExchangeThrough(path, through, image);
+    };
+}
+
+TWorkspaceHistory::TReload ImageReload(std::function<bool(TBgrImage& into)> load) {
+    return [load = std::move(load)](const TLutBlock& through, TBgrImage& image) {
+        TBgrImage host;
+        if (!load || !load(host) || !SameLayout(host, image)) return false;
+        TCorrection c;
+        c.blocks.push_back(through);
+        ApplyCorrection(host.Desc(), image.Desc(), c);
+        return true;
     };
 }

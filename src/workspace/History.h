@@ -24,8 +24,10 @@ class TWorkspaceHistory {
   public:
     // Text of the cmbUndo entry with the given index (the window formats its message 21).
     using TEntryText = std::function<std::string(int index)>;
-    // Reads the host's image again into a fresh image; false when it cannot.
-    using TReload = std::function<bool(TBgrImage& into)>;
+    // Reads the host's image again, every channel value sent through `through`, into `image`'s
+    // own memory (the panes paint from it). False, with `image` untouched, when the host's image
+    // cannot be read or no longer has image's size.
+    using TReload = std::function<bool(const TLutBlock& through, TBgrImage& image)>;
 
     explicit TWorkspaceHistory(TEntryText entryText = DefaultEntryText, TReload reload = {});
 
@@ -96,5 +98,8 @@ class TWorkspaceHistory {
 // the pixels of applying each correction in turn.
 TCorrection ComposeCorrections(const TCorrectionList& list, int first, int last);
 
-// A reload that reads the exchange file again, as the host left it.
+// The reload of the workspace: the exchange file as the host left it, read through the table in
+// the same pass that turns its red-green-blue rows into the image's blue-green-red ones.
 TWorkspaceHistory::TReload ExchangeFileReload(std::string path);
+// A reload from any loader of a fresh image (a copy kept in memory, another file).
+TWorkspaceHistory::TReload ImageReload(std::function<bool(TBgrImage& into)> load);

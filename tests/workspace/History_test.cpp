@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -74,11 +75,11 @@ struct HistoryFixture : ::testing::Test {
     TRefRegionList regions;
     int reloads = 0;
     TWorkspaceHistory history{[](int i) { return "Step " + std::to_string(i); },
-                              [this](TBgrImage& into) {
+                              ImageReload([this](TBgrImage& into) {
                                   ++reloads;
                                   into = host;
                                   return true;
-                              }};
+                              })};
 
     // Start at the current step and make the result the initial image, like the user's pass.
     void Pass(std::unique_ptr<TCorrection> c) {
@@ -246,14 +247,14 @@ TEST_F(HistoryFixture, AFailedReloadChangesNothing) {
     ASSERT_EQ(history.GoToStep(2, initial, regions), TStepMove::Moved);
     const auto before = initial.pixels;
     WithRegion(regions);
-    history.SetReload([](TBgrImage&) { return false; });
+    history.SetReload(ImageReload([](TBgrImage&) { return false; }));
     EXPECT_EQ(history.GoToStep(0, initial, regions), TStepMove::ReloadFailed);
     // Another size is not the image the corrections were made for.
     TBgrImage other = RandomImage(host.width + 1, host.height, rng);
-    history.SetReload([&](TBgrImage& into) {
+    history.SetReload(ImageReload([&](TBgrImage& into) {
         into = other;
         return true;
-    });
+    }));
     EXPECT_EQ(history.GoToStep(1, initial, regions), TStepMove::ReloadFailed);
     history.SetShownStep(1);
     EXPECT_EQ(history.ReplaceImage(initial, regions), TStepMove::ReloadFailed);
@@ -293,37 +294,84 @@ TEST_F(HistoryFixture, ExperienceIsAppendedAfterTheCurrentStep) {
     EXPECT_EQ(result.pixels, initial.pixels);
 }
 
-// Composing the corrections on the way gives the very pixels of applying them one by one,
-// for any sequence of passes, Starts at earlier steps and moves in both directions.
+// The host's image written as the module writes it (red-green-blue, `planes` bytes a pixel,
+// rows of `rowBytes`), and read back as the workspace reads it at start-up.
+struct TExchangeFixtureFile {
+    std::string path;
+    TBgrImage image;
+    TExchangeFixtureFile(const TBgrImage& bgr, int planes, int rowPad) {
+        path = (std::filesystem::temp_directory_path() /
+                ("history_test_" + std::to_string(std::random_device{}()) + ".tmp"))
+                   .string();
+        TExchangeHeader header;
+        header.Width = bgr.width;
+        header.Height = bgr.height;
+        header.Planes = planes;
+        header.RowBytes = bgr.width * planes + rowPad;
+        std::vector<uint8_t> rows(size_t(header.RowBytes) * bgr.height, 0xEE);
+        for (int y = 0; y < bgr.height; ++y)
+            for (int x = 0; x < bgr.width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rows[size_t(y) * header.RowBytes + size_t(x) * planes + c] =
+                        bgr.pixels[size_t(y) * bgr.stride + size_t(x) * 3 + (2 - c)];
+        if (WriteHostExchange(path, header, rows.data()) == TExchangeStatus::Ok)
+            LoadPhotoshopData(path, image);
+    }
+    ~TExchangeFixtureFile() {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+    }
+};
+
+// Composing the corrections on the way gives the very pixels of applying them one by one, for
+// any sequence of passes, Starts at earlier steps and moves in both directions, whether the
+// host's image comes back from memory or from the exchange file.
 TEST(HistoryRandom, MovesMatchApplyingTheCorrectionsOneByOne) {
     std::mt19937 rng(987);
-    // The second size is large enough for the paired-table path of ApplyCorrection.
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{301, 230}}) {
-        const TBgrImage host = RandomImage(w, h, rng);
+    struct TCase {
+        int w, h, planes, rowPad;
+        bool fromFile;
+    };
+    // 301x230 is large enough for the paired-table path of ApplyCorrection.
+    for (const TCase& k : {TCase{1, 1, 3, 0, false}, TCase{5, 3, 3, 0, false}, TCase{301, 230, 3, 0, false},
+                           TCase{1, 1, 3, 0, true}, TCase{7, 5, 4, 3, true}, TCase{301, 230, 3, 1, true}}) {
+        const TBgrImage random = RandomImage(k.w, k.h, rng);
+        TExchangeFixtureFile file(random, k.planes, k.rowPad);
+        ASSERT_EQ(file.image.pixels.size(), random.pixels.size());
+        const TBgrImage host = k.fromFile ? file.image : random;
+        if (k.fromFile) {
+            for (int y = 0; y < k.h; ++y)
+                ASSERT_EQ(0, std::memcmp(host.pixels.data() + size_t(y) * host.stride,
+                                         random.pixels.data() + size_t(y) * random.stride, size_t(k.w) * 3));
+        }
         TBgrImage initial = host;
         TRefRegionList regions;
-        TWorkspaceHistory history(TWorkspaceHistory::DefaultEntryText, [&](TBgrImage& into) {
-            into = host;
-            return true;
-        });
-        TCorrectionList oneByOne; // corrections leading to each entry, kept the plain way
+        TWorkspaceHistory history(TWorkspaceHistory::DefaultEntryText,
+                                  k.fromFile ? ExchangeFileReload(file.path)
+                                             : ImageReload([&](TBgrImage& into) {
+                                                   into = host;
+                                                   return true;
+                                               }));
         std::uniform_int_distribution<int> op(0, 9);
+        int backward = 0;
         for (int round = 0; round < 60; ++round) {
-            const int o = op(rng);
-            if (o < 4 || history.EntryCount() < 2) {
+            if (op(rng) < 4 || history.EntryCount() < 2) {
                 history.RecordCorrection(RandomCorrection(rng));
                 ASSERT_EQ(history.ReplaceImage(initial, regions), TStepMove::Moved);
             } else {
                 std::uniform_int_distribution<int> step(0, history.EntryCount() - 1);
-                history.GoToStep(step(rng), initial, regions);
+                const int n = step(rng);
+                backward += n < history.CurrentStep();
+                history.GoToStep(n, initial, regions);
             }
             // One ApplyCorrection per correction from the host's image, as the moves were once done.
             TBgrImage expected = host;
             for (int i = 0; i < history.CurrentStep(); ++i)
                 ApplyCorrection(expected.Desc(), expected.Desc(), *history.Corrections()[i]);
-            ASSERT_EQ(initial.pixels, expected.pixels) << w << "x" << h << " round " << round;
+            ASSERT_EQ(initial.pixels, expected.pixels) << k.w << "x" << k.h << " round " << round;
         }
-        if (w * h < 1000) {
+        EXPECT_GT(backward, 5);
+        if (k.w * k.h < 1000) {
             EXPECT_EQ(initial.pixels, StepByHand(host, history.Corrections(), history.CurrentStep()).pixels);
         }
     }
@@ -342,25 +390,13 @@ TEST(HistoryCompose, EmptyRangeIsEmptyAndRangesCompose) {
 }
 
 // The reload the window uses: the exchange file as the host wrote it.
-TEST(HistoryExchange, BackwardMovesReadTheExchangeFile) {
+TEST(HistoryExchange, BackwardMovesReadTheExchangeFileIntoTheSameMemory) {
     std::mt19937 rng(77);
-    const int w = 9, h = 4;
-    std::vector<uint8_t> rgb(size_t(w) * 3 * h);
-    for (auto& b : rgb)
-        b = uint8_t(rng());
-    const auto path = (std::filesystem::temp_directory_path() /
-                       ("history_test_" + std::to_string(std::random_device{}()) + ".tmp"))
-                          .string();
-    TExchangeHeader header;
-    header.Width = w;
-    header.Height = h;
-    header.RowBytes = w * 3;
-    ASSERT_EQ(WriteHostExchange(path, header, rgb.data()), TExchangeStatus::Ok);
-    TBgrImage initial;
-    ASSERT_EQ(LoadPhotoshopData(path, initial), TExchangeStatus::Ok);
-    const TBgrImage host = initial;
+    TExchangeFixtureFile file(RandomImage(9, 4, rng), 3, 0);
+    const TBgrImage host = file.image;
+    TBgrImage initial = host;
     TRefRegionList regions;
-    TWorkspaceHistory history(TWorkspaceHistory::DefaultEntryText, ExchangeFileReload(path));
+    TWorkspaceHistory history(TWorkspaceHistory::DefaultEntryText, ExchangeFileReload(file.path));
     for (int i = 0; i < 2; ++i) {
         history.RecordCorrection(OffsetCorrection(50));
         ASSERT_EQ(history.ReplaceImage(initial, regions), TStepMove::Moved);
@@ -369,11 +405,19 @@ TEST(HistoryExchange, BackwardMovesReadTheExchangeFile) {
     ASSERT_EQ(history.GoToStep(1, initial, regions), TStepMove::Moved);
     EXPECT_EQ(initial.pixels, StepByHand(host, history.Corrections(), 1).pixels);
     EXPECT_EQ(initial.pixels.data(), memory); // the panes paint from this memory
-    std::filesystem::remove(path);
+
+    // Not the image the corrections were made for, or no image at all: nothing changes.
+    const auto before = initial.pixels;
+    {
+        TExchangeFixtureFile other(RandomImage(10, 4, rng), 3, 0);
+        history.SetReload(ExchangeFileReload(other.path));
+        EXPECT_EQ(history.GoToStep(0, initial, regions), TStepMove::ReloadFailed);
+    }
+    std::filesystem::remove(file.path);
+    history.SetReload(ExchangeFileReload(file.path));
     EXPECT_EQ(history.GoToStep(0, initial, regions), TStepMove::ReloadFailed);
     EXPECT_EQ(history.CurrentStep(), 1);
-    std::error_code ec;
-    std::filesystem::remove(path, ec); // opening the mapping may have made an empty file
+    EXPECT_EQ(initial.pixels, before);
 }
 
 } // namespace

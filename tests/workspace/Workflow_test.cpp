@@ -37,10 +37,10 @@ struct WorkflowFixture : ::testing::Test {
     TBgrImage host = DimImage(31, 17, 1);
 
     void SetUp() override {
-        wf.History.SetReload([this](TBgrImage& into) {
+        wf.History.SetReload(ImageReload([this](TBgrImage& into) {
             into = host;
             return true;
-        });
+        }));
         wf.History.SetEntryText([](int i) { return "Step " + std::to_string(i); });
         wf.Begin(host);
     }
@@ -243,11 +243,11 @@ TEST_F(WorkflowFixture, MoveImageRightCopiesTheInitialImage) {
 
 TEST_F(WorkflowFixture, HistoryMovesAreBusyOnlyWhileRunning) {
     bool busyDuringReload = false;
-    wf.History.SetReload([&](TBgrImage& into) {
+    wf.History.SetReload(ImageReload([&](TBgrImage& into) {
         busyDuringReload = wf.Busy;
         into = host;
         return true;
-    });
+    }));
     wf.Start();
     wf.ReplaceImage();
     ASSERT_EQ(wf.Back(), TStepMove::Moved);
@@ -405,10 +405,10 @@ TEST(WorkflowEnabling, UpdateControlsTable) {
     for (const EnablingCase& c : kEnablingCases) {
         TWorkflow wf;
         const TBgrImage host = DimImage(8, 8, 3);
-        wf.History.SetReload([&](TBgrImage& into) {
+        wf.History.SetReload(ImageReload([&](TBgrImage& into) {
             into = host;
             return true;
-        });
+        }));
         wf.Begin(host);
         for (int i = 0; i < c.steps; ++i) {
             wf.Start();
