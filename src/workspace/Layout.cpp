@@ -8,6 +8,8 @@ constexpr int32_t kButton = 26;    // square tool button
 constexpr int32_t kToolGap = 2;
 constexpr int32_t kToolTop = 3;    // tool buttons inside a tool row
 constexpr int32_t kScaleWidth = 44; // sbtScale1, wide enough for "16:1"
+constexpr int32_t kZoomWidth = 24;
+constexpr int32_t kZoomHeight = 22;
 
 TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
     return {x, y, x + w, y + h};
@@ -35,13 +37,14 @@ int32_t ToolRow(TBuilder& b, const char* panel, int pane) {
     return x;
 }
 
+// The pane's zoom strip: zoom in, zoom out, then the scale button.
 void ScalePanel(TBuilder& b, const char* panel, int pane, int32_t x) {
     const std::string n = std::to_string(pane);
     const std::string scale = "pnlScale" + n;
-    b.Add(scale, panel, At(x, kToolTop, 2 * kButton + kScaleWidth + 2 * kToolGap, kButton));
-    b.Add("sbtZoomOut" + n, scale, At(0, 0, kButton, kButton));
-    b.Add("sbtScale" + n, scale, At(kButton + kToolGap, 0, kScaleWidth, kButton));
-    b.Add("sbtZoomIn" + n, scale, At(kButton + kScaleWidth + 2 * kToolGap, 0, kButton, kButton));
+    b.Add(scale, panel, At(x, kToolTop + 2, 2 * kZoomWidth + kScaleWidth, kZoomHeight));
+    b.Add("sbtZoomIn" + n, scale, At(0, 0, kZoomWidth, kZoomHeight));
+    b.Add("sbtZoomOut" + n, scale, At(kZoomWidth, 0, kZoomWidth, kZoomHeight));
+    b.Add("sbtScale" + n, scale, At(2 * kZoomWidth, 0, kScaleWidth, kZoomHeight));
 }
 
 // One point group: tool button, the list with its Edit button, and the two radio buttons.
@@ -175,7 +178,7 @@ std::vector<TLayoutItem> LayoutMainWindow(int32_t clientWidth, int32_t clientHei
     x += kButton + 8;
     ScalePanel(b, "ToolPanel1", 1, x);
     // Undo at the row's right end; its list narrows when the row is short.
-    const int32_t scaleRight = x + 2 * kButton + kScaleWidth + 2 * kToolGap;
+    const int32_t scaleRight = x + 2 * kZoomWidth + kScaleWidth;
     const int32_t rowRight = pw + sb - 2;
     const int32_t listWidth = std::clamp<int32_t>(rowRight - (scaleRight + 8) - 2 * kButton - 8, 60, 150);
     const int32_t undoWidth = 2 * kButton + listWidth + 8;
@@ -187,7 +190,7 @@ std::vector<TLayoutItem> LayoutMainWindow(int32_t clientWidth, int32_t clientHei
 
     x = ToolRow(b, "ToolPanel2", 2) + 6;
     ScalePanel(b, "ToolPanel2", 2, x);
-    x += 2 * kButton + kScaleWidth + 2 * kToolGap + 10;
+    x += 2 * kZoomWidth + kScaleWidth + 10;
     b.Add("lbSecondImage", "ToolPanel2", At(x, 8, std::max<int32_t>(0, pw + sb - x - 4), 18));
 
     // Bottom: the read-out under the left pane, Synchronize under the right one, then the

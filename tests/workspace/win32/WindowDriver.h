@@ -1,0 +1,163 @@
+#pragma once
+// Driving windows in tests: message boxes answered from a second thread, named components found
+// through their "Name" property, and a modal loop run with a script.
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Answers every message box captioned "Chromira Plugin" (of any process) with a button, and
+// remembers the texts it saw.
+class TBoxAnswerer {
+  public:
+    explicit TBoxAnswerer(int button = IDNO) : button_(button) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~TBoxAnswerer() {
+        stop_ = true;
+        thread_.join();
+    }
+    void SetButton(int button) { button_ = button; }
+    std::vector<std::string> Texts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_;
+    }
+    size_t Count() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return texts_.size();
+    }
+
+  private:
+    struct TFound {
+        HWND box = nullptr;
+    };
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM lp) {
+        char cls[32] = {}, caption[64] = {};
+        GetClassNameA(hwnd, cls, sizeof cls);
+        GetWindowTextA(hwnd, caption, sizeof caption);
+        if (std::string(cls) == "#32770" && std::string(caption) == "Chromira Plugin" && IsWindowVisible(hwnd)) {
+            reinterpret_cast<TFound*>(lp)->box = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Run() {
+        while (!stop_) {
+            TFound found;
+            EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
+            if (found.box && found.box != last_) {
+                char text[2048] = {};
+                GetDlgItemTextA(found.box, 0xFFFF, text, sizeof text);
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    texts_.push_back(text);
+                }
+                last_ = found.box;
+                // A box with only OK takes IDOK whatever was asked.
+                HWND b = GetDlgItem(found.box, button_);
+                if (!b) b = GetDlgItem(found.box, IDOK);
+                if (!b) b = GetDlgItem(found.box, IDCANCEL);
+                if (b) PostMessageA(found.box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+            } else if (!found.box) {
+                last_ = nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    }
+
+    std::atomic<int> button_;
+    std::atomic<bool> stop_{false};
+    HWND last_ = nullptr;
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+    std::thread thread_;
+};
+
+inline std::string NameOf(HWND hwnd) {
+    ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropA(hwnd, "Name")));
+    if (!atom) return {};
+    char name[256] = {};
+    UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+    return std::string(name, n);
+}
+
+using TNamedWindows = std::vector<std::pair<std::string, HWND>>;
+
+inline BOOL CALLBACK CollectNamed(HWND h, LPARAM lp) {
+    std::string n = NameOf(h);
+    if (!n.empty()) reinterpret_cast<TNamedWindows*>(lp)->emplace_back(n, h);
+    return TRUE;
+}
+
+// Every descendant of a window that carries a component name.
+inline TNamedWindows NamedDescendants(HWND root) {
+    TNamedWindows out;
+    EnumChildWindows(root, CollectNamed, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+inline HWND FindNamed(HWND root, const std::string& name) {
+    for (auto& [n, h] : NamedDescendants(root))
+        if (n == name) return h;
+    return nullptr;
+}
+
+inline std::string TextOf(HWND hwnd) {
+    char text[512] = {};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+}
+
+// Runs `step` on the UI thread every 30 ms while a modal loop runs; the step returns true when
+// it is done (it closes the window itself).
+class TScript {
+  public:
+    explicit TScript(std::function<bool()> step) : step_(std::move(step)) {
+        current_ = this;
+        timer_ = SetTimer(nullptr, 0, 30, Tick);
+    }
+    ~TScript() {
+        if (timer_) KillTimer(nullptr, timer_);
+        current_ = nullptr;
+    }
+    bool Done() const { return done_; }
+
+  private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        TScript* s = current_;
+        if (!s || s->done_ || s->running_) return;
+        s->running_ = true; // a message box inside the step runs its own loop
+        if (s->step_()) s->done_ = true;
+        s->running_ = false;
+    }
+    static inline TScript* current_ = nullptr;
+    std::function<bool()> step_;
+    UINT_PTR timer_ = 0;
+    bool done_ = false;
+    bool running_ = false;
+};
+
+// A plain top-level window standing for the host editor's window.
+class THostWindow {
+  public:
+    THostWindow(int x, int y, int w, int h) {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TintgateTestHost";
+        RegisterClassA(&wc);
+        hwnd_ = CreateWindowExA(0, "TintgateTestHost", "Host", WS_POPUP, x, y, w, h, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    }
+    ~THostWindow() { DestroyWindow(hwnd_); }
+    HWND Handle() const { return hwnd_; }
+
+  private:
+    HWND hwnd_ = nullptr;
+};
