@@ -49,6 +49,14 @@ void Pump(DWORD ms) {
     } while (static_cast<LONG>(GetTickCount() - end) < 0);
 }
 
+// Injected input is queued at once; handle it and whatever it posts or paints.
+void Settle() {
+    Pump(10);
+    const DWORD end = GetTickCount() + 1000;
+    while (HIWORD(GetQueueStatus(QS_ALLINPUT)) != 0 && static_cast<LONG>(GetTickCount() - end) < 0)
+        Pump(5);
+}
+
 template <class Pred> bool PumpUntil(Pred done, DWORD ms = 2000) {
     const DWORD end = GetTickCount() + ms;
     while (!done()) {
@@ -165,17 +173,17 @@ class PaneWindow : public ::testing::Test {
         const DWORD nx = static_cast<DWORD>((p.x * 65536LL + sw - 1) / sw);
         const DWORD ny = static_cast<DWORD>((p.y * 65536LL + sh - 1) / sh);
         mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, nx, ny, 0, kExtraInfo);
-        Pump(15);
+        Settle();
     }
 
     void Press() {
         mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, kExtraInfo);
-        Pump(15);
+        Settle();
     }
 
     void Release() {
         mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, kExtraInfo);
-        Pump(15);
+        Settle();
     }
 
     void Drag(const TImagePane& pane, POINT from, POINT to) {
