@@ -95,11 +95,11 @@ void OptionPanel(TBuilder& b) {
 
     // Third column: the commands.
     constexpr int32_t c3 = 716;
-    b.Add("sbtFromImage", "OptionPanel", At(c3, 4, kButton, kButton));
-    b.Add("chbAutocorrection", "OptionPanel", At(c3, 40, 118, 18));
-    b.Add("sbtStart", "OptionPanel", At(c3, 104, 118, 44));
-    b.Add("sbtReplaceImage", "OptionPanel", At(c3, 154, 58, 34));
-    b.Add("sbtMoveImageRight", "OptionPanel", At(c3 + 60, 154, 58, 34));
+    b.Add("sbtFromImage", "OptionPanel", At(c3, 8, kButton, kButton));
+    b.Add("chbAutocorrection", "OptionPanel", At(c3, 44, 118, 18));
+    b.Add("sbtStart", "OptionPanel", At(c3, 78, 118, 55));
+    b.Add("sbtReplaceImage", "OptionPanel", At(c3, 138, 58, 34));
+    b.Add("sbtMoveImageRight", "OptionPanel", At(c3 + 60, 138, 58, 34));
 }
 
 void OkCancelPanel(TBuilder& b) {

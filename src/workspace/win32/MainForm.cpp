@@ -324,6 +324,7 @@ void TMainForm::ApplyLayout() {
     }
     panes_[0]->SetZoomStripPos(0, 0);
     panes_[1]->SetZoomStripPos(0, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void TMainForm::CreatePanes() {
@@ -591,6 +592,17 @@ LRESULT CALLBACK TMainForm::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
 
 LRESULT TMainForm::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd_, &ps);
+        FillRect(dc, &ps.rcPaint, GetSysColorBrush(COLOR_BTNFACE));
+        for (int p = 0; p < 2; ++p) {
+            RECT frame = PaneFrame(p);
+            DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+        }
+        EndPaint(hwnd_, &ps);
+        return 0;
+    }
     case WM_GETMINMAXINFO: {
         auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
         const TSize m = MinimumWindowSize();
@@ -726,11 +738,31 @@ void TMainForm::MenuCommand(UINT id) {
 
 bool TMainForm::PaintChild(HWND child, HDC dc) {
     TControl* c = components_.FromHandle(child);
-    if (!c || c->Name() != "cmpPalette") return false;
+    if (!c) return false;
     RECT client;
     GetClientRect(child, &client);
-    DrawPaletteFrame(dc, client, 10);
-    return true;
+    if (c->Name() == "cmpPalette") {
+        DrawPaletteFrame(dc, client, 10);
+        return true;
+    }
+    if (c->Name() == "ToolPanel1" || c->Name() == "ToolPanel2") {
+        // The pane's sunken frame begins in the tool row's last pixels.
+        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
+        RECT frame = PaneFrame(c->Name() == "ToolPanel1" ? 0 : 1);
+        MapWindowPoints(hwnd_, child, reinterpret_cast<POINT*>(&frame), 2);
+        DrawEdge(dc, &frame, EDGE_SUNKEN, BF_RECT);
+        return true;
+    }
+    return false;
+}
+
+RECT TMainForm::PaneFrame(int pane) const {
+    // Around the paint box and both scroll bars, in the form's client coordinates.
+    RECT r{};
+    GetWindowRect(panes_[pane]->Panel(), &r);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+    InflateRect(&r, 2, 2);
+    return r;
 }
 
 // --- The images as the panes see them -------------------------------------------------------

@@ -115,6 +115,7 @@ class TMainForm {
     void Command(int id, int notification, HWND control);
     void MenuCommand(UINT id);
     bool PaintChild(HWND child, HDC dc);
+    RECT PaneFrame(int pane) const;
     void CreatePanes();
     void ShowReadout(const TPixelReadout& r);
     void SetEnabled(const char* name, bool enabled);

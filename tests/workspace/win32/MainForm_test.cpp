@@ -369,3 +369,88 @@ TEST_F(TMainFormTest, NoImageNoWindow) {
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_FALSE(registry.Contains(kPluginRegistryKey, kConfigSettingsValue)); // nothing written back
 }
+
+namespace {
+
+void MouseTo(HWND box, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(box, &p);
+    SetCursorPos(p.x, p.y);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>((p.x * 65536LL + sw - 1) / sw),
+                static_cast<DWORD>((p.y * 65536LL + sh - 1) / sh), 0, 7);
+}
+
+} // namespace
+
+// The option panel's region buttons choose the left pane's tool; a drag on the pane draws the
+// region. TINTGATE_SCREENSHOT_IMAGE names another exchange file and TINTGATE_SCREENSHOT_SECONDS
+// keeps the window up for a screenshot.
+TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
+    UseEnglish();
+    StoreSettings("QZPLUGIN", TSettingsBlob{});
+    folder.WriteBytes("large.tmp", ExchangeBytes(320, 240));
+    TMainFormOptions o = Options();
+    o.args = {folder.File("large.tmp")};
+    const char* image = std::getenv("TINTGATE_SCREENSHOT_IMAGE");
+    const char* hold = std::getenv("TINTGATE_SCREENSHOT_SECONDS");
+    if (image) o.args = {image};
+    THostWindow host(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    o.host = host.Handle();
+    TMainForm form(o);
+    const int w = form.State().Initial.width, h = form.State().Initial.height;
+    // Button, then the drag in image fractions.
+    struct TDraw {
+        const char* button;
+        double x0, y0, x1, y1;
+    };
+    const TDraw draws[] = {
+        {"sbtRefWhiteV", 0.05, 0.05, 0.2, 0.15},
+        {"sbtRefBlackV", 0.70, 0.80, 0.85, 0.92},
+        {"sbtRefGrayV", 0.40, 0.10, 0.55, 0.22},
+        {"sbtRefRegionV", 0.30, 0.55, 0.45, 0.70},
+        {"sbtRefRegionV", 0.60, 0.35, 0.72, 0.50},
+    };
+    std::vector<std::function<void()>> steps;
+    HWND box = form.Control("PaintBox1");
+    for (const TDraw& d : draws) {
+        steps.push_back([&form, d] { SendMessageA(form.Control(d.button), BM_CLICK, 0, 0); });
+        steps.push_back([box, d, w, h] { MouseTo(box, static_cast<int>(d.x0 * w), static_cast<int>(d.y0 * h)); });
+        steps.push_back([] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); });
+        steps.push_back([box, d, w, h] {
+            MouseTo(box, static_cast<int>((d.x0 + d.x1) / 2 * w), static_cast<int>((d.y0 + d.y1) / 2 * h));
+        });
+        steps.push_back([box, d, w, h] { MouseTo(box, static_cast<int>(d.x1 * w), static_cast<int>(d.y1 * h)); });
+        steps.push_back([] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); });
+    }
+    // Point at a pixel for the read-out, then hold for the screenshot if asked.
+    steps.push_back([box, w, h] { MouseTo(box, w / 2, h / 3); });
+    const DWORD holdMs = hold ? static_cast<DWORD>(std::atoi(hold)) * 1000 : 0;
+    DWORD heldSince = 0;
+    size_t next = 0;
+    bool deleteEnabled = false;
+    std::string x;
+    Run(form, [&] {
+        if (next < steps.size()) {
+            steps[next++]();
+            return false;
+        }
+        if (!heldSince) {
+            heldSince = GetTickCount();
+            deleteEnabled = IsWindowEnabled(form.Control("sbtDeleteAll"));
+            x = TextOf(form.Control("lbXPosValue"));
+        }
+        return GetTickCount() - heldSince >= holdMs;
+    });
+    const TRefRegionList& regions = form.State().Regions;
+    ASSERT_EQ(regions.Count(), 5);
+    std::multiset<int> kinds;
+    for (int i = 0; i < regions.Count(); ++i)
+        kinds.insert(regions[i]->kind);
+    EXPECT_EQ(kinds, (std::multiset<int>{kRegionBlack, kRegionWhite, kRegionGray, kRegionColor, kRegionColor}));
+    EXPECT_EQ(form.State().LeftTool, kToolRegion);
+    EXPECT_TRUE(deleteEnabled);
+    EXPECT_EQ(x, std::to_string(w / 2));
+    // Both white and black regions: no automatic detection to offer.
+    EXPECT_FALSE(IsWindowEnabled(form.Control("chbAutocorrection")));
+}
