@@ -615,6 +615,14 @@ LRESULT TMainForm::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE:
         Close(TModalResult::Cancel);
         return 0;
+    case WM_ACTIVATEAPP:
+        // Activated while not the active window (the host's button in the taskbar): come to the front.
+        if (wp && shown_ && GetForegroundWindow() != hwnd_) {
+            if (IsIconic(hwnd_)) ShowWindow(hwnd_, SW_RESTORE);
+            else ShowWindow(hwnd_, SW_SHOW);
+            BringWindowToTop(hwnd_);
+        }
+        break;
     case WM_COMMAND:
         if (lp) Command(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
         else if (LOWORD(wp) == IDCANCEL) btCancelClick();

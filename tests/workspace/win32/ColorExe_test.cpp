@@ -27,6 +27,16 @@ struct TColorExeTest : testing::Test {
         folder.WriteBytes("image.tmp", ExchangeBytes(64, 48));
         folder.WriteBytes("magic.tmp", ExchangeBytes(8, 8, 3, "PSPQ"));
         folder.WriteBytes("cmyk.tmp", ExchangeBytes(8, 8, 4));
+        // 16000 x 16000 pixels (768 MB of rows, the file sparse): more than the program can hold twice.
+        auto huge = ExchangeBytes(1, 1);
+        huge.resize(36);
+        for (int field : {4, 5})
+            for (int i = 0; i < 4; ++i)
+                huge[4 + 4 * field + i] = static_cast<uint8_t>(16000u >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            huge[4 + 4 * 6 + i] = static_cast<uint8_t>(48000u >> (8 * i));
+        folder.WriteBytes("huge.tmp", huge);
+        std::filesystem::resize_file(folder.File("huge.tmp"), 36 + 48000ull * 16000ull);
         registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
     }
 
@@ -81,8 +91,10 @@ struct TColorExeTest : testing::Test {
 
 TEST_F(TColorExeTest, NoImageEndsWithTheOutOfMemoryCodeAndNoWindow) {
     TBoxAnswerer boxes(IDOK);
-    const std::string cases[] = {"", " \"" + folder.File("missing.tmp") + "\"", " \"" + folder.File("magic.tmp") + "\"",
-                                 " \"" + folder.File("cmyk.tmp") + "\""};
+    std::vector<std::string> cases = {"", " \"" + folder.File("missing.tmp") + "\"",
+                                      " \"" + folder.File("magic.tmp") + "\"", " \"" + folder.File("cmyk.tmp") + "\""};
+    // Only a 32-bit program is sure to lack the room for two such images.
+    if (sizeof(void*) == 4) cases.push_back(" \"" + folder.File("huge.tmp") + "\"");
     for (const std::string& args : cases) {
         SCOPED_TRACE(args.empty() ? "no argument" : args);
         TChild c = Start(args);
