@@ -454,3 +454,14 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
     // Both white and black regions: no automatic detection to offer.
     EXPECT_FALSE(IsWindowEnabled(form.Control("chbAutocorrection")));
 }
+
+TEST_F(TMainFormTest, IntroductionAnsweredYesOpensHelpAndTheWindowStillCloses) {
+    boxes.SetButton(IDYES);
+    TModalResult r;
+    {
+        TMainForm form(Options());
+        r = Run(form, [&] { return boxes.Count() > 0; }, 10);
+    }
+    EXPECT_EQ(r, TModalResult::Cancel);
+    EXPECT_EQ(boxes.Count(), 1u);
+}
