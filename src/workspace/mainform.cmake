@@ -8,12 +8,6 @@ if(WIN32)
   set(mainform_win32_sources ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm.cpp
                              ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormControls.cpp)
   set(mainform_main_source ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorMain.cpp)
-  # The win32/*.cpp glob of workspace_core would take these too; they are built here only.
-  get_target_property(mainform_core_sources workspace_core SOURCES)
-  if(mainform_core_sources)
-    list(REMOVE_ITEM mainform_core_sources ${mainform_win32_sources} ${mainform_main_source})
-    set_property(TARGET workspace_core PROPERTY SOURCES ${mainform_core_sources})
-  endif()
 
   add_library(workspace_mainform_win32 STATIC ${mainform_win32_sources})
   target_include_directories(workspace_mainform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32)

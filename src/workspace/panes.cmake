@@ -5,13 +5,6 @@ target_link_libraries(workspace_panes PUBLIC engine PRIVATE tintgate_warnings)
 
 if(WIN32)
   set(panes_win32_sources ${CMAKE_CURRENT_SOURCE_DIR}/win32/GXBitmap.cpp ${CMAKE_CURRENT_SOURCE_DIR}/win32/ImagePane.cpp)
-  # The win32/*.cpp glob of workspace_core picks these up too; they are built here only, so
-  # that a program linking both libraries has one copy of each.
-  get_target_property(panes_core_sources workspace_core SOURCES)
-  if(panes_core_sources)
-    list(REMOVE_ITEM panes_core_sources ${panes_win32_sources})
-    set_property(TARGET workspace_core PROPERTY SOURCES ${panes_core_sources})
-  endif()
   add_library(workspace_panes_win32 STATIC ${panes_win32_sources})
   target_include_directories(workspace_panes_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32)
   target_link_libraries(workspace_panes_win32 PUBLIC workspace_panes gdi32 user32 PRIVATE tintgate_warnings)
