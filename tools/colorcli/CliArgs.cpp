@@ -128,17 +128,17 @@ void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSp
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) { return s.name == name; });
-        if (spec == specs.end()) throw EUsageError("unknown option '" + name + "'");
-        if (!spec->takesValue) {
+        const auto option = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) { return s.name == name; });
+        if (option == specs.end()) throw EUsageError("unknown option '" + name + "'");
+        if (!option->takesValue) {
             if (eq != std::string::npos) throw EUsageError("option " + name + " takes no value");
-            spec->apply({});
+            option->apply({});
         } else if (eq != std::string::npos) {
-            spec->apply(arg.substr(eq + 1));
+            option->apply(arg.substr(eq + 1));
         } else {
             // The value is the next argument whatever it looks like, so "-5,0,10,10" works.
             if (i + 1 >= args.size()) throw EUsageError("option " + name + " needs a value");
-            spec->apply(args[++i]);
+            option->apply(args[++i]);
         }
     }
 }
