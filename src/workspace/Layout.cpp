@@ -218,33 +218,3 @@ const TLayoutItem* FindLayoutItem(std::span<const TLayoutItem> items, std::strin
         if (i.name == name) return &i;
     return nullptr;
 }
-
-std::vector<TEnabled> UpdateControlsTable(const TEnablingInput& in) {
-    const bool p = in.processed;
-    const bool stepsDiffer = in.currentStep != in.shownStep;
-    return {
-        {"btOK", p},
-        {"sbtScale2", p},
-        {"btZoom2", p},
-        {"sbtHand2", p},
-        {"sbtEyeDropper2", p},
-        {"sbtZoomIn2", p && in.rightScale < 16},
-        {"sbtZoomOut2", p && in.rightScale > -16},
-        {"sbtReplaceImage", p && stepsDiffer},
-        {"sbtMoveImageRight", stepsDiffer && in.currentStep > 0},
-        {"btBack", in.undoSelected >= 1},
-        {"btForward", in.undoSelected < in.undoCount - 1},
-        {"btApplyExperience", in.experienceSelected >= 0 && in.experienceSelected < in.experienceCount},
-        {"btSaveExperience", in.correctionCount >= 1},
-        {"btEditExperience", in.experienceCount >= 1},
-    };
-}
-
-std::vector<TEnabled> RegionControlsTable(const TRegionEnablingInput& in) {
-    const bool any = in.regionCount > 0;
-    return {
-        {"sbtDeleteActive", any},
-        {"sbtDeleteAll", any},
-        {"chbAutocorrection", !(in.hasWhite && in.hasBlack)},
-    };
-}

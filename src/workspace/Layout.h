@@ -1,6 +1,6 @@
 #pragma once
-// Where the main window's components stand for a client size, and which of them are enabled for
-// a state of the workflow. No window code: the Win32 form only moves and enables what these say.
+// Where the main window's components stand for a client size. No window code: the Win32 form only
+// moves what this says (which of them are enabled is the workflow's, Workflow.h).
 
 #include <cstdint>
 #include <span>
@@ -44,33 +44,3 @@ std::vector<TLayoutItem> LayoutMainWindow(int32_t clientWidth, int32_t clientHei
 // The width of each image pane: (W - 32 - 2b) div 2.
 int32_t PaneWidth(int32_t clientWidth, const TLayoutMetrics& metrics);
 const TLayoutItem* FindLayoutItem(std::span<const TLayoutItem> items, std::string_view name);
-
-// --- Enabling -------------------------------------------------------------------------------
-
-struct TEnablingInput {
-    bool processed = false;
-    int rightScale = 1;
-    int32_t currentStep = 0;
-    int32_t shownStep = -1;
-    int undoSelected = 0; // selected entry of cmbUndo, -1 for none
-    int undoCount = 1;
-    int experienceSelected = -1;
-    int experienceCount = 0;
-    int correctionCount = 0;
-};
-
-struct TEnabled {
-    const char* name;
-    bool enabled;
-};
-
-// The table of UpdateControls, in its order.
-std::vector<TEnabled> UpdateControlsTable(const TEnablingInput& in);
-
-// What the region overlay enables after drawing.
-struct TRegionEnablingInput {
-    int regionCount = 0;
-    bool hasWhite = false;
-    bool hasBlack = false;
-};
-std::vector<TEnabled> RegionControlsTable(const TRegionEnablingInput& in);

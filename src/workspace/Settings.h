@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Registry.h"
+#include "Solver.h"
 #include "Stream.h"
 
 inline constexpr size_t kSettingsRecordSize = 28;
@@ -16,8 +17,7 @@ inline constexpr const char* kSettingsSignature = "QZPLUGIN";
 inline constexpr const char* kConfigSettingsSizeValue = "ConfigSettingsSize";
 inline constexpr const char* kConfigSettingsValue = "ConfigSettings";
 
-// Measuring levels of the white and black points.
-enum TMeasureLevel : uint8_t { kLevelNone = 0, kLevelSupersoft = 1, kLevelSoft = 2, kLevelMean = 3, kLevelDeep = 4 };
+// The measuring levels of the white and black points are the solver's (TLevel).
 
 // Stored little-endian at the offsets noted; the defaults are those of a first run.
 struct TSettingsBlob {

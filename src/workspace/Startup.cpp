@@ -49,12 +49,10 @@ void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& ar
     // The window keeps the image rectangle in 16-bit values.
     if (image.width > kExchangeMaxSide || image.height > kExchangeMaxSide)
         throw EStartupError("exchange file: image too large", TExchangeStatus::BadLayout);
-    state.Result = image; // same size, format and row stride; throws bad_alloc like the image itself
-    state.Initial = std::move(image);
-    state.ImageRect = {0, 0, state.Initial.width, state.Initial.height};
     state.ImageMode = kModeRGB;
     state.ModeName = "RGB";
-    ImageLightDarkPoints(state.Initial.Desc(), state.LightPoint, state.DarkPoint);
+    // The copy as the result throws bad_alloc like the image itself.
+    state.Workflow.Begin(std::move(image));
 }
 
 std::string WindowCaption(const TWorkspaceState& state) {
@@ -70,26 +68,30 @@ TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& r
     bool firstRun = false;
     result.settingsTaken = LoadSettings(registry, state.Settings, firstRun);
     state.FirstRun = firstRun;
-    state.WhiteLevel = state.Settings.WhiteLevel;
-    state.BlackLevel = state.Settings.BlackLevel;
+    TWorkflow& w = state.Workflow;
+    w.WhiteLevel = state.Settings.WhiteLevel;
+    w.BlackLevel = state.Settings.BlackLevel;
 
-    LoadWhitePoints(state.ProgramFolder, state.WhitePoints);
-    LoadBlackPoints(state.ProgramFolder, state.BlackPoints);
+    LoadWhitePoints(state.ProgramFolder, w.WhitePoints);
+    LoadBlackPoints(state.ProgramFolder, w.BlackPoints);
 
-    state.ActiveColor.kind = state.ImageMode;
+    w.ActiveColor.kind = state.ImageMode;
 
     state.Collection = std::make_unique<TMainCollection>(state.Palette, state.ProgramFolder);
     result.collection = state.Collection->LoadAtStartup(registry);
     state.PaletteModified = false;
+    // The palette strip picks the active colour; until the user does, it is the first entry.
+    if (const TPaletteColor* first = state.Palette[0]) w.ActiveColor = PaletteColorToSpaceColor(*first);
     return result;
 }
 
-void StartHistory(TWorkspaceState& state) {
-    state.Corrections.Clear();
-    state.UndoCount = 1;
-    state.CurrentStep = 0;
-    state.ShownStep = -1;
-    state.Processed = false;
+void StartHistory(TWorkspaceState& state, TWorkspaceHistory::TEntryText entryText) {
+    TWorkflow& w = state.Workflow;
+    w.History.SetEntryText(std::move(entryText));
+    // Moving back reads the host's image again from the file it came in.
+    w.History.SetReload(ExchangeFileReload(state.ExchangeFileName));
+    w.History.Reset();
+    w.Processed = false;
     state.SaveOnExit = true;
 }
 
@@ -97,8 +99,8 @@ TShutdownResult SaveConfiguration(TWorkspaceState& state, TRegistryStore& regist
     TShutdownResult r;
     if (!state.SaveOnExit) return r;
     r.settingsSaved = SaveSettings(registry, state.Settings);
-    const bool white = SaveWhitePoints(state.ProgramFolder, state.WhitePoints);
-    const bool black = SaveBlackPoints(state.ProgramFolder, state.BlackPoints);
+    const bool white = SaveWhitePoints(state.ProgramFolder, state.Workflow.WhitePoints);
+    const bool black = SaveBlackPoints(state.ProgramFolder, state.Workflow.BlackPoints);
     r.pointsSaved = white && black;
     r.collectionNameStored = state.Collection ? state.Collection->StoreFileName(registry) : true;
     return r;

@@ -21,6 +21,7 @@
 #include "Registry.h"
 #include "Settings.h"
 #include "SpaceColor.h"
+#include "Workflow.h"
 
 class TLanguage;
 
@@ -66,23 +67,16 @@ class EStartupError : public std::runtime_error {
     TExchangeStatus status_;
 };
 
-// What the main window works on; the window's controls show it.
+// What the main window works on besides the workflow: where it came from and what it keeps on
+// exit. The images, regions, point lists, options, tools and the history live in Workflow.
 struct TWorkspaceState {
     std::string ProgramFolder;
     std::string ExchangeFileName;
-    TBgrImage Initial;
-    TBgrImage Result;
-    TRect ImageRect; // 0, 0, width, height
     uint32_t ImageMode = kModeRGB;
     std::string ModeName = "RGB";
-    TColorQuad LightPoint{};
-    TColorQuad DarkPoint{};
+    TWorkflow Workflow;
 
-    TSpaceColorList WhitePoints;
-    TSpaceColorList BlackPoints;
-    TRefRegionList Regions;
-    TCorrectionList Corrections; // correction i leads from step i to step i + 1
-    TPaletteList Palette;        // the palette strip's collection
+    TPaletteList Palette; // the palette strip's collection
     std::unique_ptr<TMainCollection> Collection;
     bool PaletteModified = false;
 
@@ -90,23 +84,14 @@ struct TWorkspaceState {
     std::string LanguageFile;
     bool FirstRun = false;
     bool SaveOnExit = false;
-
-    uint8_t WhiteLevel = kLevelSoft;
-    uint8_t BlackLevel = kLevelSoft;
-    TSpaceColor ActiveColor;
-    int32_t CurrentStep = 0;
-    int32_t ShownStep = -1;
-    int UndoCount = 0; // entries of cmbUndo
-    bool Processed = false;
-    bool Busy = false;
-    uint8_t LeftTool = 0;
-    uint8_t RightTool = 0;
     int LeftScale = 1;
-    int RightScale = 1;
+
+    // 0, 0, width, height of the initial image.
+    TRect ImageRect() const { return {0, 0, Workflow.Initial.width, Workflow.Initial.height}; }
 };
 
 // Steps 5 to 7: the first argument names the exchange file; the initial image, its copy as the
-// result, mode "RGB", and the light and dark points. Throws EStartupError (no argument, or the
+// result, mode "RGB", and the light and dark points (the workflow begins on the image). Throws EStartupError (no argument, or the
 // file cannot be read) or std::bad_alloc (no memory for the image).
 void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& args);
 // "Chromira Plugin 3.2.0, RGB".
@@ -122,8 +107,9 @@ struct TConfigurationResult {
 // the collection named in the registry.
 TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& registry,
                                        const std::function<bool(const std::string&)>& fileExists);
-// Steps 17 and 18: step 0 of the history, and persisting on exit.
-void StartHistory(TWorkspaceState& state);
+// Steps 17 and 18: step 0 of the history (its entry texts from Messages 21), and persisting on exit.
+void StartHistory(TWorkspaceState& state,
+                  TWorkspaceHistory::TEntryText entryText = TWorkspaceHistory::DefaultEntryText);
 
 struct TShutdownResult {
     bool settingsSaved = true;

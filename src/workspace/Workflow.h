@@ -140,3 +140,11 @@ class TWorkflow {
 
 TControlStates UpdateControls(const TWorkflow& workflow, const TExperienceChoice& experiences);
 TRegionControlStates RegionControls(const TRefRegionList& regions);
+
+// The states by component name, in the order of the rules, for the window to apply.
+struct TEnabled {
+    const char* name;
+    bool enabled;
+};
+std::vector<TEnabled> NamedStates(const TControlStates& s);
+std::vector<TEnabled> NamedStates(const TRegionControlStates& s);

@@ -1,7 +1,7 @@
 # The main window: start-up, layout and enabling rules everywhere; the window and Color.exe on Windows.
 add_library(workspace_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Startup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Layout.cpp)
 target_include_directories(workspace_startup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(workspace_startup PUBLIC workspace_core localization experiences exchange collections engine
+target_link_libraries(workspace_startup PUBLIC workspace_core workspace_workflow localization experiences exchange collections engine
                       PRIVATE tintgate_warnings)
 
 if(WIN32)

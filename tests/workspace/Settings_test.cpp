@@ -28,7 +28,7 @@ TBytes Block(const TBytes& record, uint32_t length, const std::string& signature
 TSettingsBlob Expected() {
     TSettingsBlob b;
     b.WhiteLevel = kLevelDeep;
-    b.BlackLevel = kLevelSupersoft;
+    b.BlackLevel = kLevelSuperSoft;
     b.WhiteColor = true;
     b.WhiteColorBrightness = false;
     b.BlackColor = true;

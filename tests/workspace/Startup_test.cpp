@@ -83,18 +83,18 @@ TEST(MainRoutine, PlacementOverTheHostWindow) {
 TEST_F(TStartupFixture, InitialImageFromTheExchangeFile) {
     LoadInitialImage(state, {folder.File("image.tmp"), "ignored"});
     EXPECT_EQ(state.ExchangeFileName, folder.File("image.tmp"));
-    ASSERT_EQ(state.Initial.width, 5);
-    ASSERT_EQ(state.Initial.height, 3);
-    EXPECT_EQ(state.Initial.stride, 16);
-    EXPECT_EQ(state.ImageRect, (TRect{0, 0, 5, 3}));
+    ASSERT_EQ(state.Workflow.Initial.width, 5);
+    ASSERT_EQ(state.Workflow.Initial.height, 3);
+    EXPECT_EQ(state.Workflow.Initial.stride, 16);
+    EXPECT_EQ(state.ImageRect(), (TRect{0, 0, 5, 3}));
     // Blue, green, red in memory: pixel (4, 2) was red 64, green 32, blue 200.
-    const uint8_t* p = state.Initial.pixels.data() + 2 * 16 + 4 * 3;
+    const uint8_t* p = state.Workflow.Initial.pixels.data() + 2 * 16 + 4 * 3;
     EXPECT_EQ(p[0], 200);
     EXPECT_EQ(p[1], 32);
     EXPECT_EQ(p[2], 64);
-    EXPECT_EQ(state.Result.pixels, state.Initial.pixels);
-    EXPECT_EQ(state.Result.stride, state.Initial.stride);
-    EXPECT_NE(state.Result.pixels.data(), state.Initial.pixels.data());
+    EXPECT_EQ(state.Workflow.Result.pixels, state.Workflow.Initial.pixels);
+    EXPECT_EQ(state.Workflow.Result.stride, state.Workflow.Initial.stride);
+    EXPECT_NE(state.Workflow.Result.pixels.data(), state.Workflow.Initial.pixels.data());
     EXPECT_EQ(WindowCaption(state), "Chromira Plugin 3.2.0, RGB");
 }
 
@@ -123,7 +123,7 @@ TEST_F(TStartupFixture, NoImageNoStartup) {
         } catch (const EStartupError& e) {
             EXPECT_EQ(e.Status(), c.status);
         }
-        EXPECT_EQ(s.Initial.width, 0);
+        EXPECT_EQ(s.Workflow.Initial.width, 0);
     }
 }
 
@@ -135,12 +135,12 @@ TEST_F(TStartupFixture, FirstRunTakesTheDefaultsAndTheRussianFile) {
     EXPECT_FALSE(r.settingsTaken);
     EXPECT_TRUE(state.FirstRun);
     EXPECT_EQ(state.Settings, TSettingsBlob{});
-    EXPECT_EQ(state.WhiteLevel, kLevelSoft);
-    EXPECT_EQ(state.BlackLevel, kLevelSoft);
+    EXPECT_EQ(state.Workflow.WhiteLevel, kLevelSoft);
+    EXPECT_EQ(state.Workflow.BlackLevel, kLevelSoft);
     // Point lists from no files: two built-in entries each.
-    EXPECT_EQ(state.WhitePoints.Count(), 2);
-    EXPECT_EQ(state.BlackPoints.Count(), 2);
-    EXPECT_EQ(state.ActiveColor.kind, kModeRGB);
+    EXPECT_EQ(state.Workflow.WhitePoints.Count(), 2);
+    EXPECT_EQ(state.Workflow.BlackPoints.Count(), 2);
+    EXPECT_EQ(state.Workflow.ActiveColor.kind, kModeRGB);
     ASSERT_NE(state.Collection, nullptr);
     EXPECT_EQ(r.collection, TCollectionMessage::None);
     EXPECT_EQ(FirstRunQuestion(Language()), "ru 32\n\nru 34");
@@ -160,7 +160,7 @@ TEST_F(TStartupFixture, StoredSettingsAndLanguageAreTaken) {
     EXPECT_TRUE(r.settingsTaken);
     EXPECT_FALSE(state.FirstRun);
     EXPECT_EQ(state.Settings.WhiteLevel, kLevelDeep);
-    EXPECT_EQ(state.WhiteLevel, kLevelDeep);
+    EXPECT_EQ(state.Workflow.WhiteLevel, kLevelDeep);
     EXPECT_TRUE(state.Settings.Synchronize);
     EXPECT_EQ(Language().GetSectionMessage("Messages", 0), "en 0");
 }
@@ -176,9 +176,9 @@ TEST_F(TStartupFixture, ShutdownPersistsOnlyWhenAsked) {
     LoadConfiguration(state, registry, Exists);
     StartHistory(state);
     EXPECT_TRUE(state.SaveOnExit);
-    EXPECT_EQ(state.UndoCount, 1);
-    EXPECT_EQ(state.CurrentStep, 0);
-    EXPECT_EQ(state.ShownStep, -1);
+    EXPECT_EQ(state.Workflow.History.EntryCount(), 1);
+    EXPECT_EQ(state.Workflow.CurrentStep(), 0);
+    EXPECT_EQ(state.Workflow.ShownStep(), -1);
 
     state.SaveOnExit = false; // an example run
     SaveConfiguration(state, registry);

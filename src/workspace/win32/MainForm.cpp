@@ -74,6 +74,21 @@ int ComboCount(HWND combo) {
     return static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
 }
 
+// The option panel's region buttons, in tool order from the white point region on.
+constexpr const char* kRefToolButtons[4] = {"sbtRefWhiteV", "sbtRefBlackV", "sbtRefGrayV", "sbtRefRegionV"};
+
+// The hourglass for the length of a synchronous operation, restored on every way out.
+class THourglass {
+  public:
+    THourglass() : old_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+    ~THourglass() { SetCursor(old_); }
+    THourglass(const THourglass&) = delete;
+    THourglass& operator=(const THourglass&) = delete;
+
+  private:
+    HCURSOR old_;
+};
+
 } // namespace
 
 // --- Start-up -------------------------------------------------------------------------------
@@ -144,18 +159,18 @@ TMainForm::TMainForm(const TMainFormOptions& options) {
             cursors_[i] = PaneCursor(i);
 
         // 9. Both panes at 1:1 over the two images; the right one stays blank until processed.
-        if (!initialBitmap_.Attach(state_.Initial) || !resultBitmap_.Attach(state_.Result))
+        if (!initialBitmap_.Attach(state_.Workflow.Initial) || !resultBitmap_.Attach(state_.Workflow.Result))
             throw std::runtime_error("cannot describe the images");
         panes_[0]->SetImage(&initialBitmap_, true);
         panes_[1]->SetImage(&resultBitmap_, false);
-        panes_[0]->SetRegions(&state_.Regions);
-        panes_[0]->SetActiveColor(&state_.ActiveColor);
-        state_.LeftScale = state_.RightScale = 1;
+        panes_[0]->SetRegions(&state_.Workflow.Regions);
+        panes_[0]->SetActiveColor(&state_.Workflow.ActiveColor);
+        state_.LeftScale = state_.Workflow.RightScale = 1;
 
         // 10-15. Lists, texts, settings, point lists, the active colour's model, the collection.
         TConfigurationResult config = LoadConfiguration(state_, *registry_, FileExistsA);
-        FillPointBox("cmbWhitePoints", state_.WhitePoints);
-        FillPointBox("cmbBlackPoints", state_.BlackPoints);
+        FillPointBox("cmbWhitePoints", state_.Workflow.WhitePoints);
+        FillPointBox("cmbBlackPoints", state_.Workflow.BlackPoints);
         if (config.collection != TCollectionMessage::None)
             Ask(Message(static_cast<int>(config.collection)), MB_OK | MB_ICONERROR);
 
@@ -163,10 +178,8 @@ TMainForm::TMainForm(const TMainFormOptions& options) {
         helpFile_ = state_.ProgramFolder + "\\" + kHelpFileName;
 
         // 17-18. Step 0 of the history; the configuration is kept on exit.
-        StartHistory(state_);
-        HWND undo = Control("cmbUndo");
-        SendMessageA(undo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(UndoEntryText(Language(), 0).c_str()));
-        SendMessageA(undo, CB_SETCURSEL, 0, 0);
+        StartHistory(state_, [](int index) { return UndoEntryText(Language(), index); });
+        FillUndoBox();
 
         // 19. The application-wide message hook.
         gForm = this;
@@ -287,11 +300,13 @@ void TMainForm::FormShow() {
     ApplyLayout();
     // Scales, history step, shown step and tools from their current values.
     panes_[0]->SetScale(state_.LeftScale, false);
-    panes_[1]->SetScale(state_.RightScale, false);
-    SendMessageA(Control("cmbUndo"), CB_SETCURSEL, static_cast<WPARAM>(state_.CurrentStep), 0);
-    SetText("lbSecondImage", state_.ShownStep >= 0 ? FormatNumberMessage(Message(20), state_.ShownStep) : "");
-    SetLeftTool(state_.LeftTool);
-    SetRightTool(state_.RightTool);
+    panes_[1]->SetScale(state_.Workflow.RightScale, false);
+    FillUndoBox();
+    ShowSecondImageLabel();
+    ApplyTools({true, true});
+    std::string active;
+    FormatSpaceColor(state_.Workflow.ActiveColor, active);
+    SetText("lbActiveColor", active);
     SettingsToControls();
     BuildExperienceList();
     PostMessageA(hwnd_, kFirstRunMessage, 0, 0);
@@ -347,7 +362,7 @@ void TMainForm::CreatePanes() {
         TImagePaneEvents events;
         events.Readout = [this](const TPixelReadout& r) { ShowReadout(r); };
         events.ViewChanged = [this, p] {
-            (p == 0 ? state_.LeftScale : state_.RightScale) = panes_[p]->Model().Scale();
+            (p == 0 ? state_.LeftScale : state_.Workflow.RightScale) = panes_[p]->Model().Scale();
         };
         if (p == 0) events.RegionsPainted = [this] { UpdateRegionControls(); };
         panes_[p]->SetEvents(std::move(events));
@@ -355,7 +370,7 @@ void TMainForm::CreatePanes() {
 }
 
 void TMainForm::ResultChanged() {
-    panes_[1]->SetImagePresent(state_.Processed);
+    panes_[1]->SetImagePresent(state_.Workflow.Processed);
     panes_[1]->SetScale(panes_[1]->Model().Scale(), true);
 }
 
@@ -393,8 +408,8 @@ void TMainForm::SettingsToControls() {
 
 void TMainForm::ControlsToSettings() {
     TSettingsBlob& s = state_.Settings;
-    s.WhiteLevel = state_.WhiteLevel;
-    s.BlackLevel = state_.BlackLevel;
+    s.WhiteLevel = state_.Workflow.WhiteLevel;
+    s.BlackLevel = state_.Workflow.BlackLevel;
     s.WhiteColor = Checked("rbtWhiteColor");
     s.WhiteColorBrightness = Checked("rbtWhiteColorBrightness");
     s.BlackColor = Checked("rbtBlackColor");
@@ -426,61 +441,58 @@ void TMainForm::BuildExperienceList() {
 }
 
 void TMainForm::UpdateControls() {
-    TEnablingInput in;
-    in.processed = state_.Processed;
-    in.rightScale = panes_[1]->Model().Scale();
-    in.currentStep = state_.CurrentStep;
-    in.shownStep = state_.ShownStep;
-    in.undoSelected = ComboSelection(Control("cmbUndo"));
-    in.undoCount = ComboCount(Control("cmbUndo"));
-    in.experienceSelected = ComboSelection(Control("cmbExperience"));
-    in.experienceCount = ComboCount(Control("cmbExperience"));
-    in.correctionCount = state_.Corrections.Count();
-    for (const TEnabled& e : UpdateControlsTable(in))
+    TWorkflow& w = state_.Workflow;
+    w.RightScale = panes_[1]->Model().Scale();
+    const TExperienceChoice experiences{ComboSelection(Control("cmbExperience")), ComboCount(Control("cmbExperience"))};
+    for (const TEnabled& e : NamedStates(::UpdateControls(w, experiences)))
         SetEnabled(e.name, e.enabled);
 }
 
 void TMainForm::UpdateRegionControls() {
-    TRegionEnablingInput in;
-    in.regionCount = state_.Regions.Count();
-    in.hasWhite = state_.Regions.FindKind(kRegionWhite) != nullptr;
-    in.hasBlack = state_.Regions.FindKind(kRegionBlack) != nullptr;
-    for (const TEnabled& e : RegionControlsTable(in))
+    for (const TEnabled& e : NamedStates(RegionControls(state_.Workflow.Regions)))
         SetEnabled(e.name, e.enabled);
 }
 
 // --- Tools and options ----------------------------------------------------------------------
 
 void TMainForm::SetLeftTool(uint8_t tool) {
-    state_.LeftTool = tool;
-    SetDown("sbtFromImage", tool == kToolFromImage);
-    if (tool != kToolFromImage && state_.RightTool == kToolFromImage) SetRightTool(kToolNone);
-    SetDown("sbtRefWhiteV", tool == kToolWhite);
-    SetDown("sbtRefBlackV", tool == kToolBlack);
-    SetDown("sbtRefGrayV", tool == kToolGray);
-    SetDown("sbtRefRegionV", tool == kToolRegion);
-    SetDown("sbtHand1", tool == kToolHand);
-    SetDown("btZoom1", tool == kToolZoom || tool == kToolZoomOut);
-    SetDown("sbtEyeDropper1", tool == kToolEyeDropper);
-    SetDown("sbtFromImage1", tool == kToolFromImage);
-    panes_[0]->SetTool(tool);
+    ApplyTools(state_.Workflow.SetLeftTool(tool));
 }
 
 void TMainForm::SetRightTool(uint8_t tool) {
-    if (!state_.Processed) return;
-    state_.RightTool = tool;
-    SetDown("sbtFromImage", tool == kToolFromImage);
-    if (tool != kToolFromImage && state_.LeftTool == kToolFromImage) SetLeftTool(kToolNone);
-    SetDown("sbtHand2", tool == kToolHand);
-    SetDown("btZoom2", tool == kToolZoom || tool == kToolZoomOut);
-    SetDown("sbtEyeDropper2", tool == kToolEyeDropper);
-    SetDown("sbtFromImage2", tool == kToolFromImage);
-    panes_[1]->SetTool(tool);
+    ApplyTools(state_.Workflow.SetRightTool(tool));
+}
+
+void TMainForm::ApplyTools(TToolChange change) {
+    const TWorkflow& w = state_.Workflow;
+    SetDown("sbtFromImage", w.FromImageDown);
+    if (change.left) {
+        const uint8_t t = w.LeftTool;
+        for (uint8_t ref = kToolWhite; ref <= kToolRegion; ++ref)
+            SetDown(kRefToolButtons[ref - kToolWhite], w.RefToolDown(ref));
+        SetDown("sbtRefWhite", t == kToolWhite);
+        SetDown("sbtRefBlack", t == kToolBlack);
+        SetDown("sbtRefGray", t == kToolGray);
+        SetDown("sbtRefRegion", t == kToolRegion);
+        SetDown("sbtHand1", t == kToolHand);
+        SetDown("btZoom1", t == kToolZoom || t == kToolZoomOut);
+        SetDown("sbtEyeDropper1", t == kToolEyeDropper);
+        SetDown("sbtFromImage1", t == kToolFromImage);
+        panes_[0]->SetTool(t);
+    }
+    if (change.right) {
+        const uint8_t t = w.RightTool;
+        SetDown("sbtHand2", t == kToolHand);
+        SetDown("btZoom2", t == kToolZoom || t == kToolZoomOut);
+        SetDown("sbtEyeDropper2", t == kToolEyeDropper);
+        SetDown("sbtFromImage2", t == kToolFromImage);
+        panes_[1]->SetTool(t);
+    }
 }
 
 void TMainForm::SetLevel(bool white, uint8_t level) {
     if (level > kLevelDeep) level = kLevelSoft;
-    (white ? state_.WhiteLevel : state_.BlackLevel) = level;
+    (white ? state_.Workflow.WhiteLevel : state_.Workflow.BlackLevel) = level;
     const TMenuEntry* entry = components_.Entry(kLevelMenuNames[level]);
     SetText(white ? "btWhiteLevel" : "btBlackLevel", entry ? entry->Caption() : kLevelCaptions[level]);
 }
@@ -500,26 +512,145 @@ void TMainForm::mnLevelClick(int level) {
 }
 
 void TMainForm::sbtFromImageClick() {
-    SetDown("sbtFromImage", true);
-    SetLeftTool(kToolFromImage);
-    SetRightTool(kToolFromImage);
+    // Both panes; the right one takes the tool once it has an image (after the next Start).
+    ApplyTools(state_.Workflow.ChooseFromImage());
     SetDown("sbtFromImage", true);
 }
 
 void TMainForm::sbtDeleteActiveClick() {
-    TRefRegion* active = state_.Regions.GetActive();
-    if (!active) return;
-    int index = state_.Regions.IndexOf(active);
-    state_.Regions.Extract(index);
-    if (state_.Regions.Count() > 0) state_.Regions.SetActive(state_.Regions[std::max(0, index - 1)]);
+    const TRegionRepaint r = state_.Workflow.DeleteActive();
+    RepaintRegions(r);
+}
+
+void TMainForm::sbtDeleteAllClick() {
+    RepaintRegions(state_.Workflow.DeleteAll());
+}
+
+void TMainForm::RepaintRegions(const TRegionRepaint&) {
+    // Labels of colour regions renumber after a deletion: the whole overlay is drawn again.
     panes_[0]->PaintPane();
     UpdateRegionControls();
 }
 
-void TMainForm::sbtDeleteAllClick() {
-    state_.Regions.Clear();
+void TMainForm::ClickTwin(const std::string& name) {
+    if (TControl* twin = components_.Find(name))
+        SendMessageA(hwnd_, WM_COMMAND, MAKEWPARAM(twin->Id(), BN_CLICKED), reinterpret_cast<LPARAM>(twin->Handle()));
+}
+
+void TMainForm::btBackClick() {
+    GoToStep(state_.Workflow.CurrentStep() - 1);
+}
+
+void TMainForm::btForwardClick() {
+    GoToStep(state_.Workflow.CurrentStep() + 1);
+}
+
+void TMainForm::cmbUndoChange() {
+    const int sel = ComboSelection(Control("cmbUndo"));
+    if (sel >= 0) GoToStep(sel);
+}
+
+// --- Start, the image moves and the history -------------------------------------------------
+
+void TMainForm::sbtStartClick() {
+    TWorkflow& w = state_.Workflow;
+    if (w.Busy) return;
+    ControlsToWorkflow();
+    TStartOutcome out;
+    {
+        THourglass wait;
+        out = w.Start();
+    }
+    if (out.result == TStartResult::NoMemory) {
+        Ask(Message(3), MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (out.result != TStartResult::Done) return;
+    FillUndoBox();
+    ResultChanged();
+    ShowSecondImageLabel();
+    ApplyTools(out.tools);
+}
+
+void TMainForm::sbtReplaceImageClick() {
+    TWorkflow& w = state_.Workflow;
+    if (w.Busy) return;
+    TStepMove m;
+    {
+        THourglass wait;
+        m = w.ReplaceImage();
+    }
+    HistoryMoved(m);
+}
+
+void TMainForm::sbtMoveImageRightClick() {
+    TWorkflow& w = state_.Workflow;
+    if (w.Busy) return;
+    bool moved;
+    {
+        THourglass wait;
+        moved = w.MoveImageRight();
+    }
+    if (!moved) return;
+    ShowSecondImageLabel();
+    panes_[1]->PaintPane();
+}
+
+void TMainForm::GoToStep(int32_t n) {
+    TWorkflow& w = state_.Workflow;
+    if (w.Busy) return;
+    TStepMove m;
+    {
+        THourglass wait;
+        m = w.GoToStep(n);
+    }
+    HistoryMoved(m);
+}
+
+void TMainForm::HistoryMoved(TStepMove move) {
+    if (move == TStepMove::ReloadFailed) Ask(Message(2), MB_OK | MB_ICONERROR);
+    // The entries and their selection follow the history whatever happened.
+    FillUndoBox();
+    if (move != TStepMove::Moved) return;
+    // The regions went with the image they were drawn on.
     panes_[0]->PaintPane();
     UpdateRegionControls();
+}
+
+void TMainForm::FillUndoBox() {
+    HWND undo = Control("cmbUndo");
+    const TWorkspaceHistory& h = state_.Workflow.History;
+    const int count = ComboCount(undo);
+    // Entries keep the text they were added with: only the ones past the history go, new ones
+    // are appended.
+    int keep = std::min(count, h.EntryCount());
+    for (int i = 0; i < keep; ++i)
+        if (ComboText(undo, i) != h.Entries()[static_cast<size_t>(i)]) {
+            keep = i;
+            break;
+        }
+    for (int i = count - 1; i >= keep; --i)
+        SendMessageA(undo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    for (int i = keep; i < h.EntryCount(); ++i)
+        SendMessageA(undo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(h.Entries()[static_cast<size_t>(i)].c_str()));
+    SendMessageA(undo, CB_SETCURSEL, static_cast<WPARAM>(h.CurrentStep()), 0);
+}
+
+void TMainForm::ShowSecondImageLabel() {
+    const int32_t shown = state_.Workflow.ShownStep();
+    SetText("lbSecondImage", shown >= 0 ? FormatNumberMessage(Message(20), shown) : std::string());
+}
+
+void TMainForm::ControlsToWorkflow() {
+    TWorkflow& w = state_.Workflow;
+    // The box is read even while disabled: white and black regions leave it as the user set it.
+    w.AutoCorrection = Checked("chbAutocorrection");
+    w.WhitePointIndex = ComboSelection(Control("cmbWhitePoints"));
+    w.BlackPointIndex = ComboSelection(Control("cmbBlackPoints"));
+    w.WhiteColorAndBrightness = Checked("rbtWhiteColorBrightness");
+    w.BlackColorAndBrightness = Checked("rbtBlackColorBrightness");
+    w.ColorOnly = Checked("rbtColor");
+    w.RightScale = panes_[1]->Model().Scale();
 }
 
 void TMainForm::chbSynchronizeClick() {
@@ -530,9 +661,9 @@ void TMainForm::chbSynchronizeClick() {
 // --- OK and Cancel --------------------------------------------------------------------------
 
 void TMainForm::btOKClick() {
-    if (!state_.Processed) return;
+    if (!state_.Workflow.Processed || state_.Workflow.Busy) return;
     // The module takes the file's rows on exit code 0: only a written file may end with OK.
-    if (!SavePhotoshopData(state_.ExchangeFileName, state_.Result.Desc())) {
+    if (!SavePhotoshopData(state_.ExchangeFileName, state_.Workflow.Result.Desc())) {
         Ask(Message(2), MB_OK | MB_ICONERROR);
         return;
     }
@@ -540,7 +671,9 @@ void TMainForm::btOKClick() {
 }
 
 void TMainForm::btCancelClick() {
-    if (state_.Processed && Ask(Message(19), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (state_.Workflow.Busy) return;
+    if (state_.Workflow.Cancel() == TCancelAction::Ask && Ask(Message(19), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
     Close(TModalResult::Cancel);
 }
 
@@ -664,7 +797,7 @@ LRESULT TMainForm::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(wp) == Control("PaintBox1")) {
-            const bool any = state_.Regions.Count() > 0;
+            const bool any = state_.Workflow.Regions.Count() > 0;
             EnableMenuItem(Menu("ImagePopupMenu"), components_.Entry("mnDeleteActive")->Id(), any ? MF_ENABLED : MF_GRAYED);
             EnableMenuItem(Menu("ImagePopupMenu"), components_.Entry("mnDeleteAll")->Id(), any ? MF_ENABLED : MF_GRAYED);
             PopupAtCursor("ImagePopupMenu");
@@ -693,6 +826,7 @@ void TMainForm::Command(int id, int notification, HWND) {
     const std::string& n = c->Name();
     if (c->Kind() == TControlKind::Combo) {
         if (notification == CBN_SELCHANGE && (n == "cmbWhitePoints" || n == "cmbBlackPoints")) UpdatePointBoxHint(n.c_str());
+        if (notification == CBN_SELCHANGE && n == "cmbUndo") cmbUndoChange();
         return;
     }
     if (notification != BN_CLICKED) return;
@@ -704,22 +838,32 @@ void TMainForm::Command(int id, int notification, HWND) {
     else if (n == "btZoom1") SetLeftTool(kToolZoom);
     else if (n == "sbtEyeDropper1") SetLeftTool(kToolEyeDropper);
     else if (n == "sbtFromImage1") SetLeftTool(kToolFromImage);
+    else if (n == "sbtStart") sbtStartClick();
+    else if (n == "sbtReplaceImage") sbtReplaceImageClick();
+    else if (n == "sbtMoveImageRight") sbtMoveImageRightClick();
+    else if (n == "btBack") btBackClick();
+    else if (n == "btForward") btForwardClick();
     else if (n == "sbtHand2") SetRightTool(kToolHand);
     else if (n == "btZoom2") SetRightTool(kToolZoom);
     else if (n == "sbtEyeDropper2") SetRightTool(kToolEyeDropper);
     else if (n == "sbtFromImage2") SetRightTool(kToolFromImage);
-    else if (n == "sbtRefWhite" || n == "sbtRefWhiteV") SetLeftTool(kToolWhite);
-    else if (n == "sbtRefBlack" || n == "sbtRefBlackV") SetLeftTool(kToolBlack);
-    else if (n == "sbtRefGray" || n == "sbtRefGrayV") SetLeftTool(kToolGray);
-    else if (n == "sbtRefRegion" || n == "sbtRefRegionV") SetLeftTool(kToolRegion);
+    else if (n == "sbtRefWhite") SetLeftTool(kToolWhite);
+    else if (n == "sbtRefBlack") SetLeftTool(kToolBlack);
+    else if (n == "sbtRefGray") SetLeftTool(kToolGray);
+    else if (n == "sbtRefRegion") SetLeftTool(kToolRegion);
+    else if (n == "sbtRefWhiteV" || n == "sbtRefBlackV" || n == "sbtRefGrayV" || n == "sbtRefRegionV") {
+        // Pressed here, the click goes on to the hidden twin in the left tool row.
+        SetDown(n.c_str(), true);
+        ClickTwin(n.substr(0, n.size() - 1));
+    }
     else if (n == "sbtFromImage") sbtFromImageClick();
     else if (n == "sbtDeleteActive") sbtDeleteActiveClick();
     else if (n == "sbtDeleteAll") sbtDeleteAllClick();
     else if (n == "chbSynchronize") chbSynchronizeClick();
     else if (n == "btExamples") PopupAtCursor("ExamplesPopupMenu");
     else if (n == "btHelp") PopupAtCursor("HelpPopupMenu");
-    // Start, the history moves, the colour and point-list dialogs, the experiences and the
-    // examples come with their own parts of the workspace.
+    // The colour and point-list dialogs, the experiences and the examples come with their own
+    // parts of the workspace.
 }
 
 void TMainForm::MenuCommand(UINT id) {

@@ -1,6 +1,7 @@
 #pragma once
 // The workspace window: start-up over the host's window, the modal loop, the controls and their
-// texts, and shutdown. What it works on lives in TWorkspaceState.
+// texts, and shutdown. What it works on lives in TWorkspaceState and its TWorkflow; the handlers
+// read the controls into the workflow, call it and show what it did.
 
 #include <windows.h>
 
@@ -65,6 +66,7 @@ class TMainForm {
 
     HWND Handle() const { return hwnd_; }
     TWorkspaceState& State() { return state_; }
+    TWorkflow& Workflow() { return state_.Workflow; }
     const TMainFormComponents& Components() const { return components_; }
     HWND Control(const std::string& name) const;
     HMENU Menu(const std::string& name) const { return components_.Menu(name); }
@@ -91,6 +93,8 @@ class TMainForm {
     void SetLeftTool(uint8_t tool);
     void SetRightTool(uint8_t tool);
     void SetLevel(bool white, uint8_t level);
+    // The options of the controls into the workflow, as Start reads them.
+    void ControlsToWorkflow();
 
     // Handlers.
     void btOKClick();
@@ -101,6 +105,13 @@ class TMainForm {
     void sbtFromImageClick();
     void sbtDeleteActiveClick();
     void sbtDeleteAllClick();
+    void sbtStartClick();
+    void sbtReplaceImageClick();
+    void sbtMoveImageRightClick();
+    void btBackClick();
+    void btForwardClick();
+    void cmbUndoChange();
+    void GoToStep(int32_t n);
     void chbSynchronizeClick();
     void ShowHelpTopic(int topic);
     void ShowHelpContents();
@@ -118,6 +129,12 @@ class TMainForm {
     RECT PaneFrame(int pane) const;
     void CreatePanes();
     void ShowReadout(const TPixelReadout& r);
+    void ApplyTools(TToolChange change);
+    void RepaintRegions(const TRegionRepaint& repaint);
+    void ClickTwin(const std::string& name);
+    void HistoryMoved(TStepMove move);
+    void FillUndoBox();
+    void ShowSecondImageLabel();
     void SetEnabled(const char* name, bool enabled);
     void SetChecked(const char* name, bool checked);
     bool Checked(const char* name) const;

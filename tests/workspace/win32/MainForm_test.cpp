@@ -308,7 +308,7 @@ TEST_F(TMainFormTest, CancelAsksOnlyAfterProcessing) {
     }
     {
         TMainForm form(Options());
-        form.State().Processed = true;
+        form.Workflow().Processed = true;
         int phase = 0;
         TModalResult r = Run(form, [&] {
             if (phase == 0) {
@@ -336,10 +336,10 @@ TEST_F(TMainFormTest, OkWritesTheResultIntoTheExchangeFile) {
         TMainForm form(Options());
         EXPECT_FALSE(IsWindowEnabled(form.Control("btOK")));
         // A processed image: every byte inverted.
-        for (uint8_t& b : form.State().Result.pixels)
+        for (uint8_t& b : form.Workflow().Result.pixels)
             b = static_cast<uint8_t>(255 - b);
-        form.State().Processed = true;
-        form.State().ShownStep = 1;
+        form.Workflow().Processed = true;
+        form.Workflow().History.SetShownStep(1);
         r = Run(form, [&] {
             if (!IsWindowEnabled(form.Control("btOK"))) return false;
             SendMessageA(form.Control("btOK"), BM_CLICK, 0, 0);
@@ -398,7 +398,7 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
     THostWindow host(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     o.host = host.Handle();
     TMainForm form(o);
-    const int w = form.State().Initial.width, h = form.State().Initial.height;
+    const int w = form.Workflow().Initial.width, h = form.Workflow().Initial.height;
     // Button, then the drag in image fractions.
     struct TDraw {
         const char* button;
@@ -442,13 +442,13 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
         }
         return GetTickCount() - heldSince >= holdMs;
     });
-    const TRefRegionList& regions = form.State().Regions;
+    const TRefRegionList& regions = form.Workflow().Regions;
     ASSERT_EQ(regions.Count(), 5);
     std::multiset<int> kinds;
     for (int i = 0; i < regions.Count(); ++i)
         kinds.insert(regions[i]->kind);
     EXPECT_EQ(kinds, (std::multiset<int>{kRegionBlack, kRegionWhite, kRegionGray, kRegionColor, kRegionColor}));
-    EXPECT_EQ(form.State().LeftTool, kToolRegion);
+    EXPECT_EQ(form.Workflow().LeftTool, kToolRegion);
     EXPECT_TRUE(deleteEnabled);
     EXPECT_EQ(x, std::to_string(w / 2));
     // Both white and black regions: no automatic detection to offer.
