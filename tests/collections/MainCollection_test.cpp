@@ -47,7 +47,7 @@ TEST(MainCollection, MissingFileCreatesDefaultCollectionWithTheGrassColours) {
     for (const std::string& configured : {std::string(), folder.File("gone.col")}) {
         std::filesystem::remove(folder.File("default.col"));
         TPaletteList list;
-        TMainCollection collection(list, folder.Path());
+        TMainCollection collection(list, folder.Folder());
         EXPECT_EQ(collection.LoadCollection(configured), TCollectionMessage::None);
         ASSERT_EQ(list.Count(), 2);
         EXPECT_EQ(list[0]->Color, 0x00195C37u);
@@ -63,7 +63,7 @@ TEST(MainCollection, MissingFileLoadsAnExistingDefaultCollectionInsteadOfOverwri
     const auto mine = OneColorFile("my colours", true);
     WriteFileBytes(folder.File("default.col"), mine);
     TPaletteList list;
-    TMainCollection collection(list, folder.Path());
+    TMainCollection collection(list, folder.Folder());
     EXPECT_EQ(collection.LoadCollection(folder.File("moved-away.col")), TCollectionMessage::None);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0]->Comment, "my colours");
@@ -76,7 +76,7 @@ TEST(MainCollection, LoadsWithAndWithoutTrailer) {
     for (bool trailer : {true, false}) {
         WriteFileBytes(folder.File("c.col"), OneColorFile("c", trailer));
         TPaletteList list;
-        TMainCollection collection(list, folder.Path());
+        TMainCollection collection(list, folder.Folder());
         EXPECT_EQ(collection.LoadCollection(folder.File("c.col")), TCollectionMessage::None) << trailer;
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list[0]->Comment, "c");
@@ -95,7 +95,7 @@ TEST(MainCollection, FailedLoadChangesNothing) {
     WriteFileBytes(folder.File("v4.col"), badVersion);
 
     TPaletteList list;
-    TMainCollection collection(list, folder.Path());
+    TMainCollection collection(list, folder.Folder());
     ASSERT_EQ(collection.LoadCollection(folder.File("good.col")), TCollectionMessage::None);
     struct Case {
         const char* file;
@@ -114,7 +114,7 @@ TEST(MainCollection, SaveWritesTrailerAndAFailedSaveKeepsTheOldFile) {
     TScratchFolder folder;
     TPaletteList list;
     list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {1, 2, 3, 0}}, "c")));
-    TMainCollection collection(list, folder.Path());
+    TMainCollection collection(list, folder.Folder());
     ASSERT_EQ(collection.SaveCollection(folder.File("a.col")), TCollectionMessage::None);
     EXPECT_EQ(FileBytes(folder.File("a.col")), OneColorFile("c", true));
     EXPECT_EQ(collection.FileName(), folder.File("a.col"));
@@ -141,7 +141,7 @@ TEST(MainCollection, StartupAndExitUseThePaletteFileNameSetting) {
     TMemoryRegistry registry;
     ASSERT_TRUE(registry.WriteString(kPluginRegistryKey, "PaletteFileName", folder.File("mine.col")));
     TPaletteList list;
-    TMainCollection collection(list, folder.Path());
+    TMainCollection collection(list, folder.Folder());
     EXPECT_EQ(collection.LoadAtStartup(registry), TCollectionMessage::None);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list[0]->Comment, "mine");
@@ -155,7 +155,7 @@ TEST(MainCollection, StartupAndExitUseThePaletteFileNameSetting) {
     // Absent setting: the default collection.
     TMemoryRegistry empty;
     TPaletteList list2;
-    TMainCollection fresh(list2, folder.Path());
+    TMainCollection fresh(list2, folder.Folder());
     EXPECT_EQ(fresh.LoadAtStartup(empty), TCollectionMessage::None);
     EXPECT_EQ(list2.Count(), 2);
     EXPECT_TRUE(std::filesystem::exists(folder.File("default.col")));

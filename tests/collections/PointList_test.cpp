@@ -35,12 +35,12 @@ TEST(PointList, ReadsAndWritesTheStoredLayout) {
     TScratchFolder folder;
     WriteFileBytes(folder.File("PointsWhite.pcl"), ThreePoints());
     TSpaceColorList list;
-    ASSERT_TRUE(LoadWhitePoints(folder.Path(), list));
+    ASSERT_TRUE(LoadWhitePoints(folder.Folder(), list));
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(*list[0], (TSpaceColor{3, {250, 251, 252, 0}}));
     EXPECT_EQ(*list[2], (TSpaceColor{9, {0x1234, 0xFFFF, 0, 0x8000}}));
 
-    ASSERT_TRUE(SaveBlackPoints(folder.Path(), list));
+    ASSERT_TRUE(SaveBlackPoints(folder.Folder(), list));
     TBytes expected;
     expected.text("FCPOINT01.00").zeros(12).i32(3);
     Point(expected, 3, 250, 251, 252, 0);
@@ -72,8 +72,8 @@ TEST(PointList, UnreadableEnvelopeGivesTheDefaults) {
         WriteFileBytes(folder.File("PointsWhite.pcl"), c.bytes);
         WriteFileBytes(folder.File("PointsBlack.pcl"), c.bytes);
         TSpaceColorList white, black;
-        EXPECT_FALSE(LoadWhitePoints(folder.Path(), white)) << c.name;
-        EXPECT_FALSE(LoadBlackPoints(folder.Path(), black)) << c.name;
+        EXPECT_FALSE(LoadWhitePoints(folder.Folder(), white)) << c.name;
+        EXPECT_FALSE(LoadBlackPoints(folder.Folder(), black)) << c.name;
         ASSERT_EQ(white.Count(), 2) << c.name;
         EXPECT_EQ(*white[0], (TSpaceColor{kModeRGB, {255, 255, 255, 0}}));
         EXPECT_EQ(*white[1], (TSpaceColor{kModeCMYK, {242, 247, 247, 255}}));
@@ -84,7 +84,7 @@ TEST(PointList, UnreadableEnvelopeGivesTheDefaults) {
     // Missing files and an empty path.
     TScratchFolder empty;
     TSpaceColorList white;
-    EXPECT_FALSE(LoadWhitePoints(empty.Path(), white));
+    EXPECT_FALSE(LoadWhitePoints(empty.Folder(), white));
     EXPECT_EQ(white.Count(), 2);
     TSpaceColorList untouched;
     untouched.Add(std::make_unique<TSpaceColor>());
@@ -154,7 +154,7 @@ TEST(PointList, FailedSaveKeepsTheOldFile) {
     std::filesystem::create_directory(folder.File("PointsWhite.pcl.new"));
     TSpaceColorList list;
     SetDefaultWhitePoints(list);
-    EXPECT_FALSE(SaveWhitePoints(folder.Path(), list));
+    EXPECT_FALSE(SaveWhitePoints(folder.Folder(), list));
     EXPECT_EQ(FileBytes(folder.File("PointsWhite.pcl")), ThreePoints().bytes());
     EXPECT_FALSE(SavePointList("", list));
 }

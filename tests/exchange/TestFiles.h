@@ -1,38 +1,19 @@
 #pragma once
 // Scratch files for the exchange tests, and exchange files built byte by byte.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "FileMapping.h"
+#include "ScratchFolder.h"
 
 namespace exchange_test {
 
-// A fresh folder per test, removed afterwards.
-class TScratch {
-  public:
-    TScratch() {
-        static std::atomic<int> counter{0};
-        std::random_device rd;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("tintgate-exchange-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    ~TScratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
-
-  private:
-    std::filesystem::path dir_;
-};
+using TScratch = TScratchFolder;
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);

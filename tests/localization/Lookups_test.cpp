@@ -5,7 +5,7 @@
 #include "Language.h"
 #include "LanguageChoice.h"
 #include "PathUtil.h"
-#include "TestFiles.h"
+#include "ScratchFolder.h"
 #include "XLanguage.h"
 
 namespace {

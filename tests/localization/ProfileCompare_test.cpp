@@ -10,7 +10,7 @@
 #include "PathUtil.h"
 #include "ProfileCases.h"
 #include "ProfileFile.h"
-#include "TestFiles.h"
+#include "ScratchFolder.h"
 #include "XLanguageWin32.h"
 
 namespace {

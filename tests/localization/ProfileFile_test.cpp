@@ -2,7 +2,7 @@
 
 #include "ProfileCases.h"
 #include "ProfileFile.h"
-#include "TestFiles.h"
+#include "ScratchFolder.h"
 
 TEST(ProfileFile, AwkwardFilesReadAsTheProfileFunctionsDo) {
     for (const TProfileCase& c : ProfileCases()) {

@@ -1,21 +1,21 @@
 #pragma once
-// A scratch folder per test, removed afterwards.
-
-#include <gtest/gtest.h>
+// A fresh folder for one test, removed with everything in it afterwards.
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
+#include <system_error>
 
 class TScratchFolder {
   public:
     TScratchFolder() {
         static std::atomic<int> counter{0};
-        auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name =
-            std::string("tg_loc_") + (info ? info->name() : "x") + "_" + std::to_string(counter++);
-        path_ = std::filesystem::temp_directory_path() / name;
+        // Test programs run in parallel under CTest: the random part keeps their folders apart.
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("tintgate-test-" + std::to_string(rd()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
     }
@@ -23,10 +23,15 @@ class TScratchFolder {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
+    TScratchFolder(const TScratchFolder&) = delete;
+    TScratchFolder& operator=(const TScratchFolder&) = delete;
+
     std::string Folder() const { return path_.string(); }
+    std::filesystem::path Path(const std::string& name) const { return path_ / name; }
+    std::string File(const std::string& name) const { return Path(name).string(); }
     // Writes the bytes as they are (no newline translation) and returns the full path.
     std::string Write(const std::string& relative, const std::string& bytes) const {
-        auto p = path_ / std::filesystem::path(relative);
+        const auto p = path_ / std::filesystem::path(relative);
         std::filesystem::create_directories(p.parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
