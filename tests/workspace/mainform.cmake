@@ -4,10 +4,13 @@ target_link_libraries(mainform_tests PRIVATE workspace_startup)
 
 if(WIN32 AND TARGET Color)
   tintgate_test(mainform_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm_test.cpp
-                ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorExe_test.cpp ${TINTGATE_COLOR_RC})
+                ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorExe_test.cpp
+                ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormWorkflow_test.cpp ${TINTGATE_COLOR_RC})
   target_include_directories(mainform_window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(mainform_window_tests PRIVATE workspace_mainform_win32)
   target_compile_definitions(mainform_window_tests PRIVATE
     TINTGATE_COLOR_EXE="$<TARGET_FILE:Color>" TINTGATE_LANGUAGE_DIR="${TINTGATE_LANGUAGE_DIR}")
   add_dependencies(mainform_window_tests Color)
+  # The tests move the real mouse pointer.
+  set_tests_properties(mainform_window_tests PROPERTIES RESOURCE_LOCK tintgate_desktop)
 endif()

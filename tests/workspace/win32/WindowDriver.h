@@ -161,3 +161,62 @@ class THostWindow {
   private:
     HWND hwnd_ = nullptr;
 };
+
+// Real mouse input at a screen point, as a user's hand gives it (extra information 7).
+inline void MouseAt(int x, int y) {
+    SetCursorPos(x, y);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>((x * 65536LL + sw - 1) / sw),
+                static_cast<DWORD>((y * 65536LL + sh - 1) / sh), 0, 7);
+}
+
+inline void MouseInClient(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    MouseAt(p.x, p.y);
+}
+
+inline BOOL CALLBACK FindPopupMenu(HWND h, LPARAM lp) {
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (std::string(cls) == "#32768" && IsWindowVisible(h)) {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits (on its own thread, as the menu's loop holds the window's) for a pop-up menu of
+// `count` entries of equal height and clicks entry `index` with the mouse.
+class TPopupChooser {
+  public:
+    TPopupChooser(int index, int count) {
+        thread_ = std::thread([this, index, count] {
+            for (int waited = 0; waited < 10000; waited += 20) {
+                HWND menu = nullptr;
+                EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+                RECT r;
+                if (menu && GetWindowRect(menu, &r) && r.bottom > r.top) {
+                    const int x = (r.left + r.right) / 2;
+                    const int y = r.top + static_cast<int>((r.bottom - r.top) * (2 * index + 1) / (2 * count));
+                    MouseAt(x, y);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+                    clicked_ = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~TPopupChooser() { thread_.join(); }
+    TPopupChooser(const TPopupChooser&) = delete;
+    TPopupChooser& operator=(const TPopupChooser&) = delete;
+    bool Clicked() const { return clicked_; }
+
+  private:
+    std::atomic<bool> clicked_{false};
+    std::thread thread_;
+};

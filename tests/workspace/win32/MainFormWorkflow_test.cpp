@@ -1,0 +1,234 @@
+// The correction workflow and the undo history through the window's controls: what a click does
+// to the workflow, and what the panes, labels and enabled states then show. The rules themselves
+// are pinned without a window (Workflow_test, History_test).
+#include "MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include "ApplyCorrection.h"
+#include "Stream.h"
+#include "WindowDriver.h"
+#include "WorkspaceFixtures.h"
+
+namespace {
+
+struct TWorkflowWindowTest : testing::Test {
+    TProgramFolder folder;
+    TMemoryRegistry registry;
+    TBoxAnswerer boxes{IDNO};
+
+    void SetUp() override {
+        folder.Write("Language/Russian.ini", LanguageFileText("ru", 1049));
+        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
+                                   folder.File("Language/English.ini"));
+        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        // Settings of an earlier run: no introduction.
+        TMemoryStream s;
+        s.WriteU32(8);
+        s.Write("QZPLUGIN", 8);
+        s.WriteU32(28);
+        WriteSettingsRecord(s, TSettingsBlob{});
+        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(s.Bytes().size()));
+        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
+    }
+    TMainFormOptions Options() {
+        TMainFormOptions o;
+        o.programFile = folder.File("Color.exe");
+        o.args = {folder.File("image.tmp")};
+        o.registry = &registry;
+        return o;
+    }
+    // Runs the steps one per tick once the window is up, then closes it.
+    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
+        size_t next = 0;
+        int ticks = 0;
+        TScript script([&] {
+            if (!form.Shown() || ++ticks < 5) return false;
+            if (next < steps.size()) {
+                if (steps[next]()) ++next;
+                return false;
+            }
+            form.Close(TModalResult::Cancel);
+            return true;
+        });
+        form.ShowModal();
+        EXPECT_EQ(next, steps.size()) << "not every step ran";
+    }
+    static void Click(TMainForm& form, const char* name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
+    static bool Enabled(TMainForm& form, const char* name) { return IsWindowEnabled(form.Control(name)) != FALSE; }
+    static int UndoCount(TMainForm& form) {
+        return static_cast<int>(SendMessageA(form.Control("cmbUndo"), CB_GETCOUNT, 0, 0));
+    }
+    static int UndoSelection(TMainForm& form) {
+        return static_cast<int>(SendMessageA(form.Control("cmbUndo"), CB_GETCURSEL, 0, 0));
+    }
+    static std::string UndoText(TMainForm& form, int i) {
+        char text[128] = {};
+        SendMessageA(form.Control("cmbUndo"), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+    // A user's choice in the drop-down list.
+    static void ChooseUndo(TMainForm& form, int i) {
+        HWND undo = form.Control("cmbUndo");
+        SendMessageA(undo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(undo), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(undo));
+    }
+    static void AddRegion(TMainForm& form, uint8_t kind, TRect r) {
+        CreateRegionFromRect(form.Workflow().Regions, r, kind, TSpaceColor{});
+        form.LeftPane().PaintPane();
+    }
+};
+
+} // namespace
+
+TEST_F(TWorkflowWindowTest, StartShowsTheProcessedStepAndTwiceKeepsOneCorrection) {
+    TMainForm form(Options());
+    TWorkflow& w = form.Workflow();
+    EXPECT_FALSE(Enabled(form, "btOK"));
+    EXPECT_FALSE(form.RightPane().ImagePresent());
+    bool okAfterStart = false;
+    std::string label;
+    int levelClicks = 0;
+    std::unique_ptr<TPopupChooser> chooser;
+    Run(form, {
+                  [&] {
+                      // No regions, no auto-correction: the identity, yet a processed image.
+                      Click(form, "sbtStart");
+                      return true;
+                  },
+                  [&] {
+                      okAfterStart = Enabled(form, "btOK");
+                      label = TextOf(form.Control("lbSecondImage"));
+                      return true;
+                  },
+                  [&] {
+                      // The level button's menu, entry "deep", chosen with the mouse.
+                      if (!chooser) {
+                          chooser = std::make_unique<TPopupChooser>(4, 5);
+                          PostMessageA(form.Control("btBlackLevel"), BM_CLICK, 0, 0);
+                          return false;
+                      }
+                      return w.BlackLevel == kLevelDeep || ++levelClicks > 200;
+                  },
+                  [&] {
+                      AddRegion(form, kRegionWhite, {10, 12, 14, 15});
+                      Click(form, "sbtStart");
+                      return true;
+                  },
+              });
+    EXPECT_TRUE(okAfterStart);
+    EXPECT_EQ(label, "Processed image (step 1)");
+    EXPECT_EQ(w.BlackLevel, kLevelDeep);
+    EXPECT_EQ(TextOf(form.Control("btBlackLevel")), "deep");
+    // The second Start at step 0 replaced the first one's correction.
+    EXPECT_EQ(w.History.Corrections().Count(), 1);
+    EXPECT_EQ(UndoCount(form), 1);
+    EXPECT_TRUE(form.RightPane().ImagePresent());
+    TBgrImage expected = w.Initial;
+    ApplyCorrection(w.Initial.Desc(), expected.Desc(), *w.History.Corrections()[0]);
+    EXPECT_EQ(w.Result.pixels, expected.pixels);
+    EXPECT_NE(w.Result.pixels, w.Initial.pixels);
+}
+
+TEST_F(TWorkflowWindowTest, FromImageToolAndTheDisabledAutoCorrectionBox) {
+    TMainForm form(Options());
+    TWorkflow& w = form.Workflow();
+    bool rightBefore = true, boxEnabled = true, boxChecked = false;
+    Run(form, {
+                  [&] {
+                      Click(form, "sbtFromImage");
+                      SendMessageA(form.Control("chbAutocorrection"), BM_SETCHECK, BST_CHECKED, 0);
+                      AddRegion(form, kRegionWhite, {10, 12, 14, 15});
+                      AddRegion(form, kRegionBlack, {0, 0, 3, 3});
+                      return true;
+                  },
+                  [&] {
+                      rightBefore = form.RightPane().Tool() == kToolFromImage;
+                      boxEnabled = Enabled(form, "chbAutocorrection");
+                      boxChecked = SendMessageA(form.Control("chbAutocorrection"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                      Click(form, "sbtStart");
+                      return true;
+                  },
+              });
+    EXPECT_EQ(form.LeftPane().Tool(), kToolFromImage);
+    EXPECT_FALSE(rightBefore); // no processed image yet
+    EXPECT_EQ(form.RightPane().Tool(), kToolFromImage);
+    EXPECT_EQ(w.RightTool, kToolFromImage);
+    EXPECT_FALSE(boxEnabled);
+    EXPECT_TRUE(boxChecked);
+    EXPECT_TRUE(w.AutoCorrection); // read although disabled
+}
+
+TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
+    TMainForm form(Options());
+    TWorkflow& w = form.Workflow();
+    std::vector<std::vector<uint8_t>> stepImage{w.Initial.pixels};
+    const TRect whites[] = {{10, 12, 14, 15}, {20, 3, 26, 8}, {33, 20, 38, 28}};
+    std::vector<std::function<bool()>> steps;
+    for (const TRect& r : whites) {
+        steps.push_back([&, r] {
+            AddRegion(form, kRegionWhite, r);
+            Click(form, "sbtStart");
+            Click(form, "sbtReplaceImage");
+            stepImage.push_back(w.Initial.pixels);
+            return true;
+        });
+    }
+    std::string labelAfterBack;
+    bool regionsAfterBack = true, forwardEnabled = false, moveRightEnabled = false;
+    steps.push_back([&] {
+        EXPECT_EQ(UndoCount(form), 4);
+        EXPECT_EQ(UndoText(form, 3), "Step 3");
+        EXPECT_FALSE(Enabled(form, "btForward"));
+        AddRegion(form, kRegionGray, {1, 1, 5, 5});
+        ChooseUndo(form, 1); // back from 3 to 1: the host's image again and correction 0
+        return true;
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(w.CurrentStep(), 1);
+        EXPECT_EQ(w.Initial.pixels, stepImage[1]);
+        regionsAfterBack = w.Regions.Count() > 0;
+        labelAfterBack = TextOf(form.Control("lbSecondImage"));
+        forwardEnabled = Enabled(form, "btForward");
+        moveRightEnabled = Enabled(form, "sbtMoveImageRight");
+        Click(form, "btForward");
+        Click(form, "btForward");
+        return true;
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(w.CurrentStep(), 3);
+        EXPECT_EQ(UndoSelection(form), 3);
+        EXPECT_EQ(w.Initial.pixels, stepImage[3]);
+        Click(form, "btBack");
+        Click(form, "btBack");
+        return true;
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(w.Initial.pixels, stepImage[1]);
+        // The right pane still shows step 3; Replace image makes it the next step.
+        Click(form, "sbtReplaceImage");
+        return true;
+    });
+    steps.push_back([&] {
+        EXPECT_EQ(w.CurrentStep(), 3);
+        EXPECT_EQ(UndoCount(form), 4);
+        EXPECT_EQ(w.Initial.pixels, stepImage[3]);
+        ChooseUndo(form, 1);
+        Click(form, "sbtMoveImageRight");
+        return true;
+    });
+    Run(form, steps);
+    ASSERT_EQ(stepImage.size(), 4u);
+    EXPECT_NE(stepImage[1], stepImage[0]);
+    EXPECT_NE(stepImage[3], stepImage[1]);
+    EXPECT_FALSE(regionsAfterBack);
+    EXPECT_EQ(labelAfterBack, "Processed image (step 3)");
+    EXPECT_TRUE(forwardEnabled);
+    EXPECT_TRUE(moveRightEnabled);
+    // Move image right: the right pane shows step 1.
+    EXPECT_EQ(w.ShownStep(), 1);
+    EXPECT_EQ(w.Result.pixels, stepImage[1]);
+    EXPECT_EQ(TextOf(form.Control("lbSecondImage")), "Processed image (step 1)");
+}
