@@ -1,0 +1,171 @@
+// The main job as an editor's user does it: filterhost runs Tintgate.8bf on an image, the module
+// starts Color.exe, and this program, in a process of its own, works the workspace window with
+// real mouse input: two regions drawn on the left pane, the levels chosen in the level menu,
+// Start, then OK (the host takes the corrected image), Cancel or closing the window (it does not).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "MainJobFixture.h"
+#include "Registry.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "Win32Registry.h"
+#include "WindowDriver.h"
+
+namespace {
+
+using namespace mainjob;
+
+struct TMainJob : testing::Test {
+    std::wstring program, images;
+
+    void SetUp() override {
+        // The installed program folder: Color.exe beside its language files.
+        program = NewFolder(L"Chromira Plugin");
+        ASSERT_TRUE(CopyFileW(Wide(TINTGATE_COLOR_EXE).c_str(), (program + L"\\Color.exe").c_str(), FALSE));
+        CreateDirectoryW((program + L"\\Language").c_str(), nullptr);
+        for (const char* f : {"English.ini", "Russian.ini"})
+            ASSERT_TRUE(CopyFileW(Wide(std::string(TINTGATE_LANGUAGE_DIR) + "/" + f).c_str(),
+                                  (program + L"\\Language\\" + Wide(f)).c_str(), FALSE));
+        const std::wstring exe = program + L"\\Color.exe";
+        SetProgramPathValue(&exe);
+        // A user who has run the workspace before, in English: no introduction.
+        TWin32Registry user(TWin32Registry::TRoot::CurrentUser);
+        user.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        ASSERT_TRUE(SaveSettings(user, TSettingsBlob{}));
+        images = NewFolder(L"main job");
+        input.width = kWidth;
+        input.height = kHeight;
+        input.rgb = CastImageRgb();
+        ASSERT_TRUE(WriteBmp(images + L"\\cast.bmp", input));
+    }
+
+    struct THost {
+        PROCESS_INFORMATION pi{};
+        HANDLE output = nullptr;
+    };
+    THost StartHost(const std::wstring& out) {
+        THost h;
+        std::wstring cmd = Quote(FilterHostFile()) + L" " + Quote(ModuleFile()) + L" " +
+                           Quote(images + L"\\cast.bmp") + L" " + Quote(out);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &h.pi));
+        return h;
+    }
+    static DWORD WaitHost(THost& h, DWORD ms = 60000) {
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(h.pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(h.pi.hProcess, &code);
+        else TerminateProcess(h.pi.hProcess, 99);
+        CloseHandle(h.pi.hThread);
+        CloseHandle(h.pi.hProcess);
+        return code;
+    }
+    static BOOL CALLBACK Visit(HWND hwnd, LPARAM lp) {
+        if (IsWindowVisible(hwnd) && NameOf(hwnd) == "MainForm") {
+            *reinterpret_cast<HWND*>(lp) = hwnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    // The workspace window once it is up with its controls.
+    static HWND FindWorkspace(DWORD ms = 30000) {
+        for (DWORD waited = 0; waited < ms; waited += 50) {
+            HWND form = nullptr;
+            EnumWindows(Visit, reinterpret_cast<LPARAM>(&form));
+            if (form && FindNamed(form, "PaintBox1") && IsWindowVisible(FindNamed(form, "PaintBox1"))) {
+                Sleep(300); // let it finish showing
+                return form;
+            }
+            Sleep(50);
+        }
+        return nullptr;
+    }
+    static bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
+        for (DWORD waited = 0; waited < ms; waited += 20) {
+            if (done()) return true;
+            Sleep(20);
+        }
+        return done();
+    }
+    static void Drag(HWND box, const TDrag& d) {
+        MouseInClient(box, d.x0, d.y0);
+        Sleep(60);
+        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+        Sleep(60);
+        MouseInClient(box, (d.x0 + d.x1) / 2, (d.y0 + d.y1) / 2);
+        Sleep(60);
+        MouseInClient(box, d.x1, d.y1);
+        Sleep(60);
+        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+        Sleep(150);
+    }
+    static bool ChooseLevel(HWND button, int level, const char* caption) {
+        TPopupChooser chooser(level, 5);
+        PostMessageA(button, BM_CLICK, 0, 0);
+        return WaitFor([&] { return TextOf(button) == caption; });
+    }
+    // Regions, levels and Start, as a user does them; true once OK is enabled.
+    static bool CorrectAndStart(HWND form) {
+        HWND box = FindNamed(form, "PaintBox1");
+        PostMessageA(FindNamed(form, "sbtRefWhiteV"), BM_CLICK, 0, 0);
+        Sleep(150);
+        Drag(box, kWhiteDrag);
+        PostMessageA(FindNamed(form, "sbtRefBlackV"), BM_CLICK, 0, 0);
+        Sleep(150);
+        Drag(box, kBlackDrag);
+        EXPECT_TRUE(ChooseLevel(FindNamed(form, "btWhiteLevel"), kWhiteLevel, kWhiteLevelName));
+        EXPECT_TRUE(ChooseLevel(FindNamed(form, "btBlackLevel"), kBlackLevel, kBlackLevelName));
+        HWND ok = FindNamed(form, "btOK");
+        EXPECT_FALSE(IsWindowEnabled(ok));
+        PostMessageA(FindNamed(form, "sbtStart"), BM_CLICK, 0, 0);
+        return WaitFor([&] { return IsWindowEnabled(ok) != FALSE; });
+    }
+
+    TRgbImage input;
+};
+
+} // namespace
+
+TEST_F(TMainJob, OkHandsTheCorrectedImageToTheHost) {
+    const std::wstring out = images + L"\\corrected.bmp";
+    THost host = StartHost(out);
+    HWND form = FindWorkspace();
+    ASSERT_NE(form, nullptr) << "no workspace window";
+    ASSERT_TRUE(CorrectAndStart(form));
+    EXPECT_EQ(TextOf(FindNamed(form, "lbSecondImage")), "Processed image (step 1)");
+    PostMessageA(FindNamed(form, "btOK"), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitHost(host), 0u);
+    TRgbImage output;
+    ASSERT_TRUE(ReadBmp(out, output));
+    ASSERT_EQ(output.width, kWidth);
+    ASSERT_EQ(output.height, kHeight);
+    // The same Start computed here, which the native run checks against colorcli.
+    const std::vector<uint8_t> expected = ExpectedCorrectionRgb();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_NE(expected, input.rgb);
+    EXPECT_TRUE(output.rgb == expected) << "the host's image is not the corrected one";
+}
+
+TEST_F(TMainJob, CancelAndClosingLeaveTheHostImageAlone) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "closing the window");
+        const std::wstring out = images + (cancel ? L"\\cancelled.bmp" : L"\\closed.bmp");
+        TBoxAnswerer boxes(IDYES); // "The processed image will be lost..." answered Yes
+        THost host = StartHost(out);
+        HWND form = FindWorkspace();
+        ASSERT_NE(form, nullptr) << "no workspace window";
+        ASSERT_TRUE(CorrectAndStart(form));
+        if (cancel) PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
+        else PostMessageA(form, WM_CLOSE, 0, 0);
+        // filterhost: the filter reported the user's cancel; it writes the host's image as it is.
+        EXPECT_EQ(WaitHost(host), 2u);
+        TRgbImage output;
+        ASSERT_TRUE(ReadBmp(out, output));
+        EXPECT_TRUE(output.rgb == input.rgb) << "the host's image changed";
+        EXPECT_EQ(boxes.Count(), cancel ? 1u : 0u);
+    }
+}
