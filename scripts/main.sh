@@ -1,15 +1,38 @@
 #!/usr/bin/env bash
-# The main job: installs what the build needs, builds the release flavour, gives a real photograph
-# a colour cast and lets colorcli take it out again with a white and a black reference region.
+# The main job: installs what the build needs, builds the Windows programs and the release flavour,
+# gives a real photograph a colour cast and opens it in the workspace as a photo editor would:
+# filterhost.exe runs the filter module Tintgate.8bf on it, the module starts Color.exe, and the
+# user corrects the photo in the workspace window. OK writes the corrected photo; Cancel or
+# closing the window leaves it as it was.
 #
 # The photograph is skimage/data/coffee.png, a sample image of scikit-image, taken from Debian's
 # python3-skimage package: the .deb is fetched with `apt-get download` into build/sample-photos/
 # and unpacked there with `dpkg-deb -x`; nothing is installed.
 #
-# Usage: scripts/main.sh        Output: out/corrected.png (the path is printed at the end)
+# Usage: scripts/main.sh         the workspace on $DISPLAY; output out/corrected-workspace.png
+#        scripts/main.sh --cli   no window: colorcli takes the cast out with a white and a black
+#                                reference region; output out/corrected.png
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build}
+
+mode=workspace
+case ${1:-} in
+  "") ;;
+  --cli) mode=cli ;;
+  -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "main.sh: unknown option $1 (use --cli or nothing)" >&2; exit 2 ;;
+esac
+
+if [[ $mode == workspace && -z ${DISPLAY:-} ]]; then
+  cat >&2 <<'EOF'
+main.sh: the workspace is a window and needs a display, but DISPLAY is not set.
+  Run it on a virtual screen:   xvfb-run -a -s "-screen 0 1280x1024x24" scripts/main.sh
+  (and look at it through a VNC server such as x11vnc on that screen), or from a desktop session,
+  or over ssh -X. Without any display, the engine alone:   scripts/main.sh --cli
+EOF
+  exit 1
+fi
 
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh" release
@@ -47,9 +70,68 @@ cast="$root/out/cast.png"
 convert "$photo" -channel R -evaluate multiply 0.82 -channel G -evaluate multiply 0.94 \
   -channel B -evaluate add 6% +channel -depth 8 "PNG24:$cast"
 
-# White reference: the white lip of the cup at the top (600 x 400 photo); black reference: the
-# dark table corner at the top left.
-white=250,20,330,32
-black=0,0,60,60
-"$colorcli" solve "$cast" --white "$white" --black "$black" --out "$root/out/corrected.png"
-echo "$root/out/corrected.png"
+if [[ $mode == cli ]]; then
+  # White reference: the white lip of the cup at the top (600 x 400 photo); black reference: the
+  # dark table corner at the top left.
+  white=250,20,330,32
+  black=0,0,60,60
+  "$colorcli" solve "$cast" --white "$white" --black "$black" --out "$root/out/corrected.png"
+  echo "$root/out/corrected.png"
+  exit 0
+fi
+
+"$root/scripts/build.sh" win32
+win="$build/win32"
+
+# A Wine prefix of its own with the deliverables installed as the installer would: a program
+# folder with Color.exe and its language files, and the registry value the module reads.
+export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
+if [[ ! -f $WINEPREFIX/system.reg ]]; then
+  mkdir -p "$WINEPREFIX"
+  echo "main.sh: creating the Wine prefix $WINEPREFIX (once)"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+program="$WINEPREFIX/drive_c/Program Files (x86)/Chromira Plugin"
+[[ -d $WINEPREFIX/drive_c/Program\ Files\ \(x86\) ]] || program="$WINEPREFIX/drive_c/Program Files/Chromira Plugin"
+mkdir -p "$program/Language"
+cp "$win/bin/Color.exe" "$program/"
+cp "$win/bin/Language/"*.ini "$program/Language/"
+mkdir -p "$build/mainjob"
+cp "$win/src/bridge/Tintgate.8bf" "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
+# The module is 32-bit and reads the 32-bit view of the registry: write it from 32-bit reg.exe.
+reg32='C:\windows\system32\reg.exe'
+[[ -f $WINEPREFIX/drive_c/windows/syswow64/reg.exe ]] && reg32='C:\windows\syswow64\reg.exe'
+wine "$reg32" add 'HKLM\SOFTWARE\Brenholt\Photo Plugins\Chromira' /ve /t REG_SZ \
+  /d "$(winepath -w "$program/Color.exe")" /f >/dev/null
+
+# A new user gets the English texts (the workspace's own default is the Russian file); a language
+# chosen in the workspace stays.
+if ! wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName >/dev/null 2>&1; then
+  wine reg add 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName /t REG_SZ /d English.ini /f >/dev/null
+fi
+
+# The host reads and writes BMP files.
+convert "$cast" -depth 8 "BMP3:$build/mainjob/cast.bmp"
+result_bmp="$build/mainjob/corrected.bmp"
+rm -f "$result_bmp"
+cat <<EOF
+main.sh: opening the photo with its colour cast in the workspace window on display $DISPLAY.
+  Left pane: the photo. Press the button of "White point (region)" and drag a rectangle over the
+  white lip of the cup, the one of "Black point (region)" and drag over the dark table corner at
+  the top left, then Start. The right pane shows the
+  corrected photo. OK writes it; Cancel leaves the photo as it was.
+EOF
+set +e
+wine "$build/mainjob/filterhost.exe" "$(winepath -w "$build/mainjob/Tintgate.8bf")" \
+  "$(winepath -w "$build/mainjob/cast.bmp")" "$(winepath -w "$result_bmp")"
+status=$?
+set -e
+case $status in
+  0)
+    convert "$result_bmp" "PNG24:$root/out/corrected-workspace.png"
+    echo "$root/out/corrected-workspace.png"
+    ;;
+  2) echo "main.sh: cancelled in the workspace; the photo is unchanged ($cast)" ;;
+  *) echo "main.sh: filterhost ended with status $status" >&2; exit "$status" ;;
+esac
