@@ -608,7 +608,8 @@ void TMainForm::GoToStep(int32_t n) {
 }
 
 void TMainForm::HistoryMoved(TStepMove move) {
-    if (move == TStepMove::ReloadFailed) Ask(Message(2), MB_OK | MB_ICONERROR);
+    // The host's image could not be read again: the step stays as it was.
+    if (move == TStepMove::ReloadFailed) Ask(Message(5), MB_OK | MB_ICONERROR);
     // The entries and their selection follow the history whatever happened.
     FillUndoBox();
     if (move != TStepMove::Moved) return;

@@ -232,3 +232,27 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
     EXPECT_EQ(w.Result.pixels, stepImage[1]);
     EXPECT_EQ(TextOf(form.Control("lbSecondImage")), "Processed image (step 1)");
 }
+
+TEST_F(TWorkflowWindowTest, BackWhenTheHostImageCannotBeReadAgainKeepsTheStep) {
+    TMainForm form(Options());
+    TWorkflow& w = form.Workflow();
+    std::vector<uint8_t> atStep1;
+    Run(form, {
+                  [&] {
+                      AddRegion(form, kRegionWhite, {10, 12, 14, 15});
+                      Click(form, "sbtStart");
+                      Click(form, "sbtReplaceImage");
+                      atStep1 = w.Initial.pixels;
+                      // The exchange file now holds another size: no image to go back to.
+                      folder.WriteBytes("image.tmp", ExchangeBytes(20, 30));
+                      Click(form, "btBack");
+                      return true;
+                  },
+                  [&] { return boxes.Count() > 0; },
+              });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], "The operation could not be completed.");
+    EXPECT_EQ(w.CurrentStep(), 1);
+    EXPECT_EQ(UndoSelection(form), 1);
+    EXPECT_EQ(w.Initial.pixels, atStep1);
+}
