@@ -37,7 +37,7 @@ inline std::vector<uint8_t> CastImageRgb() {
             const int noise = int((seed >> 16) % 9) - 4;
             int v = 40 + (x * 110) / kWidth + (y * 50) / kHeight + noise;
             if (x >= 110 && x < 160 && y >= 15 && y < 50) v = 215 + noise; // the cup
-            if (x < 40 && y >= 85) v = 12 + noise / 2;                       // the shadow
+            if (x < 40 && y >= 85) v = 12 + noise / 2;                     // the shadow
             // The cast: red and green lose gain, blue gets an offset.
             uint8_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
             p[0] = uint8_t(std::clamp(v * 82 / 100, 0, 255));
@@ -91,8 +91,10 @@ inline std::vector<uint8_t> ExpectedCorrectionRgb() {
     w.WhitePointIndex = 0;
     w.BlackPointIndex = 0;
     const TSpaceColor none{};
-    CreateRegionFromRect(w.Regions, {kWhiteDrag.x0, kWhiteDrag.y0, kWhiteDrag.x1, kWhiteDrag.y1}, kRegionWhite, none);
-    CreateRegionFromRect(w.Regions, {kBlackDrag.x0, kBlackDrag.y0, kBlackDrag.x1, kBlackDrag.y1}, kRegionBlack, none);
+    CreateRegionFromRect(w.Regions, {kWhiteDrag.x0, kWhiteDrag.y0, kWhiteDrag.x1, kWhiteDrag.y1},
+                         kRegionWhite, none);
+    CreateRegionFromRect(w.Regions, {kBlackDrag.x0, kBlackDrag.y0, kBlackDrag.x1, kBlackDrag.y1},
+                         kRegionBlack, none);
     if (w.Start().result != TStartResult::Done) return {};
     return ToRgb(w.Result);
 }

@@ -53,13 +53,16 @@ struct TMainJob : testing::Test {
                            Quote(images + L"\\cast.bmp") + L" " + Quote(out);
         STARTUPINFOW si{};
         si.cb = sizeof si;
-        EXPECT_TRUE(CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &h.pi));
+        EXPECT_TRUE(
+            CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &h.pi));
         return h;
     }
     static DWORD WaitHost(THost& h, DWORD ms = 60000) {
         DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(h.pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(h.pi.hProcess, &code);
-        else TerminateProcess(h.pi.hProcess, 99);
+        if (WaitForSingleObject(h.pi.hProcess, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(h.pi.hProcess, &code);
+        else
+            TerminateProcess(h.pi.hProcess, 99);
         CloseHandle(h.pi.hThread);
         CloseHandle(h.pi.hProcess);
         return code;
@@ -159,8 +162,10 @@ TEST_F(TMainJob, CancelAndClosingLeaveTheHostImageAlone) {
         HWND form = FindWorkspace();
         ASSERT_NE(form, nullptr) << "no workspace window";
         ASSERT_TRUE(CorrectAndStart(form));
-        if (cancel) PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
-        else PostMessageA(form, WM_CLOSE, 0, 0);
+        if (cancel)
+            PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
+        else
+            PostMessageA(form, WM_CLOSE, 0, 0);
         // filterhost: the filter reported the user's cancel; it writes the host's image as it is.
         EXPECT_EQ(WaitHost(host), 2u);
         TRgbImage output;

@@ -29,7 +29,8 @@ struct TWorkflowWindowTest : testing::Test {
         s.Write("QZPLUGIN", 8);
         s.WriteU32(28);
         WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(s.Bytes().size()));
+        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
+                              static_cast<int32_t>(s.Bytes().size()));
         registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
     }
     TMainFormOptions Options() {
@@ -56,7 +57,9 @@ struct TWorkflowWindowTest : testing::Test {
         EXPECT_EQ(next, steps.size()) << "not every step ran";
     }
     static void Click(TMainForm& form, const char* name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
-    static bool Enabled(TMainForm& form, const char* name) { return IsWindowEnabled(form.Control(name)) != FALSE; }
+    static bool Enabled(TMainForm& form, const char* name) {
+        return IsWindowEnabled(form.Control(name)) != FALSE;
+    }
     static int UndoCount(TMainForm& form) {
         return static_cast<int>(SendMessageA(form.Control("cmbUndo"), CB_GETCOUNT, 0, 0));
     }
@@ -65,7 +68,8 @@ struct TWorkflowWindowTest : testing::Test {
     }
     static std::string UndoText(TMainForm& form, int i) {
         char text[128] = {};
-        SendMessageA(form.Control("cmbUndo"), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        SendMessageA(form.Control("cmbUndo"), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(text));
         return text;
     }
     // A user's choice in the drop-down list.
@@ -147,7 +151,8 @@ TEST_F(TWorkflowWindowTest, FromImageToolAndTheDisabledAutoCorrectionBox) {
                   [&] {
                       rightBefore = form.RightPane().Tool() == kToolFromImage;
                       boxEnabled = Enabled(form, "chbAutocorrection");
-                      boxChecked = SendMessageA(form.Control("chbAutocorrection"), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                      boxChecked =
+                          SendMessageA(form.Control("chbAutocorrection"), BM_GETCHECK, 0, 0) == BST_CHECKED;
                       Click(form, "sbtStart");
                       return true;
                   },
