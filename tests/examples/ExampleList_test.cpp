@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ByteBuilder.h"
+#include "ScratchFolder.h"
 #include "ExampleList.h"
 
 namespace fs = std::filesystem;
@@ -67,23 +68,6 @@ std::vector<uint8_t> Save(TPluginExample& ex) {
     return s.Bytes();
 }
 
-class TempDir {
-  public:
-    explicit TempDir(const std::string& tag) {
-        path_ = fs::temp_directory_path() /
-                ("tg_show_" + tag + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    fs::path path_;
-};
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -287,7 +271,7 @@ TEST(ExampleShowFile, SavedAndLoadedAgainIsIdentical) {
 // ---- Files on disk ----
 
 TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
-    TempDir a("a"), b("b");
+    TScratchFolder a, b;
     TPluginExample ex;
     auto f = std::make_unique<TShowCmdOpenFile>();
     f->FileName = b.File("pic.jpg");
@@ -310,7 +294,7 @@ TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
 }
 
 TEST(ExampleShowFiles, FailedLoadEmptiesTheFileNameAndNamesThePath) {
-    TempDir dir("d");
+    TScratchFolder dir;
     const std::string path = dir.File("short.epf");
     const TBytes fixture = Fixture();
     WriteFile(path, std::vector<uint8_t>(fixture.bytes().begin(), fixture.bytes().end() - 3));
@@ -333,7 +317,7 @@ TEST(ExampleShowFiles, FailedLoadEmptiesTheFileNameAndNamesThePath) {
 }
 
 TEST(ExampleShowFiles, FailedSaveReportsAndKeepsThePreviousFile) {
-    TempDir dir("s");
+    TScratchFolder dir;
     const std::string path = dir.File("demo.epf");
     TPluginExample ex;
     ex.AddDelay(10);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ByteBuilder.h"
+#include "ScratchFolder.h"
 #include "CorrectionList.h"
 #include "ExperienceFile.h"
 
@@ -48,25 +49,6 @@ std::vector<uint8_t> Save(TCorrectionList& list) {
     return s.Bytes();
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("tg_exp_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Path() const { return path_.string(); }
-
-  private:
-    fs::path path_;
-};
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -197,7 +179,7 @@ TEST(ExperienceFile, WriteFailureGivesStatus4) {
 // ---- Files on disk ----
 
 TEST(ExperienceFiles, FailedSaveKeepsThePreviousFile) {
-    TempDir dir;
+    TScratchFolder dir;
     const std::string path = dir.File("exp00000.exp");
     TCorrectionList first;
     first.Title = "first";
@@ -218,7 +200,7 @@ TEST(ExperienceFiles, FailedSaveKeepsThePreviousFile) {
 }
 
 TEST(ExperienceFiles, LoadHeaderReadsTitleAndCommentOnly) {
-    TempDir dir;
+    TScratchFolder dir;
     const std::string path = dir.File("a.exp");
     // A sound header followed by a body cut short: the listing still shows it.
     WriteFile(path, Header("Sunset", "orange").u32(3).fill(10, 0).bytes());
@@ -239,24 +221,24 @@ TEST(ExperienceFiles, LoadHeaderReadsTitleAndCommentOnly) {
 }
 
 TEST(ExperienceFiles, MissingFileIsAReadError) {
-    TempDir dir;
+    TScratchFolder dir;
     TCorrectionList list;
     EXPECT_FALSE(list.LoadFromFile(dir.File("nothing.exp")));
     EXPECT_EQ(list.Status, kExpReadError);
 }
 
 TEST(ExperienceFiles, NewExperienceNameTakesTheFirstFreeNumber) {
-    TempDir dir;
-    EXPECT_EQ(NewExperienceName(dir.Path()), "exp00000.exp");
+    TScratchFolder dir;
+    EXPECT_EQ(NewExperienceName(dir.Folder()), "exp00000.exp");
     WriteFile(dir.File("exp00001.exp"), {});
-    EXPECT_EQ(NewExperienceName(dir.Path()), "exp00000.exp");
+    EXPECT_EQ(NewExperienceName(dir.Folder()), "exp00000.exp");
     WriteFile(dir.File("exp00000.exp"), {});
-    EXPECT_EQ(NewExperienceName(dir.Path()), "exp00002.exp");
+    EXPECT_EQ(NewExperienceName(dir.Folder()), "exp00002.exp");
     // Saving twice in a row gives two files with consecutive numbers.
     TCorrectionList list;
-    ASSERT_TRUE(list.SaveToFile(dir.File(NewExperienceName(dir.Path()))));
+    ASSERT_TRUE(list.SaveToFile(dir.File(NewExperienceName(dir.Folder()))));
     EXPECT_TRUE(fs::exists(dir.File("exp00002.exp")));
-    EXPECT_EQ(NewExperienceName(dir.Path()), "exp00003.exp");
+    EXPECT_EQ(NewExperienceName(dir.Folder()), "exp00003.exp");
 }
 
 // ---- The list as history ----
@@ -314,7 +296,7 @@ TEST(CorrectionHistory, ComposedAppliesBlocksInHistoryOrder) {
 // ---- Command-line entry points ----
 
 TEST(ExperienceApi, StoredCorrectionComposesBackToItsTables) {
-    TempDir dir;
+    TScratchFolder dir;
     const std::string path = dir.File("solved.exp");
     TCorrection c;
     c.blocks.push_back(Pattern(20, 3));

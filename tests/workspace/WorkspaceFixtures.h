@@ -1,48 +1,25 @@
 #pragma once
 // Scratch program folders with language files, and exchange files written byte by byte.
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-inline long FixturePid() { return _getpid(); }
-#else
-#include <unistd.h>
-inline long FixturePid() { return getpid(); }
-#endif
+#include "ScratchFolder.h"
 
-class TProgramFolder {
+// A scratch folder laid out like the program's own, with its Language folder.
+class TProgramFolder : public TScratchFolder {
   public:
-    TProgramFolder() {
-        static std::atomic<int> counter{0};
-        path_ = std::filesystem::temp_directory_path() /
-                ("tintgate-mainform-" + std::to_string(FixturePid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_ / "Language");
-    }
-    ~TProgramFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string Path() const { return path_.string(); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
-    void Write(const std::string& name, const std::string& text) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << text;
-    }
+    TProgramFolder() { std::filesystem::create_directories(Path("Language")); }
+    using TScratchFolder::Path;
+    std::string Path() const { return Folder(); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
     void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
+        std::ofstream out(Path(name), std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-  private:
-    std::filesystem::path path_;
 };
 
 // A language file whose messages say which file they come from: message n is "<tag> n".
