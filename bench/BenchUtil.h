@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageDesc.h"
+#include "engine/ImageDesc.h"
 
 namespace bench {
 

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 #include "BenchUtil.h"
-#include "ExchangeFile.h"
-#include "Measurements.h"
-#include "Solver.h"
+#include "exchange/ExchangeFile.h"
+#include "engine/Measurements.h"
+#include "engine/Solver.h"
 
 #ifdef TINTGATE_HAVE_OPENCV
 #include <opencv2/core.hpp>

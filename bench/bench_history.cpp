@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 #include "BenchUtil.h"
-#include "ExchangeFile.h"
-#include "History.h"
+#include "exchange/ExchangeFile.h"
+#include "workspace/History.h"
 
 using namespace bench;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ColorClipboard.h"
-#include "XData.h"
+#include "collections/ColorClipboard.h"
+#include "collections/XData.h"
 
 namespace {
 

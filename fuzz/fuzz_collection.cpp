@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PaletteList.h"
+#include "collections/PaletteList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in(data, size);

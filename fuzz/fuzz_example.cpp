@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ExampleList.h"
-#include "ExampleSnapshot.h"
+#include "examples/ExampleList.h"
+#include "examples/ExampleSnapshot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPluginExample ex;

@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "ExchangeFile.h"
+#include "exchange/ExchangeFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read one byte past the view is caught.

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "GXLocalizer.h"
-#include "Language.h"
-#include "ProfileFile.h"
-#include "XLanguage.h"
+#include "localization/GXLocalizer.h"
+#include "localization/Language.h"
+#include "localization/ProfileFile.h"
+#include "localization/XLanguage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

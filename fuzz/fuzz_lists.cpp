@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "MyLists.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "engine/Stream.h"
 
 namespace {
 void Check(bool ok) {

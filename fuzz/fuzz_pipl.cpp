@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PropertyList.h"
-#include "Stream.h"
+#include "bridge/PropertyList.h"
+#include "engine/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TPropertyList list;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "PointList.h"
+#include "collections/PointList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in(data, size);

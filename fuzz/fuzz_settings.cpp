@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Settings.h"
+#include "workspace/Settings.h"
 
 namespace {
 

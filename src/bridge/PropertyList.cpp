@@ -1,6 +1,6 @@
-#include "PropertyList.h"
+#include "bridge/PropertyList.h"
 
-#include "Stream.h"
+#include "engine/Stream.h"
 
 const TPiplProperty* TPropertyList::Find(ps::OSType key) const {
     for (const auto& p : properties)

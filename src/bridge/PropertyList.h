@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginInterface.h"
+#include "bridge/PluginInterface.h"
 
 struct TPiplProperty {
     ps::OSType vendor = 0;

@@ -1,7 +1,7 @@
-#include "ColorClipboard.h"
+#include "collections/ColorClipboard.h"
 
-#include "XData.h"
-#include "XStream.h"
+#include "collections/XData.h"
+#include "collections/XStream.h"
 
 namespace {
 

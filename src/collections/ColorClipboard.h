@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "PaletteList.h"
+#include "collections/PaletteList.h"
 
 inline constexpr const char* kQZClipboardFormat = "QZ_ColorCollection format";
 inline constexpr const char* kChromiraClipboardFormat = "Chromira Colors Format";

@@ -1,7 +1,7 @@
-#include "MainCollection.h"
+#include "collections/MainCollection.h"
 
-#include "ProgramFiles.h"
-#include "Registry.h"
+#include "collections/ProgramFiles.h"
+#include "platform/Registry.h"
 
 void AddGrassColors(TPaletteList& list) {
     // "Трава рано утром" and "Трава из PIC38" in code page 1251.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "PaletteList.h"
+#include "collections/PaletteList.h"
 
 class TRegistryStore;
 

@@ -1,4 +1,4 @@
-#include "PaletteList.h"
+#include "collections/PaletteList.h"
 
 #include <cstring>
 

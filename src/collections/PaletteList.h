@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "MyLists.h"
-#include "SpaceColor.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "engine/SpaceColor.h"
+#include "engine/Stream.h"
 
 // One collection entry. The picture is a packed DIB carried as opaque bytes; its length is DIBSize.
 struct TPaletteColor {

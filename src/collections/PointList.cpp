@@ -1,8 +1,8 @@
-#include "PointList.h"
+#include "collections/PointList.h"
 
 #include <cstring>
 
-#include "ProgramFiles.h"
+#include "collections/ProgramFiles.h"
 
 namespace {
 

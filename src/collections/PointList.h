@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "MyLists.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "engine/Stream.h"
 
 inline constexpr const char* kPointListMagic = "FCPOINT01.00";
 inline constexpr const char* kWhitePointsFile = "PointsWhite.pcl";

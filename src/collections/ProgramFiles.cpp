@@ -1,4 +1,4 @@
-#include "ProgramFiles.h"
+#include "collections/ProgramFiles.h"
 
 #include <cstdio>
 

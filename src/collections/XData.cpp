@@ -1,4 +1,4 @@
-#include "XData.h"
+#include "collections/XData.h"
 
 namespace {
 

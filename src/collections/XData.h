@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Stream.h"
+#include "engine/Stream.h"
 
 class TXData {
   public:

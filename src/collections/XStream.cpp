@@ -1,4 +1,4 @@
-#include "XStream.h"
+#include "collections/XStream.h"
 
 namespace {
 // Groups nest only a few levels in practice; deeper data is treated as damaged.

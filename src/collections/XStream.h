@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Stream.h"
+#include "engine/Stream.h"
 
 using TChunkTag = std::array<uint8_t, 4>;
 TChunkTag MakeChunkTag(std::string_view text); // at most 4 characters

@@ -1,4 +1,4 @@
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 
 #include <cstddef>
 #include <cstring>

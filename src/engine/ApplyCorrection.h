@@ -1,6 +1,6 @@
 #pragma once
-#include "CorrectionData.h"
-#include "ImageDesc.h"
+#include "engine/CorrectionData.h"
+#include "engine/ImageDesc.h"
 
 // Sends every pixel of source through the correction's blocks into destination. Padding bytes of
 // destination rows are not written. Always returns true.

@@ -1,4 +1,4 @@
-#include "CCLCurves.h"
+#include "engine/CCLCurves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "Measurements.h"
+#include "engine/Measurements.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "ImageDesc.h"
-#include "SpaceColor.h"
+#include "engine/ImageDesc.h"
+#include "engine/SpaceColor.h"
 
 using THistogram = std::array<uint32_t, 256>;
 using THistograms = std::array<THistogram, 4>;

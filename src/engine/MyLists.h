@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "SpaceColor.h"
-#include "Stream.h"
+#include "engine/SpaceColor.h"
+#include "engine/Stream.h"
 
 template <class T> class TMyList {
   public:

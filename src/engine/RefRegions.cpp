@@ -1,4 +1,4 @@
-#include "RefRegions.h"
+#include "engine/RefRegions.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "ImageDesc.h"
-#include "MyLists.h"
+#include "engine/ImageDesc.h"
+#include "engine/MyLists.h"
 
 enum TRegionKind : uint8_t { kRegionBlack = 0, kRegionWhite = 1, kRegionGray = 2, kRegionColor = 3 };
 

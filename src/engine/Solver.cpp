@@ -1,11 +1,11 @@
-#include "Solver.h"
+#include "engine/Solver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "CCLCurves.h"
-#include "Measurements.h"
+#include "engine/CCLCurves.h"
+#include "engine/Measurements.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "CorrectionData.h"
-#include "ImageDesc.h"
-#include "RefRegions.h"
-#include "SpaceColor.h"
+#include "engine/CorrectionData.h"
+#include "engine/ImageDesc.h"
+#include "engine/RefRegions.h"
+#include "engine/SpaceColor.h"
 
 enum TLevel : uint8_t { kLevelNone = 0, kLevelSuperSoft = 1, kLevelSoft = 2, kLevelMean = 3, kLevelDeep = 4 };
 

@@ -1,9 +1,9 @@
-#include "SpaceColor.h"
+#include "engine/SpaceColor.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "Stream.h"
+#include "engine/Stream.h"
 
 void ReadSpaceColor(TStream& s, TSpaceColor& color) {
     uint8_t b[kSpaceColorSize];

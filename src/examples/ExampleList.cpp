@@ -1,4 +1,4 @@
-#include "ExampleList.h"
+#include "examples/ExampleList.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "MyLists.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "engine/Stream.h"
 
 // Kinds of show commands: the first byte of every stored command.
 enum : uint8_t { kCmdMouse = 0, kCmdNote = 1, kCmdDelay = 2, kCmdOpenFile = 3 };

@@ -1,9 +1,9 @@
-#include "ExampleSnapshot.h"
+#include "examples/ExampleSnapshot.h"
 
 #include <exception>
 
-#include "ExampleList.h"
-#include "PointList.h"
+#include "examples/ExampleList.h"
+#include "collections/PointList.h"
 
 namespace {
 

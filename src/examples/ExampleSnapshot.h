@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "MyLists.h"
-#include "PaletteList.h"
-#include "Settings.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "collections/PaletteList.h"
+#include "workspace/Settings.h"
+#include "engine/Stream.h"
 
 class TExampleList;
 

@@ -1,10 +1,10 @@
-#include "ExchangeFile.h"
+#include "exchange/ExchangeFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 
 namespace {
 

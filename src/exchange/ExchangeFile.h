@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageDesc.h"
+#include "engine/ImageDesc.h"
 
 struct TExchangeHeader {
     int32_t HeaderSize = 32;

@@ -1,4 +1,4 @@
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 
 #ifdef _WIN32
 #include <windows.h>

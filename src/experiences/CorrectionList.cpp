@@ -1,4 +1,4 @@
-#include "CorrectionList.h"
+#include "experiences/CorrectionList.h"
 
 #include <cstdio>
 #include <cstring>

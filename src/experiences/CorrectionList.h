@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "CorrectionData.h"
-#include "MyLists.h"
-#include "Stream.h"
+#include "engine/CorrectionData.h"
+#include "engine/MyLists.h"
+#include "engine/Stream.h"
 
 // Status of the last load or save of a TCorrectionList.
 enum : uint8_t {

@@ -1,4 +1,4 @@
-#include "ExperienceFile.h"
+#include "experiences/ExperienceFile.h"
 
 bool SaveCorrectionExperience(const std::string& path, const TCorrection& correction, const std::string& title,
                               const std::string& comment, uint8_t& status) {

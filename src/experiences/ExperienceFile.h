@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "CorrectionData.h"
-#include "CorrectionList.h"
+#include "engine/CorrectionData.h"
+#include "experiences/CorrectionList.h"
 
 // Writes an experience of one correction with the given title and comment. The file is replaced only
 // when the write succeeded. status: kExpOk or kExpWriteError.

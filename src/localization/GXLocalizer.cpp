@@ -1,13 +1,13 @@
-#include "GXLocalizer.h"
+#include "localization/GXLocalizer.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
-#include "PathUtil.h"
-#include "ProfileFile.h"
-#include "TextUtil.h"
+#include "localization/PathUtil.h"
+#include "localization/ProfileFile.h"
+#include "localization/TextUtil.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ProfileFile.h"
+#include "localization/ProfileFile.h"
 
 class TLanguage {
   public:

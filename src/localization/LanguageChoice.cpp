@@ -1,6 +1,6 @@
-#include "LanguageChoice.h"
+#include "localization/LanguageChoice.h"
 
-#include "PathUtil.h"
+#include "localization/PathUtil.h"
 
 namespace {
 std::unique_ptr<TGXLocalizer>& LocalizerSlot() {

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "GXLocalizer.h"
-#include "Language.h"
-#include "Registry.h"
-#include "XLanguage.h"
+#include "localization/GXLocalizer.h"
+#include "localization/Language.h"
+#include "platform/Registry.h"
+#include "localization/XLanguage.h"
 
 inline constexpr const char* kDefaultLanguageFile = "Russian.ini";
 inline constexpr const char* kLanguageFileNameValue = "LanguageFileName";

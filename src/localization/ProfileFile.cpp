@@ -1,4 +1,4 @@
-#include "ProfileFile.h"
+#include "localization/ProfileFile.h"
 
 #include <charconv>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "WindowTexts.h"
+#include "localization/WindowTexts.h"
 
 namespace {
 

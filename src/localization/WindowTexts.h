@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "Component.h"
-#include "Language.h"
+#include "localization/Component.h"
+#include "localization/Language.h"
 
 struct TMessageText {
     int message;

@@ -1,10 +1,10 @@
-#include "XLanguage.h"
+#include "localization/XLanguage.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "PathUtil.h"
-#include "TextUtil.h"
+#include "localization/PathUtil.h"
+#include "localization/TextUtil.h"
 
 TXLanguage::TEnvironment TXLanguage::DefaultEnvironment() {
     TEnvironment env;

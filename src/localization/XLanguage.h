@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "Component.h"
-#include "ProfileFile.h"
+#include "localization/Component.h"
+#include "localization/ProfileFile.h"
 
 class TXLanguage {
   public:

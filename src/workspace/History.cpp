@@ -1,11 +1,11 @@
-#include "History.h"
+#include "workspace/History.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "ApplyCorrection.h"
-#include "FileMapping.h"
+#include "engine/ApplyCorrection.h"
+#include "exchange/FileMapping.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CorrectionList.h"
-#include "ExchangeFile.h"
-#include "RefRegions.h"
+#include "experiences/CorrectionList.h"
+#include "exchange/ExchangeFile.h"
+#include "engine/RefRegions.h"
 
 // What a history move did.
 enum class TStepMove : uint8_t {

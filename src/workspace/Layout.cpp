@@ -1,4 +1,4 @@
-#include "Layout.h"
+#include "workspace/Layout.h"
 
 #include <algorithm>
 

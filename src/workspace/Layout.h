@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageDesc.h"
+#include "engine/ImageDesc.h"
 
 // Sizes the layout takes from the system.
 struct TLayoutMetrics {

@@ -1,11 +1,11 @@
-#include "PaneModel.h"
+#include "workspace/PaneModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "Measurements.h"
+#include "engine/Measurements.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "ImageDesc.h"
-#include "RefRegions.h"
-#include "SpaceColor.h"
+#include "engine/ImageDesc.h"
+#include "engine/RefRegions.h"
+#include "engine/SpaceColor.h"
 
 struct TPanePoint {
     int32_t x = 0, y = 0;

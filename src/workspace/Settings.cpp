@@ -1,4 +1,4 @@
-#include "Settings.h"
+#include "workspace/Settings.h"
 
 #include <cstring>
 #include <vector>

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "Registry.h"
-#include "Solver.h"
-#include "Stream.h"
+#include "platform/Registry.h"
+#include "engine/Solver.h"
+#include "engine/Stream.h"
 
 inline constexpr size_t kSettingsRecordSize = 28;
 inline constexpr size_t kSettingsBlockSize = 44; // u32 8, "QZPLUGIN", u32 28, the record

@@ -1,12 +1,12 @@
-#include "Startup.h"
+#include "workspace/Startup.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "LanguageChoice.h"
-#include "Measurements.h"
-#include "PointList.h"
+#include "localization/LanguageChoice.h"
+#include "engine/Measurements.h"
+#include "collections/PointList.h"
 
 uint32_t RunMainRoutine(const std::function<TModalResult()>& createShowAndFree) {
     uint32_t status = kExitOk;

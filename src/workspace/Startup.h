@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "CorrectionList.h"
-#include "ExchangeFile.h"
-#include "Layout.h"
-#include "MainCollection.h"
-#include "MyLists.h"
-#include "PaletteList.h"
-#include "RefRegions.h"
-#include "Registry.h"
-#include "Settings.h"
-#include "SpaceColor.h"
-#include "Workflow.h"
+#include "experiences/CorrectionList.h"
+#include "exchange/ExchangeFile.h"
+#include "workspace/Layout.h"
+#include "collections/MainCollection.h"
+#include "engine/MyLists.h"
+#include "collections/PaletteList.h"
+#include "engine/RefRegions.h"
+#include "platform/Registry.h"
+#include "workspace/Settings.h"
+#include "engine/SpaceColor.h"
+#include "workspace/Workflow.h"
 
 class TLanguage;
 

@@ -1,11 +1,11 @@
-#include "Workflow.h"
+#include "workspace/Workflow.h"
 
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "ApplyCorrection.h"
-#include "Measurements.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/Measurements.h"
 
 namespace {
 

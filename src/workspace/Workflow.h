@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "CorrectionList.h"
-#include "ExchangeFile.h"
-#include "History.h"
-#include "MyLists.h"
-#include "PaneModel.h"
-#include "RefRegions.h"
-#include "Solver.h"
-#include "SpaceColor.h"
+#include "experiences/CorrectionList.h"
+#include "exchange/ExchangeFile.h"
+#include "workspace/History.h"
+#include "engine/MyLists.h"
+#include "workspace/PaneModel.h"
+#include "engine/RefRegions.h"
+#include "engine/Solver.h"
+#include "engine/SpaceColor.h"
 
 enum class TStartResult : uint8_t {
     Done,         // the processed image shows the new step

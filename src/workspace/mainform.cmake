@@ -1,6 +1,6 @@
 # The main window: start-up, layout and enabling rules everywhere; the window and Color.exe on Windows.
 add_library(workspace_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Startup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Layout.cpp)
-target_include_directories(workspace_startup PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(workspace_startup PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(workspace_startup PUBLIC workspace_core workspace_workflow localization experiences exchange collections engine
                       PRIVATE tintgate_warnings)
 
@@ -10,7 +10,7 @@ if(WIN32)
   set(mainform_main_source ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorMain.cpp)
 
   add_library(workspace_mainform_win32 STATIC ${mainform_win32_sources})
-  target_include_directories(workspace_mainform_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+  target_include_directories(workspace_mainform_win32 PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(workspace_mainform_win32 PUBLIC workspace_startup platform comctl32 gdi32 user32
                         PRIVATE tintgate_warnings)
   if(TARGET workspace_panes_win32)

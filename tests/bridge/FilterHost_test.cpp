@@ -3,7 +3,7 @@
 
 #include <objbase.h>
 
-#include "PropertyList.h"
+#include "bridge/PropertyList.h"
 #include "TestSupport.h"
 #include "WicImage.h"
 

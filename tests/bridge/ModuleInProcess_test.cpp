@@ -1,6 +1,7 @@
 // The module loaded into this process and driven through ENTRYPOINT by a minimal host.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "TestSupport.h"
@@ -342,4 +343,25 @@ TEST_F(ModuleInProcess, RegistryValueWithoutTerminatingZeroKeepsItsLastCharacter
     EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::noErr);
     EXPECT_EQ(host.destination, host.Inverted());
     EXPECT_EQ(run.Log()["cmdline"].rfind(Utf8(Quote(program)) + " ", 0), 0u);
+}
+
+// The program's OK must never be lost to the moment between its end and the wait loop's last look:
+// a program that ends at once, run many times, gives the result back every time.
+TEST_F(ModuleInProcess, ImmediateExitNeverLosesTheResult) {
+    constexpr int kRuns = 600;
+    UseProgram("invert");
+    TRunEnvironment run(L"stress");
+    TLoadedModule module;
+    int lost = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        TFakeHost host(3, 2, 3, 1);
+        const int16_t result = module.Call(ps::kSelectorStart, &host.record);
+        if (result != ps::noErr || host.destination != host.Inverted()) {
+            ++lost;
+            ADD_FAILURE() << "run " << i << " returned " << result;
+        }
+    }
+    EXPECT_EQ(lost, 0) << "of " << kRuns << " runs";
+    EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+    std::printf("%d runs of a program that exits at once, %d lost\n", kRuns, lost);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "PropertyList.h"
+#include "bridge/PropertyList.h"
 #include "TestSupport.h"
 
 namespace {

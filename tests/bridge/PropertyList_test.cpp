@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "PropertyList.h"
-#include "Stream.h"
+#include "bridge/PropertyList.h"
+#include "engine/Stream.h"
 
 namespace {
 std::vector<uint8_t> List(std::initializer_list<std::vector<uint8_t>> properties, int32_t count = -1) {

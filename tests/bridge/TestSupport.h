@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "PluginInterface.h"
+#include "bridge/PluginInterface.h"
 
 std::string Utf8(const std::wstring& w);
 std::wstring Wide(const std::string& s);

@@ -4,7 +4,7 @@
 // others are left for the host to deliver before Continue.
 #include <cstring>
 
-#include "PluginInterface.h"
+#include "bridge/PluginInterface.h"
 
 namespace {
 

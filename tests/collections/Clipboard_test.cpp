@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "ByteBuilder.h"
-#include "ColorClipboard.h"
-#include "XData.h"
-#include "XStream.h"
+#include "collections/ColorClipboard.h"
+#include "collections/XData.h"
+#include "collections/XStream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "ByteBuilder.h"
-#include "PaletteList.h"
+#include "collections/PaletteList.h"
 #include "TestSupport.h"
 
 namespace {

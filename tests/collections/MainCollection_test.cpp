@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "ByteBuilder.h"
-#include "MainCollection.h"
-#include "Registry.h"
+#include "collections/MainCollection.h"
+#include "platform/Registry.h"
 #include "TestSupport.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "ByteBuilder.h"
-#include "PointList.h"
+#include "collections/PointList.h"
 #include "TestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScratchFolder.h"
-#include "Stream.h"
+#include "engine/Stream.h"
 
 class TFailingStream : public TMemoryStream {
   public:

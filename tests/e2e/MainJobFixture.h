@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "RefRegions.h"
-#include "Settings.h"
-#include "Workflow.h"
+#include "engine/RefRegions.h"
+#include "workspace/Settings.h"
+#include "workspace/Workflow.h"
 
 namespace mainjob {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 
 #include "MainJobFixture.h"
-#include "Registry.h"
-#include "Settings.h"
+#include "platform/Registry.h"
+#include "workspace/Settings.h"
 #include "TestSupport.h"
-#include "Win32Registry.h"
+#include "platform/win32/Win32Registry.h"
 #include "WindowDriver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "CCLCurves.h"
+#include "engine/CCLCurves.h"
 
 namespace {
 

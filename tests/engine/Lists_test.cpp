@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <random>
 
-#include "MyLists.h"
-#include "Stream.h"
+#include "engine/MyLists.h"
+#include "engine/Stream.h"
 
 namespace {
 

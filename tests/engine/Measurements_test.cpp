@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "Measurements.h"
+#include "engine/Measurements.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "RefRegions.h"
+#include "engine/RefRegions.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Solver.h"
+#include "engine/Solver.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "ApplyCorrection.h"
-#include "Measurements.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/Measurements.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "SpaceColor.h"
-#include "Stream.h"
+#include "engine/SpaceColor.h"
+#include "engine/Stream.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ByteBuilder.h"
 #include "ScratchFolder.h"
-#include "ExampleList.h"
+#include "examples/ExampleList.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ByteBuilder.h"
-#include "ExampleList.h"
-#include "ExampleSnapshot.h"
-#include "PointList.h"
+#include "examples/ExampleList.h"
+#include "examples/ExampleSnapshot.h"
+#include "collections/PointList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ExchangeFile.h"
+#include "exchange/ExchangeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 #include "TestFiles.h"
 
 using namespace exchange_test;

@@ -1,4 +1,4 @@
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 
 #include <gtest/gtest.h>
 

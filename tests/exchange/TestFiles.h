@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 #include "ScratchFolder.h"
 
 namespace exchange_test {

@@ -5,8 +5,8 @@
 
 #include "ByteBuilder.h"
 #include "ScratchFolder.h"
-#include "CorrectionList.h"
-#include "ExperienceFile.h"
+#include "experiences/CorrectionList.h"
+#include "experiences/ExperienceFile.h"
 
 namespace fs = std::filesystem;
 

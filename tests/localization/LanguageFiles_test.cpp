@@ -6,11 +6,11 @@
 #include <map>
 #include <string_view>
 
-#include "GXLocalizer.h"
-#include "Language.h"
-#include "PathUtil.h"
-#include "WindowTexts.h"
-#include "XLanguage.h"
+#include "localization/GXLocalizer.h"
+#include "localization/Language.h"
+#include "localization/PathUtil.h"
+#include "localization/WindowTexts.h"
+#include "localization/XLanguage.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Component.h"
-#include "GXLocalizer.h"
-#include "Language.h"
-#include "LanguageChoice.h"
-#include "PathUtil.h"
+#include "localization/Component.h"
+#include "localization/GXLocalizer.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
+#include "localization/PathUtil.h"
 #include "ScratchFolder.h"
-#include "XLanguage.h"
+#include "localization/XLanguage.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <random>
 #include <set>
 
-#include "PathUtil.h"
+#include "localization/PathUtil.h"
 #include "ProfileCases.h"
-#include "ProfileFile.h"
+#include "localization/ProfileFile.h"
 #include "ScratchFolder.h"
-#include "XLanguageWin32.h"
+#include "localization/win32/XLanguageWin32.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ProfileCases.h"
-#include "ProfileFile.h"
+#include "localization/ProfileFile.h"
 #include "ScratchFolder.h"
 
 TEST(ProfileFile, AwkwardFilesReadAsTheProfileFunctionsDo) {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "Win32Registry.h"
+#include "platform/win32/Win32Registry.h"
 #endif
 
 namespace {

@@ -16,7 +16,7 @@
 #include <random>
 #include <sstream>
 
-#include "ExperienceFile.h"
+#include "experiences/ExperienceFile.h"
 #include "ImageIO.h"
 
 namespace fs = std::filesystem;

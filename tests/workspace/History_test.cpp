@@ -1,4 +1,4 @@
-#include "History.h"
+#include "workspace/History.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 
 namespace {
 

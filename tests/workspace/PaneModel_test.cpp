@@ -1,4 +1,4 @@
-#include "PaneModel.h"
+#include "workspace/PaneModel.h"
 
 #include <gtest/gtest.h>
 

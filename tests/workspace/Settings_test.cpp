@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ByteBuilder.h"
-#include "Settings.h"
+#include "workspace/Settings.h"
 
 namespace {
 

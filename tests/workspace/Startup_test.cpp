@@ -1,14 +1,14 @@
-#include "Startup.h"
+#include "workspace/Startup.h"
 
 #include <gtest/gtest.h>
 
 #include <new>
 
-#include "Language.h"
-#include "LanguageChoice.h"
-#include "PathUtil.h"
-#include "PointList.h"
-#include "Stream.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
+#include "localization/PathUtil.h"
+#include "collections/PointList.h"
+#include "engine/Stream.h"
 #include "WorkspaceFixtures.h"
 
 namespace {

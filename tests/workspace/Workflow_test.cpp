@@ -1,12 +1,12 @@
-#include "Workflow.h"
+#include "workspace/Workflow.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "ApplyCorrection.h"
-#include "Measurements.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/Measurements.h"
 
 namespace {
 

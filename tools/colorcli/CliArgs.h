@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ImageDesc.h"
-#include "SpaceColor.h"
+#include "engine/ImageDesc.h"
+#include "engine/SpaceColor.h"
 
 enum TExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "ExperienceFile.h"
+#include "experiences/ExperienceFile.h"
 
 // The composed tables as a 1D .cube file: TITLE, LUT_1D_SIZE 256, the unit domain, then 256 lines
 // "R G B" of values in 0..1, red first.

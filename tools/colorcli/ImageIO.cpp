@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "Stream.h"
+#include "engine/Stream.h"
 
 TImageFormat DetectImageFormat(std::span<const uint8_t> b) {
     auto starts = [&](std::initializer_list<uint8_t> magic) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageDesc.h"
+#include "engine/ImageDesc.h"
 
 // A file that cannot be read, decoded, encoded or written.
 class EImageError : public std::runtime_error {

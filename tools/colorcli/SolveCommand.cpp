@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <iostream>
 
-#include "ApplyCorrection.h"
+#include "engine/ApplyCorrection.h"
 #include "Commands.h"
-#include "ExperienceFile.h"
-#include "Measurements.h"
-#include "Stream.h"
+#include "experiences/ExperienceFile.h"
+#include "engine/Measurements.h"
+#include "engine/Stream.h"
 
 void LoadSourceImage(const std::string& path, TSourceImage& source) {
     LoadImageFile(path, source.image);

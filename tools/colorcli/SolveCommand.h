@@ -4,10 +4,10 @@
 #include <string>
 
 #include "CliArgs.h"
-#include "CorrectionData.h"
+#include "engine/CorrectionData.h"
 #include "ImageIO.h"
-#include "RefRegions.h"
-#include "Solver.h"
+#include "engine/RefRegions.h"
+#include "engine/Solver.h"
 
 // The source image as the workspace holds it after start-up: pixels plus light and dark points.
 struct TSourceImage {

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "PluginInterface.h"
-#include "PropertyList.h"
-#include "Stream.h"
+#include "bridge/PluginInterface.h"
+#include "bridge/PropertyList.h"
+#include "engine/Stream.h"
 #include "WicImage.h"
 
 namespace {

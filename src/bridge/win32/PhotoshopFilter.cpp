@@ -1,4 +1,4 @@
-#include "PhotoshopFilter.h"
+#include "bridge/win32/PhotoshopFilter.h"
 
 #include <cstring>
 #include <vector>
@@ -251,10 +251,16 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     DWORD exitCode = 0;
     bool haveExitCode = false;
     while (GetExitCodeProcess(process.info.hProcess, &exitCode)) {
-        // 259 is also a genuine exit code; the signalled handle tells that the program has ended.
-        haveExitCode =
-            exitCode != STILL_ACTIVE || WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0;
-        if (haveExitCode) break;
+        if (exitCode != STILL_ACTIVE) {
+            haveExitCode = true;
+            break;
+        }
+        // The code read above may predate the end of the process: once the handle is signalled,
+        // the code read now is final (and a program that really ends with 259 still ends the wait).
+        if (WaitForSingleObject(process.info.hProcess, 0) == WAIT_OBJECT_0) {
+            haveExitCode = GetExitCodeProcess(process.info.hProcess, &exitCode) != 0;
+            break;
+        }
         MSG message;
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ExchangeFile.h"
-#include "PluginInterface.h"
+#include "exchange/ExchangeFile.h"
+#include "bridge/PluginInterface.h"
 
 // Maps the interface's selectors onto virtual operations with neutral defaults.
 class TPhotoshopFilter {

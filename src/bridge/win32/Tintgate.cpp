@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "PhotoshopFilter.h"
+#include "bridge/win32/PhotoshopFilter.h"
 
 namespace {
 

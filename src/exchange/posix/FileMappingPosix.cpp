@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 
 TFileMapping::TFileMapping(const std::string& path) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "FileMapping.h"
+#include "exchange/FileMapping.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "XLanguageWin32.h"
+#include "localization/win32/XLanguageWin32.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The Win32 registry behind TRegistryStore (ANSI calls: the program's text is single-byte).
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 class TWin32Registry : public TRegistryStore {
   public:

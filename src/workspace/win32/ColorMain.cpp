@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "MainForm.h"
+#include "workspace/win32/MainForm.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_BAR_CLASSES};

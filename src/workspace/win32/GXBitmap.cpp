@@ -1,4 +1,4 @@
-#include "GXBitmap.h"
+#include "workspace/win32/GXBitmap.h"
 
 #include <cstring>
 #include <limits>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ImageDesc.h"
+#include "engine/ImageDesc.h"
 
 // Results of the imaging calls: 1 is success, anything else a failure.
 inline constexpr int kLSuccess = 1;

@@ -1,4 +1,4 @@
-#include "ImagePane.h"
+#include "workspace/win32/ImagePane.h"
 
 #include <windowsx.h>
 

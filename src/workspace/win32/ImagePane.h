@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "GXBitmap.h"
-#include "PaneModel.h"
+#include "workspace/win32/GXBitmap.h"
+#include "workspace/PaneModel.h"
 
 // The rubber band: draws by inverting the screen, so drawing twice erases.
 class TDrawTool {

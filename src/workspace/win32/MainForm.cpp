@@ -1,4 +1,4 @@
-#include "MainForm.h"
+#include "workspace/win32/MainForm.h"
 
 #include <commctrl.h>
 
@@ -6,13 +6,13 @@
 #include <new>
 #include <stdexcept>
 
-#include "Language.h"
-#include "LanguageChoice.h"
-#include "PaneModel.h"
-#include "PathUtil.h"
-#include "Win32Registry.h"
-#include "WindowTexts.h"
-#include "XLanguage.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
+#include "workspace/PaneModel.h"
+#include "localization/PathUtil.h"
+#include "platform/win32/Win32Registry.h"
+#include "localization/WindowTexts.h"
+#include "localization/XLanguage.h"
 
 namespace {
 

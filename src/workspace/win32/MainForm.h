@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "GXBitmap.h"
-#include "ImagePane.h"
-#include "MainFormControls.h"
-#include "Registry.h"
-#include "Startup.h"
+#include "workspace/win32/GXBitmap.h"
+#include "workspace/win32/ImagePane.h"
+#include "workspace/win32/MainFormControls.h"
+#include "platform/Registry.h"
+#include "workspace/Startup.h"
 
 struct TMainFormOptions {
     // The program's file; empty: this module's own file name.

@@ -1,4 +1,4 @@
-#include "MainFormControls.h"
+#include "workspace/win32/MainFormControls.h"
 
 #include <commctrl.h>
 

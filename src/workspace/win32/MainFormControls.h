@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Component.h"
+#include "localization/Component.h"
 
 enum class TControlKind : uint8_t {
     Panel,      // container, button face

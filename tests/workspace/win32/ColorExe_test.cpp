@@ -6,11 +6,11 @@
 
 #include <set>
 
-#include "Registry.h"
-#include "Settings.h"
+#include "platform/Registry.h"
+#include "workspace/Settings.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
-#include "Win32Registry.h"
+#include "platform/win32/Win32Registry.h"
 
 namespace {
 

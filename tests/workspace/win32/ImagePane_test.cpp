@@ -1,7 +1,7 @@
 // The image panes in a real window: painted pixels, scroll bars, buttons, and the tools driven
 // with real mouse input.
 
-#include "ImagePane.h"
+#include "workspace/win32/ImagePane.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The correction workflow and the undo history through the window's controls: what a click does
 // to the workflow, and what the panes, labels and enabled states then show. The rules themselves
 // are pinned without a window (Workflow_test, History_test).
-#include "MainForm.h"
+#include "workspace/win32/MainForm.h"
 
 #include <gtest/gtest.h>
 
-#include "ApplyCorrection.h"
-#include "Stream.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/Stream.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 

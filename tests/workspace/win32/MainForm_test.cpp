@@ -1,13 +1,13 @@
 // The main window in process: start-up on fixture exchange files, its components, texts and
 // layout, the settings on the window's controls, OK and Cancel.
-#include "MainForm.h"
+#include "workspace/win32/MainForm.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "Layout.h"
-#include "Stream.h"
+#include "workspace/Layout.h"
+#include "engine/Stream.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 
