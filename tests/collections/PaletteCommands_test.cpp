@@ -334,3 +334,26 @@ TEST(PaletteCommands, CopyAndPasteThroughTheStripsFormat) {
         EXPECT_FALSE(target.Modified);
     }
 }
+
+TEST(PaletteCommands, EditedPictureIsSavedWithTheCollection) {
+    TFixture f;
+    TPaletteList list;
+    TPaletteColor pictured = RgbEntry(1, 2, 3, "pictured");
+    pictured.DIB = PackedDibBytes(3, 2, 24, 0, 0, 24);
+    list.Add(std::make_unique<TPaletteColor>(pictured));
+    {
+        TFileStream out(f.folder.File("p.col"), TFileStream::Mode::Create);
+        ASSERT_TRUE(SaveCollectionWithTrailer(out, list));
+    }
+    f.commands.LoadCollection(f.folder.File("p.col"));
+    f.commands.EditFromDialog(TSpaceColor{kModeCMYK, {10, 20, 30, 40}}, "edited");
+    ASSERT_EQ(f.commands.SaveToCurrent().message, 0);
+
+    TPalettePanelModel reread;
+    TMainCollection other(reread.List(), f.folder.Folder());
+    ASSERT_EQ(other.LoadCollection(f.folder.File("p.col")), TCollectionMessage::None);
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.List()[0]->DIB, pictured.DIB);
+    EXPECT_EQ(reread.List()[0]->Type, 1u);
+    EXPECT_EQ(reread.List()[0]->Comment, "edited");
+}
