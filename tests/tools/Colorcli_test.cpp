@@ -579,13 +579,15 @@ std::vector<uint8_t> Rgb(const TCliImage& img) {
     std::vector<uint8_t> rgb;
     for (int32_t y = 0; y < img.height; ++y)
         for (int32_t x = 0; x < img.width; ++x)
-            for (int c = 2; c >= 0; --c) rgb.push_back(img.Row(y)[x * 3 + c]);
+            for (int c = 2; c >= 0; --c)
+                rgb.push_back(img.Row(y)[x * 3 + c]);
     return rgb;
 }
 
 size_t Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i] != b[i];
     return n;
 }
 
@@ -601,7 +603,8 @@ TEST_F(ColorcliExperienceTest, ExportedCubeGivesApplysBytesInFfmpeg) {
     levels.Allocate(256, 64, false);
     for (int32_t y = 0; y < levels.height; ++y)
         for (int32_t x = 0; x < 256; ++x)
-            for (int c = 0; c < 3; ++c) levels.Row(y)[x * 3 + c] = uint8_t(x + y * (c + 1) * 37);
+            for (int c = 0; c < 3; ++c)
+                levels.Row(y)[x * 3 + c] = uint8_t(x + y * (c + 1) * 37);
     TCliImage grid;
     grid.Allocate(18 * 18, 18, false);
     for (int32_t b = 0; b < 18; ++b)
@@ -620,18 +623,22 @@ TEST_F(ColorcliExperienceTest, ExportedCubeGivesApplysBytesInFfmpeg) {
         {"grid",
          &grid,
          {"--3d", "18"},
-         {"lut3d=file=%s:interp=nearest", "lut3d=file=%s:interp=trilinear", "lut3d=file=%s:interp=tetrahedral"}},
+         {"lut3d=file=%s:interp=nearest", "lut3d=file=%s:interp=trilinear",
+          "lut3d=file=%s:interp=tetrahedral"}},
     };
     for (const TCase& c : cases) {
-        const std::string in = Write(std::string(c.name) + ".png", *c.image), cube = P(std::string(c.name) + ".cube");
+        const std::string in = Write(std::string(c.name) + ".png", *c.image),
+                          cube = P(std::string(c.name) + ".cube");
         std::vector<std::string> args = {"export-cube", "--exp", exp};
         args.insert(args.end(), c.exportArgs.begin(), c.exportArgs.end());
         args.push_back(cube);
         const TRun exported = Run(args);
         ASSERT_EQ(exported.code, 0) << exported.err;
-        const TRun applied = Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(c.name) + "_applied")});
+        const TRun applied =
+            Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(c.name) + "_applied")});
         ASSERT_EQ(applied.code, 0) << applied.err;
-        const std::vector<uint8_t> expected = Rgb(Read(P(std::string(c.name) + "_applied/" + c.name + ".png")));
+        const std::vector<uint8_t> expected =
+            Rgb(Read(P(std::string(c.name) + "_applied/" + c.name + ".png")));
         ASSERT_NE(expected, Rgb(*c.image)); // the experience really changes these pixels
         for (const std::string& pattern : c.filters) {
             std::string filter = pattern;
@@ -649,16 +656,19 @@ TEST_F(ColorcliExperienceTest, ThreeDCubeHasItsEdgeCubedRowsRedFastestAndTheEdge
     ASSERT_EQ(Run({"export-cube", "--exp", exp, "--3d", "2", P("edge.cube")}).code, 0);
     std::istringstream in(ReadText(P("edge.cube")));
     std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     ASSERT_EQ(lines.size(), 4u + 8u);
     EXPECT_EQ(lines[1], "LUT_3D_SIZE 2");
     // Rows are (r, g, b) = (0,0,0), (1,0,0), (0,1,0), ...: red, from its table, changes first.
     for (size_t row = 0; row < 8; ++row) {
         double v[3];
-        ASSERT_EQ(std::sscanf(lines[4 + row].c_str(), "%lf %lf %lf", &v[0], &v[1], &v[2]), 3) << lines[4 + row];
+        ASSERT_EQ(std::sscanf(lines[4 + row].c_str(), "%lf %lf %lf", &v[0], &v[1], &v[2]), 3)
+            << lines[4 + row];
         for (size_t k = 0; k < 3; ++k) {
             const int level = (row >> k) & 1 ? 255 : 0;
-            EXPECT_EQ(std::lround(v[k] * 255.0), lut.Table(2 - int(k))[level]) << "row " << row << " column " << k;
+            EXPECT_EQ(std::lround(v[k] * 255.0), lut.Table(2 - int(k))[level])
+                << "row " << row << " column " << k;
         }
     }
     for (const char* bad : {"1", "130", "x", "-3"}) {

@@ -227,8 +227,8 @@ TExportCubeOptions ParseExportCubeOptions(std::span<const std::string> args) {
                    [&o](const std::string& v) {
                        o.size3d = ParseInt32(v, "--3d");
                        if (o.size3d < kCube3dMin || o.size3d > kCube3dMax)
-                           throw EUsageError("--3d takes an edge from " + std::to_string(kCube3dMin) + " to " +
-                                             std::to_string(kCube3dMax));
+                           throw EUsageError("--3d takes an edge from " + std::to_string(kCube3dMin) +
+                                             " to " + std::to_string(kCube3dMax));
                    }}},
                  positional, o.help);
     if (o.help) return o;

@@ -11,7 +11,8 @@ namespace {
 
 // New subcommands are one more row here and one Run function.
 const TCommand kCommands[] = {
-    {"solve", "solve a correction from reference regions; write its tables and the corrected image", RunSolve},
+    {"solve", "solve a correction from reference regions; write its tables and the corrected image",
+     RunSolve},
     {"apply", "apply an experience to many images", RunApply},
     {"export-cube", "write an experience as a 1D (or 3D) .cube table", RunExportCube},
 };

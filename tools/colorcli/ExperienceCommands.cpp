@@ -82,8 +82,8 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
     if (size3d == 0) {
         s += "LUT_1D_SIZE 256\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
         for (int i = 0; i < 256; ++i)
-            s += LevelText(lut.Table(2)[i]) + " " + LevelText(lut.Table(1)[i]) + " " + LevelText(lut.Table(0)[i]) +
-                 "\n";
+            s += LevelText(lut.Table(2)[i]) + " " + LevelText(lut.Table(1)[i]) + " " +
+                 LevelText(lut.Table(0)[i]) + "\n";
         return s;
     }
     s += "LUT_3D_SIZE " + std::to_string(size3d) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
