@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
   clang libclang-rt-14-dev
+  ffmpeg
   dpkg-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then

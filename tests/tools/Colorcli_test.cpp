@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -454,8 +456,10 @@ TEST_F(ColorcliExperienceTest, SolvedExperienceGivesTheSolveTablesAsCubeAndTheSo
                 ASSERT_GE(v, 0.0);
                 ASSERT_LE(v, 1.0);
                 // Red first in the file, blue first in the tables.
+                // Readers that truncate and readers that round both get the level back.
                 const int expected = lut[2 - k][i];
-                ASSERT_NEAR(v * 255.0, expected, 1e-3) << c.ext << " entry " << i << " column " << k;
+                ASSERT_EQ(int(float(v) * 255.0f), expected) << c.ext << " entry " << i << " column " << k;
+                ASSERT_EQ(std::lround(v * 255.0), expected) << c.ext << " entry " << i << " column " << k;
             }
 
         const TRun applied = Run({"apply", "--exp", P(tag + ".exp"), in, "--out-dir", P(tag + "_dir")});
@@ -557,5 +561,119 @@ TEST_F(ColorcliExperienceTest, BrokenExperiencesAreRefusedWithTheStoreStatus) {
         }
         EXPECT_FALSE(fs::exists(P("broken.cube")));
         EXPECT_FALSE(fs::exists(P("broken_out")));
+    }
+}
+
+namespace {
+
+// ffmpeg's picture of a file as red, green, blue bytes, or empty when it failed.
+std::vector<uint8_t> FfmpegRgb(const std::string& in, const std::string& filter, const std::string& out) {
+    const std::string cmd = "ffmpeg -v error -y -i " + Quote(in) + " -vf " + Quote(filter) +
+                            " -pix_fmt rgb24 -f rawvideo " + Quote(out) + " </dev/null";
+    if (std::system(cmd.c_str()) != 0) return {};
+    const std::string bytes = ReadText(out);
+    return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> Rgb(const TCliImage& img) {
+    std::vector<uint8_t> rgb;
+    for (int32_t y = 0; y < img.height; ++y)
+        for (int32_t x = 0; x < img.width; ++x)
+            for (int c = 2; c >= 0; --c)
+                rgb.push_back(img.Row(y)[x * 3 + c]);
+    return rgb;
+}
+
+size_t Differences(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    size_t n = a.size() == b.size() ? 0 : std::max(a.size(), b.size());
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        n += a[i] != b[i];
+    return n;
+}
+
+} // namespace
+
+// Another tool reading the exported table gives apply's bytes: the 1D table for every level, the
+// 3D table at its grid points (edge 18 puts a grid point on every 15th level).
+TEST_F(ColorcliExperienceTest, ExportedCubeGivesApplysBytesInFfmpeg) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string exp = MakeExperience("ffmpeg.exp");
+
+    TCliImage levels; // every level in every channel, in several combinations
+    levels.Allocate(256, 64, false);
+    for (int32_t y = 0; y < levels.height; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c)
+                levels.Row(y)[x * 3 + c] = uint8_t(x + y * (c + 1) * 37);
+    TCliImage grid;
+    grid.Allocate(18 * 18, 18, false);
+    for (int32_t b = 0; b < 18; ++b)
+        for (int32_t g = 0; g < 18; ++g)
+            for (int32_t r = 0; r < 18; ++r) {
+                uint8_t* px = grid.Row(b) + (g * 18 + r) * 3;
+                px[0] = uint8_t(b * 15), px[1] = uint8_t(g * 15), px[2] = uint8_t(r * 15);
+            }
+    struct TCase {
+        const char* name;
+        const TCliImage* image;
+        std::vector<std::string> exportArgs;
+        std::vector<std::string> filters;
+    } cases[] = {
+        {"levels", &levels, {}, {"lut1d=file=%s:interp=nearest", "lut1d=file=%s:interp=linear"}},
+        {"grid",
+         &grid,
+         {"--3d", "18"},
+         {"lut3d=file=%s:interp=nearest", "lut3d=file=%s:interp=trilinear",
+          "lut3d=file=%s:interp=tetrahedral"}},
+    };
+    for (const TCase& c : cases) {
+        const std::string in = Write(std::string(c.name) + ".png", *c.image),
+                          cube = P(std::string(c.name) + ".cube");
+        std::vector<std::string> args = {"export-cube", "--exp", exp};
+        args.insert(args.end(), c.exportArgs.begin(), c.exportArgs.end());
+        args.push_back(cube);
+        const TRun exported = Run(args);
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        const TRun applied =
+            Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(c.name) + "_applied")});
+        ASSERT_EQ(applied.code, 0) << applied.err;
+        const std::vector<uint8_t> expected =
+            Rgb(Read(P(std::string(c.name) + "_applied/" + c.name + ".png")));
+        ASSERT_NE(expected, Rgb(*c.image)); // the experience really changes these pixels
+        for (const std::string& pattern : c.filters) {
+            std::string filter = pattern;
+            filter.replace(filter.find("%s"), 2, cube);
+            const std::vector<uint8_t> got = FfmpegRgb(in, filter, P(std::string(c.name) + ".rgb"));
+            ASSERT_FALSE(got.empty()) << filter;
+            EXPECT_EQ(Differences(got, expected), 0u) << filter << " of " << expected.size() << " bytes";
+        }
+    }
+}
+
+TEST_F(ColorcliExperienceTest, ThreeDCubeHasItsEdgeCubedRowsRedFastestAndTheEdgeIsChecked) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("edge.exp", &lut);
+    ASSERT_EQ(Run({"export-cube", "--exp", exp, "--3d", "2", P("edge.cube")}).code, 0);
+    std::istringstream in(ReadText(P("edge.cube")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u + 8u);
+    EXPECT_EQ(lines[1], "LUT_3D_SIZE 2");
+    // Rows are (r, g, b) = (0,0,0), (1,0,0), (0,1,0), ...: red, from its table, changes first.
+    for (size_t row = 0; row < 8; ++row) {
+        double v[3];
+        ASSERT_EQ(std::sscanf(lines[4 + row].c_str(), "%lf %lf %lf", &v[0], &v[1], &v[2]), 3)
+            << lines[4 + row];
+        for (size_t k = 0; k < 3; ++k) {
+            const int level = (row >> k) & 1 ? 255 : 0;
+            EXPECT_EQ(std::lround(v[k] * 255.0), lut.Table(2 - int(k))[level])
+                << "row " << row << " column " << k;
+        }
+    }
+    for (const char* bad : {"1", "130", "x", "-3"}) {
+        const TRun r = Run({"export-cube", "--exp", exp, "--3d", bad, P("x.cube")});
+        EXPECT_EQ(r.code, 2) << bad;
+        EXPECT_NE(r.err.find("--3d"), std::string::npos) << r.err;
     }
 }

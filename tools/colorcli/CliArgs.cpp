@@ -221,7 +221,16 @@ TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
 TExportCubeOptions ParseExportCubeOptions(std::span<const std::string> args) {
     TExportCubeOptions o;
     std::vector<std::string> positional;
-    ParseOptions(args, {PathOption("--exp", o.expPath)}, positional, o.help);
+    ParseOptions(args,
+                 {PathOption("--exp", o.expPath),
+                  {"--3d", true,
+                   [&o](const std::string& v) {
+                       o.size3d = ParseInt32(v, "--3d");
+                       if (o.size3d < kCube3dMin || o.size3d > kCube3dMax)
+                           throw EUsageError("--3d takes an edge from " + std::to_string(kCube3dMin) +
+                                             " to " + std::to_string(kCube3dMax));
+                   }}},
+                 positional, o.help);
     if (o.help) return o;
     if (o.expPath.empty()) throw EUsageError("export-cube needs --exp FILE");
     if (positional.empty()) throw EUsageError("export-cube needs an output file");

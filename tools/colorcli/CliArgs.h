@@ -16,6 +16,10 @@
 
 enum TExitCode : int { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
+// Edges of a 3D .cube; 129 keeps the text near 60 MB.
+constexpr int32_t kCube3dMin = 2;
+constexpr int32_t kCube3dMax = 129;
+
 // A malformed command line; main prints the message on one line and exits with kExitUsage.
 class EUsageError : public std::runtime_error {
   public:
@@ -86,8 +90,9 @@ TApplyOptions ParseApplyOptions(std::span<const std::string> args);
 struct TExportCubeOptions {
     std::string expPath;
     std::string outPath; // "-" is standard output
+    int32_t size3d = 0;  // 0: the 1D table; otherwise the edge of a 3D table (--3d N)
     bool help = false;
 };
 
-// Parses the arguments after "export-cube": --exp FILE and the output file. Throws EUsageError.
+// Parses the arguments after "export-cube": --exp FILE, --3d N and the output file. Throws EUsageError.
 TExportCubeOptions ParseExportCubeOptions(std::span<const std::string> args);

@@ -11,9 +11,10 @@ namespace {
 
 // New subcommands are one more row here and one Run function.
 const TCommand kCommands[] = {
-    {"solve", "solve a correction from reference regions; write its tables and the corrected image", RunSolve},
+    {"solve", "solve a correction from reference regions; write its tables and the corrected image",
+     RunSolve},
     {"apply", "apply an experience to many images", RunApply},
-    {"export-cube", "write an experience as a 1D .cube table", RunExportCube},
+    {"export-cube", "write an experience as a 1D (or 3D) .cube table", RunExportCube},
 };
 
 const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
@@ -22,7 +23,7 @@ const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
 Commands:
   solve        solve a correction from reference regions; write its tables and the corrected image
   apply        apply an experience to many images
-  export-cube  write an experience as a 1D .cube table
+  export-cube  write an experience as a 1D (or 3D) .cube table
 
 colorcli solve IMAGE [options]
 
@@ -71,11 +72,17 @@ colorcli apply --exp FILE.exp IMAGE... --out-dir DIR
   done; the exit status is then 1. An output that would replace an input (DIR is the input's
   folder) or an earlier result of the same run (two inputs of one name) is refused.
 
-colorcli export-cube --exp FILE.exp OUT.cube|-
+colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
 
   Writes the experience's corrections, composed, as a 1D LUT in the .cube format: TITLE (the
   experience's title; quotes become ', control characters blanks), LUT_1D_SIZE 256,
-  DOMAIN_MIN 0 0 0, DOMAIN_MAX 1 1 1, then 256 lines "R G B" of values in 0..1. - is stdout.
+  DOMAIN_MIN 0 0 0, DOMAIN_MAX 1 1 1, then 256 lines "R G B" of values in 0..1. Each value is
+  (level + 0.001) / 255, so that tools which truncate and tools which round both give the
+  levels of apply. - is stdout.
+    --3d N                   a 3D table of edge N (2..129, LUT_3D_SIZE N, red fastest) for tools
+                             that read only 3D tables; exact where a grid point falls on a level
+                             (every level when 255 is a multiple of N-1: N = 2, 4, 6, 16, 18, 52,
+                             86), linear between the table's entries elsewhere
 
 Exit status:
   0  success

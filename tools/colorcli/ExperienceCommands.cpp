@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "CliArgs.h"
 #include "Commands.h"
@@ -29,14 +31,31 @@ std::string CubeTitle(const std::string& title) {
     return s;
 }
 
-// v / 255 with six decimals, rounded in integers so that the text never depends on the platform's
-// floating point; 255 is odd, so there is no tie.
-std::string UnitText(uint8_t v) {
-    const uint32_t scaled = uint32_t(v) * 1000000u;
-    const uint32_t q = scaled / 255u + (2u * (scaled % 255u) > 255u ? 1u : 0u);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%06u", q / 1000000u, q % 1000000u);
+// num / (den * 255) with six decimals, rounded half up in integers so that the text never depends
+// on the platform's floating point.
+std::string UnitText(int64_t num, int64_t den) {
+    const int64_t scaled = num * 1000000;
+    const int64_t q = std::min<int64_t>((2 * scaled + den * 255) / (2 * den * 255), 1000000);
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(q / 1000000),
+                  static_cast<long long>(q % 1000000));
     return text;
+}
+
+// A table entry v as (v + 0.001) / 255: readers that truncate v * 255 (ffmpeg's lut1d) and readers
+// that round it both get v back; v / 255 itself prints as 127 / 255 = 0.498039, which truncates to 126.
+std::string LevelText(uint8_t v) {
+    return UnitText(int64_t(v) * 1000 + 1, 1000);
+}
+
+// The table at the real input level step * 255 / (edge - 1), linear between its entries; the grid
+// points that fall on a level give that entry exactly.
+std::string GridText(const uint8_t* table, int32_t step, int32_t edge) {
+    const int64_t den = edge - 1;
+    const int64_t num = int64_t(step) * 255;
+    const int64_t at = num / den, rest = num % den;
+    if (rest == 0) return LevelText(table[at]);
+    return UnitText(int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]), den);
 }
 
 void PrintError(std::string message) {
@@ -56,14 +75,30 @@ bool FileId(const std::string& path, TFileId& id) {
 
 } // namespace
 
-std::string CubeText(const TExperienceLut& experience) {
+std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
     std::string s = "TITLE \"" + CubeTitle(experience.Title) + "\"\n";
-    s += "LUT_1D_SIZE 256\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     // Tables are in channel order, blue first; .cube lines are red, green, blue.
     const TLutBlock& lut = experience.Lut;
-    for (int i = 0; i < 256; ++i)
-        s += UnitText(lut.Table(2)[i]) + " " + UnitText(lut.Table(1)[i]) + " " + UnitText(lut.Table(0)[i]) +
-             "\n";
+    if (size3d == 0) {
+        s += "LUT_1D_SIZE 256\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+        for (int i = 0; i < 256; ++i)
+            s += LevelText(lut.Table(2)[i]) + " " + LevelText(lut.Table(1)[i]) + " " +
+                 LevelText(lut.Table(0)[i]) + "\n";
+        return s;
+    }
+    s += "LUT_3D_SIZE " + std::to_string(size3d) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
+    std::vector<std::string> red, green, blue;
+    for (int32_t i = 0; i < size3d; ++i) {
+        red.push_back(GridText(lut.Table(2), i, size3d));
+        green.push_back(GridText(lut.Table(1), i, size3d));
+        blue.push_back(GridText(lut.Table(0), i, size3d));
+    }
+    // Red changes fastest.
+    s.reserve(s.size() + size_t(size3d) * size3d * size3d * 27);
+    for (int32_t b = 0; b < size3d; ++b)
+        for (int32_t g = 0; g < size3d; ++g)
+            for (int32_t r = 0; r < size3d; ++r)
+                s.append(red[r]).append(" ").append(green[g]).append(" ").append(blue[b]).append("\n");
     return s;
 }
 
@@ -81,7 +116,7 @@ int RunExportCube(std::span<const std::string> args) {
         std::fputs(HelpText(), stdout);
         return kExitOk;
     }
-    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath)));
+    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d));
     return kExitOk;
 }
 

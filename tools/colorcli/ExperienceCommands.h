@@ -7,7 +7,8 @@
 
 // The composed tables as a 1D .cube file: TITLE, LUT_1D_SIZE 256, the unit domain, then 256 lines
 // "R G B" of values in 0..1, red first.
-std::string CubeText(const TExperienceLut& experience);
+// The .cube text: the 1D table, or with size3d > 0 a 3D table of that edge.
+std::string CubeText(const TExperienceLut& experience, int32_t size3d = 0);
 
 // Throws std::runtime_error naming the file and the store's status text.
 TExperienceLut LoadExperienceOrThrow(const std::string& path);
