@@ -12,6 +12,9 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg
   dpkg-dev
+  # The main job without a display: a window manager on the virtual screen, a VNC server and the
+  # browser viewer; chromium loads that viewer in the test.
+  openbox x11vnc novnc websockify chromium
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libopencv-dev)

@@ -67,45 +67,7 @@ struct TMainJob : testing::Test {
         CloseHandle(h.pi.hProcess);
         return code;
     }
-    static BOOL CALLBACK Visit(HWND hwnd, LPARAM lp) {
-        if (IsWindowVisible(hwnd) && NameOf(hwnd) == "MainForm") {
-            *reinterpret_cast<HWND*>(lp) = hwnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
-    // The workspace window once it is up with its controls.
-    static HWND FindWorkspace(DWORD ms = 30000) {
-        for (DWORD waited = 0; waited < ms; waited += 50) {
-            HWND form = nullptr;
-            EnumWindows(Visit, reinterpret_cast<LPARAM>(&form));
-            if (form && FindNamed(form, "PaintBox1") && IsWindowVisible(FindNamed(form, "PaintBox1"))) {
-                Sleep(300); // let it finish showing
-                return form;
-            }
-            Sleep(50);
-        }
-        return nullptr;
-    }
-    static bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
-        for (DWORD waited = 0; waited < ms; waited += 20) {
-            if (done()) return true;
-            Sleep(20);
-        }
-        return done();
-    }
-    static void Drag(HWND box, const TDrag& d) {
-        MouseInClient(box, d.x0, d.y0);
-        Sleep(60);
-        mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
-        Sleep(60);
-        MouseInClient(box, (d.x0 + d.x1) / 2, (d.y0 + d.y1) / 2);
-        Sleep(60);
-        MouseInClient(box, d.x1, d.y1);
-        Sleep(60);
-        mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
-        Sleep(150);
-    }
+    static void Drag(HWND box, const TDrag& d) { DragInClient(box, d.x0, d.y0, d.x1, d.y1); }
     static bool ChooseLevel(HWND button, int level, const char* caption) {
         TPopupChooser chooser(level, 5);
         PostMessageA(button, BM_CLICK, 0, 0);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "DesktopDriver.h"
+
 // Answers every message box captioned "Chromira Plugin" (of any process) with a button, and
 // remembers the texts it saw.
 class TBoxAnswerer {
@@ -34,37 +36,23 @@ class TBoxAnswerer {
     }
 
   private:
-    struct TFound {
-        HWND box = nullptr;
-    };
-    static BOOL CALLBACK Visit(HWND hwnd, LPARAM lp) {
-        char cls[32] = {}, caption[64] = {};
-        GetClassNameA(hwnd, cls, sizeof cls);
-        GetWindowTextA(hwnd, caption, sizeof caption);
-        if (std::string(cls) == "#32770" && std::string(caption) == "Chromira Plugin" && IsWindowVisible(hwnd)) {
-            reinterpret_cast<TFound*>(lp)->box = hwnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
     void Run() {
         while (!stop_) {
-            TFound found;
-            EnumWindows(Visit, reinterpret_cast<LPARAM>(&found));
-            if (found.box && found.box != last_) {
+            HWND box = FindMessageBox();
+            if (box && box != last_) {
                 char text[2048] = {};
-                GetDlgItemTextA(found.box, 0xFFFF, text, sizeof text);
+                GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
                     texts_.push_back(text);
                 }
-                last_ = found.box;
+                last_ = box;
                 // A box with only OK takes IDOK whatever was asked.
-                HWND b = GetDlgItem(found.box, button_);
-                if (!b) b = GetDlgItem(found.box, IDOK);
-                if (!b) b = GetDlgItem(found.box, IDCANCEL);
-                if (b) PostMessageA(found.box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
-            } else if (!found.box) {
+                HWND b = GetDlgItem(box, button_);
+                if (!b) b = GetDlgItem(box, IDOK);
+                if (!b) b = GetDlgItem(box, IDCANCEL);
+                if (b) PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+            } else if (!box) {
                 last_ = nullptr;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
@@ -79,14 +67,6 @@ class TBoxAnswerer {
     std::thread thread_;
 };
 
-inline std::string NameOf(HWND hwnd) {
-    ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(GetPropA(hwnd, "Name")));
-    if (!atom) return {};
-    char name[256] = {};
-    UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
-    return std::string(name, n);
-}
-
 using TNamedWindows = std::vector<std::pair<std::string, HWND>>;
 
 inline BOOL CALLBACK CollectNamed(HWND h, LPARAM lp) {
@@ -100,12 +80,6 @@ inline TNamedWindows NamedDescendants(HWND root) {
     TNamedWindows out;
     EnumChildWindows(root, CollectNamed, reinterpret_cast<LPARAM>(&out));
     return out;
-}
-
-inline HWND FindNamed(HWND root, const std::string& name) {
-    for (auto& [n, h] : NamedDescendants(root))
-        if (n == name) return h;
-    return nullptr;
 }
 
 inline std::string TextOf(HWND hwnd) {
@@ -161,20 +135,6 @@ class THostWindow {
   private:
     HWND hwnd_ = nullptr;
 };
-
-// Real mouse input at a screen point, as a user's hand gives it (extra information 7).
-inline void MouseAt(int x, int y) {
-    SetCursorPos(x, y);
-    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    mouse_event(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, static_cast<DWORD>((x * 65536LL + sw - 1) / sw),
-                static_cast<DWORD>((y * 65536LL + sh - 1) / sh), 0, 7);
-}
-
-inline void MouseInClient(HWND hwnd, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(hwnd, &p);
-    MouseAt(p.x, p.y);
-}
 
 inline BOOL CALLBACK FindPopupMenu(HWND h, LPARAM lp) {
     char cls[16] = {};
