@@ -9,7 +9,12 @@
 # python3-skimage package: the .deb is fetched with `apt-get download` into build/sample-photos/
 # and unpacked there with `dpkg-deb -x`; nothing is installed.
 #
-# Usage: scripts/main.sh         the workspace on $DISPLAY; output out/corrected-workspace.png
+# Usage: scripts/main.sh         the workspace on $DISPLAY, or, without a display, on a virtual
+#                                screen shown in the browser at the address it prints;
+#                                output out/corrected-workspace.png
+#        scripts/main.sh --demo  the same job unattended on a virtual screen: the regions drawn,
+#                                Start and OK by a driver program; output out/corrected-workspace.png
+#                                and pictures of the window in out/workspace-*.png
 #        scripts/main.sh --cli   no window: colorcli takes the cast out with a white and a black
 #                                reference region; output out/corrected.png
 set -euo pipefail
@@ -20,19 +25,10 @@ mode=workspace
 case ${1:-} in
   "") ;;
   --cli) mode=cli ;;
-  -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "main.sh: unknown option $1 (use --cli or nothing)" >&2; exit 2 ;;
+  --demo) mode=demo ;;
+  -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "main.sh: unknown option $1 (use --demo, --cli or nothing)" >&2; exit 2 ;;
 esac
-
-if [[ $mode == workspace && -z ${DISPLAY:-} ]]; then
-  cat >&2 <<'EOF'
-main.sh: the workspace is a window and needs a display, but DISPLAY is not set.
-  Run it on a virtual screen:   xvfb-run -a -s "-screen 0 1280x1024x24" scripts/main.sh
-  (and look at it through a VNC server such as x11vnc on that screen), or from a desktop session,
-  or over ssh -X. Without any display, the engine alone:   scripts/main.sh --cli
-EOF
-  exit 1
-fi
 
 "$root/scripts/setup-deps.sh"
 "$root/scripts/build.sh" release
@@ -70,11 +66,11 @@ cast="$root/out/cast.png"
 convert "$photo" -channel R -evaluate multiply 0.82 -channel G -evaluate multiply 0.94 \
   -channel B -evaluate add 6% +channel -depth 8 "PNG24:$cast"
 
+# White reference: the white lip of the cup at the top (600 x 400 photo); black reference: the
+# dark table corner at the top left.
+white=250,20,330,32
+black=0,0,60,60
 if [[ $mode == cli ]]; then
-  # White reference: the white lip of the cup at the top (600 x 400 photo); black reference: the
-  # dark table corner at the top left.
-  white=250,20,330,32
-  black=0,0,60,60
   "$colorcli" solve "$cast" --white "$white" --black "$black" --out "$root/out/corrected.png"
   echo "$root/out/corrected.png"
   exit 0
@@ -83,50 +79,108 @@ fi
 "$root/scripts/build.sh" win32
 win="$build/win32"
 
-# A Wine prefix of its own with the deliverables installed as the installer would: a program
-# folder with Color.exe and its language files, and the registry value the module reads.
-export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
-if [[ ! -f $WINEPREFIX/system.reg ]]; then
-  mkdir -p "$WINEPREFIX"
-  echo "main.sh: creating the Wine prefix $WINEPREFIX (once)"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-fi
-program="$WINEPREFIX/drive_c/Program Files (x86)/Chromira Plugin"
-[[ -d $WINEPREFIX/drive_c/Program\ Files\ \(x86\) ]] || program="$WINEPREFIX/drive_c/Program Files/Chromira Plugin"
-mkdir -p "$program/Language"
-cp "$win/bin/Color.exe" "$program/"
-cp "$win/bin/Language/"*.ini "$program/Language/"
-mkdir -p "$build/mainjob"
-cp "$win/src/bridge/Tintgate.8bf" "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
-# The module is 32-bit and reads the 32-bit view of the registry: write it from 32-bit reg.exe.
-reg32='C:\windows\system32\reg.exe'
-[[ -f $WINEPREFIX/drive_c/windows/syswow64/reg.exe ]] && reg32='C:\windows\syswow64\reg.exe'
-wine "$reg32" add 'HKLM\SOFTWARE\Brenholt\Photo Plugins\Chromira' /ve /t REG_SZ \
-  /d "$(winepath -w "$program/Color.exe")" /f >/dev/null
+# The install step: the deliverables put in place as the installer would.
+install_workspace() {
+  # A Wine prefix of its own with the deliverables installed as the installer would: a program
+  # folder with Color.exe and its language files, and the registry value the module reads.
+  export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
+  if [[ ! -f $WINEPREFIX/system.reg ]]; then
+    mkdir -p "$WINEPREFIX"
+    echo "main.sh: creating the Wine prefix $WINEPREFIX (once)"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  program="$WINEPREFIX/drive_c/Program Files (x86)/Chromira Plugin"
+  [[ -d $WINEPREFIX/drive_c/Program\ Files\ \(x86\) ]] || program="$WINEPREFIX/drive_c/Program Files/Chromira Plugin"
+  mkdir -p "$program/Language"
+  cp "$win/bin/Color.exe" "$program/"
+  cp "$win/bin/Language/"*.ini "$program/Language/"
+  mkdir -p "$build/mainjob"
+  cp "$win/src/bridge/Tintgate.8bf" "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
+  # The module is 32-bit and reads the 32-bit view of the registry: write it from 32-bit reg.exe.
+  reg32='C:\windows\system32\reg.exe'
+  [[ -f $WINEPREFIX/drive_c/windows/syswow64/reg.exe ]] && reg32='C:\windows\syswow64\reg.exe'
+  wine "$reg32" add 'HKLM\SOFTWARE\Brenholt\Photo Plugins\Chromira' /ve /t REG_SZ \
+    /d "$(winepath -w "$program/Color.exe")" /f >/dev/null
 
-# A new user gets the English texts (the workspace's own default is the Russian file); a language
-# chosen in the workspace stays.
-if ! wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName >/dev/null 2>&1; then
-  wine reg add 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName /t REG_SZ /d English.ini /f >/dev/null
+  # A new user gets the English texts (the workspace's own default is the Russian file); a language
+  # chosen in the workspace stays.
+  if ! wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName >/dev/null 2>&1; then
+    wine reg add 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName /t REG_SZ /d English.ini /f >/dev/null
+  fi
+}
+
+export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
+# Without a display, and always for the demo (its driver moves the mouse pointer): a virtual screen
+# of our own, seen in a browser through noVNC. Everything started here ends on every way out.
+source "$root/scripts/virtual-screen.sh"
+host_pid= driver_pid= started_wine=
+cleanup() {
+  local pid
+  for pid in $driver_pid $host_pid; do kill "$pid" 2>/dev/null || true; done
+  [[ -n $started_wine ]] && wineserver -k 2>/dev/null
+  vscreen_stop
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
+if [[ $mode == demo || -z ${DISPLAY:-} ]]; then
+  vscreen_start
+  echo "main.sh: a virtual screen ($DISPLAY) runs the workspace; watch and work it in a browser at"
+  echo "  $VSCREEN_URL"
 fi
+
+started_wine=1
+install_workspace
 
 # The host reads and writes BMP files.
 convert "$cast" -depth 8 "BMP3:$build/mainjob/cast.bmp"
 result_bmp="$build/mainjob/corrected.bmp"
 rm -f "$result_bmp"
-cat <<EOF
+if [[ $mode == workspace ]]; then
+  cat <<EOF
 main.sh: opening the photo with its colour cast in the workspace window on display $DISPLAY.
   Left pane: the photo. Press the button of "White point (region)" and drag a rectangle over the
   white lip of the cup, the one of "Black point (region)" and drag over the dark table corner at
   the top left, then Start. The right pane shows the
   corrected photo. OK writes it; Cancel leaves the photo as it was.
 EOF
-set +e
+fi
 wine "$build/mainjob/filterhost.exe" "$(winepath -w "$build/mainjob/Tintgate.8bf")" \
-  "$(winepath -w "$build/mainjob/cast.bmp")" "$(winepath -w "$result_bmp")"
+  "$(winepath -w "$build/mainjob/cast.bmp")" "$(winepath -w "$result_bmp")" &
+host_pid=$!
+
+if [[ $mode == demo ]]; then
+  shots="$build/mainjob/shots"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  cp "$win/tools/demodriver/demodriver.exe" "$build/mainjob/"
+  echo "main.sh: the demo driver draws the regions $white (white) and $black (black), presses Start, then OK"
+  wine "$build/mainjob/demodriver.exe" "$(winepath -w "$shots")" "$white" "$black" &
+  driver_pid=$!
+  if ! wait "$driver_pid"; then
+    driver_pid=
+    echo "main.sh: the demo driver failed" >&2
+    exit 1
+  fi
+  driver_pid=
+  # The driver reads the pictures from the screen itself (BitBlt from the screen under Wine, the
+  # X root as shown). Never take them with xwd: it draws every Wine popup lying over another
+  # window as a black rectangle; `import -window root` would do as well.
+  for f in first-run-question before-start after-start; do
+    [[ -f $shots/$f.bmp ]] || continue
+    name=$f
+    [[ $f == first-run-question ]] || name=workspace-$f
+    convert "$shots/$f.bmp" "PNG24:$root/out/$name.png"
+    echo "$root/out/$name.png"
+  done
+fi
+
+set +e
+wait "$host_pid"
 status=$?
 set -e
+host_pid=
 case $status in
   0)
     convert "$result_bmp" "PNG24:$root/out/corrected-workspace.png"

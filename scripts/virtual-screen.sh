@@ -8,7 +8,7 @@ VSCREEN_DIR=
 
 # A TCP port nobody listens on now, preferring `wanted`.
 vscreen_free_port() {
-  python3 - "$1" <<'EOF'
+  /usr/bin/python3 - "$1" <<'EOF'
 import socket, sys
 def free(p):
     s = socket.socket()

@@ -3,7 +3,8 @@
 // mouse, presses Start, then OK, and keeps pictures of the screen on the way.
 //
 // Usage: demodriver.exe SHOT_FOLDER WHITE BLACK   (regions as L,T,R,B in image pixels)
-// Writes first-run-question.bmp (when asked), before-start.bmp and after-start.bmp.
+// Writes pictures of the window: first-run-question.bmp (when asked), before-start.bmp and
+// after-start.bmp.
 #include <windows.h>
 
 #include <cstdio>
@@ -71,7 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = nullptr;
     if (WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 2000)) {
         Settle(box);
-        if (!Shoot(box, shots + L"\\first-run-question.bmp")) return Fail("cannot keep the question's picture");
+        if (!Shoot(form, shots + L"\\first-run-question.bmp")) return Fail("cannot keep the question's picture");
         HWND no = GetDlgItem(box, IDNO);
         if (!no) no = GetDlgItem(box, IDOK);
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(no), BN_CLICKED), reinterpret_cast<LPARAM>(no));
