@@ -118,7 +118,7 @@ host_pid= driver_pid= started_wine=
 cleanup() {
   local pid
   for pid in $driver_pid $host_pid; do kill "$pid" 2>/dev/null || true; done
-  [[ -n $started_wine ]] && wineserver -k 2>/dev/null
+  if [[ -n $started_wine ]]; then wineserver -k 2>/dev/null || true; fi
   vscreen_stop
 }
 trap cleanup EXIT

@@ -34,11 +34,16 @@ vscreen_wait_port() {
   return 1
 }
 
-# Waits until a top-level window whose name starts with `title` is mapped on $DISPLAY.
+# Waits until a top-level window whose name starts with `title` is mapped on $DISPLAY, while
+# process `pid` (when given) runs.
 vscreen_wait_window() {
-  local title=$1 seconds=${2:-30} i
+  local title=$1 seconds=${2:-30} pid=${3:-} i
   for ((i = 0; i < seconds * 10; ++i)); do
     xwininfo -root -tree 2>/dev/null | grep -qF "\"$title" && return 0
+    if [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null; then
+      echo "virtual-screen: the program ended before its window \"$title...\" showed" >&2
+      return 1
+    fi
     sleep 0.1
   done
   echo "virtual-screen: no window \"$title...\" after ${seconds}s" >&2

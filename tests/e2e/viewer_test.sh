@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The main job's screen in a browser: on a virtual screen of its own (scripts/virtual-screen.sh,
+# as scripts/main.sh starts it without a display) Color.exe opens an image of one marker colour,
+# and headless chromium loading the noVNC viewer page must show that image in the workspace's
+# left pane.
+# Usage: [VIEWER_SHOT=FILE.png] viewer_test.sh COLOR_EXE LANGUAGE_DIR WINEPREFIX SOURCE_DIR
+set -euo pipefail
+color_exe=$1 language_dir=$2 prefix=$3 source_dir=$4
+for tool in Xvfb openbox x11vnc websockify chromium xwininfo convert; do
+  command -v "$tool" >/dev/null || { echo "viewer_test: $tool is missing (scripts/setup-deps.sh installs it)" >&2; exit 1; }
+done
+[[ -f /usr/share/novnc/vnc.html ]] || { echo "viewer_test: novnc is missing (scripts/setup-deps.sh)" >&2; exit 1; }
+
+source "$source_dir/scripts/virtual-screen.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/viewer-test.XXXXXX")
+color_pid=
+cleanup() {
+  if [[ -n $color_pid ]]; then kill "$color_pid" 2>/dev/null || true; wait "$color_pid" 2>/dev/null || true; fi
+  vscreen_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+vscreen_start 0 0
+
+# A program folder of its own, and a 400 x 300 exchange file of one colour.
+marker=24,200,96
+mkdir -p "$work/program/Language"
+cp "$color_exe" "$work/program/"
+cp "$language_dir"/*.ini "$work/program/Language/"
+/usr/bin/python3 - "$work/program/image.tmp" "$marker" <<'EOF'
+import struct, sys
+w, h = 400, 300
+rgb = bytes(int(v) for v in sys.argv[2].split(","))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"PSPF" + struct.pack("<8i", 32, 3, 0, 0, w, h, w * 3, 3) + rgb * (w * h))
+EOF
+
+WINEPREFIX=$prefix WINEDEBUG=-all wine "$work/program/Color.exe" "$(WINEPREFIX=$prefix winepath -w "$work/program/image.tmp")" &
+color_pid=$!
+vscreen_wait_window "Chromira Plugin 3" 90 "$color_pid"
+
+# The pane shows the image at 1:1; the viewer scales the screen to the browser's window a little.
+# The browser's last screenshot is kept in $VIEWER_SHOT when that is set.
+shot=${VIEWER_SHOT:-$work/viewer.png}
+/usr/bin/python3 "$source_dir/tests/e2e/viewer_check.py" "$VSCREEN_URL" "$shot" "$marker" 300 220 60
