@@ -15,12 +15,12 @@ if(WIN32)
     # The module's registry value and the real mouse pointer belong to this test while it runs.
     set_tests_properties(mainjob_tests PROPERTIES RESOURCE_LOCK "tintgate_program_path;tintgate_desktop")
   endif()
-  # The workspace on a virtual screen of its own, seen through the browser viewer by headless
-  # chromium; its window is on the shared Wine desktop while it runs.
+  # The workspace on a virtual screen and in a Wine prefix of its own, seen through the browser
+  # viewer by headless chromium.
   if(TARGET Color AND CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_test(NAME viewer_tests COMMAND bash ${e2e_dir}/viewer_test.sh $<TARGET_FILE:Color>
-             ${TINTGATE_LANGUAGE_DIR} ${TINTGATE_WINEPREFIX} ${CMAKE_SOURCE_DIR})
-    set_tests_properties(viewer_tests PROPERTIES TIMEOUT 300 RESOURCE_LOCK tintgate_desktop)
+             ${TINTGATE_LANGUAGE_DIR} ${CMAKE_BINARY_DIR}/viewer-wineprefix ${CMAKE_SOURCE_DIR})
+    set_tests_properties(viewer_tests PROPERTIES TIMEOUT 300)
   endif()
 elseif(TARGET colorcli AND TARGET colorcli_codecs)
   tintgate_test(mainjob_cli_tests ${e2e_dir}/MainJobCli_test.cpp)

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Loads a page in headless chromium and waits until its screenshot shows a rectangle of one
-colour (the marker image the workspace shows in its left pane).
+colour: the marker image, WIDTH x HEIGHT pixels, that the workspace shows in its left pane, as
+the viewer scales it (to no less than 60%, the proportions kept).
 
-Usage: viewer_check.py URL SHOT.png R,G,B MIN_WIDTH MIN_HEIGHT [SECONDS]
+Usage: viewer_check.py URL SHOT.png R,G,B WIDTH HEIGHT [SECONDS]
 Talks to the browser over its DevTools port (a WebSocket), so that it can take screenshots as
 the page changes instead of once after loading: the viewer connects to the VNC server only
 after the page has loaded.
@@ -126,7 +127,7 @@ def marker_box(png, colour, tolerance=24, step=4):
 def main():
     url, shot = sys.argv[1], sys.argv[2]
     colour = tuple(int(v) for v in sys.argv[3].split(","))
-    min_width, min_height = int(sys.argv[4]), int(sys.argv[5])
+    image_width, image_height = int(sys.argv[4]), int(sys.argv[5])
     seconds = float(sys.argv[6]) if len(sys.argv) > 6 else 60
     profile = tempfile.mkdtemp(prefix="viewer-chromium.")
     flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
@@ -157,8 +158,9 @@ def main():
             found = marker_box(png, colour)
             filled, (left, top, right, bottom) = found
             width, height = right - left, bottom - top
-            # A filled rectangle of the marker, at least as large as asked.
-            if width >= min_width and height >= min_height and filled >= 0.9:
+            # A filled rectangle of the marker with the image's proportions.
+            scale = width / image_width
+            if filled >= 0.9 and 0.6 <= scale <= 1.05 and abs(height / image_height - scale) <= 0.05 * scale:
                 with open(shot, "wb") as f:
                     f.write(png)
                 print(f"viewer_check: the marker is shown at {left},{top} size {width}x{height}")
@@ -166,7 +168,7 @@ def main():
             time.sleep(0.25)
         with open(shot, "wb") as f:
             f.write(png)
-        print(f"viewer_check: no marker of {min_width}x{min_height} in {seconds:g}s "
+        print(f"viewer_check: no marker of {image_width}x{image_height} in {seconds:g}s "
               f"(last: {found[0]:.0%} filled {found[1]}); screenshot {shot}", file=sys.stderr)
         return 1
     finally:

@@ -3,6 +3,8 @@
 # as scripts/main.sh starts it without a display) Color.exe opens an image of one marker colour,
 # and headless chromium loading the noVNC viewer page must show that image in the workspace's
 # left pane.
+# The Wine prefix is the test's own (made on the first run): a wineserver shared with other tests
+# would keep its desktop process on this test's screen, which ends with the test.
 # Usage: [VIEWER_SHOT=FILE.png] viewer_test.sh COLOR_EXE LANGUAGE_DIR WINEPREFIX SOURCE_DIR
 set -euo pipefail
 color_exe=$1 language_dir=$2 prefix=$3 source_dir=$4
@@ -14,13 +16,20 @@ done
 source "$source_dir/scripts/virtual-screen.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/viewer-test.XXXXXX")
 color_pid=
+export WINEPREFIX=$prefix WINEDEBUG=-all
 cleanup() {
   if [[ -n $color_pid ]]; then kill "$color_pid" 2>/dev/null || true; wait "$color_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
   vscreen_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 vscreen_start 0 0
+if [[ ! -f $prefix/system.reg ]]; then
+  mkdir -p "$prefix"
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
 
 # A program folder of its own, and a 400 x 300 exchange file of one colour.
 marker=24,200,96
@@ -35,11 +44,11 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"PSPF" + struct.pack("<8i", 32, 3, 0, 0, w, h, w * 3, 3) + rgb * (w * h))
 EOF
 
-WINEPREFIX=$prefix WINEDEBUG=-all wine "$work/program/Color.exe" "$(WINEPREFIX=$prefix winepath -w "$work/program/image.tmp")" &
+wine "$work/program/Color.exe" "$(winepath -w "$work/program/image.tmp")" &
 color_pid=$!
 vscreen_wait_window "Chromira Plugin 3" 90 "$color_pid"
 
-# The pane shows the image at 1:1; the viewer scales the screen to the browser's window a little.
+# The pane shows the image at 1:1; the viewer scales the screen to the browser's window.
 # The browser's last screenshot is kept in $VIEWER_SHOT when that is set.
 shot=${VIEWER_SHOT:-$work/viewer.png}
-/usr/bin/python3 "$source_dir/tests/e2e/viewer_check.py" "$VSCREEN_URL" "$shot" "$marker" 300 220 60
+/usr/bin/python3 "$source_dir/tests/e2e/viewer_check.py" "$VSCREEN_URL" "$shot" "$marker" 400 300 60
