@@ -66,7 +66,9 @@ inline HWND FindTopWindow(const std::string& name, const char* className = nullp
 }
 
 // The workspace's message boxes are captioned like this.
-inline HWND FindMessageBox(DWORD pid = 0) { return FindTopWindow("Chromira Plugin", "#32770", pid); }
+inline HWND FindMessageBox(DWORD pid = 0) {
+    return FindTopWindow("Chromira Plugin", "#32770", pid);
+}
 
 // Polls `done` every 20 ms until it holds or `ms` pass.
 inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
@@ -75,6 +77,15 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
         Sleep(20);
     }
     return done();
+}
+
+// Returns once the window's thread has handled what was queued before, paints included.
+inline void Settle(HWND hwnd) {
+    for (int i = 0; i < 3; ++i) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        Sleep(50);
+    }
 }
 
 // The workspace window once it is up with its left pane.
@@ -176,10 +187,12 @@ inline bool WriteScreenShot(const std::wstring& file, const TScreenShot& shot) {
     ih.biPlanes = 1;
     ih.biBitCount = 24;
     ih.biSizeImage = size;
-    HANDLE f = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    bool ok = WriteFile(f, &fh, sizeof fh, &written, nullptr) && WriteFile(f, &ih, sizeof ih, &written, nullptr);
+    bool ok =
+        WriteFile(f, &fh, sizeof fh, &written, nullptr) && WriteFile(f, &ih, sizeof ih, &written, nullptr);
     std::vector<uint8_t> row(stride, 0);
     for (int32_t y = 0; ok && y < shot.height; ++y) {
         memcpy(row.data(), shot.At(0, y), size_t(shot.width) * 3);

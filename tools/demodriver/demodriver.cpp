@@ -36,15 +36,6 @@ bool Shoot(HWND hwnd, const std::wstring& file) {
     return CaptureScreen(r, shot) && WriteScreenShot(file, shot);
 }
 
-// Returns once the window's thread has handled what was queued before, paints included.
-void Settle(HWND hwnd) {
-    for (int i = 0; i < 3; ++i) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-        Sleep(100);
-    }
-}
-
 void Press(HWND form, const char* name) {
     PostMessageA(FindNamed(form, name), BM_CLICK, 0, 0);
     Settle(form);
@@ -72,11 +63,13 @@ int wmain(int argc, wchar_t** argv) {
     HWND box = nullptr;
     if (WaitFor([&] { return (box = FindMessageBox(pid)) != nullptr; }, 2000)) {
         Settle(box);
-        if (!Shoot(form, shots + L"\\first-run-question.bmp")) return Fail("cannot keep the question's picture");
+        if (!Shoot(form, shots + L"\\first-run-question.bmp"))
+            return Fail("cannot keep the question's picture");
         HWND no = GetDlgItem(box, IDNO);
         if (!no) no = GetDlgItem(box, IDOK);
         PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(no), BN_CLICKED), reinterpret_cast<LPARAM>(no));
-        if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); })) return Fail("the question stays");
+        if (!WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); }))
+            return Fail("the question stays");
     }
     Settle(form);
     if (!Shoot(form, shots + L"\\before-start.bmp")) return Fail("cannot keep the picture before Start");

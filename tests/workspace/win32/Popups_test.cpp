@@ -17,7 +17,8 @@
 namespace {
 
 bool Near(const uint8_t* bgr, COLORREF c, int tolerance) {
-    return std::abs(bgr[2] - int(GetRValue(c))) <= tolerance && std::abs(bgr[1] - int(GetGValue(c))) <= tolerance &&
+    return std::abs(bgr[2] - int(GetRValue(c))) <= tolerance &&
+           std::abs(bgr[1] - int(GetGValue(c))) <= tolerance &&
            std::abs(bgr[0] - int(GetBValue(c))) <= tolerance;
 }
 
@@ -47,14 +48,6 @@ struct TPopupsTest : testing::Test {
         STARTUPINFOA si{};
         si.cb = sizeof si;
         return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child);
-    }
-    // Returns once the window's thread has handled what was queued before, paints included.
-    static void Settle(HWND hwnd) {
-        for (int i = 0; i < 3; ++i) {
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
-            Sleep(50);
-        }
     }
 };
 
@@ -94,7 +87,8 @@ TEST_F(TPopupsTest, FirstRunQuestionOverTheWindowShowsItsText) {
         if (it->second > face->second) face = it;
     const uint8_t faceBgr[3] = {uint8_t(face->first), uint8_t(face->first >> 8), uint8_t(face->first >> 16)};
     const COLORREF textColor = GetSysColor(COLOR_WINDOWTEXT);
-    EXPECT_FALSE(Near(faceBgr, textColor, 60)) << "the box's face has the text's colour: " << std::hex << face->first;
+    EXPECT_FALSE(Near(faceBgr, textColor, 60))
+        << "the box's face has the text's colour: " << std::hex << face->first;
     EXPECT_TRUE(Near(faceBgr, GetSysColor(COLOR_BTNFACE), 8) || Near(faceBgr, GetSysColor(COLOR_WINDOW), 8))
         << "the box's face is not a face colour: " << std::hex << face->first;
     size_t textPixels = 0;
@@ -111,13 +105,15 @@ TEST_F(TPopupsTest, FirstRunQuestionOverTheWindowShowsItsText) {
     EXPECT_LT(textPixels, area / 2) << "the box's face is mostly text-coloured";
     EXPECT_GT(lastRow - firstRow, 20) << "the text is not in lines";
     if (HasFailure()) {
-        const std::wstring file = std::filesystem::temp_directory_path().wstring() + L"\\first-run-question.bmp";
+        const std::wstring file =
+            std::filesystem::temp_directory_path().wstring() + L"\\first-run-question.bmp";
         WriteScreenShot(file, shot);
         ADD_FAILURE() << "what the screen showed is in " << std::filesystem::path(file).string();
     }
 
     // Answered No, the window goes on; Cancel ends it with one.
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
     EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }));
     PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
     DWORD code = 0;
