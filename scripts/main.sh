@@ -14,7 +14,8 @@
 #                                output out/corrected-workspace.png
 #        scripts/main.sh --demo  the same job unattended on a virtual screen: the regions drawn,
 #                                Start and OK by a driver program; output out/corrected-workspace.png
-#                                and pictures of the window in out/workspace-*.png
+#                                and pictures of the window in out/workspace-*.png (and
+#                                out/first-run-question.png when the workspace asks it)
 #        scripts/main.sh --cli   no window: colorcli takes the cast out with a white and a black
 #                                reference region; output out/corrected.png
 set -euo pipefail
@@ -26,7 +27,7 @@ case ${1:-} in
   "") ;;
   --cli) mode=cli ;;
   --demo) mode=demo ;;
-  -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
   *) echo "main.sh: unknown option $1 (use --demo, --cli or nothing)" >&2; exit 2 ;;
 esac
 
@@ -154,6 +155,8 @@ if [[ $mode == demo ]]; then
   shots="$build/mainjob/shots"
   rm -rf "$shots"
   mkdir -p "$shots"
+  rm -f "$root/out/first-run-question.png" "$root/out/workspace-before-start.png" \
+    "$root/out/workspace-after-start.png"
   cp "$win/tools/demodriver/demodriver.exe" "$build/mainjob/"
   echo "main.sh: the demo driver draws the regions $white (white) and $black (black), presses Start, then OK"
   wine "$build/mainjob/demodriver.exe" "$(winepath -w "$shots")" "$white" "$black" &

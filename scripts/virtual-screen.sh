@@ -70,7 +70,7 @@ vscreen_start() {
   VSCREEN_PIDS+=($!)
 
   vnc_port=$(vscreen_free_port "${1:-5900}")
-  x11vnc -display "$DISPLAY" -rfbport "$vnc_port" -localhost -listen 127.0.0.1 -nopw -forever \
+  x11vnc -display "$DISPLAY" -rfbport "$vnc_port" -localhost -listen 127.0.0.1 -noipv6 -nopw -forever \
     -shared -quiet >"$VSCREEN_DIR/x11vnc.log" 2>&1 &
   VSCREEN_PIDS+=($!)
   vscreen_wait_port "$vnc_port" || return 1
