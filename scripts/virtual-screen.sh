@@ -39,7 +39,8 @@ vscreen_wait_port() {
 vscreen_wait_window() {
   local title=$1 seconds=${2:-30} pid=${3:-} i
   for ((i = 0; i < seconds * 10; ++i)); do
-    xwininfo -root -tree 2>/dev/null | grep -qF "\"$title" && return 0
+    # Read whole first: grep -q ending early would fail the pipe under pipefail.
+    grep -qF "\"$title" <<<"$(xwininfo -root -tree 2>/dev/null)" && return 0
     if [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null; then
       echo "virtual-screen: the program ended before its window \"$title...\" showed" >&2
       return 1

@@ -3,7 +3,8 @@
 colour: the marker image, WIDTH x HEIGHT pixels, that the workspace shows in its left pane, as
 the viewer scales it (to no less than 60%, the proportions kept).
 
-Usage: viewer_check.py URL SHOT.png R,G,B WIDTH HEIGHT [SECONDS]
+Usage: viewer_check.py URL SHOT.png R,G,B WIDTH HEIGHT [SECONDS [KEYS]]
+KEYS, when given, are typed into the viewer once the marker shows, as a user at the browser would.
 Talks to the browser over its DevTools port (a WebSocket), so that it can take screenshots as
 the page changes instead of once after loading: the viewer connects to the VNC server only
 after the page has loaded.
@@ -124,11 +125,23 @@ def marker_box(png, colour, tolerance=24, step=4):
     return len(hits) / grid, (left, top, right + step, bottom + step)
 
 
+def type_keys(page, keys):
+    # The viewer takes keys while its canvas has the focus, as after a click into it.
+    page.call("Runtime.evaluate", expression="document.querySelector('canvas').focus()")
+    for key in keys:
+        code = ord(key.upper())
+        page.call("Input.dispatchKeyEvent", type="keyDown", key=key, code=f"Key{key.upper()}", text=key,
+                  windowsVirtualKeyCode=code)
+        page.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=f"Key{key.upper()}",
+                  windowsVirtualKeyCode=code)
+
+
 def main():
     url, shot = sys.argv[1], sys.argv[2]
     colour = tuple(int(v) for v in sys.argv[3].split(","))
     image_width, image_height = int(sys.argv[4]), int(sys.argv[5])
     seconds = float(sys.argv[6]) if len(sys.argv) > 6 else 60
+    keys = sys.argv[7] if len(sys.argv) > 7 else ""
     profile = tempfile.mkdtemp(prefix="viewer-chromium.")
     flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
              "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
@@ -164,6 +177,7 @@ def main():
                 with open(shot, "wb") as f:
                     f.write(png)
                 print(f"viewer_check: the marker is shown at {left},{top} size {width}x{height}")
+                type_keys(page, keys)
                 return 0
             time.sleep(0.25)
         with open(shot, "wb") as f:

@@ -2,7 +2,7 @@
 # The main job's screen in a browser: on a virtual screen of its own (scripts/virtual-screen.sh,
 # as scripts/main.sh starts it without a display) Color.exe opens an image of one marker colour,
 # and headless chromium loading the noVNC viewer page must show that image in the workspace's
-# left pane.
+# left pane; a key typed into the page then answers the workspace's first-run question.
 # The Wine prefix is the test's own (made on the first run): a wineserver shared with other tests
 # would keep its desktop process on this test's screen, which ends with the test.
 # Usage: [VIEWER_SHOT=FILE.png] viewer_test.sh COLOR_EXE LANGUAGE_DIR WINEPREFIX SOURCE_DIR
@@ -44,11 +44,21 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"PSPF" + struct.pack("<8i", 32, 3, 0, 0, w, h, w * 3, 3) + rgb * (w * h))
 EOF
 
+# No stored settings: a first run, which asks its question over the window.
+wine reg delete 'HKCU\SOFTWARE\Chromira Plugin' /f >/dev/null 2>&1 || true
 wine "$work/program/Color.exe" "$(winepath -w "$work/program/image.tmp")" &
 color_pid=$!
 vscreen_wait_window "Chromira Plugin 3" 90 "$color_pid"
+# The question's window is captioned exactly so.
+question_shown() { grep -qF '"Chromira Plugin"' <<<"$(xwininfo -root -tree)"; }
+for ((i = 0; i < 300; ++i)); do question_shown && break; sleep 0.1; done
+question_shown || { echo "viewer_test: no first-run question" >&2; exit 1; }
 
 # The pane shows the image at 1:1; the viewer scales the screen to the browser's window.
 # The browser's last screenshot is kept in $VIEWER_SHOT when that is set.
 shot=${VIEWER_SHOT:-$work/viewer.png}
-/usr/bin/python3 "$source_dir/tests/e2e/viewer_check.py" "$VSCREEN_URL" "$shot" "$marker" 400 300 60
+# "n" is the No button's mnemonic.
+/usr/bin/python3 "$source_dir/tests/e2e/viewer_check.py" "$VSCREEN_URL" "$shot" "$marker" 400 300 60 n
+for ((i = 0; i < 100; ++i)); do question_shown || exit 0; sleep 0.1; done
+echo "viewer_test: the key typed in the browser did not reach the workspace" >&2
+exit 1
