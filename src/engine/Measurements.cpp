@@ -251,10 +251,13 @@ struct TTailSearch {
     TTailScan scan;
     THistograms darkCount{}, lightCount{};
     uint32_t belowDark[4] = {}, aboveLight[4] = {};
+    // For the portable loop: 1 for the values of channel c that lie outside its bounds.
+    uint8_t candidate[4][256];
 
     TTailSearch() {
         scan.search = this;
         scan.count = [](TTailScan& s, int c, uint8_t v) { static_cast<TTailSearch*>(s.search)->Count(c, v); };
+        std::memset(candidate, 1, sizeof candidate);
     }
     TTailSearch(const TTailSearch&) = delete;
     TTailSearch& operator=(const TTailSearch&) = delete;
@@ -267,8 +270,10 @@ struct TTailSearch {
                 int level = 0;
                 while ((n += darkCount[c][level]) < kLightDarkTail)
                     ++level;
+                std::memset(candidate[c] + level, 0, static_cast<size_t>(scan.darkBelow[c] - level));
                 scan.darkBelow[c] = static_cast<int16_t>(level);
                 belowDark[c] = n - darkCount[c][level];
+                KeepLightCandidates(c);
             }
         }
         if (v > scan.lightAbove[c]) {
@@ -278,10 +283,23 @@ struct TTailSearch {
                 int level = 255;
                 while ((n += lightCount[c][level]) < kLightDarkTail)
                     --level;
+                std::memset(candidate[c] + scan.lightAbove[c] + 1, 0,
+                            static_cast<size_t>(level - scan.lightAbove[c]));
                 scan.lightAbove[c] = static_cast<int16_t>(level);
                 aboveLight[c] = n - lightCount[c][level];
+                KeepDarkCandidates(c);
             }
         }
+    }
+
+    // The two tails may overlap while few values are counted; a value above the light bound stays.
+    void KeepLightCandidates(int c) {
+        for (int v = scan.lightAbove[c] + 1; v < 256; ++v)
+            candidate[c][v] = 1;
+    }
+    void KeepDarkCandidates(int c) {
+        for (int v = 0; v < scan.darkBelow[c]; ++v)
+            candidate[c][v] = 1;
     }
 
     void Result(int n, TColorQuad& light, TColorQuad& dark) const {
@@ -455,11 +473,16 @@ void ImageLightDarkPoints(const TImageDesc& image, TColorQuad& light, TColorQuad
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y);
         if (a.step == 3) {
-            for (int32_t x = 0; x < a.x1; ++x, p += 3)
-                if (p[0] < s.scan.darkBelow[0] || p[0] > s.scan.lightAbove[0] || p[1] < s.scan.darkBelow[1] ||
-                    p[1] > s.scan.lightAbove[1] || p[2] < s.scan.darkBelow[2] || p[2] > s.scan.lightAbove[2])
-                    for (int c = 0; c < 3; ++c)
-                        s.Count(c, p[c]);
+            const uint8_t *t0 = s.candidate[0], *t1 = s.candidate[1], *t2 = s.candidate[2];
+            int32_t x = 0;
+            for (; x + 4 <= a.x1; x += 4, p += 12)
+                if (t0[p[0]] | t1[p[1]] | t2[p[2]] | t0[p[3]] | t1[p[4]] | t2[p[5]] | t0[p[6]] | t1[p[7]] |
+                    t2[p[8]] | t0[p[9]] | t1[p[10]] | t2[p[11]])
+                    for (int i = 0; i < 12; ++i)
+                        s.Count(i % 3, p[i]);
+            for (; x < a.x1; ++x, p += 3)
+                for (int c = 0; c < 3; ++c)
+                    s.Count(c, p[c]);
         } else {
             for (int32_t x = 0; x < a.x1; ++x, p += a.step)
                 for (int c = 0; c < a.n; ++c)
