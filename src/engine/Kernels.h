@@ -59,7 +59,7 @@ struct TEngineKernels {
     void (*countMatching3)(const TPixelArea& area, unsigned match, TCopyHistograms& histograms) = nullptr;
     // One row of the automatic white and black search; seq is the visiting number of its first pixel.
     void (*autoRow3)(const uint8_t* row, int32_t width, uint64_t seq, TAutoScan& scan) = nullptr;
-    // The tails of every row of the area.
+    // The tails of every row of the area; called once every bound of channels 0..2 lies in 0..255.
     void (*tails3)(const TPixelArea& area, TTailScan& scan) = nullptr;
 };
 

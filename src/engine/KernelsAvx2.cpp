@@ -134,32 +134,31 @@ void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
 // The tails test of KernelsSsse3.cpp on 32 bytes: a vector at byte offset o of a row holds channel
 // (o + i) mod 3 in byte i, and 32 = 2 mod 3, so the three vectors of 96 bytes start at 0, 2 and 1.
 struct TTailBounds {
-    uint8_t darkMax[34], darkOn[34], lightMin[34], lightOn[34];
+    uint8_t darkBelow[34], lightAbove[34];
 };
 
 void LoadBounds(const TTailScan& s, TTailBounds& b) {
     for (int j = 0; j < 34; ++j) {
-        const int c = j % 3;
-        b.darkOn[j] = s.darkBelow[c] > 0 ? 0xFF : 0;
-        b.darkMax[j] = static_cast<uint8_t>(s.darkBelow[c] > 0 ? s.darkBelow[c] - 1 : 0);
-        b.lightOn[j] = s.lightAbove[c] < 255 ? 0xFF : 0;
-        b.lightMin[j] = static_cast<uint8_t>(s.lightAbove[c] < 255 ? s.lightAbove[c] + 1 : 255);
+        b.darkBelow[j] = static_cast<uint8_t>(s.darkBelow[j % 3]);
+        b.lightAbove[j] = static_cast<uint8_t>(s.lightAbove[j % 3]);
     }
 }
 
 struct TTailVectors {
-    __m256i darkMax, darkOn, lightMin, lightOn;
+    __m256i darkBelow, lightAbove;
 };
 
 inline TTailVectors Phase(const TTailBounds& b, int r) {
-    auto at = [r](const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r)); };
-    return {at(b.darkMax), at(b.darkOn), at(b.lightMin), at(b.lightOn)};
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.darkBelow + r)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.lightAbove + r))};
 }
 
-inline __m256i Hits(__m256i v, const TTailVectors& t) {
-    const __m256i dark = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(v, t.darkMax), v), t.darkOn);
-    const __m256i light = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, t.lightMin), v), t.lightOn);
-    return _mm256_or_si256(dark, light);
+inline __m256i Outside(__m256i v, const TTailVectors& t) {
+    return _mm256_or_si256(_mm256_subs_epu8(t.darkBelow, v), _mm256_subs_epu8(v, t.lightAbove));
+}
+
+inline unsigned Marked(__m256i outside) {
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(outside, _mm256_setzero_si256())));
 }
 
 inline void Take(TTailScan& s, const uint8_t* p, unsigned bits, int r) {
@@ -180,14 +179,14 @@ void Tails3(const TPixelArea& a, TTailScan& s) {
         ptrdiff_t o = 0;
         for (; o + 96 <= rowBytes; o += 96) {
             const __m256i* q = reinterpret_cast<const __m256i*>(p + o);
-            const __m256i h0 = Hits(_mm256_loadu_si256(q), t0);
-            const __m256i h1 = Hits(_mm256_loadu_si256(q + 1), t2);
-            const __m256i h2 = Hits(_mm256_loadu_si256(q + 2), t1);
-            if (_mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(h0, h1), h2), _mm256_set1_epi8(-1)))
-                continue;
-            Take(s, p + o, static_cast<unsigned>(_mm256_movemask_epi8(h0)), 0);
-            Take(s, p + o + 32, static_cast<unsigned>(_mm256_movemask_epi8(h1)), 2);
-            Take(s, p + o + 64, static_cast<unsigned>(_mm256_movemask_epi8(h2)), 1);
+            const __m256i h0 = Outside(_mm256_loadu_si256(q), t0);
+            const __m256i h1 = Outside(_mm256_loadu_si256(q + 1), t2);
+            const __m256i h2 = Outside(_mm256_loadu_si256(q + 2), t1);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(h0, h1), h2);
+            if (_mm256_testz_si256(any, any)) continue;
+            Take(s, p + o, Marked(h0), 0);
+            Take(s, p + o + 32, Marked(h1), 2);
+            Take(s, p + o + 64, Marked(h2), 1);
             LoadBounds(s, b);
             t0 = Phase(b, 0);
             t2 = Phase(b, 2);

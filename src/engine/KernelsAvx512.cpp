@@ -70,36 +70,26 @@ void Apply3(const TPixelArea& a, uint8_t* dst, ptrdiff_t dstStride, const uint8_
     }
 }
 
-// The bounds of the tails for a vector at offset r mod 3: a byte is a candidate when it is at most
-// darkMax (in darkOn) or at least lightMin (in lightOn).
+// The bounds of the tails for a vector at offset r mod 3.
 struct TTailVectors {
-    __m512i darkMax, lightMin;
-    __mmask64 darkOn, lightOn;
+    __m512i darkBelow, lightAbove;
 };
 
 inline TTailVectors Phase(const TTailScan& s, int r) {
-    TTailVectors t{_mm512_setzero_si512(), _mm512_setzero_si512(), 0, 0};
+    TTailVectors t{_mm512_setzero_si512(), _mm512_setzero_si512()};
     for (int c = 0; c < 3; ++c) {
         const __mmask64 bytes = ChannelBytes(c, r);
-        if (s.darkBelow[c] > 0) {
-            t.darkMax = _mm512_mask_mov_epi8(t.darkMax, bytes,
-                                             _mm512_set1_epi8(static_cast<char>(s.darkBelow[c] - 1)));
-            t.darkOn |= bytes;
-        }
-        if (s.lightAbove[c] < 255) {
-            t.lightMin = _mm512_mask_mov_epi8(t.lightMin, bytes,
-                                              _mm512_set1_epi8(static_cast<char>(s.lightAbove[c] + 1)));
-            t.lightOn |= bytes;
-        }
+        t.darkBelow =
+            _mm512_mask_mov_epi8(t.darkBelow, bytes, _mm512_set1_epi8(static_cast<char>(s.darkBelow[c])));
+        t.lightAbove =
+            _mm512_mask_mov_epi8(t.lightAbove, bytes, _mm512_set1_epi8(static_cast<char>(s.lightAbove[c])));
     }
     return t;
 }
 
 inline __mmask64 Hits(__m512i v, const TTailVectors& t) {
-    return _mm512_mask_cmple_epu8_mask(t.darkOn, v, t.darkMax) |
-           _mm512_mask_cmpge_epu8_mask(t.lightOn, v, t.lightMin);
+    return _mm512_cmplt_epu8_mask(v, t.darkBelow) | _mm512_cmpgt_epu8_mask(v, t.lightAbove);
 }
-
 inline void Take(TTailScan& s, const uint8_t* p, uint64_t bits, int r) {
     while (bits) {
         const int i = __builtin_ctzll(bits);

@@ -150,32 +150,32 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
 // The bounds of the tails as byte patterns: byte j holds the bound of channel j mod 3, so the 16
 // bytes from j = r are the bounds of a vector that starts at a byte offset of r mod 3 in a row.
 struct TTailBounds {
-    uint8_t darkMax[18], darkOn[18], lightMin[18], lightOn[18];
+    uint8_t darkBelow[18], lightAbove[18];
 };
 
 void LoadBounds(const TTailScan& s, TTailBounds& b) {
     for (int j = 0; j < 18; ++j) {
-        const int c = j % 3;
-        b.darkOn[j] = s.darkBelow[c] > 0 ? 0xFF : 0;
-        b.darkMax[j] = static_cast<uint8_t>(s.darkBelow[c] > 0 ? s.darkBelow[c] - 1 : 0);
-        b.lightOn[j] = s.lightAbove[c] < 255 ? 0xFF : 0;
-        b.lightMin[j] = static_cast<uint8_t>(s.lightAbove[c] < 255 ? s.lightAbove[c] + 1 : 255);
+        b.darkBelow[j] = static_cast<uint8_t>(s.darkBelow[j % 3]);
+        b.lightAbove[j] = static_cast<uint8_t>(s.lightAbove[j % 3]);
     }
 }
 
 struct TTailVectors {
-    __m128i darkMax, darkOn, lightMin, lightOn;
+    __m128i darkBelow, lightAbove;
 };
 
 inline TTailVectors Phase(const TTailBounds& b, int r) {
-    auto at = [r](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r)); };
-    return {at(b.darkMax), at(b.darkOn), at(b.lightMin), at(b.lightOn)};
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.darkBelow + r)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.lightAbove + r))};
 }
 
-inline __m128i Hits(__m128i v, const TTailVectors& t) {
-    const __m128i dark = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, t.darkMax), v), t.darkOn);
-    const __m128i light = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, t.lightMin), v), t.lightOn);
-    return _mm_or_si128(dark, light);
+// Non-zero in the bytes below the dark bound or above the light bound.
+inline __m128i Outside(__m128i v, const TTailVectors& t) {
+    return _mm_or_si128(_mm_subs_epu8(t.darkBelow, v), _mm_subs_epu8(v, t.lightAbove));
+}
+
+inline unsigned Marked(__m128i outside) {
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(outside, _mm_setzero_si128()))) & 0xFFFFu;
 }
 
 // Hands the bytes of one 16-byte vector at byte offset r mod 3 that the mask marks to the exact count.
@@ -197,13 +197,13 @@ void Tails3(const TPixelArea& a, TTailScan& s) {
         ptrdiff_t o = 0;
         for (; o + 48 <= rowBytes; o += 48) {
             const __m128i* q = reinterpret_cast<const __m128i*>(p + o);
-            const __m128i h0 = Hits(_mm_loadu_si128(q), t0);
-            const __m128i h1 = Hits(_mm_loadu_si128(q + 1), t1);
-            const __m128i h2 = Hits(_mm_loadu_si128(q + 2), t2);
-            if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), h2)) == 0) continue;
-            Take(s, p + o, static_cast<unsigned>(_mm_movemask_epi8(h0)), 0);
-            Take(s, p + o + 16, static_cast<unsigned>(_mm_movemask_epi8(h1)), 1);
-            Take(s, p + o + 32, static_cast<unsigned>(_mm_movemask_epi8(h2)), 2);
+            const __m128i h0 = Outside(_mm_loadu_si128(q), t0);
+            const __m128i h1 = Outside(_mm_loadu_si128(q + 1), t1);
+            const __m128i h2 = Outside(_mm_loadu_si128(q + 2), t2);
+            if (!Marked(_mm_or_si128(_mm_or_si128(h0, h1), h2))) continue;
+            Take(s, p + o, Marked(h0), 0);
+            Take(s, p + o + 16, Marked(h1), 1);
+            Take(s, p + o + 32, Marked(h2), 2);
             LoadBounds(s, b);
             t0 = Phase(b, 0);
             t1 = Phase(b, 1);

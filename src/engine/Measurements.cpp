@@ -302,6 +302,12 @@ struct TTailSearch {
             candidate[c][v] = 1;
     }
 
+    bool BoundsSet(int n) const {
+        for (int c = 0; c < n; ++c)
+            if (scan.darkBelow[c] > 255 || scan.lightAbove[c] < 0) return false;
+        return true;
+    }
+
     void Result(int n, TColorQuad& light, TColorQuad& dark) const {
         for (int c = 0; c < n; ++c) {
             dark[c] = HistogramEdgeLevel(darkCount[c], kLightDarkTail, true);
@@ -463,14 +469,15 @@ void ImageLightDarkPoints(const TImageDesc& image, TColorQuad& light, TColorQuad
     const TArea a = Clip(image, std::nullopt);
     if (a.Empty()) return;
     TTailSearch s;
-    if (a.step == 3) {
-        if (const auto kernel = EngineKernels().tails3) {
-            kernel(Area3(a), s.scan);
-            s.Result(a.n, light, dark);
-            return;
-        }
-    }
+    const auto kernel = a.step == 3 ? EngineKernels().tails3 : nullptr;
     for (int32_t y = a.y0; y < a.y1; ++y) {
+        // The kernels take over once the first kLightDarkTail values of each channel have set its bounds.
+        if (kernel && s.BoundsSet(3)) {
+            TPixelArea rest = Area3(a);
+            rest.y0 = y;
+            kernel(rest, s.scan);
+            break;
+        }
         const uint8_t* p = a.Row(y);
         if (a.step == 3) {
             const uint8_t *t0 = s.candidate[0], *t1 = s.candidate[1], *t2 = s.candidate[2];
