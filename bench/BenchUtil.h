@@ -42,12 +42,12 @@ struct Reporter {
         std::vector<uint8_t> a(n, 1), b(n, 2);
         bytes = n;
         memcpySeconds = BestSeconds([&] { std::memcpy(b.data(), a.data(), n); Consume(b.data(), n); }, runs);
-        std::printf("%-44s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6, label.c_str());
+        std::printf("%-52s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6, label.c_str());
     }
     // Throughput of `work` over `n` bytes, and its ratio to the memcpy rate.
     double Report(const std::string& name, size_t n, double seconds, double target = 0) const {
         const double rate = n / seconds, base = bytes / memcpySeconds, ratio = rate / base;
-        std::printf("%-44s %9.1f MB/s   %.3fx memcpy", name.c_str(), rate / 1e6, ratio);
+        std::printf("%-52s %9.1f MB/s   %.3fx memcpy", name.c_str(), rate / 1e6, ratio);
         if (target > 0) std::printf("   (target %.2fx: %s)", target, ratio >= target ? "met" : "NOT met");
         std::printf("\n");
         return ratio;
