@@ -83,7 +83,8 @@ struct TSaveError {
 std::string SafeSaveTempName(const std::string& fileName, uint64_t tag) {
     static const char digits[] = "0123456789abcdef";
     std::string s = "." + fileName.substr(0, kMaxBaseInTempName) + kTempMark;
-    for (int i = int(kTagDigits) - 1; i >= 0; --i) s += digits[(tag >> (i * 4)) & 0xF];
+    for (int i = int(kTagDigits) - 1; i >= 0; --i)
+        s += digits[(tag >> (i * 4)) & 0xF];
     return s;
 }
 
@@ -196,25 +197,41 @@ bool RunWriter(const std::function<bool(TStream&)>& write, TSaveStream& stream, 
 
 std::string ErrnoReason(int e) {
     switch (e) {
-    case ENOSPC: return "disk full";
-    case EDQUOT: return "disk full (quota exceeded)";
-    case EFBIG: return "file too large";
-    case EROFS: return "read-only file system";
+    case ENOSPC:
+        return "disk full";
+    case EDQUOT:
+        return "disk full (quota exceeded)";
+    case EFBIG:
+        return "file too large";
+    case EROFS:
+        return "read-only file system";
     case EACCES:
-    case EPERM: return "permission denied";
-    case EISDIR: return "is a folder";
-    case ENOENT: return "the folder does not exist";
-    case ENOTDIR: return "a part of the path is not a folder";
-    case ELOOP: return "too many symbolic links";
-    case ENAMETOOLONG: return "the name is too long";
-    case EIO: return "input/output error";
-    case ENOMEM: return "not enough memory";
+    case EPERM:
+        return "permission denied";
+    case EISDIR:
+        return "is a folder";
+    case ENOENT:
+        return "the folder does not exist";
+    case ENOTDIR:
+        return "a part of the path is not a folder";
+    case ELOOP:
+        return "too many symbolic links";
+    case ENAMETOOLONG:
+        return "the name is too long";
+    case EIO:
+        return "input/output error";
+    case ENOMEM:
+        return "not enough memory";
     case EMFILE:
-    case ENFILE: return "too many open files";
+    case ENFILE:
+        return "too many open files";
     case EBUSY:
-    case ETXTBSY: return "the file is in use";
-    case EXDEV: return "the link leads to another disk";
-    default: return std::strerror(e);
+    case ETXTBSY:
+        return "the file is in use";
+    case EXDEV:
+        return "the link leads to another disk";
+    default:
+        return std::strerror(e);
     }
 }
 
@@ -247,7 +264,8 @@ mode_t CurrentUmask() {
         char line[256];
         unsigned mask = 0;
         bool found = false;
-        while (!found && std::fgets(line, sizeof line, f)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
         std::fclose(f);
         if (found) return mode_t(mask & 0777);
     }
@@ -385,7 +403,8 @@ void RemoveLeftovers(const TTarget& t) {
 
 // Removes our temporary file unless its name has meanwhile come to mean another file.
 void RemoveOwnTemp(int dir, const std::string& name, int fd) {
-    struct stat mine {}, byName {};
+    struct stat mine {
+    }, byName{};
     if (::fstat(fd, &mine) == 0 && ::fstatat(dir, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) == 0 &&
         mine.st_dev == byName.st_dev && mine.st_ino == byName.st_ino)
         ::unlinkat(dir, name.c_str(), 0);
@@ -497,22 +516,33 @@ std::string Narrow(const std::wstring& w) {
 std::string Win32Reason(DWORD e) {
     switch (e) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return "disk full";
-    case ERROR_WRITE_PROTECT: return "read-only disk";
-    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_HANDLE_DISK_FULL:
+        return "disk full";
+    case ERROR_WRITE_PROTECT:
+        return "read-only disk";
+    case ERROR_ACCESS_DENIED:
+        return "permission denied";
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "the file is in use by another program";
+    case ERROR_LOCK_VIOLATION:
+        return "the file is in use by another program";
     case ERROR_PATH_NOT_FOUND:
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_INVALID_DRIVE: return "the folder does not exist";
-    case ERROR_FILENAME_EXCED_RANGE: return "the name is too long";
-    case ERROR_INVALID_NAME: return "the name is not valid";
+    case ERROR_INVALID_DRIVE:
+        return "the folder does not exist";
+    case ERROR_FILENAME_EXCED_RANGE:
+        return "the name is too long";
+    case ERROR_INVALID_NAME:
+        return "the name is not valid";
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return "not enough memory";
-    case ERROR_NOT_SAME_DEVICE: return "the link leads to another disk";
+    case ERROR_OUTOFMEMORY:
+        return "not enough memory";
+    case ERROR_NOT_SAME_DEVICE:
+        return "the link leads to another disk";
     case ERROR_CANT_ACCESS_FILE:
-    case ERROR_CANT_RESOLVE_FILENAME: return "the link cannot be followed";
-    default: return "system error " + std::to_string(e);
+    case ERROR_CANT_RESOLVE_FILENAME:
+        return "the link cannot be followed";
+    default:
+        return "system error " + std::to_string(e);
     }
 }
 
@@ -578,12 +608,13 @@ bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::str
     if (!h.ok()) {
         const DWORD e = GetLastError();
         reason = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? "is a link to a missing file"
-                                                                         : Win32Reason(e);
+                                                                        : Win32Reason(e);
         return false;
     }
     std::wstring real(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(h.get(), real.data(), DWORD(real.size()), FILE_NAME_NORMALIZED);
+        const DWORD n =
+            GetFinalPathNameByHandleW(h.get(), real.data(), DWORD(real.size()), FILE_NAME_NORMALIZED);
         if (n == 0) {
             reason = Win32Reason(GetLastError());
             return false;
@@ -626,7 +657,8 @@ uint64_t AgeSeconds(const FILETIME& written) {
 // delete fails for it). Links, folders and read-only files of that pattern are never touched.
 void RemoveLeftovers(const std::wstring& folder, const std::string& name) {
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = Join(folder, Widen("." + name.substr(0, kMaxBaseInTempName) + kTempMark) + L"*");
+    const std::wstring pattern =
+        Join(folder, Widen("." + name.substr(0, kMaxBaseInTempName) + kTempMark) + L"*");
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
@@ -670,7 +702,8 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
     for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
         temp = Join(folder, Widen(SafeSaveTempName(narrowName, NextTag())));
         // No sharing: while we hold it nobody opens, replaces or deletes it.
-        file.Reset(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.Reset(
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.ok()) {
             const DWORD e = GetLastError();
             if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
@@ -725,8 +758,8 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
     if (!file.Close()) return fail(Win32Reason(GetLastError()));
     if (exists) {
         // The replacement keeps the file's hidden, system and archive marks.
-        const DWORD keep = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                         FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        const DWORD keep = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         if (keep) SetFileAttributesW(temp.c_str(), keep);
     }
     if (!MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -743,7 +776,8 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
 
 } // namespace
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write, std::string& reason) {
+bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write,
+                    std::string& reason) {
     reason.clear();
     if (path.empty()) {
         reason = "no file name";

@@ -151,10 +151,14 @@ TEST(PointList, StreamFormStandsBehindItselfForTheNextBlock) {
 TEST(PointList, FailedSaveKeepsTheOldFile) {
     TScratchFolder folder;
     WriteFileBytes(folder.File("PointsWhite.pcl"), ThreePoints());
-    std::filesystem::create_directory(folder.File("PointsWhite.pcl.new"));
+    // A read-only file is not replaced.
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                 std::filesystem::perms::others_read);
     TSpaceColorList list;
     SetDefaultWhitePoints(list);
     EXPECT_FALSE(SaveWhitePoints(folder.Folder(), list));
     EXPECT_EQ(FileBytes(folder.File("PointsWhite.pcl")), ThreePoints().bytes());
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     EXPECT_FALSE(SavePointList("", list));
 }
