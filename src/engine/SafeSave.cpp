@@ -588,12 +588,17 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
     return last == L'\\' || last == L'/' || last == L':' ? folder + name : folder + L"\\" + name;
 }
 
-// Follows a link at the target to the file it names (the folder links of the path need nothing:
-// the file is replaced inside whatever folder they lead to).
+// Follows a link at the target to the file it names: the path the system gives for the open file,
+// which also sees through links that are not marked as such (those of the Unix side under Wine).
+// The folder links of the path need nothing: the file is replaced in whatever folder they lead to.
 bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::string& reason) {
     attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD e = GetLastError();
+        if (e == ERROR_INVALID_PARAMETER || e == ERROR_INVALID_FUNCTION) {
+            reason = "is not a regular file"; // a pipe or a device node, as Wine shows them
+            return false;
+        }
         if (e != ERROR_FILE_NOT_FOUND) {
             reason = Win32Reason(e);
             return false;
@@ -602,10 +607,11 @@ bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::str
         return true;
     }
     exists = true;
-    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return true;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     THandle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!h.ok()) {
+        if (!link) return true;
         const DWORD e = GetLastError();
         reason = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? "is a link to a missing file"
                                                                         : Win32Reason(e);
@@ -616,6 +622,8 @@ bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::str
         const DWORD n =
             GetFinalPathNameByHandleW(h.get(), real.data(), DWORD(real.size()), FILE_NAME_NORMALIZED);
         if (n == 0) {
+            // Some network shares have no such path; only a link needs one.
+            if (!link) return true;
             reason = Win32Reason(GetLastError());
             return false;
         }

@@ -586,12 +586,33 @@ TEST(SafeSave, ReadOnlyFilesAreRefusedAndMarksKept) {
     EXPECT_EQ(ReadText(path), "locked");
     EXPECT_EQ(Entries(dir.Folder()), 1u);
 
+    // A device name opens as no file.
+    EXPECT_FALSE(SaveFileSafely(dir.File("NUL"), Writes("new"), reason));
+    EXPECT_EQ(reason, "is a device, not a file");
+
     // A hidden file stays hidden.
     ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SaveFileSafely(path.string(), Writes("new"), reason)) << reason;
     EXPECT_EQ(ReadText(path), "new");
     EXPECT_TRUE(GetFileAttributesW(Wide(path).c_str()) & FILE_ATTRIBUTE_HIDDEN);
     SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SafeSave, LinksAreWrittenThroughToTheFileTheyName) {
+    TScratchFolder dir;
+    fs::create_directories(dir.Path("b"));
+    WriteText(dir.Path("b/real.dat"), "old");
+    const fs::path link = dir.Path("link.dat");
+    CreateSymbolicLinkW(Wide(link).c_str(), Wide(dir.Path("b/real.dat")).c_str(),
+                        0x2 /* SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE */);
+    if (!(GetFileAttributesW(Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        GetFileAttributesW(Wide(link).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no symbolic links";
+    std::string reason;
+    ASSERT_TRUE(SaveFileSafely(link.string(), Writes("through"), reason)) << reason;
+    EXPECT_EQ(ReadText(dir.Path("b/real.dat")), "through");
+    EXPECT_TRUE(GetFileAttributesW(Wide(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+    EXPECT_EQ(Entries(dir.Path("b")), 1u);
 }
 
 // Left over: a plain file of the pattern nobody has open and nobody has written to for a while.
@@ -619,6 +640,7 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
     EXPECT_TRUE(fs::exists(temp(4)));                                // read-only
     EXPECT_TRUE(fs::is_directory(temp(5)));                          // a folder
     EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's
+    EXPECT_EQ(Temporaries(dir.Folder(), "a.col").size(), 4u);
     SetFileAttributesW(Wide(temp(4)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
