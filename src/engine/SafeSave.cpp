@@ -617,6 +617,11 @@ bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::str
                                                                         : Win32Reason(e);
         return false;
     }
+    // Device names (NUL, COM1, ...) and pipes open as something other than a disk file.
+    if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+        reason = "is a device, not a file";
+        return false;
+    }
     std::wstring real(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
@@ -642,13 +647,9 @@ bool ResolveTarget(std::wstring& path, DWORD& attributes, bool& exists, std::str
     return true;
 }
 
-std::string RefusalFor(const std::wstring& path, DWORD attributes) {
+std::string RefusalFor(DWORD attributes) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "is a folder";
     if (attributes & FILE_ATTRIBUTE_READONLY) return "read-only";
-    // Device names (NUL, COM1, ...) and pipes open as something other than a disk file.
-    THandle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (h.ok() && GetFileType(h.get()) != FILE_TYPE_DISK) return "is a device, not a file";
     return {};
 }
 
@@ -693,7 +694,7 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
         return false;
     }
     if (exists) {
-        reason = RefusalFor(path, attributes);
+        reason = RefusalFor(attributes);
         if (!reason.empty()) return false;
     } else {
         const DWORD f = GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
