@@ -391,7 +391,10 @@ void RemoveLeftovers(const TTarget& t) {
             if (std::time(nullptr) - byName.st_mtime >= kSafeSaveGraceSeconds) removeIfStill(n, byName);
             continue;
         }
+        // Any open file serves for the lock; a file of ours may still deny reading (a target of mode 0200).
         TFd fd(::openat(dir, n.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!fd.ok() && errno == EACCES)
+            fd = TFd(::openat(dir, n.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!fd.ok()) continue;
         struct stat held {};
         if (::fstat(fd.get(), &held) != 0 || held.st_dev != byName.st_dev || held.st_ino != byName.st_ino)
