@@ -125,8 +125,8 @@ TEST(MainCollection, SaveWritesTrailerAndAFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(FileBytes(folder.File("a.col")), OneColorFile("d", true));
 
     // A read-only file: the save fails and the old file stays.
-    std::filesystem::permissions(folder.File("a.col"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                 std::filesystem::perms::others_read);
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.File("a.col"), perms::owner_read | perms::group_read | perms::others_read);
     list[0]->Comment = "e";
     EXPECT_EQ(collection.SaveCollection(folder.File("a.col")), TCollectionMessage::SaveFailed);
     EXPECT_EQ(list.Status, kPaletteWriteError);

@@ -152,8 +152,8 @@ TEST(PointList, FailedSaveKeepsTheOldFile) {
     TScratchFolder folder;
     WriteFileBytes(folder.File("PointsWhite.pcl"), ThreePoints());
     // A read-only file is not replaced.
-    std::filesystem::permissions(folder.File("PointsWhite.pcl"), std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                 std::filesystem::perms::others_read);
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"), perms::owner_read | perms::group_read | perms::others_read);
     TSpaceColorList list;
     SetDefaultWhitePoints(list);
     EXPECT_FALSE(SaveWhitePoints(folder.Folder(), list));

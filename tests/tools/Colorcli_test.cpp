@@ -650,7 +650,9 @@ TEST_F(ColorcliExperienceTest, EveryOutputSaysWhyItCannotBeWritten) {
         {{"solve", img, "--exp-out", P("why/locked.exp")}, P("why/locked.exp"), "read-only"},
         {{"solve", img, "--exp-out", P("why/none/e.exp")}, P("why/none/e.exp"), "the folder does not exist"},
         {{"export-cube", "--exp", exp, P("why/pipe.cube")}, P("why/pipe.cube"), "is a pipe, not a file"},
-        {{"apply", "--exp", exp, img, "--out-dir", P("why/applied")}, P("why/applied/why_src.png"), "is a folder"},
+        {{"apply", "--exp", exp, img, "--out-dir", P("why/applied")},
+         P("why/applied/why_src.png"),
+         "is a folder"},
     };
     for (const Case& c : cases) {
         const TRun r = Run(c.args);
@@ -680,7 +682,8 @@ TEST_F(ColorcliExperienceTest, OutputsReachTheFileALinkNamesAndIgnorePlantedFile
     fs::create_symlink(P("link/victim.txt"), P("link/real/result.png.new"));
     fs::create_directories(P("link/tables.json.new"));
 
-    std::vector<std::string> args = {"solve", img, "--out", P("link/result.png"), "--lut", P("link/tables.json")};
+    std::vector<std::string> args = {
+        "solve", img, "--out", P("link/result.png"), "--lut", P("link/tables.json")};
     args.insert(args.end(), kSolveArgs.begin(), kSolveArgs.end());
     const TRun r = Run(args);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -721,8 +724,8 @@ TEST_F(ColorcliExperienceTest, ApplyRunsAtOnceIntoOneFolderAllSucceed) {
     std::vector<TCliImage> pictures;
     for (int i = 0; i < 10; ++i) {
         pictures.push_back(Noise(30 + i, 20 + i, i % 2 == 0, uint32_t(100 + i)));
-        inputs.push_back(Write("together_in/img_" + std::to_string(i) + (i % 3 == 0 ? ".bmp" : ".png"),
-                               pictures.back()));
+        inputs.push_back(
+            Write("together_in/img_" + std::to_string(i) + (i % 3 == 0 ? ".bmp" : ".png"), pictures.back()));
     }
     const std::string outDir = P("together_out");
     for (int round = 0; round < 3; ++round) {
@@ -730,7 +733,8 @@ TEST_F(ColorcliExperienceTest, ApplyRunsAtOnceIntoOneFolderAllSucceed) {
         for (int p = 0; p < 6; ++p) {
             std::vector<std::string> args = {"apply", "--exp", exp};
             // Each run takes the images in an order of its own.
-            for (size_t k = 0; k < inputs.size(); ++k) args.push_back(inputs[(k + size_t(p) * 3) % inputs.size()]);
+            for (size_t k = 0; k < inputs.size(); ++k)
+                args.push_back(inputs[(k + size_t(p) * 3) % inputs.size()]);
             args.insert(args.end(), {"--out-dir", outDir});
             runs.push_back(Start(args, P("together_run" + std::to_string(p))));
         }

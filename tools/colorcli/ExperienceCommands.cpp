@@ -139,16 +139,17 @@ int RunApply(std::span<const std::string> args) {
             // The same file under another path (a second mount of the folder, a hard link) is caught
             // by its number only while the input still has that number, so both name one file now.
             std::optional<size_t> input;
-            if (const auto hit = inputPaths.find(realOutputs[i]); hit != inputPaths.end()) input = hit->second;
+            if (const auto hit = inputPaths.find(realOutputs[i]); hit != inputPaths.end())
+                input = hit->second;
             TFileId id, again;
             if (!input && FileId(out, id))
                 if (const auto hit = inputIds.find(id); hit != inputIds.end())
                     if (FileId(o.images[hit->second], again) && again == id) input = hit->second;
             if (input)
-                throw std::runtime_error(out +
-                                         (*input == i ? " is the input image itself"
-                                                      : " is the input image " + o.images[*input]) +
-                                         "; refusing to overwrite an input in place (choose another --out-dir)");
+                throw std::runtime_error(
+                    out +
+                    (*input == i ? " is the input image itself" : " is the input image " + o.images[*input]) +
+                    "; refusing to overwrite an input in place (choose another --out-dir)");
             if (const auto hit = written.find(realOutputs[i]); hit != written.end())
                 throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
                                          "; not overwritten");
