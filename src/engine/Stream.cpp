@@ -164,26 +164,6 @@ void TFileStream::Close() {
     if (!ok) throw EStreamError("write failed");
 }
 
-bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write) {
-    const std::string temp = path + ".new";
-    try {
-        bool ok;
-        {
-            TFileStream out(temp, TFileStream::Mode::Create);
-            ok = write(out);
-            out.Close();
-        }
-        if (ok) {
-            std::filesystem::rename(temp, path);
-            return true;
-        }
-    } catch (const std::exception&) {
-    }
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
-}
-
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     TFileStream in(path, TFileStream::Mode::Read);
     return in.ReadBytes(in.Size());

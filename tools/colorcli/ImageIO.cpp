@@ -93,9 +93,13 @@ void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* form
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format, bool* alphaDropped) {
     std::vector<uint8_t> bytes = EncodeImage(image, format);
     if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
-    if (!SaveFileSafely(path, [&](TStream& s) {
-            s.Write(bytes.data(), bytes.size());
-            return true;
-        }))
-        throw EImageError("cannot write " + path);
+    std::string reason;
+    if (!SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                s.Write(bytes.data(), bytes.size());
+                return true;
+            },
+            reason))
+        throw EImageError("cannot write " + path + ": " + reason);
 }

@@ -90,11 +90,15 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write to standard output");
         return;
     }
-    if (!SaveFileSafely(path, [&](TStream& s) {
-            s.Write(text.data(), text.size());
-            return true;
-        }))
-        throw std::runtime_error("cannot write " + path);
+    std::string reason;
+    if (!SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                s.Write(text.data(), text.size());
+                return true;
+            },
+            reason))
+        throw std::runtime_error("cannot write " + path + ": " + reason);
 }
 
 void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path,
@@ -132,9 +136,14 @@ int RunSolve(std::span<const std::string> args) {
     if (o.outPath) WriteCorrectedImage(source.image, correction, *o.outPath);
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
     if (o.expOutPath) {
-        uint8_t status = kExpOk;
-        if (!SaveCorrectionExperience(*o.expOutPath, correction, o.title.value_or(""), o.comment.value_or(""), status))
-            throw std::runtime_error("cannot write " + *o.expOutPath + ": " + ExperienceStatusText(status));
+        // Stored here rather than through SaveCorrectionExperience, to tell the user why a save failed.
+        TCorrectionList list;
+        list.Title = o.title.value_or("");
+        list.Comment = o.comment.value_or("");
+        list.AddCopy(correction);
+        std::string reason;
+        if (!SaveFileSafely(*o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
+            throw std::runtime_error("cannot write " + *o.expOutPath + ": " + reason);
     }
     return kExitOk;
 }
