@@ -35,7 +35,8 @@ std::string MakeLanguageText(int keys) {
 // Time as a multiple of the memcpy of the same bytes: the throughput ratio is too small to read here.
 void ReportTime(const Reporter& r, const std::string& name, size_t n, double seconds) {
     const double memcpySeconds = r.memcpySeconds * double(n) / double(r.bytes);
-    std::printf("%-44s %10.3f ms   %12.1fx the memcpy time\n", name.c_str(), seconds * 1e3, seconds / memcpySeconds);
+    std::printf("%-44s %10.3f ms   %12.1fx the memcpy time\n", name.c_str(), seconds * 1e3,
+                seconds / memcpySeconds);
 }
 
 } // namespace
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
     ReportTime(r, "every key looked up (component texts)", text.size(), lookups);
 
     if (loaded != size_t(keys) || found != size_t(keys)) {
-        std::fprintf(stderr, "bench_language: %zu keys loaded, %zu found, %d expected\n", loaded, found, keys);
+        std::fprintf(stderr, "bench_language: %zu keys loaded, %zu found, %d expected\n", loaded, found,
+                     keys);
         return 1;
     }
     return 0;
