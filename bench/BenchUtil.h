@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ImageDesc.h"
+#include "engine/Image.h"
 
 namespace bench {
 
@@ -54,12 +54,9 @@ struct Reporter {
     }
 };
 
-// A 24-bit image with rows padded to 4 bytes that owns its pixels.
-struct BenchImage {
-    int width = 0, height = 0, stride = 0;
-    std::vector<uint8_t> pixels;
-    BenchImage(int w, int h) : width(w), height(h), stride((w * 3 + 3) / 4 * 4), pixels(size_t(stride) * h) {}
-    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
+// The engine's image, zeroed at its size.
+struct BenchImage : TBgrImage {
+    BenchImage(int w, int h) { Allocate(w, h); }
 };
 
 // Smooth gradients, texture, noise and a clipped highlight: statistics of a photograph.

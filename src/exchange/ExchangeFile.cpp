@@ -140,25 +140,6 @@ void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& h) {
     PutI32(p + 28, h.Planes);
 }
 
-int32_t TBgrImage::StrideFor(int32_t width) {
-    if (width < 0) return -1;
-    const int64_t stride = ((int64_t(width) * 24 + 31) / 32) * 4;
-    return stride <= INT32_MAX ? static_cast<int32_t>(stride) : -1;
-}
-
-void TBgrImage::Allocate(int32_t w, int32_t h) {
-    const int32_t s = StrideFor(w);
-    if (s < 0 || h < 0) throw std::bad_alloc();
-    const uint64_t bytes = uint64_t(s) * uint64_t(h);
-    std::vector<uint8_t> memory;
-    if (bytes > memory.max_size()) throw std::bad_alloc();
-    memory.resize(static_cast<size_t>(bytes));
-    pixels.swap(memory);
-    width = w;
-    height = h;
-    stride = s;
-}
-
 TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image) {
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Image.h"
 #include "engine/ImageDesc.h"
 
 struct TExchangeHeader {
@@ -47,21 +48,6 @@ TExchangeStatus CheckExchangeLayout(const TExchangeHeader& header, uint64_t view
 TExchangeStatus ParseExchange(std::span<const uint8_t> view, TExchangeHeader& header, const uint8_t*& rows);
 // Writes magic and header: the first kExchangeRowsOffset bytes of view.
 void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& header);
-
-// Workspace-side image: 24-bit blue-green-red rows padded to a multiple of 4 bytes.
-struct TBgrImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stride = 0;
-    std::vector<uint8_t> pixels;
-
-    // For widths up to kExchangeMaxSide and beyond; wider than any int32 stride gives -1.
-    static int32_t StrideFor(int32_t width);
-    // Throws std::bad_alloc when the memory cannot be had (including sizes beyond the address space).
-    void Allocate(int32_t w, int32_t h);
-    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
-    TImageDesc Desc() const { return {const_cast<uint8_t*>(pixels.data()), width, height, stride, 3}; }
-};
 
 // Workspace side: builds the initial image from the file (red-green-blue to blue-green-red).
 // On any failure `image` is left as it was. Throws std::bad_alloc when the image cannot be had.

@@ -487,10 +487,6 @@ TEST(ExchangeImage, AllocationBeyondTheAddressSpaceThrows) {
     if (sizeof(size_t) == 4) {
         EXPECT_THROW(image.Allocate(65535, 65535), std::bad_alloc);
     }
-    EXPECT_EQ(TBgrImage::StrideFor(1), 4);
-    EXPECT_EQ(TBgrImage::StrideFor(4), 12);
-    EXPECT_EQ(TBgrImage::StrideFor(5), 16);
-    EXPECT_EQ(TBgrImage::StrideFor(65535), 196608);
 }
 
 #ifdef _WIN32

@@ -7,17 +7,16 @@
 
 void CheckImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1)
-        throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
-    if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+        throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) +
+                          ")");
+    if (width > kMaxImageSide || height > kMaxImageSide ||
+        uint64_t(width) * uint64_t(height) > kMaxImagePixels)
         throw EImageError("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
 }
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
     CheckImageSize(w, h);
-    width = w;
-    height = h;
-    stride = StrideFor(w);
-    pixels.assign(size_t(stride) * size_t(h), 0);
+    TBgrImage::Allocate(w, h);
     hasAlpha = withAlpha;
     if (withAlpha)
         alpha.assign(size_t(w) * size_t(h), 255);
@@ -37,14 +36,16 @@ uint16_t Le16(std::span<const uint8_t> b, size_t at) {
 }
 uint32_t Le32(std::span<const uint8_t> b, size_t at) {
     if (at + 4 > b.size()) throw EImageError("BMP header truncated");
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+           (uint32_t(b[at + 3]) << 24);
 }
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x));
     v.push_back(uint8_t(x >> 8));
 }
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
 }
 
 constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
@@ -53,7 +54,8 @@ constexpr size_t kBmpFileHeader = 14;
 } // namespace
 
 void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
-    if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') throw EImageError("BMP header truncated");
+    if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M')
+        throw EImageError("BMP header truncated");
     const uint32_t offBits = Le32(b, 10);
     const uint32_t infoSize = Le32(b, 14);
     int64_t width, height;
@@ -74,7 +76,8 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
             // Masks sit inside the larger headers, or follow the 40-byte one.
             const int count =
                 (infoSize >= 56 || (infoSize == 40 && compression == kBiAlphaBitfields)) ? 4 : 3;
-            for (int i = 0; i < count; ++i) masks[i] = Le32(b, kBmpFileHeader + 40 + 4 * size_t(i));
+            for (int i = 0; i < count; ++i)
+                masks[i] = Le32(b, kBmpFileHeader + 40 + 4 * size_t(i));
             if (infoSize == 40) masksEnd += 4 * size_t(count);
         }
     } else {
@@ -92,8 +95,9 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
             throw EImageError("BMP channel masks other than 8-bit BGR(A) are not supported");
         withAlpha = masks[3] == 0xFF000000u;
     } else {
-        throw EImageError("only 24-bit and 32-bit uncompressed BMP is supported (found " + std::to_string(bitCount) +
-                          "-bit, compression " + std::to_string(compression) + ")");
+        throw EImageError("only 24-bit and 32-bit uncompressed BMP is supported (found " +
+                          std::to_string(bitCount) + "-bit, compression " + std::to_string(compression) +
+                          ")");
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
@@ -102,7 +106,8 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
     const uint64_t bytesPerPixel = bitCount / 8;
     const uint64_t rowBytes = ((uint64_t(width) * bitCount + 31) / 32) * 4;
     const uint64_t lastRow = uint64_t(width) * bytesPerPixel; // the final row may lack its padding
-    if (offBits < masksEnd || offBits > b.size() || rowBytes * uint64_t(height - 1) + lastRow > b.size() - offBits)
+    if (offBits < masksEnd || offBits > b.size() ||
+        rowBytes * uint64_t(height - 1) + lastRow > b.size() - offBits)
         throw EImageError("BMP pixel data truncated or outside the file");
 
     image.Allocate(int32_t(width), int32_t(height), withAlpha);
@@ -184,14 +189,17 @@ std::vector<uint8_t> EncodeBmp(const TCliImage& image) {
 
 namespace {
 
-bool PpmSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool PpmSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 uint32_t PpmToken(std::span<const uint8_t> b, size_t& pos, const char* what) {
     while (pos < b.size()) {
         if (PpmSpace(b[pos])) {
             ++pos;
         } else if (b[pos] == '#') {
-            while (pos < b.size() && b[pos] != '\n' && b[pos] != '\r') ++pos;
+            while (pos < b.size() && b[pos] != '\n' && b[pos] != '\r')
+                ++pos;
         } else {
             break;
         }
@@ -215,9 +223,11 @@ void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
     const uint32_t width = PpmToken(b, pos, "width");
     const uint32_t height = PpmToken(b, pos, "height");
     const uint32_t maxval = PpmToken(b, pos, "maximum value");
-    if (pos >= b.size() || !PpmSpace(b[pos])) throw EImageError("PPM header truncated after the maximum value");
+    if (pos >= b.size() || !PpmSpace(b[pos]))
+        throw EImageError("PPM header truncated after the maximum value");
     ++pos;
-    if (maxval == 0 || maxval > 255) throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
+    if (maxval == 0 || maxval > 255)
+        throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
     CheckImageSize(width, height);
     const uint64_t need = uint64_t(width) * uint64_t(height) * 3;
     if (need > b.size() - pos) throw EImageError("PPM pixel data truncated");
@@ -231,7 +241,8 @@ void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
                 uint32_t v = src[c];
                 if (v > maxval) throw EImageError("PPM sample above the maximum value");
                 if (maxval != 255)
-                    v = uint32_t(std::nearbyint(static_cast<long double>(v) * 255.0L / static_cast<long double>(maxval)));
+                    v = uint32_t(std::nearbyint(static_cast<long double>(v) * 255.0L /
+                                                static_cast<long double>(maxval)));
                 dst[3 * x + 2 - c] = uint8_t(v); // file order red, green, blue
             }
         }
@@ -240,7 +251,8 @@ void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
 
 std::vector<uint8_t> EncodePpm(const TCliImage& image) {
     CheckImageSize(image.width, image.height);
-    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     std::vector<uint8_t> v(header.begin(), header.end());
     v.reserve(v.size() + size_t(image.width) * size_t(image.height) * 3);
     for (int32_t y = 0; y < image.height; ++y) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Image.h"
 #include "engine/ImageDesc.h"
 
 // A file that cannot be read, decoded, encoded or written.
@@ -23,26 +24,16 @@ enum class TImageFormat { Unknown, Png, Jpeg, Tiff, Bmp, Ppm };
 constexpr int32_t kMaxImageSide = 1 << 20;
 constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
 
-// Held as the workspace holds images: 24-bit blue-green-red rows padded to a multiple of 4 bytes.
-// Alpha, when the file has it, lives apart (width*height bytes) and is never corrected.
-struct TCliImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stride = 0;
-    std::vector<uint8_t> pixels;
+// The engine's image as the workspace holds it; alpha, when the file has it, lives apart
+// (width*height bytes) and is never corrected.
+struct TCliImage : TBgrImage {
     bool hasAlpha = false;
     std::vector<uint8_t> alpha;
 
-    static int32_t StrideFor(int32_t width) { return ((width * 24 + 31) / 32) * 4; }
     // Throws EImageError for sizes outside 1..kMaxImageSide or more than kMaxImagePixels pixels.
     void Allocate(int32_t w, int32_t h, bool withAlpha);
-    uint8_t* Row(int32_t y) { return pixels.data() + size_t(y) * size_t(stride); }
-    const uint8_t* Row(int32_t y) const { return pixels.data() + size_t(y) * size_t(stride); }
     uint8_t* AlphaRow(int32_t y) { return alpha.data() + size_t(y) * size_t(width); }
     const uint8_t* AlphaRow(int32_t y) const { return alpha.data() + size_t(y) * size_t(width); }
-    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
-    // The engine reads through a non-const descriptor; callers of this one only read.
-    TImageDesc Desc() const { return {const_cast<uint8_t*>(pixels.data()), width, height, stride, 3}; }
 };
 
 // Throws EImageError when a side is not 1..kMaxImageSide or the image is too large.
