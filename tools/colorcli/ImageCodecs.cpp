@@ -78,6 +78,12 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    // libpng would allocate a text or profile chunk whole at the length it claims; none of them
+    // changes the pixels we take, so they are skipped unread, as unknown chunks are.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
+                                       "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
