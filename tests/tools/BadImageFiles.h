@@ -83,7 +83,8 @@ inline std::vector<uint8_t> PngCutInsideData(const TCliImage& image, size_t keep
 // A little-endian RGB TIFF of `w`x`h` whose few hundred bytes of pixel data are noise: one strip
 // (whose byte count may lie), or tiles of `tile` pixels that all point at the same bytes.
 inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16_t compression, uint32_t tile = 0,
-                                                   uint32_t byteCount = 0) {
+                                                   uint32_t byteCount = 0, uint16_t planar = 1,
+                                                   uint16_t samples = 3) {
     constexpr uint16_t kShort = 3, kLong = 4;
     struct Entry {
         uint16_t tag, type;
@@ -96,17 +97,17 @@ inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16
     const uint32_t bpsAt = ifdEnd, offsetsAt = bpsAt + 6, countsAt = offsetsAt + 4 * tiles;
     const uint32_t dataAt = tile ? countsAt + 4 * tiles : bpsAt + 6;
     if (!byteCount) byteCount = uint32_t(dataBytes);
-    std::vector<Entry> e = {{256, kLong, 1, w},           {257, kLong, 1, h}, {258, kShort, 3, bpsAt},
+    std::vector<Entry> e = {{256, kLong, 1, w},           {257, kLong, 1, h}, samples == 3 ? Entry{258, kShort, 3, bpsAt} : Entry{258, kShort, 1, 8},
                             {259, kShort, 1, compression}, {262, kShort, 1, 2}};
     if (!tile) {
         e.push_back({273, kLong, 1, dataAt});
-        e.push_back({277, kShort, 1, 3});
+        e.push_back({277, kShort, 1, samples});
         e.push_back({278, kLong, 1, h});
         e.push_back({279, kLong, 1, byteCount});
-        e.push_back({284, kShort, 1, 1});
+        e.push_back({284, kShort, 1, planar});
     } else {
-        e.push_back({277, kShort, 1, 3});
-        e.push_back({284, kShort, 1, 1});
+        e.push_back({277, kShort, 1, samples});
+        e.push_back({284, kShort, 1, planar});
         e.push_back({322, kLong, 1, tile});
         e.push_back({323, kLong, 1, tile});
         e.push_back({324, kLong, tiles, tiles == 1 ? dataAt : offsetsAt});

@@ -318,6 +318,10 @@ constexpr tmsize_t kTiffMaxSingleAlloc = tmsize_t(512) << 20;
 constexpr tmsize_t kTiffMaxTileBytes = tmsize_t(256) << 20;
 // Rows that libtiff's RGBA reader turns out at once, as 32-bit pixels.
 constexpr uint64_t kTiffBandBytes = uint64_t(64) << 20;
+// Strips and tiles that decode to more than this are checked against their stored bytes.
+constexpr uint64_t kTiffCheckedStrileBytes = uint64_t(16) << 20;
+// More samples than this per pixel are no photograph.
+constexpr uint16_t kTiffMaxSamples = 8;
 
 // Reads from a stream (decoding) or writes into a vector (encoding).
 struct TTiffMemory {
@@ -496,6 +500,46 @@ void TiffReadStrips(const TTiffHandle& handle, const TTiffLayout& layout, TCliIm
         if (TIFFReadScanline(tif, buf.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot read the pixels");
         GrowImageRows(out, y + 1);
         TiffConvert(layout, buf.data(), uint32_t(out.width), out.Row(y), layout.alpha ? out.AlphaRow(y) : nullptr);
+    }
+}
+
+// The most a codec can inflate its stored bytes, where that is provable; 0 when no bound is known.
+uint64_t TiffMaxRatio(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64; // two bytes for a run of 128
+    case COMPRESSION_LZW: return 2730;    // a 12-bit code stands for at most 4094 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return kDeflateMaxRatio;
+    default: return 0;
+    }
+}
+
+// libtiff allocates (and clears) a whole strip or tile at its declared size before it decodes it:
+// a large one whose stored bytes cannot inflate that far is refused before that happens.
+void TiffCheckStriles(const TTiffHandle& handle, uint16_t compression, bool tiled) {
+    TIFF* tif = handle.tif;
+    const uint64_t ratio = TiffMaxRatio(compression);
+    if (ratio == 0) return;
+    uint32_t h = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(h, 1));
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint32_t perPlane = std::max<uint32_t>(1, (h + rowsPerStrip - 1) / rowsPerStrip);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t bytes;
+        if (tiled) {
+            bytes = uint64_t(TIFFTileSize64(tif));
+        } else {
+            const uint64_t first = uint64_t(i % perPlane) * rowsPerStrip;
+            const uint32_t rows = first >= h ? 0 : uint32_t(std::min<uint64_t>(rowsPerStrip, h - first));
+            bytes = uint64_t(TIFFVStripSize64(tif, rows));
+        }
+        if (bytes <= kTiffCheckedStrileBytes) continue;
+        int err = 0;
+        const uint64_t stored = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err || stored * ratio + 4096 < bytes) TiffFail(handle, "strip or tile data too short for its declared size");
     }
 }
 
@@ -701,6 +745,7 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0xFFFF;
     CheckImageSize(w, h);
+    if (spp > kTiffMaxSamples) throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
 
     TCliImage out;
     auto layout = std::make_unique<TTiffLayout>();
@@ -709,7 +754,10 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         direct = PHOTOMETRIC_RGB;
-    if (TiffDirectLayout(tif, direct, bps, spp, planar, *layout)) {
+    const bool direct8or16 = TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
+    if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
+    if (direct8or16) {
         BeginImageRows(out, w, h, layout->alpha);
         if (TIFFIsTiled(tif))
             TiffReadTiles(handle, *layout, out);
