@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read one byte past the data is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     using TBytes = std::span<const uint8_t>;
-    Check(bytes, [](TBytes b, TCliImage& i) { DecodeBmp(b, i); }, EncodeBmp);
-    Check(bytes, [](TBytes b, TCliImage& i) { DecodePpm(b, i); }, EncodePpm);
+    Check(
+        bytes, [](TBytes b, TCliImage& i) { DecodeBmp(b, i); }, EncodeBmp);
+    Check(
+        bytes, [](TBytes b, TCliImage& i) { DecodePpm(b, i); }, EncodePpm);
     return 0;
 }

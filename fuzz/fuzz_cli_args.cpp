@@ -34,7 +34,8 @@ void ValueParsers(const std::vector<std::string>& args) {
         }
         try {
             const TSpaceColor c = ParseColor(a, "--white-target");
-            for (uint16_t component : c.c) Require(component <= 255);
+            for (uint16_t component : c.c)
+                Require(component <= 255);
         } catch (const EUsageError&) {
         }
         try {
@@ -78,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Require(o.help || (!o.expPath.empty() && !o.outPath.empty()));
             break;
         }
-        default: ValueParsers(args); break;
+        default:
+            ValueParsers(args);
+            break;
         }
     } catch (const EUsageError&) {
     }

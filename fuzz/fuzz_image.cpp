@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Require(image.width > 0 && image.height > 0 && image.stride == TCliImage::StrideFor(image.width));
     Require(image.pixels.size() == size_t(image.stride) * size_t(image.height));
-    Require(image.hasAlpha ? image.alpha.size() == size_t(image.width) * size_t(image.height) : image.alpha.empty());
+    Require(image.hasAlpha ? image.alpha.size() == size_t(image.width) * size_t(image.height)
+                           : image.alpha.empty());
     // Large pictures from small inputs are legitimate; the round trip is kept to small ones.
     if (uint64_t(image.width) * uint64_t(image.height) > (uint64_t(1) << 20)) return 0;
     TCliImage again;

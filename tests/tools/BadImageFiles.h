@@ -16,22 +16,26 @@ inline uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
     crc = ~crc;
     for (size_t i = 0; i < n; ++i) {
         crc ^= p[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     return ~crc;
 }
 
 inline void PutBe32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 3; i >= 0; --i) v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 3; i >= 0; --i)
+        v.push_back(uint8_t(x >> (8 * i)));
 }
 inline void PutLe(std::vector<uint8_t>& v, uint32_t x, int bytes) {
-    for (int i = 0; i < bytes; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 0; i < bytes; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
 }
 
 inline std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> v(n);
-    for (auto& b : v) b = uint8_t(rng());
+    for (auto& b : v)
+        b = uint8_t(rng());
     return v;
 }
 
@@ -70,7 +74,8 @@ inline std::vector<uint8_t> PngWithHugeTextChunk() {
     const std::string text = "Comment";
     png.insert(png.end(), text.begin(), text.end());
     png.push_back(0);
-    while (png.size() < 199) png.push_back('x');
+    while (png.size() < 199)
+        png.push_back('x');
     return png;
 }
 
@@ -82,9 +87,9 @@ inline std::vector<uint8_t> PngCutInsideData(const TCliImage& image, size_t keep
 
 // A little-endian RGB TIFF of `w`x`h` whose few hundred bytes of pixel data are noise: one strip
 // (whose byte count may lie), or tiles of `tile` pixels that all point at the same bytes.
-inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16_t compression, uint32_t tile = 0,
-                                                   uint32_t byteCount = 0, uint16_t planar = 1,
-                                                   uint16_t samples = 3) {
+inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16_t compression,
+                                                  uint32_t tile = 0, uint32_t byteCount = 0,
+                                                  uint16_t planar = 1, uint16_t samples = 3) {
     constexpr uint16_t kShort = 3, kLong = 4;
     struct Entry {
         uint16_t tag, type;
@@ -97,8 +102,11 @@ inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16
     const uint32_t bpsAt = ifdEnd, offsetsAt = bpsAt + 6, countsAt = offsetsAt + 4 * tiles;
     const uint32_t dataAt = tile ? countsAt + 4 * tiles : bpsAt + 6;
     if (!byteCount) byteCount = uint32_t(dataBytes);
-    std::vector<Entry> e = {{256, kLong, 1, w},           {257, kLong, 1, h}, samples == 3 ? Entry{258, kShort, 3, bpsAt} : Entry{258, kShort, 1, 8},
-                            {259, kShort, 1, compression}, {262, kShort, 1, 2}};
+    std::vector<Entry> e = {{256, kLong, 1, w},
+                            {257, kLong, 1, h},
+                            samples == 3 ? Entry{258, kShort, 3, bpsAt} : Entry{258, kShort, 1, 8},
+                            {259, kShort, 1, compression},
+                            {262, kShort, 1, 2}};
     if (!tile) {
         e.push_back({273, kLong, 1, dataAt});
         e.push_back({277, kShort, 1, samples});
@@ -123,10 +131,13 @@ inline std::vector<uint8_t> TiffDeclaringHugeSize(uint32_t w, uint32_t h, uint16
         PutLe(v, x.value, 4);
     }
     PutLe(v, 0, 4);
-    for (int i = 0; i < 3; ++i) PutLe(v, 8, 2);
+    for (int i = 0; i < 3; ++i)
+        PutLe(v, 8, 2);
     if (tile) {
-        for (uint32_t i = 0; i < tiles; ++i) PutLe(v, dataAt, 4);
-        for (uint32_t i = 0; i < tiles; ++i) PutLe(v, byteCount, 4);
+        for (uint32_t i = 0; i < tiles; ++i)
+            PutLe(v, dataAt, 4);
+        for (uint32_t i = 0; i < tiles; ++i)
+            PutLe(v, byteCount, 4);
     }
     const std::vector<uint8_t> data = Noise(dataBytes, 77);
     v.insert(v.end(), data.begin(), data.end());

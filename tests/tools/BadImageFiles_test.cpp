@@ -25,7 +25,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's allocator interface; g++ ships no header for it.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                          void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 extern "C" size_t __sanitizer_get_allocated_size(const volatile void*);
 #define TINTGATE_HEAP_HOOKS 1
 #endif
@@ -111,7 +111,8 @@ TBounded RunWithin(int64_t budget, const std::function<void()>& decode) {
     close(fds[1]);
     std::string got;
     char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
     close(fds[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -136,7 +137,8 @@ std::vector<uint8_t> PngWithFewOfItsRows() {
     std::vector<uint8_t> png = EncodePng(img);
     png[20] = 0, png[21] = 0, png[22] = 0x40, png[23] = 0; // height 16384
     const uint32_t crc = Crc32(png.data() + 12, 17);
-    for (int i = 0; i < 4; ++i) png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
     return png;
 }
 
@@ -147,7 +149,9 @@ std::vector<uint8_t> JpegCut(bool withEnd) {
     return jpeg;
 }
 
-std::vector<uint8_t> BytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> BytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 std::vector<uint8_t> BmpDeclaring(int32_t w, int32_t h) {
     TCliImage img;
@@ -174,21 +178,23 @@ TEST(BadImageFiles, RefusedWithAClearMessageAndLittleMemory) {
         {"PNG whose text chunk claims 2 GB", PngWithHugeTextChunk(), "PNG: data truncated"},
         {"PNG holding 24 of its 16384 rows", PngWithFewOfItsRows(), "PNG: Not enough image data"},
         {"PNG cut inside its data", PngCutInsideData(Gradient(300, 200), 300), "PNG: "},
-        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW), "TIFF: "},
+        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW),
+         "TIFF: "},
         {"TIFF, deflate strip whose byte count lies",
          TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0x10000000u), "TIFF: "},
         {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE),
          "TIFF: "},
-        {"TIFF, LZW tiles of noise, 16384x16384",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW, 1024), "TIFF: "},
+        {"TIFF, LZW tiles of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW, 1024),
+         "TIFF: "},
         {"TIFF, one uncompressed tile the size of the image",
          TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE, 16384), "too short for its declared size"},
         {"TIFF, one Zstandard tile the size of the image",
          TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ZSTD, 16384), "TIFF: tiles too large"},
         {"TIFF, deflate strip in separate planes, 16384x16384",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2), "too short for its declared size"},
-        {"TIFF with 257 samples per pixel", TiffDeclaringHugeSize(12, 62968, COMPRESSION_ADOBE_DEFLATE, 0, 0, 1, 257),
-         "257 samples per pixel"},
+         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2),
+         "too short for its declared size"},
+        {"TIFF with 257 samples per pixel",
+         TiffDeclaringHugeSize(12, 62968, COMPRESSION_ADOBE_DEFLATE, 0, 0, 1, 257), "257 samples per pixel"},
         {"JPEG of 2 KB declaring 16000x16000", JpegDeclaring(16000, 16000), "Corrupt JPEG data"},
         {"JPEG declaring twice the rows of its data", JpegDeclaring(96, 128), "Corrupt JPEG data"},
         {"JPEG cut inside its scan, then an end marker", JpegCutThenEnded(), "Corrupt JPEG data"},
@@ -242,7 +248,9 @@ struct TTiledCase {
     uint16_t spp, bps, compression;
 };
 
-uint16_t SampleAt(uint32_t x, uint32_t y, uint16_t s) { return uint16_t((x * 37 + y * 91 + s * 53) * 257 % 65536); }
+uint16_t SampleAt(uint32_t x, uint32_t y, uint16_t s) {
+    return uint16_t((x * 37 + y * 91 + s * 53) * 257 % 65536);
+}
 
 // Writes the picture with libtiff in tiles of `tile` pixels; the edge tiles overhang.
 void WriteTiled(const std::string& path, const TTiledCase& c) {
@@ -291,7 +299,8 @@ TEST(TiledTiff, EveryTileSizeDecodesWithOverhangingEdges) {
     TScratchFolder dir;
     std::vector<TTiledCase> cases;
     for (uint32_t tile : {16u, 32u, 48u})
-        for (auto [w, h] : {std::pair{16u, 16u}, std::pair{32u, 32u}, std::pair{33u, 17u}, std::pair{40u, 71u}})
+        for (auto [w, h] :
+             {std::pair{16u, 16u}, std::pair{32u, 32u}, std::pair{33u, 17u}, std::pair{40u, 71u}})
             for (uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
                 cases.push_back({w, h, tile, 3, 8, compression});
                 cases.push_back({w, h, tile, 4, 8, compression});
@@ -302,7 +311,8 @@ TEST(TiledTiff, EveryTileSizeDecodesWithOverhangingEdges) {
     for (const TTiledCase& c : cases) {
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " in tiles of " +
                                  std::to_string(c.tile) + ", " + std::to_string(c.spp) + "x" +
-                                 std::to_string(c.bps) + " bits, compression " + std::to_string(c.compression);
+                                 std::to_string(c.bps) + " bits, compression " +
+                                 std::to_string(c.compression);
         const std::string path = dir.File("tiled.tif");
         WriteTiled(path, c);
         TCliImage out;
@@ -326,43 +336,57 @@ TEST(TiledTiff, EveryTileSizeDecodesWithOverhangingEdges) {
     }
 }
 
-// Separate colour planes go through libtiff's RGBA reader in bands of strips; a bottom-up file is
-// read from its end so that the rows still arrive from the top.
-TEST(TiledTiff, PlanarBottomUpStripsComeOutTopDown) {
+// Files stored from another corner and separate colour planes go through libtiff's RGBA reader in
+// bands of strips; a bottom-up file is read from its end so that the rows still arrive from the top.
+TEST(TiledTiff, BottomUpAndPlanarStripsComeOutTopDown) {
     TScratchFolder dir;
     const std::string path = dir.File("planar.tif");
     const uint32_t w = 33, h = 17, rowsPerStrip = 5;
-    for (uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
-        TIFF* tif = TIFFOpen(path.c_str(), "w");
-        ASSERT_NE(tif, nullptr);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
-        TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-        std::vector<uint8_t> line(w);
-        for (uint16_t s = 0; s < 3; ++s)
+    for (uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE})
+        for (uint16_t orientation : {ORIENTATION_TOPLEFT, ORIENTATION_BOTLEFT}) {
+            TIFF* tif = TIFFOpen(path.c_str(), "w");
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
+            TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+            TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+            std::vector<uint8_t> line(w * 3);
+            if (planar == PLANARCONFIG_SEPARATE) {
+                for (uint16_t s = 0; s < 3; ++s)
+                    for (uint32_t y = 0; y < h; ++y) {
+                        for (uint32_t x = 0; x < w; ++x)
+                            line[x] = Expected8(x, y, s, 8);
+                        ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, s), 0);
+                    }
+            } else {
+                for (uint32_t y = 0; y < h; ++y) {
+                    for (uint32_t x = 0; x < w * 3; ++x)
+                        line[x] = Expected8(x / 3, y, uint16_t(x % 3), 8);
+                    ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+                }
+            }
+            TIFFClose(tif);
+            const std::string what =
+                "planar " + std::to_string(planar) + ", orientation " + std::to_string(orientation);
+            TCliImage out;
+            ASSERT_NO_THROW(LoadImageFile(path, out)) << what;
+            ASSERT_EQ(out.width, int32_t(w));
+            ASSERT_EQ(out.height, int32_t(h));
+            int wrong = 0;
             for (uint32_t y = 0; y < h; ++y) {
-                for (uint32_t x = 0; x < w; ++x) line[x] = Expected8(x, y, s, 8);
-                ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, s), 0);
+                // Stored row y is shown at the bottom when the file says its first row is the bottom one.
+                const uint32_t shown = orientation == ORIENTATION_BOTLEFT ? h - 1 - y : y;
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t* p = out.Row(int32_t(shown)) + 3 * x;
+                    wrong += p[2] != Expected8(x, y, 0, 8) || p[1] != Expected8(x, y, 1, 8) ||
+                             p[0] != Expected8(x, y, 2, 8);
+                }
             }
-        TIFFClose(tif);
-        TCliImage out;
-        ASSERT_NO_THROW(LoadImageFile(path, out));
-        ASSERT_EQ(out.width, int32_t(w));
-        ASSERT_EQ(out.height, int32_t(h));
-        int wrong = 0;
-        for (uint32_t y = 0; y < h; ++y) {
-            // Stored row y is shown at the bottom when the file says its first row is the bottom one.
-            const uint32_t shown = orientation == ORIENTATION_BOTLEFT ? h - 1 - y : y;
-            for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t* p = out.Row(int32_t(shown)) + 3 * x;
-                wrong += p[2] != Expected8(x, y, 0, 8) || p[1] != Expected8(x, y, 1, 8) || p[0] != Expected8(x, y, 2, 8);
-            }
+            EXPECT_EQ(wrong, 0) << what;
         }
-        EXPECT_EQ(wrong, 0) << "orientation " << orientation;
-    }
 }

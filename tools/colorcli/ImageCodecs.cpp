@@ -754,7 +754,11 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
         direct = PHOTOMETRIC_RGB;
-    const bool direct8or16 = TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    // Files stored in another corner are turned round by libtiff's RGBA reader.
+    const bool direct8or16 =
+        orientation == ORIENTATION_TOPLEFT && TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
     // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
     if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
     if (direct8or16) {
