@@ -70,7 +70,9 @@ size_t TSpanStream::Read(void* buf, size_t n) {
     return n;
 }
 
-void TSpanStream::Write(const void*, size_t) { throw EStreamError("read-only stream"); }
+void TSpanStream::Write(const void*, size_t) {
+    throw EStreamError("read-only stream");
+}
 
 void TSpanStream::Seek(uint64_t pos) {
     if (pos > bytes_.size()) throw EStreamError("seek past the end");
@@ -162,7 +164,8 @@ void DecodeBmp(TStream& in, TCliImage& image) {
     const uint64_t bytesPerPixel = bitCount / 8;
     const uint64_t rowBytes = ((uint64_t(width) * bitCount + 31) / 32) * 4;
     const uint64_t lastRow = uint64_t(width) * bytesPerPixel; // the final row may lack its padding
-    if (offBits < masksEnd || offBits > fileSize || rowBytes * uint64_t(height - 1) + lastRow > fileSize - offBits)
+    if (offBits < masksEnd || offBits > fileSize ||
+        rowBytes * uint64_t(height - 1) + lastRow > fileSize - offBits)
         throw EImageError("BMP pixel data truncated or outside the file");
 
     TCliImage out;
@@ -285,7 +288,8 @@ uint32_t PpmToken(TPpmHeader& h, const char* what) {
         if (PpmSpace(h.Peek())) {
             h.Next();
         } else if (h.Peek() == '#') {
-            while (!h.AtEnd() && h.Peek() != '\n' && h.Peek() != '\r') h.Next();
+            while (!h.AtEnd() && h.Peek() != '\n' && h.Peek() != '\r')
+                h.Next();
         } else {
             break;
         }

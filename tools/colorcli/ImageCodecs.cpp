@@ -72,8 +72,8 @@ void PngWriteData(png_structp png, png_bytep data, size_t n) {
 }
 void PngFlush(png_structp) {}
 
-bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image, std::vector<uint8_t>& buffer,
-                 std::vector<png_bytep>& rows) {
+bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
+                 std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
@@ -183,7 +183,8 @@ void JpegInitError(TJpegError& e) {
 }
 
 void JpegProgress(j_common_ptr cinfo) {
-    if (!cinfo->is_decompressor || reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kJpegMaxScans)
+    if (!cinfo->is_decompressor ||
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kJpegMaxScans)
         return;
     auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
     std::snprintf(e->message, sizeof e->message, "more than %d scans", kJpegMaxScans);
@@ -223,8 +224,8 @@ void JpegSkipInput(j_decompress_ptr cinfo, long count) {
 }
 void JpegTermSource(j_decompress_ptr) {}
 
-bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& src, jpeg_progress_mgr& progress,
-                  TCliImage& image, bool& created) {
+bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& src,
+                  jpeg_progress_mgr& progress, TCliImage& image, bool& created) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&cinfo);
     created = true;
@@ -437,7 +438,8 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
                       TTiffLayout& layout) {
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    if (sampleFormat != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && spp != 1) || spp > 8) return false;
+    if (sampleFormat != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && spp != 1) || spp > 8)
+        return false;
     layout.photometric = photometric;
     layout.bps = bps;
     layout.spp = spp;
@@ -451,7 +453,8 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
         if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return false;
         // Some writers store 8-bit entries; as libtiff does, take them as they are then.
         bool eightBit = true;
-        for (int i = 0; i < 256; ++i) eightBit = eightBit && r[i] < 256 && g[i] < 256 && b[i] < 256;
+        for (int i = 0; i < 256; ++i)
+            eightBit = eightBit && r[i] < 256 && g[i] < 256 && b[i] < 256;
         for (int i = 0; i < 256; ++i) {
             layout.palette[0][i] = uint8_t(eightBit ? r[i] : r[i] >> 8);
             layout.palette[1][i] = uint8_t(eightBit ? g[i] : g[i] >> 8);
@@ -494,24 +497,31 @@ void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8
 void TiffReadStrips(const TTiffHandle& handle, const TTiffLayout& layout, TCliImage& out) {
     TIFF* tif = handle.tif;
     const tmsize_t line = TIFFScanlineSize(tif);
-    if (line < tmsize_t(out.width) * layout.spp * (layout.bps / 8)) TiffFail(handle, "scanline shorter than its pixels");
+    if (line < tmsize_t(out.width) * layout.spp * (layout.bps / 8))
+        TiffFail(handle, "scanline shorter than its pixels");
     std::vector<uint8_t> buf(static_cast<size_t>(line));
     for (int32_t y = 0; y < out.height; ++y) {
         if (TIFFReadScanline(tif, buf.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot read the pixels");
         GrowImageRows(out, y + 1);
-        TiffConvert(layout, buf.data(), uint32_t(out.width), out.Row(y), layout.alpha ? out.AlphaRow(y) : nullptr);
+        TiffConvert(layout, buf.data(), uint32_t(out.width), out.Row(y),
+                    layout.alpha ? out.AlphaRow(y) : nullptr);
     }
 }
 
 // The most a codec can inflate its stored bytes, where that is provable; 0 when no bound is known.
 uint64_t TiffMaxRatio(uint16_t compression) {
     switch (compression) {
-    case COMPRESSION_NONE: return 1;
-    case COMPRESSION_PACKBITS: return 64; // two bytes for a run of 128
-    case COMPRESSION_LZW: return 2730;    // a 12-bit code stands for at most 4094 bytes
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes for a run of 128
+    case COMPRESSION_LZW:
+        return 2730; // a 12-bit code stands for at most 4094 bytes
     case COMPRESSION_DEFLATE:
-    case COMPRESSION_ADOBE_DEFLATE: return kDeflateMaxRatio;
-    default: return 0;
+    case COMPRESSION_ADOBE_DEFLATE:
+        return kDeflateMaxRatio;
+    default:
+        return 0;
     }
 }
 
@@ -539,7 +549,8 @@ void TiffCheckStriles(const TTiffHandle& handle, uint16_t compression, bool tile
         if (bytes <= kTiffCheckedStrileBytes) continue;
         int err = 0;
         const uint64_t stored = TIFFGetStrileByteCountWithErr(tif, i, &err);
-        if (err || stored * ratio + 4096 < bytes) TiffFail(handle, "strip or tile data too short for its declared size");
+        if (err || stored * ratio + 4096 < bytes)
+            TiffFail(handle, "strip or tile data too short for its declared size");
     }
 }
 
@@ -641,7 +652,8 @@ void DecodePng(TStream& in, TCliImage& image) {
     } guard{png, info};
     if (!png || !info) throw EImageError("PNG: not enough memory");
     png_set_read_fn(png, &src, PngReadData);
-    if (!PngReadInto(png, info, in.Size(), out, buffer, rows)) throw EImageError(std::string("PNG: ") + err.message);
+    if (!PngReadInto(png, info, in.Size(), out, buffer, rows))
+        throw EImageError(std::string("PNG: ") + err.message);
     image = std::move(out);
 }
 
@@ -745,7 +757,8 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0xFFFF;
     CheckImageSize(w, h);
-    if (spp > kTiffMaxSamples) throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
+    if (spp > kTiffMaxSamples)
+        throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
 
     TCliImage out;
     auto layout = std::make_unique<TTiffLayout>();

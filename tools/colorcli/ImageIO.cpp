@@ -51,12 +51,18 @@ void DecodeImage(TStream& in, TCliImage& image) {
     const std::span<const uint8_t> head(magic, got);
     try {
         switch (DetectImageFormat(head)) {
-        case TImageFormat::Png: return DecodePng(in, image);
-        case TImageFormat::Jpeg: return DecodeJpeg(in, image);
-        case TImageFormat::Tiff: return DecodeTiff(in, image);
-        case TImageFormat::Bmp: return DecodeBmp(in, image);
-        case TImageFormat::Ppm: return DecodePpm(in, image);
-        case TImageFormat::Unknown: break;
+        case TImageFormat::Png:
+            return DecodePng(in, image);
+        case TImageFormat::Jpeg:
+            return DecodeJpeg(in, image);
+        case TImageFormat::Tiff:
+            return DecodeTiff(in, image);
+        case TImageFormat::Bmp:
+            return DecodeBmp(in, image);
+        case TImageFormat::Ppm:
+            return DecodePpm(in, image);
+        case TImageFormat::Unknown:
+            break;
         }
     } catch (const EStreamError& e) {
         throw EImageError(std::string("cannot read the data: ") + e.what());
