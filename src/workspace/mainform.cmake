@@ -25,4 +25,10 @@ if(WIN32)
   # Beside the language files, as the program looks for them in its own folder.
   set_target_properties(Color PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(Color language_files)
+  # 64-bit editors start Color64.exe beside Color.exe; the 32-bit one may use 4 GB on 64-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set_target_properties(Color PROPERTIES OUTPUT_NAME Color64)
+  else()
+    target_link_options(Color PRIVATE -Wl,--large-address-aware)
+  endif()
 endif()
