@@ -5,7 +5,7 @@
 ;   makensis -DVERSION=3.1.1.5 -DSTAGE=<stage> -DFILES_NSH=<Files.nsh> -DOUTFILE=<exe> Tintgate.nsi
 ;
 ; Command line of the installer (besides /S and /D=<folder>, which must come last):
-;   /PLUGINDIR=<folder>   copy both modules there instead of into the editors' folders found
+;   /PLUGINDIR="<folder>" copy both modules there instead of into the editors' folders found
 ;   /LANGUAGE=<file>      interface language, e.g. Russian.ini (default: from the system's language)
 ; Command line of the uninstaller: /S, and /PURGE to remove the user's files without asking.
 

@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
   clang libclang-rt-14-dev
   dpkg-dev
+  nsis zip
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libopencv-dev)
