@@ -29,6 +29,8 @@ mkdir -p "$portable/Plug-ins"
 cp -r "$win32/installer/stage/program/." "$portable/"
 cp "$win32/src/bridge/Tintgate.8bf" "$win64/src/bridge/Tintgate64.8bf" "$portable/Plug-ins/"
 cp "$win32/tools/filterhost/filterhost.exe" "$win64/tools/filterhost/filterhost64.exe" "$portable/"
+cp "$win32/tools/colorcli/colorcli.exe" "$portable/colorcli.exe"
+cp "$win64/tools/colorcli/colorcli.exe" "$portable/colorcli64.exe"
 cat >"$portable/register.cmd" <<'CMD'
 @echo off
 rem Tells the filter modules where this folder's workspace is, as the installer does; run it as
@@ -65,6 +67,9 @@ Plug-ins\\Tintgate64.8bf  the filter module for 64-bit photo editors
 filterhost.exe, filterhost64.exe
                          run a filter module on an image file without an editor:
                          filterhost64.exe Plug-ins\\Tintgate64.8bf photo.png corrected.png
+colorcli.exe, colorcli64.exe
+                         the correction on the command line (colorcli64.exe --help); images are
+                         read and written through the Windows Imaging Component
 register.cmd             writes the registry value the modules read (run as administrator)
 
 Keep this folder writable: the workspace saves its point lists, collections and experiences here.
