@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "BenchUtil.h"
-#include "exchange/ExchangeFile.h"
 #include "WindowDriver.h"
+#include "exchange/ExchangeFile.h"
 
 using namespace bench;
 
@@ -60,7 +60,8 @@ bool WriteExchange(const std::wstring& path, int32_t w, int32_t h) {
     bool ok = WriteFile(f, head, sizeof head, &n, nullptr) && n == sizeof head;
     std::vector<uint8_t> row(size_t(hd.RowBytes));
     for (int32_t y = 0; ok && y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) SourcePixel(w, h, x, y, &row[size_t(x) * 3]);
+        for (int32_t x = 0; x < w; ++x)
+            SourcePixel(w, h, x, y, &row[size_t(x) * 3]);
         ok = WriteFile(f, row.data(), DWORD(row.size()), &n, nullptr) && n == row.size();
     }
     CloseHandle(f);
@@ -74,7 +75,8 @@ bool ReadPixel(const std::wstring& path, int32_t w, int32_t x, int32_t y, uint8_
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(kExchangeRowsOffset) + LONGLONG(y) * w * 3 + LONGLONG(x) * 3;
     DWORD n = 0;
-    const bool ok = SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, rgb, 3, &n, nullptr) && n == 3;
+    const bool ok =
+        SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, rgb, 3, &n, nullptr) && n == 3;
     CloseHandle(f);
     return ok;
 }
@@ -144,7 +146,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
-            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 200 || h < 200) return Fail("--size WxH, 200 at least");
+            if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 200 || h < 200)
+                return Fail("--size WxH, 200 at least");
         } else if (a == "--program" && i + 1 < argc) {
             program = argv[++i];
         } else if (a == "--tmp" && i + 1 < argc) {
@@ -155,7 +158,8 @@ int main(int argc, char** argv) {
         }
     }
     // A program folder of our own: the program beside its language files.
-    const std::filesystem::path folder = tmp / ("tintgate memory bench " + std::to_string(GetCurrentProcessId()));
+    const std::filesystem::path folder =
+        tmp / ("tintgate memory bench " + std::to_string(GetCurrentProcessId()));
     std::error_code ec;
     std::filesystem::create_directories(folder / "Language", ec);
     const std::filesystem::path exe = folder / program.filename();
@@ -167,13 +171,19 @@ int main(int argc, char** argv) {
 
     const int32_t stride = TBgrImage::StrideFor(w);
     const double imageBytes = double(stride) * h;
-    std::printf("image %dx%d: %.0f MB per image, %.0f MB for the two\n", w, h, imageBytes / 1e6, 2 * imageBytes / 1e6);
+    std::printf("image %dx%d: %.0f MB per image, %.0f MB for the two\n", w, h, imageBytes / 1e6,
+                2 * imageBytes / 1e6);
     double memcpySeconds = 0;
     {
         // At most 256 MB copied, scaled to one image: a 32-bit run has no room for two images here.
         const size_t n = size_t(std::min(imageBytes, 256e6));
         std::vector<uint8_t> a(n, 1), b(n, 2);
-        memcpySeconds = BestSeconds([&] { std::memcpy(b.data(), a.data(), n); Consume(b.data(), n); }, 3) *
+        memcpySeconds = BestSeconds(
+                            [&] {
+                                std::memcpy(b.data(), a.data(), n);
+                                Consume(b.data(), n);
+                            },
+                            3) *
                         (imageBytes / double(n));
     }
     const std::wstring exchange = (folder / "exchange.tmp").wstring();
@@ -190,7 +200,8 @@ int main(int argc, char** argv) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     const auto t0 = std::chrono::steady_clock::now();
-    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(), &si, &pi))
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),
+                        &si, &pi))
         return Fail("cannot start the program");
     TPeak peak;
     std::atomic<bool> stop{false};
@@ -206,16 +217,19 @@ int main(int argc, char** argv) {
         form.second = nullptr;
         EnumWindows(VisitForm, reinterpret_cast<LPARAM>(&form));
         HWND box = form.second ? FindNamed(form.second, "PaintBox1") : nullptr;
-        return box && IsWindowVisible(box) && IsWindowEnabled(form.second) && GetForegroundWindow() == form.second &&
-               !FindWindowA("#32770", "Chromira Plugin") && (!firstRun || boxes.Count() > 0);
+        return box && IsWindowVisible(box) && IsWindowEnabled(form.second) &&
+               GetForegroundWindow() == form.second && !FindWindowA("#32770", "Chromira Plugin") &&
+               (!firstRun || boxes.Count() > 0);
     };
     // Shown, Start pressed, Start done, program ended.
     std::chrono::steady_clock::time_point t1, s0, t2, t3;
     DWORD code = STILL_ACTIVE;
     if (!WaitUntil(shown, 600, pi.hProcess)) {
         GetExitCodeProcess(pi.hProcess, &code);
-        std::fprintf(stderr, "exit code 0x%lX, boxes: %zu\n", static_cast<unsigned long>(code), boxes.Count());
-        for (const std::string& t : boxes.Texts()) std::fprintf(stderr, "  box: %s\n", t.c_str());
+        std::fprintf(stderr, "exit code 0x%lX, boxes: %zu\n", static_cast<unsigned long>(code),
+                     boxes.Count());
+        for (const std::string& t : boxes.Texts())
+            std::fprintf(stderr, "  box: %s\n", t.c_str());
         status = Fail("the workspace did not open the image");
     } else {
         t1 = std::chrono::steady_clock::now();
@@ -257,8 +271,8 @@ int main(int argc, char** argv) {
         SourcePixel(w, h, w - 1, h - 1, source);
         if (status == 0 && (!ReadPixel(exchange, w, w - 1, h - 1, last) || last[0] <= source[0]))
             status = Fail("the last pixel was not corrected");
-        std::printf("last pixel after OK: R %d G %d B %d (before: R %d G %d B %d)\n", last[0], last[1], last[2],
-                    source[0], source[1], source[2]);
+        std::printf("last pixel after OK: R %d G %d B %d (before: R %d G %d B %d)\n", last[0], last[1],
+                    last[2], source[0], source[1], source[2]);
     }
     if (status == 0) {
         std::printf("%-44s %8.2f s  %7.1fx memcpy of one image\n", "open (start-up to window shown)",

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "InstallerTestPaths.h"
 #include "MainJobFixture.h"
@@ -23,7 +24,8 @@ namespace {
 using namespace mainjob;
 
 const wchar_t* const kProgramKey = L"SOFTWARE\\Brenholt\\Photo Plugins\\Chromira";
-const wchar_t* const kUninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Chromira Plugin";
+const wchar_t* const kUninstallKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Chromira Plugin";
 const wchar_t* const kUserKey = L"SOFTWARE\\Chromira Plugin";
 
 std::wstring HostPath(const std::string& path) {
@@ -79,7 +81,8 @@ std::set<std::wstring> Entries(const std::wstring& folder) {
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring n = data.cFileName;
-        if (n != L"." && n != L"..") names.insert(n + ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? L"\\" : L""));
+        if (n != L"." && n != L"..")
+            names.insert(n + ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? L"\\" : L""));
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
@@ -110,7 +113,8 @@ DWORD RunUninstaller(const std::wstring& commandLine) {
     e.dwSize = sizeof e;
     for (BOOL more = Process32FirstW(snap, &e); more; more = Process32NextW(snap, &e)) {
         if (e.th32ParentProcessID != pi.dwProcessId) continue;
-        if (HANDLE child = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID)) {
+        if (HANDLE child =
+                OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID)) {
             WaitForSingleObject(child, 120000);
             GetExitCodeProcess(child, &code);
             CloseHandle(child);
@@ -228,13 +232,14 @@ struct TInstaller : testing::Test {
                    const std::wstring& name, TBoxAnswerer& boxes, bool firstRun) {
         SCOPED_TRACE(Utf8(module));
         const std::wstring out = images + L"\\" + name + L".bmp";
-        const std::wstring cmd = Quote(host) + L" " + Quote(module) + L" " + Quote(images + L"\\cast.bmp") + L" " +
-                                 Quote(out);
+        const std::wstring cmd =
+            Quote(host) + L" " + Quote(module) + L" " + Quote(images + L"\\cast.bmp") + L" " + Quote(out);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         std::wstring line = cmd;
-        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        ASSERT_TRUE(
+            CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
         HWND form = FindWorkspace();
         bool done = false;
         if (form && firstRun) {
@@ -242,8 +247,8 @@ struct TInstaller : testing::Test {
             // window is in front again.
             EXPECT_TRUE(WaitFor(
                 [&] {
-                    return boxes.Count() == 1 && !FindWindowA("#32770", "Chromira Plugin") && IsWindowEnabled(form) &&
-                           GetForegroundWindow() == form;
+                    return boxes.Count() == 1 && !FindWindowA("#32770", "Chromira Plugin") &&
+                           IsWindowEnabled(form) && GetForegroundWindow() == form;
                 },
                 30000))
                 << "no introduction question";
@@ -294,7 +299,8 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
     EXPECT_TRUE(FileExists(irfanview + L"\\Tintgate.8bf"));
     EXPECT_FALSE(FileExists(irfanview + L"\\Tintgate64.8bf"));
     // Each module's view names the workspace of its bitness.
-    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProgramKey, nullptr, KEY_WOW64_32KEY).value_or(L"-"), folder + L"\\Color.exe");
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProgramKey, nullptr, KEY_WOW64_32KEY).value_or(L"-"),
+              folder + L"\\Color.exe");
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kProgramKey, nullptr, KEY_WOW64_64KEY).value_or(L"-"),
               folder + L"\\Color64.exe");
     EXPECT_EQ(RegString(HKEY_CURRENT_USER, kUserKey, L"LanguageFileName", 0).value_or(L"-"), L"English.ini");
@@ -304,19 +310,21 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
 
     {
         TBoxAnswerer boxes(IDNO); // a new user is offered the introduction once
-        RunFilter(FilterHostFile(), irfanview + L"\\Tintgate.8bf", folder + L"\\Color.exe", L"from32", boxes, true);
-        RunFilter(HostPath(TINTGATE_FILTERHOST64_FILE), photoshop + L"\\Tintgate64.8bf", folder + L"\\Color64.exe",
-                  L"from64", boxes, false);
+        RunFilter(FilterHostFile(), irfanview + L"\\Tintgate.8bf", folder + L"\\Color.exe", L"from32", boxes,
+                  true);
+        RunFilter(HostPath(TINTGATE_FILTERHOST64_FILE), photoshop + L"\\Tintgate64.8bf",
+                  folder + L"\\Color64.exe", L"from64", boxes, false);
         EXPECT_EQ(boxes.Count(), 1u);
     }
     // What the workspace saved beside itself as it closed, and a user's experience.
     std::set<std::wstring> made = Entries(folder);
-    for (const wchar_t* installed : {L"Color.exe", L"Color64.exe", L"Language\\", L"Plug-ins\\", L"Uninstall.exe",
-                                     L"Uninstall.ini"})
+    for (const wchar_t* installed :
+         {L"Color.exe", L"Color64.exe", L"Language\\", L"Plug-ins\\", L"Uninstall.exe", L"Uninstall.ini"})
         made.erase(installed);
     EXPECT_TRUE(made.count(L"PointsWhite.pcl") && made.count(L"PointsBlack.pcl"));
     {
-        HANDLE f = CreateFileW((folder + L"\\exp00001.exp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        HANDLE f = CreateFileW((folder + L"\\exp00001.exp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0,
+                               nullptr);
         ASSERT_NE(f, INVALID_HANDLE_VALUE);
         CloseHandle(f);
         made.insert(L"exp00001.exp");
@@ -355,7 +363,8 @@ TEST_F(TInstaller, CommandLineChoosesTheFolderAndTheLanguageAndPurgeRemovesTheUs
               folder + L"\\Color64.exe");
 
     for (const wchar_t* f : {L"PointsWhite.pcl", L"default.col", L"exp00003.exp"}) {
-        HANDLE h = CreateFileW((folder + L"\\" + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        HANDLE h =
+            CreateFileW((folder + L"\\" + f).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         CloseHandle(h);
     }

@@ -39,8 +39,8 @@ IWICImagingFactory* Factory() {
     struct TFactory {
         HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         IWICImagingFactory* factory = nullptr;
-        HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                      reinterpret_cast<void**>(&factory));
+        HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IWICImagingFactory, reinterpret_cast<void**>(&factory));
     };
     static TFactory f;
     Check(f.hr, "WIC", "creating the imaging factory");
@@ -51,7 +51,8 @@ bool HasAlpha(IWICImagingFactory* f, REFWICPixelFormatGUID format) {
     TComPtr<IWICComponentInfo> info;
     if (FAILED(f->CreateComponentInfo(format, &info))) return false;
     TComPtr<IWICPixelFormatInfo2> pixel;
-    if (FAILED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(&pixel)))) return false;
+    if (FAILED(info->QueryInterface(IID_IWICPixelFormatInfo2, reinterpret_cast<void**>(&pixel))))
+        return false;
     BOOL transparent = FALSE;
     return SUCCEEDED(pixel->SupportsTransparency(&transparent)) && transparent;
 }
@@ -82,7 +83,8 @@ void Decode(std::span<const uint8_t> bytes, TCliImage& image, const char* format
     TCliImage decoded;
     decoded.Allocate(int32_t(w), int32_t(h), alpha);
     if (!alpha) {
-        Check(converter->CopyPixels(nullptr, UINT(decoded.stride), UINT(decoded.pixels.size()), decoded.pixels.data()),
+        Check(converter->CopyPixels(nullptr, UINT(decoded.stride), UINT(decoded.pixels.size()),
+                                    decoded.pixels.data()),
               format, "reading the pixels");
     } else {
         // In bands, split into the image and its alpha plane.
