@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg
   dpkg-dev
+  nsis zip
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(libopencv-dev)
