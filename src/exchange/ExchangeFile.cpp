@@ -31,9 +31,8 @@ TExchangeStatus WriteHost(const Path& path, const TExchangeHeader& header, const
     if (header.RowBytes < 0 || header.Height < 0) return TExchangeStatus::BadLayout;
     const uint64_t block = uint64_t(header.RowBytes) * uint64_t(header.Height);
     const uint64_t total = kExchangeRowsOffset + block;
-    if (block > SIZE_MAX) return TExchangeStatus::NoView;
     TFileMapping file(path);
-    if (!file.SetSize(total)) return TExchangeStatus::NoView;
+    if (!file.SetSize(total) || block > SIZE_MAX) return TExchangeStatus::NoView;
     // Written through the file, not a view: the extended file may have no disk space behind it, and
     // a full disk must be an error here rather than a fault in the middle of the copy.
     uint8_t head[kExchangeRowsOffset];
