@@ -55,8 +55,8 @@ template <class Path> TExchangeStatus ReadBackHost(const Path& path, const THost
 std::string SiblingName(const std::string& path, unsigned attempt) {
     static std::atomic<unsigned> counter{0};
     static const unsigned seed = std::random_device{}();
-    return path + "." + std::to_string(seed) + "-" + std::to_string(counter++) + "-" + std::to_string(attempt) +
-           ".new";
+    return path + "." + std::to_string(seed) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(attempt) + ".new";
 }
 
 } // namespace
@@ -226,11 +226,13 @@ bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
         const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(stride, 1));
         std::vector<uint8_t> chunk;
         for (int32_t y0 = 0; ok && stride && y0 < result.height; y0 += int32_t(rowsPerChunk)) {
-            const int32_t rows = int32_t(std::min<int64_t>(int64_t(rowsPerChunk), int64_t(result.height) - y0));
+            const int32_t rows =
+                int32_t(std::min<int64_t>(int64_t(rowsPerChunk), int64_t(result.height) - y0));
             const uint64_t at = kExchangeRowsOffset + uint64_t(y0) * stride;
             chunk.assign(size_t(rows) * stride, 0);
             if (before && rowPixels < stride && at < before.Size())
-                std::memcpy(chunk.data(), before.Data() + at, size_t(std::min<uint64_t>(chunk.size(), before.Size() - at)));
+                std::memcpy(chunk.data(), before.Data() + at,
+                            size_t(std::min<uint64_t>(chunk.size(), before.Size() - at)));
             for (int32_t r = 0; r < rows; ++r) {
                 const uint8_t* src = result.pixels + size_t(y0 + r) * stride;
                 uint8_t* dst = chunk.data() + size_t(r) * stride;

@@ -43,18 +43,10 @@ class TMappedView {
     TMappedView(const TMappedView&) = delete;
     TMappedView& operator=(const TMappedView&) = delete;
 
-    explicit operator bool() const {
-        return address_ != nullptr;
-    }
-    uint8_t* Data() const {
-        return static_cast<uint8_t*>(address_);
-    }
-    size_t Size() const {
-        return length_;
-    }
-    std::span<const uint8_t> Bytes() const {
-        return {Data(), length_};
-    }
+    explicit operator bool() const { return address_ != nullptr; }
+    uint8_t* Data() const { return static_cast<uint8_t*>(address_); }
+    size_t Size() const { return length_; }
+    std::span<const uint8_t> Bytes() const { return {Data(), length_}; }
     // Unmaps now; the view is empty afterwards.
     void Reset();
 

@@ -3,9 +3,9 @@
 
 #include <objbase.h>
 
-#include "bridge/PropertyList.h"
 #include "TestSupport.h"
 #include "WicImage.h"
+#include "bridge/PropertyList.h"
 
 namespace {
 
@@ -304,8 +304,9 @@ TEST_F(FilterHostRun, NotLoadableModuleSaysWhy) {
     };
     const TCase cases[] = {
         {L"text.8bf", "not a module, just text\r\n", "it is not a valid module"},
-        {L"other.8bf", pe(other), sizeof(void*) == 8 ? "a module for 32-bit editors; run it with filterhost.exe"
-                                                      : "a module for 64-bit editors; run it with filterhost64.exe"},
+        {L"other.8bf", pe(other),
+         sizeof(void*) == 8 ? "a module for 32-bit editors; run it with filterhost.exe"
+                            : "a module for 64-bit editors; run it with filterhost64.exe"},
         {L"damaged.8bf", pe(own), "it is not a valid module"},
     };
     const std::wstring bmp = images + L"\\in.bmp";

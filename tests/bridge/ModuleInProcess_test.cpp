@@ -90,8 +90,9 @@ struct TFakeHost {
     }
 };
 
-const std::string kWorkspaceFailed = "The workspace could not open the image: it may be too large, or there is not "
-                                     "enough memory. The image is left unchanged.";
+const std::string kWorkspaceFailed =
+    "The workspace could not open the image: it may be too large, or there is not "
+    "enough memory. The image is left unchanged.";
 
 bool gPumped = false;
 LRESULT CALLBACK PumpWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

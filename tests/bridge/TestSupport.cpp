@@ -113,7 +113,8 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring
 std::wstring SmallVolume() {
     const std::wstring path = WindowsPath(TINTGATE_SMALL_VOLUME);
     ULARGE_INTEGER available, total, free;
-    if (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, &free) || total.QuadPart > (8u << 20)) return {};
+    if (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, &free) || total.QuadPart > (8u << 20))
+        return {};
     return path;
 }
 

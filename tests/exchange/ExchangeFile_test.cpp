@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "exchange/FileMapping.h"
 #include "TestFiles.h"
+#include "exchange/FileMapping.h"
 
 using namespace exchange_test;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "exchange/ExchangeFile.h"
 #include "TestFiles.h"
+#include "exchange/ExchangeFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -67,14 +67,16 @@ void FillVolume(const fs::path& path) {
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     for (size_t n : {size_t(4096), size_t(1)}) {
         DWORD put = 0;
-        while (WriteFile(f, block.data(), DWORD(n), &put, nullptr) && put == n) {}
+        while (WriteFile(f, block.data(), DWORD(n), &put, nullptr) && put == n) {
+        }
     }
     CloseHandle(f);
 #else
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     for (size_t n : {size_t(4096), size_t(1)})
-        while (::write(fd, block.data(), n) == ssize_t(n)) {}
+        while (::write(fd, block.data(), n) == ssize_t(n)) {
+        }
     ::close(fd);
 #endif
 }
@@ -83,7 +85,8 @@ class FullDisk : public ::testing::Test {
   protected:
     void SetUp() override {
         volume = SmallVolume();
-        if (volume.empty()) GTEST_SKIP() << "no 2 MB volume at " << TINTGATE_SMALL_VOLUME << " (mounting needs root)";
+        if (volume.empty())
+            GTEST_SKIP() << "no 2 MB volume at " << TINTGATE_SMALL_VOLUME << " (mounting needs root)";
     }
     fs::path volume;
 };
@@ -154,6 +157,8 @@ TEST_F(FullDisk, WorkspaceSaveKeepsTheFileAsItWas) {
     ASSERT_EQ(LoadPhotoshopData(path.string(), back), TExchangeStatus::Ok);
     EXPECT_EQ(back.stride, 3004);
     for (int32_t y = 0; y < 300; ++y)
-        ASSERT_EQ(std::memcmp(back.pixels.data() + size_t(y) * 3004, result.pixels.data() + size_t(y) * 3004, 3003), 0)
+        ASSERT_EQ(
+            std::memcmp(back.pixels.data() + size_t(y) * 3004, result.pixels.data() + size_t(y) * 3004, 3003),
+            0)
             << "row " << y;
 }

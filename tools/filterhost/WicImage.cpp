@@ -67,7 +67,8 @@ UINT BandRows(size_t rowBytes) {
 
 } // namespace
 
-bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& allocate, std::string& error) {
+bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& allocate,
+                   std::string& error) {
     if (planes != 3 && planes != 4) {
         error = "3 or 4 planes";
         return false;
@@ -142,8 +143,8 @@ bool ImageFormatKnown(const std::wstring& path, std::string& error) {
     return ContainerFor(path, container, error);
 }
 
-bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height, int planes,
-                    bool withAlpha, std::string& error) {
+bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height,
+                    int planes, bool withAlpha, std::string& error) {
     GUID container;
     if (!ContainerFor(path, container, error)) return false;
     if (width <= 0 || height <= 0 || !pixels || (planes != 3 && planes != 4)) {
@@ -178,7 +179,8 @@ bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t wid
 
     const size_t rowBytes = size_t(width) * planes;
     const bool bgr24 = IsEqualGUID(format, GUID_WICPixelFormat24bppBGR);
-    if (bgr24 || IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) || IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
+    if (bgr24 || IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA) ||
+        IsEqualGUID(format, GUID_WICPixelFormat32bppBGR)) {
         // The encoder takes the rows a band at a time, so no whole copy in its layout is needed.
         const int n = bgr24 ? 3 : 4;
         const UINT stride = UINT((size_t(width) * n + 3) & ~size_t(3));

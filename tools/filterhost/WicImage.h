@@ -25,6 +25,6 @@ bool ReadImageFile(const std::wstring& path, TRgbaImage& image, std::string& err
 // The container follows the extension (.png, .bmp, .dib, .tif/.tiff, .jpg/.jpeg).
 bool ImageFormatKnown(const std::wstring& path, std::string& error);
 // Pixels as ReadImageFile gives them, encoded in bands; alpha is kept where the format can.
-bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height, int planes,
-                    bool withAlpha, std::string& error);
+bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height,
+                    int planes, bool withAlpha, std::string& error);
 bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool withAlpha, std::string& error);

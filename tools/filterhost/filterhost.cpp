@@ -19,19 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "WicImage.h"
 #include "bridge/PluginInterface.h"
 #include "bridge/PropertyList.h"
 #include "engine/Stream.h"
-#include "WicImage.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN OUT]\n"
+    "usage: filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN "
+    "OUT]\n"
     "  Runs the filter MODULE.8bf on the image IN and writes the result to OUT (.png, .bmp, .tif, .jpg).\n"
     "  --list              print the module's property list\n"
     "  --about             show the module's about box\n"
-    "  --rect L,T,R,B      filter only this rectangle (left, top, right, bottom; right and bottom exclusive)\n"
+    "  --rect L,T,R,B      filter only this rectangle (left, top, right, bottom; right and bottom "
+    "exclusive)\n"
     "  --alpha             hand the filter four planes (red, green, blue, alpha)\n"
     "  --max-buffer BYTES  refuse larger buffer requests as out of memory, as a host short of memory does\n"
     "  --help              print this text\n"
@@ -119,7 +121,8 @@ TOptions ParseArguments(int argc, wchar_t** argv) {
             const unsigned long long n = i + 1 < argc ? std::wcstoull(argv[i + 1], &end, 10) : 0;
             if (i + 1 >= argc || end == argv[i + 1] || *end || errno || n == 0 || argv[i + 1][0] == L'-')
                 throw TError{"--max-buffer needs a number of bytes above 0"};
-            o.maxBuffer = n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max() : size_t(n);
+            o.maxBuffer =
+                n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max() : size_t(n);
             ++i;
         } else if (a.size() > 1 && a[0] == L'-' && a[1] == L'-')
             throw TError{"unknown option " + Narrow(a)};
@@ -173,7 +176,8 @@ void LoadFilterModule(const std::wstring& path, TModule& m) {
     m.handle = LoadLibraryW(path.c_str());
     if (!m.handle) {
         const DWORD error = GetLastError();
-        if (error != ERROR_BAD_EXE_FORMAT) throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(error)};
+        if (error != ERROR_BAD_EXE_FORMAT)
+            throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(error)};
         // 193 also means a damaged file or no library at all; only the header tells the bitness.
         constexpr uint16_t kOtherMachine = sizeof(void*) == 8 ? 0x14C : 0x8664;
         if (PeMachine(path) == kOtherMachine)
@@ -282,7 +286,8 @@ bool ValidRequest(const THost& h, const ps::TPSRect& r, int16_t lo, int16_t hi) 
 }
 
 // Throws std::bad_alloc when the buffer cannot be had (or is above --max-buffer).
-void Deliver(THost& h, std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo, int16_t hi) {
+void Deliver(THost& h, std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo,
+             int16_t hi) {
     const int32_t w = r.right - r.left, rows = r.bottom - r.top, n = hi - lo + 1;
     if (size_t(w) * size_t(rows) * size_t(n) > h.maxBuffer) throw std::bad_alloc();
     b.rect = r;
@@ -437,8 +442,8 @@ void CheckOutput(const std::wstring& path) {
     HANDLE f = attributes != INVALID_FILE_ATTRIBUTES
                    ? CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr)
-                   : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE,
-                                 nullptr);
+                   : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         throw TError{"cannot write " + name + ": " +

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "exchange/ExchangeFile.h"
 #include "bridge/PluginInterface.h"
+#include "exchange/ExchangeFile.h"
 
 // Maps the interface's selectors onto virtual operations with neutral defaults.
 class TPhotoshopFilter {

@@ -36,15 +36,17 @@ void TMappedView::Reset() {
     length_ = 0;
 }
 
-TFileMapping::TFileMapping(const std::string& path, TFileOpen open) : writable_(open != TFileOpen::ReadExisting) {
-    file_ = CreateFileA(path.c_str(), AccessFor(open), kShare, nullptr, DispositionFor(open), FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+TFileMapping::TFileMapping(const std::string& path, TFileOpen open)
+    : writable_(open != TFileOpen::ReadExisting) {
+    file_ = CreateFileA(path.c_str(), AccessFor(open), kShare, nullptr, DispositionFor(open),
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     OpenMapping();
 }
 
-TFileMapping::TFileMapping(const std::wstring& path, TFileOpen open) : writable_(open != TFileOpen::ReadExisting) {
-    file_ = CreateFileW(path.c_str(), AccessFor(open), kShare, nullptr, DispositionFor(open), FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+TFileMapping::TFileMapping(const std::wstring& path, TFileOpen open)
+    : writable_(open != TFileOpen::ReadExisting) {
+    file_ = CreateFileW(path.c_str(), AccessFor(open), kShare, nullptr, DispositionFor(open),
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     OpenMapping();
 }
 
@@ -71,8 +73,8 @@ void TFileMapping::OpenMapping() {
     if (!GetFileSizeEx(AsHandle(file_), &length)) return;
     size_ = static_cast<uint64_t>(length.QuadPart);
     // Fails for an empty file; the object then has no mapping until SetSize.
-    mapping_ =
-        CreateFileMappingW(AsHandle(file_), nullptr, writable_ ? PAGE_READWRITE : PAGE_READONLY, 0, 0, nullptr);
+    mapping_ = CreateFileMappingW(AsHandle(file_), nullptr, writable_ ? PAGE_READWRITE : PAGE_READONLY, 0, 0,
+                                  nullptr);
 }
 
 void TFileMapping::CloseMapping() {
@@ -117,8 +119,8 @@ void* TFileMapping::MapRaw(uint64_t offset, size_t size, bool write, size_t& len
     const uint64_t want = size ? size : size_ - offset;
     if (want == 0 || want > SIZE_MAX) return nullptr;
     void* view =
-        MapViewOfFile(AsHandle(mapping_), write ? FILE_MAP_WRITE : FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
-                      static_cast<DWORD>(offset & 0xFFFFFFFFu), size);
+        MapViewOfFile(AsHandle(mapping_), write ? FILE_MAP_WRITE : FILE_MAP_READ,
+                      static_cast<DWORD>(offset >> 32), static_cast<DWORD>(offset & 0xFFFFFFFFu), size);
     if (!view) return nullptr;
     length = static_cast<size_t>(want);
     mappedSize_ = want;
