@@ -54,7 +54,8 @@ void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& header);
 TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image);
 // The same over a view already in memory.
 TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image);
-// Workspace side: rewrites the file with the result image. False when the view cannot be mapped.
+// Workspace side: replaces the file's content with the result image. False when the result cannot
+// be written whole (full disk, a folder without write access); the file then holds what it held.
 bool SavePhotoshopData(const std::string& path, const TImageDesc& result);
 
 // Module side, parameters of the host buffers.
@@ -67,7 +68,8 @@ struct THostBuffer {
 };
 // Module side: SetSize(36 + RowBytes*Height), map, write magic, header and the input block
 // (RowBytes*Height bytes from inData) in one piece. NoView when the file cannot be given that
-// length or mapped; BadLayout for negative sizes.
+// length, WriteFailed when its bytes cannot all be written (a full disk); BadLayout for negative
+// sizes.
 TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header,
                                   const uint8_t* inData);
 // Module side, after the program ended with 0: checks magic, then width, height and mode against

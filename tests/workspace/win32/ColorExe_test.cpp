@@ -104,6 +104,8 @@ TEST_F(TColorExeTest, NoImageEndsWithTheOutOfMemoryCodeAndNoWindow) {
         EXPECT_EQ(Wait(c), 0x8007000Eu);
     }
     EXPECT_EQ(boxes.Count(), 0u);
+    // Reading creates nothing where the path leads nowhere.
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing.tmp")));
 }
 
 TEST_F(TColorExeTest, ClosingAndCancelEndWithOne) {
