@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ImageDesc.h"
+#include "engine/Image.h"
 
 namespace bench {
 
@@ -42,24 +42,21 @@ struct Reporter {
         std::vector<uint8_t> a(n, 1), b(n, 2);
         bytes = n;
         memcpySeconds = BestSeconds([&] { std::memcpy(b.data(), a.data(), n); Consume(b.data(), n); }, runs);
-        std::printf("%-44s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6, label.c_str());
+        std::printf("%-52s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6, label.c_str());
     }
     // Throughput of `work` over `n` bytes, and its ratio to the memcpy rate.
     double Report(const std::string& name, size_t n, double seconds, double target = 0) const {
         const double rate = n / seconds, base = bytes / memcpySeconds, ratio = rate / base;
-        std::printf("%-44s %9.1f MB/s   %.3fx memcpy", name.c_str(), rate / 1e6, ratio);
+        std::printf("%-52s %9.1f MB/s   %.3fx memcpy", name.c_str(), rate / 1e6, ratio);
         if (target > 0) std::printf("   (target %.2fx: %s)", target, ratio >= target ? "met" : "NOT met");
         std::printf("\n");
         return ratio;
     }
 };
 
-// A 24-bit image with rows padded to 4 bytes that owns its pixels.
-struct BenchImage {
-    int width = 0, height = 0, stride = 0;
-    std::vector<uint8_t> pixels;
-    BenchImage(int w, int h) : width(w), height(h), stride((w * 3 + 3) / 4 * 4), pixels(size_t(stride) * h) {}
-    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
+// The engine's image, zeroed at its size.
+struct BenchImage : TBgrImage {
+    BenchImage(int w, int h) { Allocate(w, h); }
 };
 
 // Smooth gradients, texture, noise and a clipped highlight: statistics of a photograph.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "ImageIO.h"
@@ -38,7 +39,10 @@ void Check(const std::vector<uint8_t>& bytes, Decode decode, Encode encode) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read one byte past the data is caught.
     const std::vector<uint8_t> bytes(data, data + size);
-    Check(bytes, DecodeBmp, EncodeBmp);
-    Check(bytes, DecodePpm, EncodePpm);
+    using TBytes = std::span<const uint8_t>;
+    Check(
+        bytes, [](TBytes b, TCliImage& i) { DecodeBmp(b, i); }, EncodeBmp);
+    Check(
+        bytes, [](TBytes b, TCliImage& i) { DecodePpm(b, i); }, EncodePpm);
     return 0;
 }

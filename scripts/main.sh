@@ -79,11 +79,13 @@ fi
 
 "$root/scripts/build.sh" win32
 win="$build/win32"
+# The installer, as a user on Windows gets it (it also builds the 64-bit workspace and module).
+cmake --build "$win" --target installer
 
-# The install step: the deliverables put in place as the installer would.
+# The install step: the product installed by its installer.
 install_workspace() {
-  # A Wine prefix of its own with the deliverables installed as the installer would: a program
-  # folder with Color.exe and its language files, and the registry value the module reads.
+  # A Wine prefix of its own, with the product installed by its installer: the program folder, the
+  # registry value of each module, the modules in the plug-in folder, and the English texts.
   export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     mkdir -p "$WINEPREFIX"
@@ -91,24 +93,16 @@ install_workspace() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
-  program="$WINEPREFIX/drive_c/Program Files (x86)/Chromira Plugin"
-  [[ -d $WINEPREFIX/drive_c/Program\ Files\ \(x86\) ]] || program="$WINEPREFIX/drive_c/Program Files/Chromira Plugin"
-  mkdir -p "$program/Language"
-  cp "$win/bin/Color.exe" "$program/"
-  cp "$win/bin/Language/"*.ini "$program/Language/"
   mkdir -p "$build/mainjob"
-  cp "$win/src/bridge/Tintgate.8bf" "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
-  # The module is 32-bit and reads the 32-bit view of the registry: write it from 32-bit reg.exe.
-  reg32='C:\windows\system32\reg.exe'
-  [[ -f $WINEPREFIX/drive_c/windows/syswow64/reg.exe ]] && reg32='C:\windows\syswow64\reg.exe'
-  wine "$reg32" add 'HKLM\SOFTWARE\Brenholt\Photo Plugins\Chromira' /ve /t REG_SZ \
-    /d "$(winepath -w "$program/Color.exe")" /f >/dev/null
-
-  # A new user gets the English texts (the workspace's own default is the Russian file); a language
-  # chosen in the workspace stays.
-  if ! wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName >/dev/null 2>&1; then
-    wine reg add 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName /t REG_SZ /d English.ini /f >/dev/null
-  fi
+  plugins='C:\EditorPlugins'
+  # A language chosen in the workspace stays; a new user gets English.
+  language=English.ini
+  chosen=$(wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName 2>/dev/null |
+    sed -n 's/.*REG_SZ[[:space:]]*//p' | tr -d '\r')
+  [[ -n $chosen ]] && language=$chosen
+  wine "$win/Tintgate-Setup.exe" /S "/LANGUAGE=$language" "/PLUGINDIR=$plugins"
+  module=$(winepath -u "$plugins\Tintgate.8bf")
+  cp "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
 }
 
 export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
@@ -147,7 +141,7 @@ main.sh: opening the photo with its colour cast in the workspace window on displ
   corrected photo. OK writes it; Cancel leaves the photo as it was.
 EOF
 fi
-wine "$build/mainjob/filterhost.exe" "$(winepath -w "$build/mainjob/Tintgate.8bf")" \
+wine "$build/mainjob/filterhost.exe" "$(winepath -w "$module")" \
   "$(winepath -w "$build/mainjob/cast.bmp")" "$(winepath -w "$result_bmp")" &
 host_pid=$!
 

@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   ffmpeg
   dpkg-dev
+  nsis zip
   # The main job without a display: a window manager on the virtual screen, a VNC server and the
   # browser viewer; chromium loads that viewer in the test.
   openbox x11vnc novnc websockify chromium

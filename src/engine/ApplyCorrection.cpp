@@ -1,5 +1,7 @@
 #include "engine/ApplyCorrection.h"
 
+#include "engine/Kernels.h"
+
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -37,8 +39,7 @@ struct TPairTables {
 // Building the pair tables costs about as much as this many pixels done byte by byte.
 constexpr long long kPairTablesMinPixels = 65536;
 
-void ApplyRow3Pairs(const uint8_t* s, uint8_t* d, int width, const TPairTables& pt,
-                    const TLutBlock& lut) {
+void ApplyRow3Pairs(const uint8_t* s, uint8_t* d, int width, const TPairTables& pt, const TLutBlock& lut) {
     const uint16_t *a = pt.p01, *b = pt.p20, *c = pt.p12;
     int x = 0;
     for (; x + 4 <= width; x += 4, s += 12, d += 12) {
@@ -77,7 +78,15 @@ bool ApplyCorrection(const TImageDesc& source, const TImageDesc& destination, co
     // Per-channel tables compose, so one composed table gives the same pixels as every block in turn.
     const TLutBlock lut = correction.Composed();
     const int ch = source.channels;
-    const bool pairs = ch == 3 && static_cast<long long>(source.width) * source.height >= kPairTablesMinPixels;
+    if (ch == 3) {
+        if (const auto apply3 = EngineKernels().apply3) {
+            const TPixelArea area{source.pixels, source.stride, 0, source.width, 0, source.height};
+            apply3(area, destination.pixels, destination.stride, lut.bytes.data());
+            return true;
+        }
+    }
+    const bool pairs =
+        ch == 3 && static_cast<long long>(source.width) * source.height >= kPairTablesMinPixels;
     const TPairTables* pt = nullptr;
     std::optional<TPairTables> tables;
     if (pairs) pt = &tables.emplace(lut);
@@ -91,7 +100,8 @@ bool ApplyCorrection(const TImageDesc& source, const TImageDesc& destination, co
             ApplyRow3Bytes(s, d, source.width, lut);
         } else {
             for (int x = 0; x < source.width; ++x, s += ch, d += ch)
-                for (int c = 0; c < ch; ++c) d[c] = c < 4 ? lut.Table(c)[s[c]] : s[c];
+                for (int c = 0; c < ch; ++c)
+                    d[c] = c < 4 ? lut.Table(c)[s[c]] : s[c];
         }
     }
     return true;

@@ -6,10 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#define TINTGATE_X86 1
-#endif
+#include "engine/Kernels.h"
 
 namespace {
 
@@ -70,76 +67,6 @@ inline unsigned OrderIndex(unsigned a, unsigned b, unsigned c) {
     return unsigned(a >= b) | (unsigned(a >= c) << 1) | (unsigned(b >= c) << 2);
 }
 
-bool g_vectorAllowed = true;
-
-#ifdef TINTGATE_X86
-bool CpuHasSsse3() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
-bool CpuHasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
-// Shuffle masks that gather channel k of 16 packed 3-byte pixels from three 16-byte loads.
-struct TDeinterleave {
-    alignas(16) int8_t m[3][3][16]; // [channel][source vector][lane]
-    TDeinterleave() {
-        for (int k = 0; k < 3; ++k)
-            for (int v = 0; v < 3; ++v)
-                for (int i = 0; i < 16; ++i) {
-                    int byte = 3 * i + k - 16 * v;
-                    m[k][v][i] = static_cast<int8_t>(byte >= 0 && byte < 16 ? byte : -128);
-                }
-    }
-};
-const TDeinterleave& Masks() {
-    static const TDeinterleave d;
-    return d;
-}
-
-struct TVec3 {
-    __m128i c0, c1, c2;
-};
-
-// Bytes q[0..15] in the low lane and q[48..63] in the high lane.
-__attribute__((target("avx2"))) inline __m256i Load2x16(const uint8_t* q) {
-    return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
-}
-
-__attribute__((target("ssse3"))) inline TVec3 Load16Pixels(const uint8_t* p, const TDeinterleave& d) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    TVec3 r;
-    __m128i* out[3] = {&r.c0, &r.c1, &r.c2};
-    for (int k = 0; k < 3; ++k) {
-        const __m128i* m = reinterpret_cast<const __m128i*>(d.m[k]);
-        *out[k] = _mm_or_si128(
-            _mm_or_si128(_mm_shuffle_epi8(a, _mm_load_si128(m)), _mm_shuffle_epi8(b, _mm_load_si128(m + 1))),
-            _mm_shuffle_epi8(c, _mm_load_si128(m + 2)));
-    }
-    return r;
-}
-#endif
-
-bool UseVector() {
-#ifdef TINTGATE_X86
-    return g_vectorAllowed && CpuHasSsse3();
-#else
-    return false;
-#endif
-}
-
 // ---------------------------------------------------------------------------------------------
 // Candidate lists of the automatic white and black search. The n best candidates are kept in a
 // heap whose top is the current last entry; ties in the sum rank by visiting order, so the result
@@ -193,6 +120,25 @@ struct TAutoSearch {
     TCandidateList light, dark;
     bool unclippedWhite, unclippedBlack;
     int n;
+    TAutoScan scan;
+
+    TAutoSearch(TCandidateList l, TCandidateList d, bool uw, bool ub, int channels)
+        : light(std::move(l)), dark(std::move(d)), unclippedWhite(uw), unclippedBlack(ub), n(channels) {
+        scan.unclippedWhite = uw;
+        scan.unclippedBlack = ub;
+        scan.search = this;
+        scan.offer = [](TAutoScan& s, const uint8_t* p, uint64_t seq) {
+            static_cast<TAutoSearch*>(s.search)->Offer(p, seq);
+        };
+        Sync();
+    }
+    TAutoSearch(const TAutoSearch&) = delete;
+    TAutoSearch& operator=(const TAutoSearch&) = delete;
+
+    void Sync() {
+        scan.lightThreshold = light.Threshold();
+        scan.darkThreshold = dark.Threshold();
+    }
 
     void Offer(const uint8_t* p, uint64_t seq) {
         int sum = 0;
@@ -204,124 +150,21 @@ struct TAutoSearch {
         }
         if ((!unclippedWhite || !anyMax) && light.Beats(sum)) light.Insert(sum, seq, QuadOf(p, n));
         if ((!unclippedBlack || !anyZero) && dark.Beats(sum)) dark.Insert(sum, seq, QuadOf(p, n));
+        Sync();
     }
 
     void ScalarRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
         for (; x < x1; ++x, p += 3, ++seq) {
             const int sum = p[0] + p[1] + p[2];
-            if (sum > light.Threshold() || sum < dark.Threshold()) Offer(p, seq);
+            if (sum > scan.lightThreshold || sum < scan.darkThreshold) Offer(p, seq);
         }
     }
-
-#ifdef TINTGATE_X86
-    // Sixteen pixels per step; a pixel goes to the exact test only when its sum (with the clip
-    // tests folded in) could enter a list. Thresholds only tighten, so a pixel that fails the
-    // vector test cannot enter later in the same block.
-    __attribute__((target("ssse3"))) void VectorRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
-        const TDeinterleave& d = Masks();
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i ones = _mm_set1_epi8(-1);
-        const __m128i low15 = _mm_set1_epi16(0x7FFF);
-        const __m128i clipW = unclippedWhite ? ones : zero;
-        const __m128i clipB = unclippedBlack ? ones : zero;
-        auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
-        __m128i tl = _mm_set1_epi16(sat16(light.Threshold()));
-        __m128i td = _mm_set1_epi16(sat16(dark.Threshold()));
-        for (; x + 16 <= x1; x += 16, p += 48, seq += 16) {
-            const TVec3 v = Load16Pixels(p, d);
-            const __m128i mx = _mm_max_epu8(v.c0, _mm_max_epu8(v.c1, v.c2));
-            const __m128i mn = _mm_min_epu8(v.c0, _mm_min_epu8(v.c1, v.c2));
-            const __m128i cw = _mm_and_si128(_mm_cmpeq_epi8(mx, ones), clipW);
-            const __m128i cb = _mm_and_si128(_mm_cmpeq_epi8(mn, zero), clipB);
-            const __m128i sLo =
-                _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
-                              _mm_unpacklo_epi8(v.c2, zero));
-            const __m128i sHi =
-                _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
-                              _mm_unpackhi_epi8(v.c2, zero));
-            // Clipped pixels get a key that can beat no threshold: -1 for light, 0x7FFF for dark.
-            const __m128i lLo = _mm_cmpgt_epi16(_mm_or_si128(sLo, _mm_unpacklo_epi8(cw, cw)), tl);
-            const __m128i lHi = _mm_cmpgt_epi16(_mm_or_si128(sHi, _mm_unpackhi_epi8(cw, cw)), tl);
-            const __m128i dLo =
-                _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
-            const __m128i dHi =
-                _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
-            unsigned hits = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(lLo, dLo), _mm_or_si128(lHi, dHi))));
-            if (!hits) continue;
-            while (hits) {
-                const int i = __builtin_ctz(hits);
-                hits &= hits - 1;
-                Offer(p + 3 * i, seq + static_cast<unsigned>(i));
-            }
-            tl = _mm_set1_epi16(sat16(light.Threshold()));
-            td = _mm_set1_epi16(sat16(dark.Threshold()));
-        }
-        ScalarRow3(p, x, x1, seq);
-    }
-
-    // The same test on 32 pixels: each 128-bit lane deinterleaves its own 16 pixels.
-    __attribute__((target("avx2"))) void VectorRow3Avx2(const uint8_t* p, int32_t x, int32_t x1,
-                                                        uint64_t seq) {
-        const TDeinterleave& d = Masks();
-        __m256i m[3][3];
-        for (int k = 0; k < 3; ++k)
-            for (int v = 0; v < 3; ++v)
-                m[k][v] =
-                    _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
-        const __m256i zero = _mm256_setzero_si256();
-        const __m256i ones = _mm256_set1_epi8(-1);
-        const __m256i low15 = _mm256_set1_epi16(0x7FFF);
-        const __m256i clipW = unclippedWhite ? ones : zero;
-        const __m256i clipB = unclippedBlack ? ones : zero;
-        auto sat16 = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767)); };
-        __m256i tl = _mm256_set1_epi16(sat16(light.Threshold()));
-        __m256i td = _mm256_set1_epi16(sat16(dark.Threshold()));
-        for (; x + 32 <= x1; x += 32, p += 96, seq += 32) {
-            const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
-            __m256i ch[3];
-            for (int k = 0; k < 3; ++k)
-                ch[k] = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_shuffle_epi8(a, m[k][0]), _mm256_shuffle_epi8(b, m[k][1])),
-                    _mm256_shuffle_epi8(c, m[k][2]));
-            const __m256i mx = _mm256_max_epu8(ch[0], _mm256_max_epu8(ch[1], ch[2]));
-            const __m256i mn = _mm256_min_epu8(ch[0], _mm256_min_epu8(ch[1], ch[2]));
-            const __m256i cw = _mm256_and_si256(_mm256_cmpeq_epi8(mx, ones), clipW);
-            const __m256i cb = _mm256_and_si256(_mm256_cmpeq_epi8(mn, zero), clipB);
-            const __m256i sLo = _mm256_add_epi16(
-                _mm256_add_epi16(_mm256_unpacklo_epi8(ch[0], zero), _mm256_unpacklo_epi8(ch[1], zero)),
-                _mm256_unpacklo_epi8(ch[2], zero));
-            const __m256i sHi = _mm256_add_epi16(
-                _mm256_add_epi16(_mm256_unpackhi_epi8(ch[0], zero), _mm256_unpackhi_epi8(ch[1], zero)),
-                _mm256_unpackhi_epi8(ch[2], zero));
-            const __m256i lLo = _mm256_cmpgt_epi16(_mm256_or_si256(sLo, _mm256_unpacklo_epi8(cw, cw)), tl);
-            const __m256i lHi = _mm256_cmpgt_epi16(_mm256_or_si256(sHi, _mm256_unpackhi_epi8(cw, cw)), tl);
-            const __m256i dLo = _mm256_cmpgt_epi16(
-                td, _mm256_or_si256(sLo, _mm256_and_si256(_mm256_unpacklo_epi8(cb, cb), low15)));
-            const __m256i dHi = _mm256_cmpgt_epi16(
-                td, _mm256_or_si256(sHi, _mm256_and_si256(_mm256_unpackhi_epi8(cb, cb), low15)));
-            // packs works per lane, which puts the pixels back in order: 0-7, 8-15 | 16-23, 24-31.
-            unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(
-                _mm256_packs_epi16(_mm256_or_si256(lLo, dLo), _mm256_or_si256(lHi, dHi))));
-            if (!hits) continue;
-            while (hits) {
-                const int i = __builtin_ctz(hits);
-                hits &= hits - 1;
-                Offer(p + 3 * i, seq + static_cast<unsigned>(i));
-            }
-            tl = _mm256_set1_epi16(sat16(light.Threshold()));
-            td = _mm256_set1_epi16(sat16(dark.Threshold()));
-        }
-        VectorRow3(p, x, x1, seq);
-    }
-#endif
 };
 
 // ---------------------------------------------------------------------------------------------
 // Histogram helpers: four copies per channel break the store-to-load chains of runs of equal values.
 constexpr int kCopies = 4;
-struct TLocalHistograms {
-    uint32_t h[kCopies][4][256];
+struct TLocalHistograms : TCopyHistograms {
     TLocalHistograms() { std::memset(h, 0, sizeof h); }
     void AddTo(THistograms& out, int n) const {
         for (int c = 0; c < n; ++c)
@@ -356,93 +199,17 @@ void CountAll3(const TArea& a, TLocalHistograms& L) {
     }
 }
 
-#ifdef TINTGATE_X86
-// Per-row counting of comparison indices; byte counters are emptied into the totals before they can wrap.
-__attribute__((target("ssse3"))) int32_t CountClassesRow16(const uint8_t*& p, int32_t x, int32_t x1,
-                                                           uint64_t idxCount[8]) {
-    const TDeinterleave& d = Masks();
-    const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
-    const __m128i zero = _mm_setzero_si128();
-    while (x + 16 <= x1) {
-        __m128i acc[8];
-        for (auto& v : acc)
-            v = zero;
-        for (int k = 0; k < 255 && x + 16 <= x1; ++k, x += 16, p += 48) {
-            const TVec3 v = Load16Pixels(p, d);
-            const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
-            const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
-            const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
-            const __m128i idx = _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
-                                             _mm_and_si128(bc, four));
-            for (int i = 0; i < 8; ++i)
-                acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
-        }
-        for (int i = 0; i < 8; ++i) {
-            const __m128i s = _mm_sad_epu8(acc[i], zero);
-            idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
-                           static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
-        }
-    }
-    return x;
+TPixelArea Area3(const TArea& a) {
+    return {a.pixels, a.stride, a.x0, a.x1, a.y0, a.y1};
 }
-
-__attribute__((target("avx2"))) int32_t CountClassesRow32(const uint8_t*& p, int32_t x, int32_t x1,
-                                                          uint64_t idxCount[8]) {
-    const TDeinterleave& d = Masks();
-    __m256i m[3][3];
-    for (int k = 0; k < 3; ++k)
-        for (int v = 0; v < 3; ++v)
-            m[k][v] =
-                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(d.m[k][v])));
-    const __m256i one = _mm256_set1_epi8(1), two = _mm256_set1_epi8(2), four = _mm256_set1_epi8(4);
-    const __m256i zero = _mm256_setzero_si256();
-    while (x + 32 <= x1) {
-        __m256i acc[8];
-        for (auto& v : acc)
-            v = zero;
-        for (int k = 0; k < 255 && x + 32 <= x1; ++k, x += 32, p += 96) {
-            const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
-            __m256i ch[3];
-            for (int j = 0; j < 3; ++j)
-                ch[j] = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_shuffle_epi8(a, m[j][0]), _mm256_shuffle_epi8(b, m[j][1])),
-                    _mm256_shuffle_epi8(c, m[j][2]));
-            const __m256i ab = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[0], ch[1]), ch[0]);
-            const __m256i ac = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[0], ch[2]), ch[0]);
-            const __m256i bc = _mm256_cmpeq_epi8(_mm256_max_epu8(ch[1], ch[2]), ch[1]);
-            const __m256i idx =
-                _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(ab, one), _mm256_and_si256(ac, two)),
-                                _mm256_and_si256(bc, four));
-            for (int i = 0; i < 8; ++i)
-                acc[i] =
-                    _mm256_sub_epi8(acc[i], _mm256_cmpeq_epi8(idx, _mm256_set1_epi8(static_cast<char>(i))));
-        }
-        for (int i = 0; i < 8; ++i) {
-            const __m256i s = _mm256_sad_epu8(acc[i], zero);
-            alignas(32) uint64_t lanes[4];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), s);
-            idxCount[i] += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-        }
-    }
-    return x;
-}
-#endif
 
 void CountClasses(const TArea& a, uint64_t idxCount[8]) {
-#ifdef TINTGATE_X86
-    if (a.step == 3 && UseVector()) {
-        const bool avx2 = CpuHasAvx2();
-        for (int32_t y = a.y0; y < a.y1; ++y) {
-            const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
-            int32_t x = a.x0;
-            if (avx2) x = CountClassesRow32(p, x, a.x1, idxCount);
-            x = CountClassesRow16(p, x, a.x1, idxCount);
-            for (; x < a.x1; ++x, p += 3)
-                ++idxCount[OrderIndex(p[0], p[1], p[2])];
+    if (a.step == 3) {
+        if (const auto kernel = EngineKernels().countClasses3) {
+            kernel(Area3(a), idxCount);
+            return;
         }
-        return;
     }
-#endif
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * a.step;
         for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
@@ -454,48 +221,12 @@ void CountClasses(const TArea& a, uint64_t idxCount[8]) {
 
 // Adds the pixels whose comparison index has its bit set in `match`.
 void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
-#ifdef TINTGATE_X86
-    if (a.step == 3 && UseVector()) {
-        struct K {
-            __attribute__((target("ssse3"))) static void Run(const TArea& a, unsigned match,
-                                                             TLocalHistograms& L) {
-                const TDeinterleave& d = Masks();
-                alignas(16) int8_t table[16] = {};
-                for (int i = 0; i < 8; ++i)
-                    table[i] = (match >> i) & 1 ? -1 : 0;
-                const __m128i lut = _mm_load_si128(reinterpret_cast<const __m128i*>(table));
-                const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), four = _mm_set1_epi8(4);
-                for (int32_t y = a.y0; y < a.y1; ++y) {
-                    const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * 3;
-                    int32_t x = a.x0;
-                    for (; x + 16 <= a.x1; x += 16, p += 48) {
-                        const TVec3 v = Load16Pixels(p, d);
-                        const __m128i ab = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c1), v.c0);
-                        const __m128i ac = _mm_cmpeq_epi8(_mm_max_epu8(v.c0, v.c2), v.c0);
-                        const __m128i bc = _mm_cmpeq_epi8(_mm_max_epu8(v.c1, v.c2), v.c1);
-                        const __m128i idx =
-                            _mm_or_si128(_mm_or_si128(_mm_and_si128(ab, one), _mm_and_si128(ac, two)),
-                                         _mm_and_si128(bc, four));
-                        const unsigned m =
-                            static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
-                        if (m == 0) continue;
-                        if (m == 0xFFFF) {
-                            for (int i = 0; i < 16; ++i)
-                                Add3(L, i & 3, p + 3 * i, 1);
-                            continue;
-                        }
-                        for (int i = 0; i < 16; ++i)
-                            Add3(L, i & 3, p + 3 * i, (m >> i) & 1);
-                    }
-                    for (int k = 0; x < a.x1; ++x, p += 3, ++k)
-                        Add3(L, k & 3, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
-                }
-            }
-        };
-        K::Run(a, match, L);
-        return;
+    if (a.step == 3) {
+        if (const auto kernel = EngineKernels().countMatching3) {
+            kernel(Area3(a), match, L);
+            return;
+        }
     }
-#endif
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y) + static_cast<ptrdiff_t>(a.x0) * a.step;
         for (int32_t x = a.x0; x < a.x1; ++x, p += a.step) {
@@ -508,12 +239,84 @@ void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
     }
 }
 
-} // namespace
+// The light and dark points need only the kLightDarkTail darkest and lightest values of each channel.
+// A value is counted while it lies below the dark bound (above the light bound); once kLightDarkTail
+// counted values lie below the bound, the bound moves to the level where they reach kLightDarkTail.
+// Every value below the final bound is counted, and the count up to the bound reaches kLightDarkTail,
+// so the edge level of the counted values is that of the full histogram. Each move follows at most
+// kLightDarkTail counted values and lowers the bound by at least one level, so few values are counted.
+constexpr uint32_t kLightDarkTail = 50;
 
-bool UseVectorMeasurements(bool allowed) {
-    g_vectorAllowed = allowed;
-    return UseVector();
-}
+struct TTailSearch {
+    TTailScan scan;
+    THistograms darkCount{}, lightCount{};
+    uint32_t belowDark[4] = {}, aboveLight[4] = {};
+    // For the portable loop: 1 for the values of channel c that lie outside its bounds.
+    uint8_t candidate[4][256];
+
+    TTailSearch() {
+        scan.search = this;
+        scan.count = [](TTailScan& s, int c, uint8_t v) { static_cast<TTailSearch*>(s.search)->Count(c, v); };
+        std::memset(candidate, 1, sizeof candidate);
+    }
+    TTailSearch(const TTailSearch&) = delete;
+    TTailSearch& operator=(const TTailSearch&) = delete;
+
+    void Count(int c, uint8_t v) {
+        if (v < scan.darkBelow[c]) {
+            ++darkCount[c][v];
+            if (++belowDark[c] >= kLightDarkTail) {
+                uint32_t n = 0;
+                int level = 0;
+                while ((n += darkCount[c][level]) < kLightDarkTail)
+                    ++level;
+                std::memset(candidate[c] + level, 0, static_cast<size_t>(scan.darkBelow[c] - level));
+                scan.darkBelow[c] = static_cast<int16_t>(level);
+                belowDark[c] = n - darkCount[c][level];
+                KeepLightCandidates(c);
+            }
+        }
+        if (v > scan.lightAbove[c]) {
+            ++lightCount[c][v];
+            if (++aboveLight[c] >= kLightDarkTail) {
+                uint32_t n = 0;
+                int level = 255;
+                while ((n += lightCount[c][level]) < kLightDarkTail)
+                    --level;
+                std::memset(candidate[c] + scan.lightAbove[c] + 1, 0,
+                            static_cast<size_t>(level - scan.lightAbove[c]));
+                scan.lightAbove[c] = static_cast<int16_t>(level);
+                aboveLight[c] = n - lightCount[c][level];
+                KeepDarkCandidates(c);
+            }
+        }
+    }
+
+    // The two tails may overlap while few values are counted; a value above the light bound stays.
+    void KeepLightCandidates(int c) {
+        for (int v = scan.lightAbove[c] + 1; v < 256; ++v)
+            candidate[c][v] = 1;
+    }
+    void KeepDarkCandidates(int c) {
+        for (int v = 0; v < scan.darkBelow[c]; ++v)
+            candidate[c][v] = 1;
+    }
+
+    bool BoundsSet(int n) const {
+        for (int c = 0; c < n; ++c)
+            if (scan.darkBelow[c] > 255 || scan.lightAbove[c] < 0) return false;
+        return true;
+    }
+
+    void Result(int n, TColorQuad& light, TColorQuad& dark) const {
+        for (int c = 0; c < n; ++c) {
+            dark[c] = HistogramEdgeLevel(darkCount[c], kLightDarkTail, true);
+            light[c] = HistogramEdgeLevel(lightCount[c], kLightDarkTail, false);
+        }
+    }
+};
+
+} // namespace
 
 uint8_t ChannelMax(const TColorQuad& q, int channels) {
     const int n = std::clamp(channels, 0, 4);
@@ -643,30 +446,19 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
     if (a.Empty() || (nWhite == 0 && nBlack == 0)) return;
     TAutoSearch s{TCandidateList(nWhite, true, -1), TCandidateList(nBlack, false, 255 * a.n + 1),
                   unclippedWhite, unclippedBlack, a.n};
-    const bool vector = a.step == 3 && UseVector();
-#ifdef TINTGATE_X86
-    const bool avx2 = vector && CpuHasAvx2();
-#endif
+    const auto row3 = a.step == 3 ? EngineKernels().autoRow3 : nullptr;
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.Row(y);
         const uint64_t seq = static_cast<uint64_t>(y) * a.width;
-        if (a.step == 3) {
-#ifdef TINTGATE_X86
-            if (vector) {
-                if (avx2)
-                    s.VectorRow3Avx2(p, 0, a.x1, seq);
-                else
-                    s.VectorRow3(p, 0, a.x1, seq);
-                continue;
-            }
-#endif
+        if (row3) {
+            row3(p, a.x1, seq, s.scan);
+        } else if (a.step == 3) {
             s.ScalarRow3(p, 0, a.x1, seq);
         } else {
             for (int32_t x = 0; x < a.x1; ++x, p += a.step)
                 s.Offer(p, seq + static_cast<uint64_t>(x));
         }
     }
-    (void)vector;
     s.light.Last(white);
     s.dark.Last(black);
 }
@@ -674,11 +466,35 @@ void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, b
 void ImageLightDarkPoints(const TImageDesc& image, TColorQuad& light, TColorQuad& dark) {
     light = {255, 255, 255, 255};
     dark = {0, 0, 0, 0};
-    THistograms h{};
-    OrderFilteredHistogram(image, std::nullopt, false, true, h);
-    const int n = image.pixels ? std::min<int>(image.channels, 4) : 0;
-    for (int c = 0; c < n; ++c) {
-        dark[c] = HistogramEdgeLevel(h[c], 50, true);
-        light[c] = HistogramEdgeLevel(h[c], 50, false);
+    const TArea a = Clip(image, std::nullopt);
+    if (a.Empty()) return;
+    TTailSearch s;
+    const auto kernel = a.step == 3 ? EngineKernels().tails3 : nullptr;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        // The kernels take over once the first kLightDarkTail values of each channel have set its bounds.
+        if (kernel && s.BoundsSet(3)) {
+            TPixelArea rest = Area3(a);
+            rest.y0 = y;
+            kernel(rest, s.scan);
+            break;
+        }
+        const uint8_t* p = a.Row(y);
+        if (a.step == 3) {
+            const uint8_t *t0 = s.candidate[0], *t1 = s.candidate[1], *t2 = s.candidate[2];
+            int32_t x = 0;
+            for (; x + 4 <= a.x1; x += 4, p += 12)
+                if (t0[p[0]] | t1[p[1]] | t2[p[2]] | t0[p[3]] | t1[p[4]] | t2[p[5]] | t0[p[6]] | t1[p[7]] |
+                    t2[p[8]] | t0[p[9]] | t1[p[10]] | t2[p[11]])
+                    for (int i = 0; i < 12; ++i)
+                        s.Count(i % 3, p[i]);
+            for (; x < a.x1; ++x, p += 3)
+                for (int c = 0; c < 3; ++c)
+                    s.Count(c, p[c]);
+        } else {
+            for (int32_t x = 0; x < a.x1; ++x, p += a.step)
+                for (int c = 0; c < a.n; ++c)
+                    s.Count(c, p[c]);
+        }
     }
+    s.Result(a.n, light, dark);
 }

@@ -28,7 +28,3 @@ uint8_t HistogramEdgeLevel(const THistogram& h, uint16_t threshold, bool fromDar
 void AutoWhiteBlack(const TImageDesc& image, uint16_t nWhite, uint16_t nBlack, bool unclippedWhite,
                     bool unclippedBlack, TColorQuad& white, TColorQuad& black);
 void ImageLightDarkPoints(const TImageDesc& image, TColorQuad& light, TColorQuad& dark);
-
-// The 24-bit scans use SSSE3 kernels where the processor has them; results are identical either way.
-// Tests turn them off to check the portable loops. Returns whether the vector kernels are now in use.
-bool UseVectorMeasurements(bool allowed);

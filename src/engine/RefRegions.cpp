@@ -63,8 +63,14 @@ TRegionCreation CreateRegionFromRect(TRefRegionList& list, TRect rect, uint8_t k
     // A click without drag still marks the pixel under it.
     if (rect.left == rect.right || rect.top == rect.bottom) {
         // At the end of the coordinate range the pixel is taken on the other side instead.
-        if (rect.right < INT32_MAX) ++rect.right; else --rect.left;
-        if (rect.bottom < INT32_MAX) ++rect.bottom; else --rect.top;
+        if (rect.right < INT32_MAX)
+            ++rect.right;
+        else
+            --rect.left;
+        if (rect.bottom < INT32_MAX)
+            ++rect.bottom;
+        else
+            --rect.top;
     }
     auto region = std::make_unique<TRefRegion>();
     region->left = rect.left;

@@ -39,7 +39,8 @@ TColorQuad Measure(const TImageDesc& image, const TRect& rect, uint8_t level, bo
         // No unclipped candidate leaves the start value: fall back to the plain extreme.
         const TColorQuad start = white ? TColorQuad{0, 0, 0, 0} : TColorQuad{255, 255, 255, 255};
         bool none = true;
-        for (int c = 0; c < image.channels && c < 4; ++c) none = none && q[c] == start[c];
+        for (int c = 0; c < image.channels && c < 4; ++c)
+            none = none && q[c] == start[c];
         return none ? RegionExtremePixel(image, rect, white ? lightest : darkest, false) : q;
     }
     case kLevelMean:
@@ -54,7 +55,8 @@ TColorQuad Measure(const TImageDesc& image, const TRect& rect, uint8_t level, bo
 TLutBlock LinearBlock(const TColorQuad& sb, const TColorQuad& db, const TColorQuad& sw, const TColorQuad& dw,
                       int channels) {
     TLutBlock block = TLutBlock::Identity();
-    for (int c = 0; c < channels && c < 4; ++c) BuildLinearLut(block.Table(c), sb[c], db[c], sw[c], dw[c]);
+    for (int c = 0; c < channels && c < 4; ++c)
+        BuildLinearLut(block.Table(c), sb[c], db[c], sw[c], dw[c]);
     return block;
 }
 
@@ -66,8 +68,9 @@ uint16_t AutoLevelCount(uint8_t level) {
 }
 
 void BuildLinearLut(uint8_t table[256], uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1) {
-    const float k = x1 != x0 ? static_cast<float>(static_cast<long double>(int(y1) - int(y0)) / (int(x1) - int(x0)))
-                             : 255.0f;
+    const float k =
+        x1 != x0 ? static_cast<float>(static_cast<long double>(int(y1) - int(y0)) / (int(x1) - int(x0)))
+                 : 255.0f;
     const float o = static_cast<float>(static_cast<long double>(x0) * k - y0);
     for (int i = 0; i < 256; ++i) {
         long double v = std::nearbyint(static_cast<long double>(i) * k - o);
@@ -85,7 +88,8 @@ void SolveWhite(const TColorQuad& measured, const TColorQuad& target, bool color
     const int m = ChannelMax(measured, channels);
     int t = ChannelMax(target, channels);
     if (t == 0) t = 1;
-    for (int c = 0; c < 4; ++c) destination[c] = uint8_t(std::min(255, RoundDiv(target[c] * m, t)));
+    for (int c = 0; c < 4; ++c)
+        destination[c] = uint8_t(std::min(255, RoundDiv(target[c] * m, t)));
 }
 
 void SolveBlack(const TColorQuad& measured, const TColorQuad& target, bool colorAndBrightness, int channels,
@@ -99,11 +103,13 @@ void SolveBlack(const TColorQuad& measured, const TColorQuad& target, bool color
     TColorQuad t = target;
     if (ChannelMin(t, channels) == 0) t = {1, 1, 1, 1};
     const int tmin = ChannelMin(t, channels);
-    for (int c = 0; c < 4; ++c) destination[c] = uint8_t(std::min(255, RoundDiv(t[c] * m, tmin)));
+    for (int c = 0; c < 4; ++c)
+        destination[c] = uint8_t(std::min(255, RoundDiv(t[c] * m, tmin)));
 }
 
 bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& params, const TColorQuad& sb,
-                      const TColorQuad& db, const TColorQuad& sw, const TColorQuad& dw, TCorrection& correction) {
+                      const TColorQuad& db, const TColorQuad& sw, const TColorQuad& dw,
+                      TCorrection& correction) {
     const int channels = std::min<int>(params.image.channels, 4);
     THistograms h{};
     for (int i = 0; i < regions.Count(); ++i) {
@@ -112,15 +118,16 @@ bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& pa
     }
     const TColorQuad t = TargetQuad(params.activeColor, params.imageMode);
     TColorQuad a{0, 0, 0, 0};
-    for (int c = 0; c < channels; ++c) a[c] = HistogramMean(h[c]);
+    for (int c = 0; c < channels; ++c)
+        a[c] = HistogramMean(h[c]);
     for (const TLutBlock& block : correction.blocks)
-        for (int c = 0; c < channels; ++c) a[c] = block.Table(c)[a[c]];
+        for (int c = 0; c < channels; ++c)
+            a[c] = block.Table(c)[a[c]];
 
     float s = 1.0f;
     if (params.colorOnly) {
         const int tmax = ChannelMax(t, channels);
-        s = tmax == 0 ? 255.0f
-                      : static_cast<float>(static_cast<long double>(ChannelMax(a, channels)) / tmax);
+        s = tmax == 0 ? 255.0f : static_cast<float>(static_cast<long double>(ChannelMax(a, channels)) / tmax);
     }
 
     TLutBlock block = TLutBlock::Identity();
@@ -135,7 +142,8 @@ bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& pa
     return true;
 }
 
-bool SolveCorrection(const TRefRegionList& regions, const TCorrectionParams& params, TCorrection& correction) {
+bool SolveCorrection(const TRefRegionList& regions, const TCorrectionParams& params,
+                     TCorrection& correction) {
     const TImageDesc& image = params.image;
     const int channels = std::min<int>(image.channels, 4);
     const TRefRegion* white = regions.FindKind(kRegionWhite);
@@ -158,8 +166,8 @@ bool SolveCorrection(const TRefRegionList& regions, const TCorrectionParams& par
 
     TColorQuad w{255, 255, 255, 255}, b{0, 0, 0, 0};
     if (runAuto)
-        AutoWhiteBlack(image, AutoLevelCount(params.whiteLevel), AutoLevelCount(params.blackLevel), true, true, w,
-                       b);
+        AutoWhiteBlack(image, AutoLevelCount(params.whiteLevel), AutoLevelCount(params.blackLevel), true,
+                       true, w, b);
     if (measureWhite) w = Measure(image, white->Rect(), params.whiteLevel, true);
     if (measureBlack) b = Measure(image, black->Rect(), params.blackLevel, false);
 

@@ -114,7 +114,8 @@ void TMemoryStream::Seek(uint64_t pos) {
 TFileStream::TFileStream(const std::string& path, Mode mode) {
     std::error_code ec;
     // Some C libraries open a folder for reading; its "size" would then be nonsense.
-    if (mode == Mode::Read && !std::filesystem::is_regular_file(path, ec)) throw EStreamError("not a file: " + path);
+    if (mode == Mode::Read && !std::filesystem::is_regular_file(path, ec))
+        throw EStreamError("not a file: " + path);
     file_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
     if (!file_) throw EStreamError("cannot open " + path);
     if (mode == Mode::Read) {
@@ -130,7 +131,9 @@ TFileStream::~TFileStream() {
     if (file_) std::fclose(file_);
 }
 
-size_t TFileStream::Read(void* buf, size_t n) { return std::fread(buf, 1, n, file_); }
+size_t TFileStream::Read(void* buf, size_t n) {
+    return std::fread(buf, 1, n, file_);
+}
 
 void TFileStream::Write(const void* buf, size_t n) {
     if (n && std::fwrite(buf, 1, n, file_) != n) throw EStreamError("write failed");
@@ -143,10 +146,13 @@ uint64_t TFileStream::Position() const {
     return p > 0 ? static_cast<uint64_t>(p) : 0;
 }
 
-uint64_t TFileStream::Size() const { return size_; }
+uint64_t TFileStream::Size() const {
+    return size_;
+}
 
 void TFileStream::Seek(uint64_t pos) {
-    if (pos > std::numeric_limits<long long>::max() || fseeko64(file_, static_cast<long long>(pos), SEEK_SET) != 0)
+    if (pos > std::numeric_limits<long long>::max() ||
+        fseeko64(file_, static_cast<long long>(pos), SEEK_SET) != 0)
         throw EStreamError("seek failed");
 }
 
@@ -156,26 +162,6 @@ void TFileStream::Close() {
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     if (!ok) throw EStreamError("write failed");
-}
-
-bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write) {
-    const std::string temp = path + ".new";
-    try {
-        bool ok;
-        {
-            TFileStream out(temp, TFileStream::Mode::Create);
-            ok = write(out);
-            out.Close();
-        }
-        if (ok) {
-            std::filesystem::rename(temp, path);
-            return true;
-        }
-    } catch (const std::exception&) {
-    }
-    std::error_code ec;
-    std::filesystem::remove(temp, ec);
-    return false;
 }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {

@@ -103,8 +103,12 @@ class TFileStream : public TStream {
     uint64_t size_ = 0;
 };
 
-// Writes a file beside `path` and replaces `path` only when `write` returned true and the data
-// reached the disk, so a failed save never destroys the previous file. Returns false on any failure.
+// Writes a new file beside `path` and replaces `path` only when `write` returned true and the data
+// reached the disk, so a failed save never destroys the previous file. A symbolic link is written
+// through to its file; a folder, a pipe, a device or a read-only file is refused; the file keeps its
+// permissions. Returns false on any failure; `reason` then says why in a few words ("disk full",
+// "read-only", "permission denied", "is a folder", ...).
+bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write, std::string& reason);
 bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write);
 
 // Reads a whole file; throws EStreamError when it cannot.

@@ -6,7 +6,7 @@
 
 #include "engine/MyLists.h"
 #include "collections/PaletteList.h"
-#include "workspace/Settings.h"
+#include "settings/SettingsRecord.h"
 #include "engine/Stream.h"
 
 class TExampleList;

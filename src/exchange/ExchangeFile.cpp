@@ -1,8 +1,11 @@
 #include "exchange/ExchangeFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <random>
 
 #include "exchange/FileMapping.h"
 
@@ -23,42 +26,37 @@ void PutI32(uint8_t* p, int32_t value) {
     p[3] = uint8_t(v >> 24);
 }
 
-// A whole-file read-write view that is released with its mapping.
-struct TWholeView {
-    TFileMapping& mapping;
-    uint8_t* data;
-    explicit TWholeView(TFileMapping& m) : mapping(m), data(static_cast<uint8_t*>(m.MapView(0, 0, true))) {}
-    ~TWholeView() {
-        if (data) mapping.UnmapView(data);
-    }
-    TWholeView(const TWholeView&) = delete;
-    TWholeView& operator=(const TWholeView&) = delete;
-    std::span<const uint8_t> Bytes() const {
-        return data ? std::span<const uint8_t>(data, static_cast<size_t>(mapping.MappedSize()))
-                    : std::span<const uint8_t>();
-    }
-};
-
 template <class Path>
 TExchangeStatus WriteHost(const Path& path, const TExchangeHeader& header, const uint8_t* inData) {
     if (header.RowBytes < 0 || header.Height < 0) return TExchangeStatus::BadLayout;
     const uint64_t block = uint64_t(header.RowBytes) * uint64_t(header.Height);
     const uint64_t total = kExchangeRowsOffset + block;
-    TFileMapping mapping(path);
-    mapping.SetSize(total);
-    TWholeView view(mapping);
-    // A failed resize carries on with the old length; never write past what is mapped.
-    if (!view.data || mapping.MappedSize() < total) return TExchangeStatus::NoView;
-    WriteExchangeHeader(view.data, header);
-    if (block) std::memcpy(view.data + kExchangeRowsOffset, inData, static_cast<size_t>(block));
+    TFileMapping file(path);
+    if (!file.SetSize(total) || block > SIZE_MAX) return TExchangeStatus::NoView;
+    // Written through the file, not a view: the extended file may have no disk space behind it, and
+    // a full disk must be an error here rather than a fault in the middle of the copy.
+    uint8_t head[kExchangeRowsOffset];
+    WriteExchangeHeader(head, header);
+    if (!file.Write(0, head, sizeof head)) return TExchangeStatus::WriteFailed;
+    if (block && !file.Write(kExchangeRowsOffset, inData, static_cast<size_t>(block)))
+        return TExchangeStatus::WriteFailed;
     return TExchangeStatus::Ok;
 }
 
 template <class Path> TExchangeStatus ReadBackHost(const Path& path, const THostBuffer& out) {
-    TFileMapping mapping(path);
-    TWholeView view(mapping);
-    if (!view.data) return TExchangeStatus::NoView;
+    // A reader creates nothing: a missing file stays missing.
+    TFileMapping mapping(path, TFileOpen::ReadExisting);
+    TMappedView view = mapping.Map(0, 0, false);
+    if (!view) return TExchangeStatus::NoView;
     return CopyExchangeToHost(view.Bytes(), out);
+}
+
+// A name beside `path` that no one else is likely to take; CreateNew settles the rest.
+std::string SiblingName(const std::string& path, unsigned attempt) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned seed = std::random_device{}();
+    return path + "." + std::to_string(seed) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(attempt) + ".new";
 }
 
 } // namespace
@@ -140,25 +138,6 @@ void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& h) {
     PutI32(p + 28, h.Planes);
 }
 
-int32_t TBgrImage::StrideFor(int32_t width) {
-    if (width < 0) return -1;
-    const int64_t stride = ((int64_t(width) * 24 + 31) / 32) * 4;
-    return stride <= INT32_MAX ? static_cast<int32_t>(stride) : -1;
-}
-
-void TBgrImage::Allocate(int32_t w, int32_t h) {
-    const int32_t s = StrideFor(w);
-    if (s < 0 || h < 0) throw std::bad_alloc();
-    const uint64_t bytes = uint64_t(s) * uint64_t(h);
-    std::vector<uint8_t> memory;
-    if (bytes > memory.max_size()) throw std::bad_alloc();
-    memory.resize(static_cast<size_t>(bytes));
-    pixels.swap(memory);
-    width = w;
-    height = h;
-    stride = s;
-}
-
 TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image) {
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);
@@ -183,9 +162,9 @@ TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& imag
 }
 
 TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image) {
-    TFileMapping mapping(path);
-    TWholeView view(mapping);
-    if (!view.data) return TExchangeStatus::NoView;
+    TFileMapping mapping(path, TFileOpen::ReadExisting);
+    TMappedView view = mapping.Map(0, 0, false);
+    if (!view) return TExchangeStatus::NoView;
     return LoadExchangeImage(view.Bytes(), image);
 }
 
@@ -194,11 +173,8 @@ bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
     if (result.width < 0 || result.height < 0 || result.channels < 3 || result.stride < pixelBytes ||
         (!result.pixels && result.width > 0 && result.height > 0))
         return false;
-    const uint64_t total = kExchangeRowsOffset + uint64_t(result.height) * uint64_t(result.stride);
-    TFileMapping mapping(path);
-    mapping.SetSize(total);
-    TWholeView view(mapping);
-    if (!view.data || mapping.MappedSize() < total) return false;
+    const size_t stride = size_t(result.stride);
+    const size_t rowPixels = size_t(result.width) * 3;
     TExchangeHeader h;
     h.HeaderSize = int32_t(kExchangeHeaderBytes);
     h.Mode = kExchangeModeRGB;
@@ -206,18 +182,54 @@ bool SavePhotoshopData(const std::string& path, const TImageDesc& result) {
     h.Height = result.height;
     h.RowBytes = result.stride;
     h.Planes = 3;
-    WriteExchangeHeader(view.data, h);
-    for (int32_t y = 0; y < result.height; ++y) {
-        const uint8_t* src = result.pixels + size_t(y) * size_t(result.stride);
-        uint8_t* dst = view.data + kExchangeRowsOffset + size_t(y) * size_t(result.stride);
-        // Only the pixel bytes; the row's padding stays as it was.
-        for (int32_t x = 0; x < result.width; ++x, src += result.channels, dst += 3) {
-            dst[0] = src[2];
-            dst[1] = src[1];
-            dst[2] = src[0];
+
+    // The file keeps the host's image (which moves back in the history read again) until the whole
+    // result is on disk in a new file beside it, which then takes its place: a full disk or a failed
+    // write leaves the old content as it was.
+    std::string temporary;
+    std::optional<TFileMapping> out;
+    for (unsigned attempt = 0; attempt < 8 && !out; ++attempt) {
+        temporary = SiblingName(path, attempt);
+        out.emplace(temporary, TFileOpen::CreateNew);
+        if (!out->IsOpen()) out.reset();
+    }
+    if (!out) return false;
+
+    bool ok = true;
+    {
+        // Row padding is left as it was: taken from the same offsets of the old file.
+        TFileMapping old(path, TFileOpen::ReadExisting);
+        TMappedView before = rowPixels < stride ? old.Map(0, 0, false) : TMappedView();
+        uint8_t head[kExchangeRowsOffset];
+        WriteExchangeHeader(head, h);
+        ok = out->Write(0, head, sizeof head);
+        // Whole rows a chunk, about a megabyte.
+        const size_t rowsPerChunk = std::max<size_t>(1, (size_t(1) << 20) / std::max<size_t>(stride, 1));
+        std::vector<uint8_t> chunk;
+        for (int32_t y0 = 0; ok && stride && y0 < result.height; y0 += int32_t(rowsPerChunk)) {
+            const int32_t rows =
+                int32_t(std::min<int64_t>(int64_t(rowsPerChunk), int64_t(result.height) - y0));
+            const uint64_t at = kExchangeRowsOffset + uint64_t(y0) * stride;
+            chunk.assign(size_t(rows) * stride, 0);
+            if (before && rowPixels < stride && at < before.Size())
+                std::memcpy(chunk.data(), before.Data() + at,
+                            size_t(std::min<uint64_t>(chunk.size(), before.Size() - at)));
+            for (int32_t r = 0; r < rows; ++r) {
+                const uint8_t* src = result.pixels + size_t(y0 + r) * stride;
+                uint8_t* dst = chunk.data() + size_t(r) * stride;
+                for (int32_t x = 0; x < result.width; ++x, src += result.channels, dst += 3) {
+                    dst[0] = src[2];
+                    dst[1] = src[1];
+                    dst[2] = src[0];
+                }
+            }
+            ok = out->Write(at, chunk.data(), chunk.size());
         }
     }
-    return true;
+    out.reset();
+    if (ok) ok = ReplaceFileWith(temporary, path);
+    if (!ok) RemoveFile(temporary);
+    return ok;
 }
 
 TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuffer& out) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Image.h"
 #include "engine/ImageDesc.h"
 
 struct TExchangeHeader {
@@ -48,27 +49,13 @@ TExchangeStatus ParseExchange(std::span<const uint8_t> view, TExchangeHeader& he
 // Writes magic and header: the first kExchangeRowsOffset bytes of view.
 void WriteExchangeHeader(uint8_t* view, const TExchangeHeader& header);
 
-// Workspace-side image: 24-bit blue-green-red rows padded to a multiple of 4 bytes.
-struct TBgrImage {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t stride = 0;
-    std::vector<uint8_t> pixels;
-
-    // For widths up to kExchangeMaxSide and beyond; wider than any int32 stride gives -1.
-    static int32_t StrideFor(int32_t width);
-    // Throws std::bad_alloc when the memory cannot be had (including sizes beyond the address space).
-    void Allocate(int32_t w, int32_t h);
-    TImageDesc Desc() { return {pixels.data(), width, height, stride, 3}; }
-    TImageDesc Desc() const { return {const_cast<uint8_t*>(pixels.data()), width, height, stride, 3}; }
-};
-
 // Workspace side: builds the initial image from the file (red-green-blue to blue-green-red).
 // On any failure `image` is left as it was. Throws std::bad_alloc when the image cannot be had.
 TExchangeStatus LoadPhotoshopData(const std::string& path, TBgrImage& image);
 // The same over a view already in memory.
 TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& image);
-// Workspace side: rewrites the file with the result image. False when the view cannot be mapped.
+// Workspace side: replaces the file's content with the result image. False when the result cannot
+// be written whole (full disk, a folder without write access); the file then holds what it held.
 bool SavePhotoshopData(const std::string& path, const TImageDesc& result);
 
 // Module side, parameters of the host buffers.
@@ -81,7 +68,8 @@ struct THostBuffer {
 };
 // Module side: SetSize(36 + RowBytes*Height), map, write magic, header and the input block
 // (RowBytes*Height bytes from inData) in one piece. NoView when the file cannot be given that
-// length or mapped; BadLayout for negative sizes.
+// length, WriteFailed when its bytes cannot all be written (a full disk); BadLayout for negative
+// sizes.
 TExchangeStatus WriteHostExchange(const std::string& path, const TExchangeHeader& header,
                                   const uint8_t* inData);
 // Module side, after the program ended with 0: checks magic, then width, height and mode against

@@ -1,6 +1,19 @@
 #include "localization/Language.h"
 
 #include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+// Names equal ignoring (ASCII) letter case, as the profile file compares them, fold alike.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+} // namespace
 
 bool TLanguage::LoadFromFile(const std::string& path) {
     try {
@@ -29,11 +42,16 @@ bool TLanguage::Load(TProfileFile file, const std::string& path) {
     // Built aside, so that a failure leaves the table as it was.
     std::vector<TSectionValues> sections;
     sections.reserve(names.size());
+    std::unordered_map<std::string, std::shared_ptr<const std::vector<std::string>>> byName;
     for (const std::string& name : names) {
-        TSectionValues s{name, {}};
-        for (const std::string& key : profile->KeyNames(name))
-            s.values.push_back(profile->ReadString(name, key));
-        sections.push_back(std::move(s));
+        auto& shared = byName[FoldedName(name)];
+        if (!shared) {
+            auto values = std::make_shared<std::vector<std::string>>();
+            for (const std::string& key : profile->KeyNames(name))
+                values->push_back(profile->ReadString(name, key));
+            shared = std::move(values);
+        }
+        sections.push_back({name, shared});
     }
 
     sections_ = std::move(sections);
@@ -57,14 +75,14 @@ void TLanguage::SelectSection(const std::string& name) {
 
 std::string TLanguage::GetMessage(int n) const {
     if (sectionIndex_ < 0 || n < 0) return {};
-    const auto& values = sections_[static_cast<size_t>(sectionIndex_)].values;
+    const auto& values = *sections_[static_cast<size_t>(sectionIndex_)].values;
     return static_cast<size_t>(n) < values.size() ? values[static_cast<size_t>(n)] : std::string();
 }
 
 std::string TLanguage::GetSectionMessage(const std::string& section, int n) const {
     int i = IndexOf(section);
     if (i < 0 || n < 0) return {};
-    const auto& values = sections_[static_cast<size_t>(i)].values;
+    const auto& values = *sections_[static_cast<size_t>(i)].values;
     return static_cast<size_t>(n) < values.size() ? values[static_cast<size_t>(n)] : std::string();
 }
 

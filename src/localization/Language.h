@@ -28,12 +28,13 @@ class TLanguage {
     int SectionIndex() const { return sectionIndex_; }
     size_t SectionCount() const { return sections_.size(); }
     const std::string& SectionNameAt(size_t i) const { return sections_.at(i).name; }
-    const std::vector<std::string>& SectionValues(size_t i) const { return sections_.at(i).values; }
+    const std::vector<std::string>& SectionValues(size_t i) const { return *sections_.at(i).values; }
 
   private:
     struct TSectionValues {
         std::string name;
-        std::vector<std::string> values;
+        // Sections of one name read the same values: they share them.
+        std::shared_ptr<const std::vector<std::string>> values;
     };
     int IndexOf(const std::string& name) const;
     bool Load(TProfileFile file, const std::string& path);

@@ -38,7 +38,51 @@ std::string NarrowUtf16(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+// FNV-1a over the folded letters, so that names equal ignoring case hash alike.
+uint32_t NameHash(std::string_view s) {
+    uint32_t h = 2166136261u;
+    for (char c : s)
+        h = (h ^ static_cast<uint8_t>(FoldCase(c))) * 16777619u;
+    return h;
+}
+
 } // namespace
+
+uint64_t& TProfileFile::ProbeCount() {
+    static thread_local uint64_t probes = 0;
+    return probes;
+}
+
+template <class NameAt> void TProfileFile::TNameIndex::Build(size_t count, const NameAt& nameAt) {
+    slots.clear();
+    if (count == 0) return;
+    size_t size = 4;
+    while (size < 2 * count)
+        size *= 2;
+    slots.resize(size);
+    for (size_t i = 0; i < count; ++i) {
+        std::string_view name = nameAt(i);
+        if (Find(name, nameAt) != std::string_view::npos) continue; // the first of a name wins
+        const uint32_t hash = NameHash(name);
+        size_t at = hash & (size - 1);
+        while (slots[at].position != 0)
+            at = (at + 1) & (size - 1);
+        slots[at] = {hash, static_cast<uint32_t>(i + 1)};
+    }
+}
+
+template <class NameAt>
+size_t TProfileFile::TNameIndex::Find(std::string_view name, const NameAt& nameAt) const {
+    if (slots.empty()) return std::string_view::npos;
+    const uint32_t hash = NameHash(name);
+    const size_t mask = slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        ++ProbeCount();
+        const TSlot& slot = slots[at];
+        if (slot.position == 0) return std::string_view::npos;
+        if (slot.hash == hash && SameText(nameAt(slot.position - 1), name)) return slot.position - 1;
+    }
+}
 
 bool TProfileFile::SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -75,7 +119,7 @@ TProfileFile TProfileFile::FromText(std::string_view text) {
         if (line.front() == '[') {
             size_t close = line.rfind(']');
             if (close != std::string_view::npos && close > 0) {
-                file.sections_.push_back({UpToNul(TrimBlanks(line.substr(1, close - 1))), {}});
+                file.sections_.push_back({UpToNul(TrimBlanks(line.substr(1, close - 1))), {}, {}});
                 current = &file.sections_.back();
                 prevKey = nullptr;
                 continue;
@@ -99,6 +143,13 @@ TProfileFile TProfileFile::FromText(std::string_view text) {
             prevKeyNameEmpty = prevKey->name.empty();
         }
     }
+
+    // Indexed once every name is read, so that each table is sized once.
+    for (TSection& section : file.sections_)
+        section.keyIndex.Build(section.keys.size(),
+                               [&](size_t i) -> std::string_view { return section.keys[i].name; });
+    file.sectionIndex_.Build(file.sections_.size(),
+                             [&](size_t i) -> std::string_view { return file.sections_[i].name; });
     return file;
 }
 
@@ -118,33 +169,32 @@ std::vector<std::string> TProfileFile::SectionNames() const {
     return names;
 }
 
+// Only the first section of a name is ever searched.
+const TProfileFile::TSection* TProfileFile::FindSection(std::string_view name) const {
+    size_t i = sectionIndex_.Find(name, [&](size_t at) -> std::string_view { return sections_[at].name; });
+    return i == std::string_view::npos ? nullptr : &sections_[i];
+}
+
 std::vector<std::string> TProfileFile::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
-    section = section.substr(0, section.find('\0'));
-    for (const TSection& s : sections_) {
-        if (!SameText(s.name, section)) continue;
-        for (const TKey& k : s.keys) {
-            if (!k.value || (!k.name.empty() && k.name[0] == ';')) continue;
-            // The platform lists names separated by NULs; an empty name ends the list for its caller.
-            if (k.name.empty()) break;
-            names.push_back(k.name);
-        }
-        break;
+    const TSection* s = FindSection(section.substr(0, section.find('\0')));
+    if (!s) return names;
+    for (const TKey& k : s->keys) {
+        if (!k.value || (!k.name.empty() && k.name[0] == ';')) continue;
+        // The platform lists names separated by NULs; an empty name ends the list for its caller.
+        if (k.name.empty()) break;
+        names.push_back(k.name);
     }
     return names;
 }
 
 const TProfileFile::TKey* TProfileFile::FindKey(std::string_view section, std::string_view key) const {
-    section = TrimBlanks(section.substr(0, section.find('\0')));
-    key = TrimBlanks(key.substr(0, key.find('\0')));
     // The empty name finds the lines before the first header; an empty key finds "=value" lines.
-    for (const TSection& s : sections_) {
-        if (!SameText(s.name, section)) continue;
-        for (const TKey& k : s.keys)
-            if (SameText(k.name, key)) return &k;
-        return nullptr; // only the first section of a name is searched
-    }
-    return nullptr;
+    const TSection* s = FindSection(TrimBlanks(section.substr(0, section.find('\0'))));
+    if (!s) return nullptr;
+    key = TrimBlanks(key.substr(0, key.find('\0')));
+    size_t i = s->keyIndex.Find(key, [&](size_t at) -> std::string_view { return s->keys[at].name; });
+    return i == std::string_view::npos ? nullptr : &s->keys[i];
 }
 
 std::string TProfileFile::ReadString(std::string_view section, std::string_view key,

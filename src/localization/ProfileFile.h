@@ -37,7 +37,24 @@ class TProfileFile {
     static bool IsBlank(char c) { return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x1a; }
     static bool SameText(std::string_view a, std::string_view b);
 
+    // Index slots looked at by the lookups of this thread: a test counts them to see that reading
+    // a file and all its keys stays linear in its size.
+    static uint64_t& ProbeCount();
+
   private:
+    // The first position of every name, by its folded hash: open addressing over a table at most
+    // half full, so that a lookup looks at about two slots however many names there are.
+    struct TNameIndex {
+        struct TSlot {
+            uint32_t hash = 0;
+            uint32_t position = 0; // position + 1; 0 marks a free slot
+        };
+        std::vector<TSlot> slots;
+
+        template <class NameAt> void Build(size_t count, const NameAt& nameAt);
+        // The position of the first name equal to `name` ignoring case, or npos.
+        template <class NameAt> size_t Find(std::string_view name, const NameAt& nameAt) const;
+    };
     struct TKey {
         std::string name;
         std::optional<std::string> value;
@@ -45,8 +62,11 @@ class TProfileFile {
     struct TSection {
         std::string name;
         std::vector<TKey> keys;
+        TNameIndex keyIndex;
     };
+    const TSection* FindSection(std::string_view name) const;
     const TKey* FindKey(std::string_view section, std::string_view key) const;
 
     std::vector<TSection> sections_; // the first one holds the lines before any header
+    TNameIndex sectionIndex_;
 };

@@ -129,16 +129,10 @@ void TWorkspaceHistory::AppendExperience(const TCorrectionList& source, const TB
 }
 
 static bool ReadExchangeThrough(const std::string& path, const TLutBlock& lut, TBgrImage& image) {
-    TFileMapping mapping(path);
-    void* address = mapping.HasMapping() ? mapping.MapView(0, 0, false) : nullptr;
-    if (!address) return false;
-    struct TUnmap {
-        TFileMapping& m;
-        void* a;
-        ~TUnmap() { m.UnmapView(a); }
-    } unmap{mapping, address};
-    const std::span<const uint8_t> view(static_cast<const uint8_t*>(address),
-                                        static_cast<size_t>(mapping.MappedSize()));
+    TFileMapping mapping(path, TFileOpen::ReadExisting);
+    const TMappedView mapped = mapping.Map(0, 0, false);
+    if (!mapped) return false;
+    const std::span<const uint8_t> view = mapped.Bytes();
     TExchangeHeader h;
     const uint8_t* rows = nullptr;
     if (ParseExchange(view, h, rows) != TExchangeStatus::Ok || h.Mode != kExchangeModeRGB) return false;

@@ -1,63 +1,13 @@
 #pragma once
-// The workspace settings that persist between runs: the 28-byte record, the settings block it
-// travels in (registry value "ConfigSettings" and example shows), and the registry values.
-// The language file's name ("LanguageFileName") is read and written by LanguageChoice.h.
-
-#include <cstdint>
-#include <string>
+// The settings record in the registry: the values "ConfigSettingsSize" and "ConfigSettings" under
+// the program's key. The language file's name ("LanguageFileName") is read and written by
+// LanguageChoice.h.
 
 #include "platform/Registry.h"
-#include "engine/Solver.h"
-#include "engine/Stream.h"
-
-inline constexpr size_t kSettingsRecordSize = 28;
-inline constexpr size_t kSettingsBlockSize = 44; // u32 8, "QZPLUGIN", u32 28, the record
-inline constexpr const char* kSettingsSignature = "QZPLUGIN";
+#include "settings/SettingsRecord.h"
 
 inline constexpr const char* kConfigSettingsSizeValue = "ConfigSettingsSize";
 inline constexpr const char* kConfigSettingsValue = "ConfigSettings";
-
-// The measuring levels of the white and black points are the solver's (TLevel).
-
-// Stored little-endian at the offsets noted; the defaults are those of a first run.
-struct TSettingsBlob {
-    uint8_t WhiteLevel = kLevelSoft;    // 0
-    uint8_t BlackLevel = kLevelSoft;    // 1
-    bool WhiteColor = false;            // 2  rbtWhiteColor
-    bool WhiteColorBrightness = true;   // 3  rbtWhiteColorBrightness
-    bool BlackColor = false;            // 4  rbtBlackColor
-    bool BlackColorBrightness = true;   // 5  rbtBlackColorBrightness
-    bool ColorOnly = true;              // 6  rbtColor
-    bool ColorBrightness = false;       // 7  rbtColorBrightness
-    int32_t WhitePoint = 0;             // 8  cmbWhitePoints
-    int32_t BlackPoint = 0;             // 12 cmbBlackPoints
-    bool Synchronize = false;           // 16 chbSynchronize
-    bool Autocorrection = false;        // 17 chbAutocorrection
-    uint8_t Reserved[2] = {0, 0};       // 18
-    int32_t PlaySpeed = 3;              // 20 example playback speed, 1..20
-    int32_t Experience = 0;             // 24 cmbExperience
-
-    bool operator==(const TSettingsBlob&) const = default;
-};
-
-// The 28-byte record alone.
-void WriteSettingsRecord(TStream& s, const TSettingsBlob& blob);
-// Takes `length` bytes (at most 28) over `blob`; bytes beyond the record are skipped. A level
-// code above 4 or a speed outside 1..20 is replaced by its default, since the window and the
-// player index and time with them.
-void ReadSettingsRecord(TStream& s, uint32_t length, TSettingsBlob& blob);
-
-enum class TSettingsRead {
-    Ok,           // signature and size 28
-    OtherSize,    // signature right, record of another size: min(size, 28) bytes taken over defaults
-    BadSignature, // not "QZPLUGIN"; nothing past the signature was read
-    ReadError,    // the data ends before the block does
-};
-
-// The settings block at the stream's position: u32 8, "QZPLUGIN", u32 n, n bytes. `blob` changes
-// only for Ok and OtherSize; the stream then stands after the block's n bytes.
-TSettingsRead ReadSettingsBlock(TStream& s, TSettingsBlob& blob);
-void WriteSettingsBlock(TStream& s, const TSettingsBlob& blob); // throws EStreamError
 
 // Reads "ConfigSettingsSize" and "ConfigSettings" under the program's key. A missing or unreadable
 // value, or a block that cannot be read, gives the defaults and firstRun = true; a wrong signature

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/ApplyCorrection.h"
+#include "engine/CorrectionParams.h"
 #include "engine/Measurements.h"
 
 namespace {
@@ -21,14 +22,9 @@ class TBusyScope {
     bool& busy_;
 };
 
-TSpaceColor ToChannelOrder(TSpaceColor c) {
-    std::swap(c.c[0], c.c[2]);
-    return c;
-}
-
 // The selected point, or the default when nothing (or nothing that exists) is selected.
 TSpaceColor PointTarget(const TSpaceColorList& points, int index, uint16_t fallback) {
-    if (const TSpaceColor* p = points[index]) return ToChannelOrder(*p);
+    if (const TSpaceColor* p = points[index]) return *p;
     return TSpaceColor{kModeRGB, {fallback, fallback, fallback, 0}};
 }
 
@@ -75,21 +71,17 @@ TToolChange TWorkflow::ChooseFromImage() {
 }
 
 TCorrectionParams TWorkflow::Params() const {
-    TCorrectionParams p;
-    p.autoCorrection = AutoCorrection;
-    p.whiteLevel = WhiteLevel;
-    p.blackLevel = BlackLevel;
-    p.whiteTarget = PointTarget(WhitePoints, WhitePointIndex, 255);
-    p.whiteColorAndBrightness = WhiteColorAndBrightness;
-    p.blackTarget = PointTarget(BlackPoints, BlackPointIndex, 0);
-    p.blackColorAndBrightness = BlackColorAndBrightness;
-    p.colorOnly = ColorOnly;
-    p.activeColor = ToChannelOrder(ActiveColor);
-    p.image = Initial.Desc();
-    p.imageMode = kModeRGB;
-    p.imageLightPoint = LightPoint;
-    p.imageDarkPoint = DarkPoint;
-    return p;
+    TCorrectionChoices c;
+    c.autoCorrection = AutoCorrection;
+    c.whiteLevel = WhiteLevel;
+    c.blackLevel = BlackLevel;
+    c.whiteTarget = PointTarget(WhitePoints, WhitePointIndex, 255);
+    c.blackTarget = PointTarget(BlackPoints, BlackPointIndex, 0);
+    c.whiteColorAndBrightness = WhiteColorAndBrightness;
+    c.blackColorAndBrightness = BlackColorAndBrightness;
+    c.colorOnly = ColorOnly;
+    c.activeColor = ActiveColor;
+    return BuildCorrectionParams(c, Initial.Desc(), LightPoint, DarkPoint);
 }
 
 TStartOutcome TWorkflow::Start() {

@@ -3,9 +3,9 @@
 
 #include <objbase.h>
 
-#include "bridge/PropertyList.h"
 #include "TestSupport.h"
 #include "WicImage.h"
+#include "bridge/PropertyList.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ TEST_F(FilterHostRun, ResultCodesOfFailedRunsLeaveImageUnchanged) {
     };
     const TCase cases[] = {
         {"cancel", -128, ""},
-        {"fail", -128, ""},
+        {"fail", -128, "The workspace could not open the image: "},
         {"badmagic", -128, ""},
         {"resize", -128, "Transfer image data error."},
         {nullptr, -23, "Execute application \"\" error: "},
@@ -233,6 +233,11 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
     DWORD put = 0;
     WriteFile(f, "not an image at all", 19, &put, nullptr);
     CloseHandle(f);
+    const std::wstring folderNamedPng = images + L"\\folder.png";
+    CreateDirectoryW(folderNamedPng.c_str(), nullptr);
+    const std::wstring readOnly = images + L"\\kept.bmp";
+    ASSERT_TRUE(WriteBmp(readOnly, Pattern(3, 3)));
+    ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::wstring module = Quote(ModuleFile());
     struct TCase {
         std::wstring arguments;
@@ -250,6 +255,13 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
         {Quote(TileFilterFile(true)) + L" " + Quote(bmp) + L" " + Quote(out), "does not take RGB images"},
         {module + L" " + Quote(junk) + L" " + Quote(out), "cannot read"},
         {module + L" " + Quote(images + L"\\absent.bmp") + L" " + Quote(out), "cannot read"},
+        // The output is checked before the filter runs (no "result:" line).
+        {module + L" " + Quote(bmp) + L" " + Quote(images + L"\\no folder\\out.bmp"), "does not exist"},
+        {module + L" " + Quote(bmp) + L" " + Quote(images + L"\\out.xyz"), "unknown output format"},
+        {module + L" " + Quote(bmp) + L" " + Quote(images + L"\\out"), "unknown output format"},
+        {module + L" " + Quote(bmp) + L" " + Quote(folderNamedPng), "it is a folder"},
+        {module + L" " + Quote(bmp) + L" " + Quote(readOnly), "it is a read-only file"},
+        {L"--max-buffer 0 " + module + L" " + Quote(bmp) + L" " + Quote(out), "--max-buffer needs"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Utf8(c.arguments));
@@ -259,6 +271,101 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
         EXPECT_EQ(r.output.find("result:"), std::string::npos);
     }
     EXPECT_FALSE(FileExists(out));
+    EXPECT_FALSE(FileExists(images + L"\\out.xyz"));
+    TRgbImage kept;
+    ASSERT_TRUE(ReadBmp(readOnly, kept));
+    EXPECT_EQ(kept.rgb, Pattern(3, 3).rgb);
+    SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(FilterHostRun, HelpPrintsUsage) {
+    for (const wchar_t* option : {L"--help", L"-h"}) {
+        TProcessResult r = Host(option);
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        EXPECT_EQ(r.output.rfind("usage: filterhost ", 0), 0u) << r.output;
+        EXPECT_NE(r.output.find("--max-buffer BYTES"), std::string::npos) << r.output;
+    }
+}
+
+// Error 193 names the bitness only when the file's header says it was built for the other one.
+TEST_F(FilterHostRun, NotLoadableModuleSaysWhy) {
+    const uint16_t other = sizeof(void*) == 8 ? 0x14C : 0x8664, own = sizeof(void*) == 8 ? 0x8664 : 0x14C;
+    auto pe = [](uint16_t machine) {
+        std::string b(0x200, '\0');
+        b[0] = 'M', b[1] = 'Z', b[0x3C] = 0x40;
+        b.replace(0x40, 4, std::string("PE\0\0", 4));
+        b[0x44] = char(machine & 0xFF), b[0x45] = char(machine >> 8);
+        return b;
+    };
+    struct TCase {
+        const wchar_t* name;
+        std::string bytes;
+        std::string message;
+    };
+    const TCase cases[] = {
+        {L"text.8bf", "not a module, just text\r\n", "it is not a valid module"},
+        {L"other.8bf", pe(other),
+         sizeof(void*) == 8 ? "a module for 32-bit editors; run it with filterhost.exe"
+                            : "a module for 64-bit editors; run it with filterhost64.exe"},
+        {L"damaged.8bf", pe(own), "it is not a valid module"},
+    };
+    const std::wstring bmp = images + L"\\in.bmp";
+    ASSERT_TRUE(WriteBmp(bmp, Pattern(4, 4)));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.name));
+        const std::wstring path = images + L"\\" + c.name;
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD put = 0;
+        WriteFile(f, c.bytes.data(), DWORD(c.bytes.size()), &put, nullptr);
+        CloseHandle(f);
+        TProcessResult r = Host(Quote(path) + L" " + Quote(bmp) + L" " + Quote(images + L"\\out.bmp"));
+        EXPECT_EQ(r.exitCode, 1u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.message.find("not a valid") != std::string::npos) {
+            EXPECT_EQ(r.output.find("bit editors"), std::string::npos) << r.output;
+        }
+    }
+}
+
+// A host short of memory answers advanceState with memFullErr; nothing is thrown through the filter.
+TEST_F(FilterHostRun, BufferThatCannotBeHadIsOutOfMemory) {
+    const TRgbImage input = Pattern(30, 20);
+    const std::wstring in = images + L"\\small.bmp";
+    ASSERT_TRUE(WriteBmp(in, input));
+    struct TCase {
+        std::wstring module;
+        int result;
+        std::vector<std::string> messages;
+    };
+    const TCase cases[] = {
+        {TileFilterFile(), -108, {}},
+        {ModuleFile(), -23, {"Get image data error."}},
+    };
+    UseProgram("invert");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(Utf8(c.module));
+        TRunEnvironment run(L"no memory");
+        const std::wstring out = images + L"\\small out " + std::to_wstring(c.result) + L".bmp";
+        std::vector<std::string> messages;
+        TProcessResult r;
+        {
+            TBoxWatcher watcher(L"Error");
+            r = Host(L"--max-buffer 100 " + Quote(c.module) + L" " + Quote(in) + L" " + Quote(out));
+            messages = watcher.Texts();
+        }
+        EXPECT_EQ(r.exitCode, 2u) << r.output;
+        EXPECT_EQ(ResultOf(r), c.result) << r.output;
+        EXPECT_EQ(messages, c.messages);
+        TRgbImage output;
+        ASSERT_TRUE(ReadBmp(out, output));
+        EXPECT_EQ(output.rgb, input.rgb);
+        EXPECT_EQ(run.Log().count("exchange"), 0u);
+    }
+    // A limit the buffers fit in changes nothing.
+    const std::wstring out = images + L"\\small out fits.bmp";
+    TProcessResult r =
+        Host(L"--max-buffer 1800 " + Quote(TileFilterFile()) + L" " + Quote(in) + L" " + Quote(out));
+    EXPECT_EQ(ResultOf(r), 0) << r.output;
 }
 
 TEST_F(FilterHostRun, DeliversBandsAndPlaneRangesThroughContinue) {

@@ -90,6 +90,10 @@ struct TFakeHost {
     }
 };
 
+const std::string kWorkspaceFailed =
+    "The workspace could not open the image: it may be too large, or there is not "
+    "enough memory. The image is left unchanged.";
+
 bool gPumped = false;
 LRESULT CALLBACK PumpWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_APP + 7) gPumped = true;
@@ -220,7 +224,7 @@ TEST_F(ModuleInProcess, FailuresReportTheirMessageAndResult) {
         {"invert", 2, true, ps::userCanceledErr, {"Get out image data error."}, true},
         {"cancel", 0, true, ps::userCanceledErr, {}, true},
         {"exit259", 0, true, ps::userCanceledErr, {}, true},
-        {"fail", 0, true, ps::userCanceledErr, {}, true},
+        {"fail", 0, true, ps::userCanceledErr, {kWorkspaceFailed}, true},
         {"badmagic", 0, true, ps::userCanceledErr, {}, true},
         {"resize", 0, true, ps::userCanceledErr, {"Transfer image data error."}, true},
     };
@@ -317,6 +321,43 @@ TEST_F(ModuleInProcess, MissingTemporaryFolderIsCreateTempFileError) {
     EXPECT_EQ(messages, std::vector<std::string>{"Create temp file error."});
     EXPECT_EQ(run.Log().count("exchange"), 0u);
     EXPECT_TRUE(host.RequestsCleared());
+}
+
+// A temporary folder on a full disk: the file cannot be written, which is an error message and
+// openErr, not a fault in the host; no file is left behind and the program never starts.
+TEST_F(ModuleInProcess, FullTemporaryFolderIsCreateTempFileError) {
+    const std::wstring volume = SmallVolume();
+    if (volume.empty()) GTEST_SKIP() << "no 2 MB volume for the temporary folder (mounting needs root)";
+    UseProgram("invert");
+    TRunEnvironment run(L"full disk");
+    const std::wstring temp = volume + L"\\temp " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+    SetEnvironmentVariableW(L"TMP", temp.c_str());
+    SetEnvironmentVariableW(L"TEMP", temp.c_str());
+    TLoadedModule module;
+    {
+        // 2.4 MB of pixels on a 2 MB volume.
+        TFakeHost host(1000, 800, 3, 0);
+        std::vector<std::string> messages;
+        {
+            TBoxWatcher watcher(L"Error");
+            EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::openErr);
+            messages = watcher.Texts();
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{"Create temp file error."});
+        EXPECT_EQ(run.Log().count("exchange"), 0u);
+        EXPECT_TRUE(FilesIn(temp).empty());
+        EXPECT_TRUE(host.RequestsCleared());
+        EXPECT_EQ(host.destination, host.source);
+    }
+    {
+        // What fits goes through the same folder.
+        TFakeHost host(300, 200, 3, 0);
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::noErr);
+        EXPECT_EQ(host.destination, host.Inverted());
+        EXPECT_TRUE(FilesIn(temp).empty());
+    }
+    RemoveDirectoryW(temp.c_str());
 }
 
 TEST_F(ModuleInProcess, ProgramPathIsReadWhenTheModuleLoads) {

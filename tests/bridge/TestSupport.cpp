@@ -110,6 +110,14 @@ std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring
     return names;
 }
 
+std::wstring SmallVolume() {
+    const std::wstring path = WindowsPath(TINTGATE_SMALL_VOLUME);
+    ULARGE_INTEGER available, total, free;
+    if (!GetDiskFreeSpaceExW(path.c_str(), &available, &total, &free) || total.QuadPart > (8u << 20))
+        return {};
+    return path;
+}
+
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

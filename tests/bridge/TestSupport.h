@@ -27,6 +27,8 @@ std::wstring TileFilterFile(bool grayOnly = false);
 std::wstring NewFolder(const std::wstring& name);
 std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern = L"*");
 bool FileExists(const std::wstring& path);
+// The 2 MB volume mounted for the full-disk cases, or empty when the run has none.
+std::wstring SmallVolume();
 
 // HKLM "SOFTWARE\Brenholt\Photo Plugins\Chromira" default value in this program's registry view,
 // which is the view a module of the same bitness reads. nullptr removes the value.

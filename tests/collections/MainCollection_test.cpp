@@ -124,12 +124,15 @@ TEST(MainCollection, SaveWritesTrailerAndAFailedSaveKeepsTheOldFile) {
     ASSERT_EQ(collection.SaveCollection(folder.File("a.col")), TCollectionMessage::None);
     EXPECT_EQ(FileBytes(folder.File("a.col")), OneColorFile("d", true));
 
-    // The file beside it cannot be created: the save fails and the old file stays.
-    std::filesystem::create_directory(folder.File("a.col.new"));
+    // A read-only file: the save fails and the old file stays.
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.File("a.col"), perms::owner_read | perms::group_read | perms::others_read);
     list[0]->Comment = "e";
     EXPECT_EQ(collection.SaveCollection(folder.File("a.col")), TCollectionMessage::SaveFailed);
     EXPECT_EQ(list.Status, kPaletteWriteError);
     EXPECT_EQ(FileBytes(folder.File("a.col")), OneColorFile("d", true));
+    std::filesystem::permissions(folder.File("a.col"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 
     EXPECT_EQ(collection.SaveCollection(folder.File("no-such-folder/b.col")), TCollectionMessage::SaveFailed);
     EXPECT_EQ(collection.FileName(), folder.File("a.col"));

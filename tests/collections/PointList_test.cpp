@@ -151,10 +151,14 @@ TEST(PointList, StreamFormStandsBehindItselfForTheNextBlock) {
 TEST(PointList, FailedSaveKeepsTheOldFile) {
     TScratchFolder folder;
     WriteFileBytes(folder.File("PointsWhite.pcl"), ThreePoints());
-    std::filesystem::create_directory(folder.File("PointsWhite.pcl.new"));
+    // A read-only file is not replaced.
+    using std::filesystem::perms;
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"), perms::owner_read | perms::group_read | perms::others_read);
     TSpaceColorList list;
     SetDefaultWhitePoints(list);
     EXPECT_FALSE(SaveWhitePoints(folder.Folder(), list));
     EXPECT_EQ(FileBytes(folder.File("PointsWhite.pcl")), ThreePoints().bytes());
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     EXPECT_FALSE(SavePointList("", list));
 }

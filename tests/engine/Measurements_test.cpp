@@ -4,8 +4,10 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "engine/Kernels.h"
 #include "engine/Measurements.h"
 
 namespace {
@@ -156,17 +158,19 @@ void RefAuto(const TImageDesc& d, int nW, int nB, bool uw, bool ub, TColorQuad& 
         }
 }
 
-// Runs a check with the vector kernels and again with the portable loops.
-class Measurements : public ::testing::TestWithParam<bool> {
+// Runs a check with each level of kernels the processor has; the portable loops everywhere.
+class Measurements : public ::testing::TestWithParam<TKernelLevel> {
   protected:
     void SetUp() override {
-        const bool vector = UseVectorMeasurements(GetParam());
-        if (GetParam() && !vector) GTEST_SKIP() << "no vector kernels on this processor";
+        if (!ForceKernelLevel(GetParam()))
+            GTEST_SKIP() << "the processor has no " << KernelLevelName(GetParam()) << " kernels";
     }
-    void TearDown() override { UseVectorMeasurements(true); }
+    void TearDown() override { UseBestKernels(); }
 };
-INSTANTIATE_TEST_SUITE_P(Kernels, Measurements, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Vector" : "Portable"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, Measurements,
+                         ::testing::Values(TKernelLevel::Portable, TKernelLevel::Ssse3, TKernelLevel::Avx2,
+                                           TKernelLevel::Avx512Vbmi),
+                         [](const auto& info) { return std::string(KernelLevelName(info.param)); });
 
 TEST(ChannelOrder, ClassesAndTies) {
     struct Case {
@@ -390,6 +394,130 @@ TEST_P(Measurements, AutoWhiteBlackOnALargeImage) {
     OrderFilteredHistogram(img.desc, TRect{-10, 100, 690, 900}, true, true, got);
     const THistograms want = RefHistogram(img.desc, TRect{-10, 100, 690, 900}, true);
     EXPECT_EQ(got, want);
+}
+
+// The light and dark points as they were first read: the full histogram and its edge levels.
+void FullHistogramLightDark(const TImageDesc& d, TColorQuad& light, TColorQuad& dark) {
+    light = {255, 255, 255, 255};
+    dark = {0, 0, 0, 0};
+    if (!d.pixels || d.width <= 0 || d.height <= 0) return;
+    const THistograms h = RefHistogram(d, std::nullopt, false);
+    for (int c = 0; c < std::min<int>(d.channels, 4); ++c) {
+        dark[c] = HistogramEdgeLevel(h[c], 50, true);
+        light[c] = HistogramEdgeLevel(h[c], 50, false);
+    }
+}
+
+// Pixel values of the kinds the light and dark points meet. The ramps darken (lighten) on every row,
+// which moves a bound of the tails again and again; "narrow" puts a few dozen pixels, around the
+// fifty that decide, far out in both tails.
+enum class TStyle {
+    Noise,
+    Photo,
+    OneColour,
+    FewValues,
+    RampUp,
+    RampDown,
+    MostlyWhite,
+    MostlyBlack,
+    Narrow,
+    Count
+};
+
+TTestImage StyledImage(TStyle style, int w, int h, int channels, std::mt19937& rng, bool bottomUp, int pad) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const uint8_t few[] = {0, 1, 2, 128, 254, 255};
+    const uint8_t colour[4] = {uint8_t(pick(0, 3) == 0 ? 0 : pick(0, 255)),
+                               uint8_t(pick(0, 3) == 0 ? 255 : pick(0, 255)), uint8_t(pick(0, 255)),
+                               uint8_t(pick(0, 255))};
+    const int outliers = pick(40, 60);
+    std::vector<uint8_t> v(static_cast<size_t>(w) * h * channels);
+    const double n = static_cast<double>(w) * h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const double t = (y * w + x) / n;
+                int value = 0;
+                switch (style) {
+                case TStyle::Noise:
+                    value = pick(0, 255);
+                    break;
+                case TStyle::Photo: {
+                    value = 30 + x * 150 / w + y * 60 / h + c * 9 + pick(-12, 12);
+                    if (x > w * 3 / 4 && y < h / 4) value = 255 - pick(0, 2);
+                    if (x < w / 8 && y > h * 7 / 8) value = pick(0, 3);
+                    break;
+                }
+                case TStyle::OneColour:
+                    value = colour[c];
+                    break;
+                case TStyle::FewValues:
+                    value = few[pick(0, 5)];
+                    break;
+                case TStyle::RampUp:
+                    value = static_cast<int>(t * 256) + c;
+                    break;
+                case TStyle::RampDown:
+                    value = 255 - static_cast<int>(t * 256) - c;
+                    break;
+                case TStyle::MostlyWhite:
+                    value = pick(0, 9) < 8 ? 255 : pick(240, 255);
+                    break;
+                case TStyle::MostlyBlack:
+                    value = pick(0, 9) < 8 ? 0 : pick(0, 12);
+                    break;
+                default: {
+                    const int i = y * w + x;
+                    value = i < outliers            ? pick(0, 20)
+                            : i >= w * h - outliers ? pick(235, 255)
+                                                    : pick(100, 110);
+                    break;
+                }
+                }
+                v[(static_cast<size_t>(y) * w + x) * channels + c] =
+                    static_cast<uint8_t>(std::clamp(value, 0, 255));
+            }
+    return MakeImage(
+        w, h, channels,
+        [&](int x, int y, int c) { return v[(static_cast<size_t>(y) * w + x) * channels + c]; }, bottomUp,
+        pad);
+}
+
+TEST_P(Measurements, LightDarkPointsEqualTheFullHistogram) {
+    std::mt19937 rng(2024);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    // Sizes around the fifty pixels that decide, single rows and columns, and rows of every length
+    // modulo the kernels' 16-, 32-, 64- and 192-byte steps.
+    std::vector<std::pair<int, int>> sizes = {{1, 1},  {7, 7},  {49, 1}, {50, 1}, {51, 1},  {1, 50}, {10, 5},
+                                              {5, 10}, {25, 2}, {64, 1}, {65, 3}, {128, 2}, {300, 4}};
+    for (int i = 0; i < 400; ++i)
+        sizes.push_back({pick(1, i % 8 == 0 ? 400 : 90), pick(1, 40)});
+    int round = 0;
+    for (auto [w, h] : sizes)
+        for (int st = 0; st < static_cast<int>(TStyle::Count); ++st, ++round) {
+            const TStyle style = static_cast<TStyle>(st);
+            const int channels = round % 9 == 8 ? 4 : 3;
+            TTestImage img = StyledImage(style, w, h, channels, rng, round % 5 == 4, round % 4);
+            SCOPED_TRACE(::testing::Message() << w << "x" << h << "x" << channels << " style " << st);
+            TColorQuad light{1, 2, 3, 4}, dark{5, 6, 7, 8}, wantLight, wantDark;
+            ImageLightDarkPoints(img.desc, light, dark);
+            FullHistogramLightDark(img.desc, wantLight, wantDark);
+            ASSERT_EQ(light, wantLight);
+            ASSERT_EQ(dark, wantDark);
+        }
+}
+
+// Images of photograph size, so the kernels' main loops and many moves of the bounds are covered.
+TEST_P(Measurements, LightDarkPointsOfLargeImages) {
+    std::mt19937 rng(77);
+    for (int st = 0; st < static_cast<int>(TStyle::Count); ++st) {
+        TTestImage img = StyledImage(static_cast<TStyle>(st), 1001, 300, 3, rng, st % 2 == 1, st % 3);
+        TColorQuad light, dark, wantLight, wantDark;
+        ImageLightDarkPoints(img.desc, light, dark);
+        FullHistogramLightDark(img.desc, wantLight, wantDark);
+        EXPECT_EQ(light, wantLight) << "style " << st;
+        EXPECT_EQ(dark, wantDark) << "style " << st;
+    }
 }
 
 TEST(MeasurementsEmpty, NoPixelsMeansStartValues) {

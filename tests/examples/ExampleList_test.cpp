@@ -324,7 +324,8 @@ TEST(ExampleShowFiles, FailedSaveReportsAndKeepsThePreviousFile) {
     ASSERT_TRUE(ex.SaveToFile(path));
     const std::vector<uint8_t> before = ReadWholeFile(path);
 
-    fs::create_directory(path + ".new"); // the file beside it cannot be created
+    // A read-only file is not replaced.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ex.AddDelay(20);
     EXPECT_FALSE(ex.SaveToFile(path));
     EXPECT_EQ(ex.Status, kShowWriteError);
@@ -332,6 +333,7 @@ TEST(ExampleShowFiles, FailedSaveReportsAndKeepsThePreviousFile) {
     EXPECT_EQ(ex.LastError.Argument, path);
     EXPECT_EQ(ex.FileName, "");
     EXPECT_EQ(ReadWholeFile(path), before);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 }
 
 // ---- The model the editor works on ----

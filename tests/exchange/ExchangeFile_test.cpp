@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "exchange/FileMapping.h"
 #include "TestFiles.h"
+#include "exchange/FileMapping.h"
 
 using namespace exchange_test;
 
@@ -298,6 +298,44 @@ TEST(ExchangeWorkspaceReader, EmptyAndMissingFilesLoadNothing) {
     }
 }
 
+// Both readers open what exists and create nothing where a path leads nowhere.
+TEST(ExchangeReaders, MissingFileIsNotCreated) {
+    TScratch scratch;
+    const fs::path path = scratch.Path("PSPM.tmp");
+    TBgrImage image = Marked();
+    EXPECT_EQ(LoadPhotoshopData(path.string(), image), TExchangeStatus::NoView);
+    EXPECT_FALSE(fs::exists(path));
+    THost out(2, 2, 3, 6, 0x33);
+    EXPECT_EQ(ReadBackHostExchange(path.string(), out.Buffer()), TExchangeStatus::NoView);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(out.bytes, std::vector<uint8_t>(12, 0x33));
+#ifdef _WIN32
+    EXPECT_EQ(ReadBackHostExchange(path.wstring(), out.Buffer()), TExchangeStatus::NoView);
+    EXPECT_FALSE(fs::exists(path));
+#endif
+}
+
+// The host's image read again while the result is written: the file holds one or the other, whole.
+TEST(ExchangeRoundTrip, WorkspaceSaveLeavesNoFileBesideIt) {
+    TScratch scratch;
+    const fs::path path = scratch.Path("PSPN.tmp");
+    THost in(5, 4, 3, 15);
+    for (size_t i = 0; i < in.bytes.size(); ++i)
+        in.bytes[i] = uint8_t(i * 3);
+    ASSERT_EQ(WriteHostExchange(path.string(), in.Header(), in.bytes.data()), TExchangeStatus::Ok);
+    TBgrImage image;
+    ASSERT_EQ(LoadPhotoshopData(path.string(), image), TExchangeStatus::Ok);
+    ASSERT_TRUE(SavePhotoshopData(path.string(), image.Desc()));
+    ASSERT_TRUE(SavePhotoshopData(path.string(), image.Desc()));
+    std::vector<fs::path> names;
+    for (const auto& e : fs::directory_iterator(path.parent_path()))
+        names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"PSPN.tmp"});
+    THost out(5, 4, 3, 15, 0);
+    ASSERT_EQ(ReadBackHostExchange(path.string(), out.Buffer()), TExchangeStatus::Ok);
+    EXPECT_EQ(out.bytes, in.bytes);
+}
+
 // Every shorter length of a valid file: nothing is read beyond the data, nothing is half-loaded.
 TEST(ExchangeTruncation, EveryLengthOfAFileIsRefusedOrComplete) {
     TFixture fx;
@@ -449,11 +487,13 @@ TEST(ExchangeModuleWriter, RefusesWhatCannotBeWritten) {
     EXPECT_EQ(failures.count, 1);
     EXPECT_EQ(ReadBytes(path), std::vector<uint8_t>(100, 0x61));
 
-    // The workspace's save into a folder that does not exist.
+    // The workspace's save into a folder that does not exist: no file to write the result into, so
+    // nothing is resized (no empty box) and nothing is created.
     TBgrImage image;
     image.Allocate(2, 2);
     EXPECT_FALSE(SavePhotoshopData((scratch.Path("none") / "x.tmp").string(), image.Desc()));
-    EXPECT_EQ(failures.count, 2);
+    EXPECT_EQ(failures.count, 1);
+    EXPECT_FALSE(fs::exists(scratch.Path("none")));
 }
 
 TEST(ExchangeModuleWriter, HeaderAndBlockAtTheirOffsets) {
@@ -487,10 +527,6 @@ TEST(ExchangeImage, AllocationBeyondTheAddressSpaceThrows) {
     if (sizeof(size_t) == 4) {
         EXPECT_THROW(image.Allocate(65535, 65535), std::bad_alloc);
     }
-    EXPECT_EQ(TBgrImage::StrideFor(1), 4);
-    EXPECT_EQ(TBgrImage::StrideFor(4), 12);
-    EXPECT_EQ(TBgrImage::StrideFor(5), 16);
-    EXPECT_EQ(TBgrImage::StrideFor(65535), 196608);
 }
 
 #ifdef _WIN32

@@ -32,6 +32,83 @@ TEST(FileMapping, MissingFileIsCreatedEmptyWithoutMapping) {
     EXPECT_EQ(fs::file_size(path), 0u);
 }
 
+TEST(FileMapping, ReadingOpensOnlyWhatExists) {
+    TScratch scratch;
+    const fs::path missing = scratch.Path("PSP7.tmp");
+    {
+        TFileMapping mapping(missing.string(), TFileOpen::ReadExisting);
+        EXPECT_FALSE(mapping.IsOpen());
+        EXPECT_FALSE(mapping.Map(0, 0, false));
+    }
+    EXPECT_FALSE(fs::exists(missing));
+
+    const fs::path path = scratch.Path("PSP8.tmp");
+    const std::vector<uint8_t> content = Counting(64);
+    WriteBytes(path, content);
+    TFileMapping mapping(path.string(), TFileOpen::ReadExisting);
+    ASSERT_TRUE(mapping.IsOpen());
+    TMappedView view = mapping.Map(0, 0, false);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(std::vector<uint8_t>(view.Data(), view.Data() + view.Size()), content);
+    // Read only: no writable view, no writes, no resize.
+    EXPECT_FALSE(mapping.Map(0, 0, true));
+    EXPECT_FALSE(mapping.Write(0, "x", 1));
+    TResizeFailures failures;
+    EXPECT_FALSE(mapping.SetSize(10));
+    EXPECT_EQ(ReadBytes(path), content);
+}
+
+TEST(FileMapping, NewFileIsRefusedWhenTheNameIsTaken) {
+    TScratch scratch;
+    const fs::path path = scratch.Path("PSP9.tmp");
+    WriteBytes(path, Counting(10));
+    {
+        TFileMapping taken(path.string(), TFileOpen::CreateNew);
+        EXPECT_FALSE(taken.IsOpen());
+        EXPECT_FALSE(taken.Write(0, "x", 1));
+    }
+    EXPECT_EQ(ReadBytes(path), Counting(10));
+    const fs::path fresh = scratch.Path("PSPA.tmp");
+    {
+        TFileMapping created(fresh.string(), TFileOpen::CreateNew);
+        ASSERT_TRUE(created.IsOpen());
+        const std::vector<uint8_t> content = Counting(3000);
+        ASSERT_TRUE(created.Write(100, content.data(), content.size()));
+        ASSERT_TRUE(created.Write(0, content.data(), 100));
+    }
+    std::vector<uint8_t> expected = Counting(3000);
+    expected.insert(expected.begin(), expected.begin(), expected.begin() + 100);
+    EXPECT_EQ(ReadBytes(fresh), expected);
+}
+
+// The view owns its mapping: moved, it unmaps once; it outlives the object that made it.
+TEST(FileMapping, MappedViewUnmapsItselfOnce) {
+    TScratch scratch;
+    const fs::path path = scratch.Path("PSPB.tmp");
+    WriteBytes(path, Counting(8192));
+    TMappedView kept;
+    {
+        TFileMapping mapping(path.string());
+        TMappedView view = mapping.Map(0, 0, true);
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view.Size(), 8192u);
+        view.Data()[5] = 0xEE;
+        kept = std::move(view);
+        EXPECT_FALSE(view);
+        EXPECT_EQ(view.Size(), 0u);
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.Data()[5], 0xEE);
+    EXPECT_EQ(kept.Data()[8191], Counting(8192)[8191]);
+    TMappedView other = std::move(kept);
+    ASSERT_TRUE(other);
+    other.Reset();
+    EXPECT_FALSE(other);
+    // No view or handle remains: the file can go.
+    std::error_code ec;
+    EXPECT_TRUE(fs::remove(path, ec)) << ec.message();
+}
+
 TEST(FileMapping, WholeViewSeesFileAndWritesReachIt) {
     TScratch scratch;
     fs::path path = scratch.Path("PSP2.tmp");

@@ -186,13 +186,14 @@ TEST(ExperienceFiles, FailedSaveKeepsThePreviousFile) {
     ASSERT_TRUE(first.SaveToFile(path));
     const std::vector<uint8_t> before = ReadFile(path);
 
-    // The temporary file beside it cannot be created.
-    fs::create_directory(path + ".new");
+    // A read-only file is not replaced.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     TCorrectionList second;
     second.Title = "second";
     EXPECT_FALSE(second.SaveToFile(path));
     EXPECT_EQ(second.Status, kExpWriteError);
     EXPECT_EQ(ReadFile(path), before);
+    fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
 
     TCorrectionList nowhere;
     EXPECT_FALSE(nowhere.SaveToFile(dir.File("missing/exp00000.exp")));

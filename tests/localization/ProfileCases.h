@@ -21,9 +21,26 @@ struct TProfileCase {
 
 inline const std::string kDef = "<def>";
 
+// Enough names for the reader's index to wrap around and collide: 130 keys of 64 names that
+// differ only in case, a second section of the same name and one of a longer name.
+inline TProfileCase ManyNamesCase() {
+    TProfileCase c{"many_names", "[Big]\n", {}, {"Big", "big", "BIG2"}, {}};
+    std::vector<std::string> names;
+    for (int i = 0; i < 130; ++i) {
+        names.push_back((i % 2 ? "KEY" : "key") + std::to_string(i % 64));
+        c.text += names.back() + "=" + std::to_string(i) + "\n";
+    }
+    c.text += "[big]\nkey0=late\n[BIG2]\nx=1\n";
+    c.queries = {{"BIG", "KEY0", "0"}, {"big", "key63", "63"}, {"Big", "Key64", kDef},
+                 {"big", "kEy5", "5"}, {"BIG2", "X", "1"},     {"Big", "x", kDef}};
+    c.keys = {{"big", names}, {"Big2", {"x"}}};
+    return c;
+}
+
 inline std::vector<TProfileCase> ProfileCases() {
     using namespace std::string_literals;
     return {
+        ManyNamesCase(),
         {"plain_crlf",
          "[S]\r\na=1\r\nb=2\r\n",
          {{"S", "a", "1"}, {"S", "b", "2"}, {"S", "c", kDef}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CliArgs.h"
+#include "engine/CorrectionParams.h"
 
 namespace {
 TSolveOptions Parse(std::vector<std::string> args) { return ParseSolveOptions(args); }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -676,4 +679,213 @@ TEST_F(ColorcliExperienceTest, ThreeDCubeHasItsEdgeCubedRowsRedFastestAndTheEdge
         EXPECT_EQ(r.code, 2) << bad;
         EXPECT_NE(r.err.find("--3d"), std::string::npos) << r.err;
     }
+}
+
+namespace {
+
+// Starts colorcli without waiting, its output in files of its own, for runs at the same time.
+struct TStarted {
+    pid_t pid = -1;
+    fs::path out, err;
+};
+
+TStarted Start(const std::vector<std::string>& args, const fs::path& outputs) {
+    TStarted s{-1, outputs.string() + ".out", outputs.string() + ".err"};
+    std::vector<std::string> argv = {COLORCLI_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    s.pid = ::fork();
+    if (s.pid == 0) {
+        const int out = ::open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+        ::setenv("ASAN_OPTIONS", "exitcode=86", 1);
+        ::setenv("UBSAN_OPTIONS", "exitcode=86", 1);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    return s;
+}
+
+TRun Finish(const TStarted& s) {
+    TRun r;
+    int status = 0;
+    if (s.pid > 0 && ::waitpid(s.pid, &status, 0) == s.pid && WIFEXITED(status)) r.code = WEXITSTATUS(status);
+    r.out = ReadText(s.out);
+    r.err = ReadText(s.err);
+    return r;
+}
+
+std::vector<std::string> SaveTemporaries(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".tgsave-") != std::string::npos ||
+            (name.size() > 4 && name.substr(name.size() - 4) == ".new"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A small volume of its own, when this machine lets the test mount one.
+class TSmallVolume {
+  public:
+    explicit TSmallVolume(const fs::path& at) : at_(at) {
+        fs::create_directories(at_);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+    }
+    ~TSmallVolume() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// Each output refuses what it must not replace, names the reason, and leaves the thing alone.
+TEST_F(ColorcliExperienceTest, EveryOutputSaysWhyItCannotBeWritten) {
+    const std::string exp = MakeExperience("why.exp");
+    const std::string img = Write("why_src.png", Scene(false));
+    fs::create_directories(P("why/folder.png/inside"));
+    ASSERT_EQ(::mkfifo(P("why/pipe.cube").c_str(), 0644), 0);
+    std::ofstream(P("why/locked.json")) << "locked";
+    ::chmod(P("why/locked.json").c_str(), 0444);
+    std::ofstream(P("why/locked.exp")) << "locked";
+    ::chmod(P("why/locked.exp").c_str(), 0444);
+    fs::create_directories(P("why/applied/why_src.png")); // where apply puts its result
+    struct Case {
+        std::vector<std::string> args;
+        std::string target, reason;
+    } cases[] = {
+        {{"solve", img, "--out", P("why/folder.png")}, P("why/folder.png"), "is a folder"},
+        {{"solve", img, "--lut", P("why/locked.json")}, P("why/locked.json"), "read-only"},
+        {{"solve", img, "--exp-out", P("why/locked.exp")}, P("why/locked.exp"), "read-only"},
+        {{"solve", img, "--exp-out", P("why/none/e.exp")}, P("why/none/e.exp"), "the folder does not exist"},
+        {{"export-cube", "--exp", exp, P("why/pipe.cube")}, P("why/pipe.cube"), "is a pipe, not a file"},
+        {{"apply", "--exp", exp, img, "--out-dir", P("why/applied")},
+         P("why/applied/why_src.png"),
+         "is a folder"},
+    };
+    for (const Case& c : cases) {
+        const TRun r = Run(c.args);
+        EXPECT_EQ(r.code, 1) << c.target;
+        EXPECT_NE(r.err.find("cannot write " + c.target + ": " + c.reason + "\n"), std::string::npos)
+            << c.target << "\n"
+            << r.err;
+    }
+    EXPECT_TRUE(fs::is_directory(P("why/folder.png/inside")));
+    EXPECT_TRUE(fs::is_fifo(P("why/pipe.cube")));
+    EXPECT_EQ(ReadText(P("why/locked.json")), "locked");
+    EXPECT_EQ(ReadText(P("why/locked.exp")), "locked");
+    EXPECT_TRUE(SaveTemporaries(P("why")).empty());
+    EXPECT_TRUE(SaveTemporaries(P("why/applied")).empty());
+}
+
+// A link is written through, keeping the file's permissions; a file planted at the old fixed
+// temporary name is neither followed nor removed.
+TEST_F(ColorcliExperienceTest, OutputsReachTheFileALinkNamesAndIgnorePlantedFiles) {
+    const std::string img = Write("link_src.png", Scene(false));
+    fs::create_directories(P("link/real"));
+    std::ofstream(P("link/real/result.png")) << "an older result";
+    ::chmod(P("link/real/result.png").c_str(), 0640);
+    fs::create_symlink("real/result.png", P("link/result.png"));
+    std::ofstream(P("link/victim.txt")) << "the user's only copy";
+    fs::create_symlink(P("link/victim.txt"), P("link/result.png.new"));
+    fs::create_symlink(P("link/victim.txt"), P("link/real/result.png.new"));
+    fs::create_directories(P("link/tables.json.new"));
+
+    std::vector<std::string> args = {
+        "solve", img, "--out", P("link/result.png"), "--lut", P("link/tables.json")};
+    args.insert(args.end(), kSolveArgs.begin(), kSolveArgs.end());
+    const TRun r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(P("link/result.png")));
+    EXPECT_EQ(Read(P("link/real/result.png")).width, 40);
+    struct stat st {};
+    ASSERT_EQ(::stat(P("link/real/result.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadText(P("link/victim.txt")), "the user's only copy");
+    EXPECT_TRUE(fs::is_symlink(P("link/result.png.new")));
+    EXPECT_TRUE(fs::is_symlink(P("link/real/result.png.new")));
+    EXPECT_TRUE(fs::is_directory(P("link/tables.json.new")));
+    EXPECT_EQ(ParseLut(ReadText(P("link/tables.json"))).size(), 4u);
+}
+
+TEST_F(ColorcliExperienceTest, AFullDiskIsNamedAndThePreviousFileKept) {
+    const std::string exp = MakeExperience("full.exp");
+    TSmallVolume volume(P("full_volume"));
+    if (!volume.Mounted()) GTEST_SKIP() << "cannot mount a small volume here";
+    const std::string big = Write("full_big.png", Noise(300, 200, false, 5)); // far more than 64 KB as PNG
+    ASSERT_GT(fs::file_size(big), 100000u);
+    const std::string out = P("full_volume/full_big.png");
+    std::ofstream(out) << "the previous result";
+    const TRun r = Run({"apply", "--exp", exp, big, "--out-dir", P("full_volume")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot write " + out + ": disk full\n"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadText(out), "the previous result");
+    EXPECT_EQ(std::distance(fs::directory_iterator(P("full_volume")), fs::directory_iterator{}), 1);
+}
+
+// Runs into one folder at once: nothing any other run does there looks like an input or an
+// earlier result, and no two runs share a temporary file.
+TEST_F(ColorcliExperienceTest, ApplyRunsAtOnceIntoOneFolderAllSucceed) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("together.exp", &lut);
+    fs::create_directories(P("together_in"));
+    std::vector<std::string> inputs;
+    std::vector<TCliImage> pictures;
+    for (int i = 0; i < 10; ++i) {
+        pictures.push_back(Noise(30 + i, 20 + i, i % 2 == 0, uint32_t(100 + i)));
+        inputs.push_back(
+            Write("together_in/img_" + std::to_string(i) + (i % 3 == 0 ? ".bmp" : ".png"), pictures.back()));
+    }
+    const std::string outDir = P("together_out");
+    for (int round = 0; round < 3; ++round) {
+        std::vector<TStarted> runs;
+        for (int p = 0; p < 6; ++p) {
+            std::vector<std::string> args = {"apply", "--exp", exp};
+            // Each run takes the images in an order of its own.
+            for (size_t k = 0; k < inputs.size(); ++k)
+                args.push_back(inputs[(k + size_t(p) * 3) % inputs.size()]);
+            args.insert(args.end(), {"--out-dir", outDir});
+            runs.push_back(Start(args, P("together_run" + std::to_string(p))));
+        }
+        for (const TStarted& s : runs) {
+            const TRun r = Finish(s);
+            EXPECT_EQ(r.code, 0) << "round " << round << "\n" << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const std::string out = outDir + "/" + fs::path(inputs[i]).filename().string();
+        ExpectSamePicture(Read(out), ThroughLut(pictures[i], lut), out);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(outDir), fs::directory_iterator{}), 10);
+}
+
+// The result would land on an input through a link (written through) or a second name of it.
+TEST_F(ColorcliExperienceTest, ApplyRefusesAnOutputThatLeadsToAnInput) {
+    const std::string exp = MakeExperience("leads.exp");
+    fs::create_directories(P("leads/in"));
+    fs::create_directories(P("leads/by_link"));
+    fs::create_directories(P("leads/by_hard_link"));
+    const std::string in = Write("leads/in/pic.png", Scene(false));
+    const std::vector<uint8_t> before = Bytes(in);
+    fs::create_symlink("../in/pic.png", P("leads/by_link/pic.png"));
+    fs::create_hard_link(in, P("leads/by_hard_link/pic.png"));
+    for (const char* folder : {"leads/by_link", "leads/by_hard_link"}) {
+        const TRun r = Run({"apply", "--exp", exp, in, "--out-dir", P(folder)});
+        EXPECT_EQ(r.code, 1) << folder;
+        EXPECT_NE(r.err.find("is the input image itself; refusing to overwrite an input"), std::string::npos)
+            << folder << "\n"
+            << r.err;
+        EXPECT_EQ(Bytes(in), before) << folder;
+    }
+    EXPECT_TRUE(fs::is_symlink(P("leads/by_link/pic.png")));
 }

@@ -1,50 +1,11 @@
-// The settings block and its registry values.
+// The settings block in its registry values.
 
 #include <gtest/gtest.h>
 
-#include "ByteBuilder.h"
+#include "SettingsFixtures.h"
 #include "workspace/Settings.h"
 
 namespace {
-
-// The record with every field away from its default.
-TBytes Record() {
-    TBytes r;
-    r.u8(4).u8(1);                   // levels "deep", "supersoft"
-    r.u8(1).u8(0).u8(1).u8(0);       // white and black: colour only
-    r.u8(0).u8(1);                   // colour points: with brightness
-    r.i32(5).i32(-1);                // list selections
-    r.u8(1).u8(1).u8(0xAA).u8(0x55); // synchronize, autocorrection, reserved
-    r.i32(20).i32(7);                // speed, experience
-    return r;
-}
-
-TBytes Block(const TBytes& record, uint32_t length, const std::string& signature = "QZPLUGIN") {
-    TBytes b;
-    b.text(signature).u32(length).raw(record.bytes());
-    return b;
-}
-
-TSettingsBlob Expected() {
-    TSettingsBlob b;
-    b.WhiteLevel = kLevelDeep;
-    b.BlackLevel = kLevelSuperSoft;
-    b.WhiteColor = true;
-    b.WhiteColorBrightness = false;
-    b.BlackColor = true;
-    b.BlackColorBrightness = false;
-    b.ColorOnly = false;
-    b.ColorBrightness = true;
-    b.WhitePoint = 5;
-    b.BlackPoint = -1;
-    b.Synchronize = true;
-    b.Autocorrection = true;
-    b.Reserved[0] = 0xAA;
-    b.Reserved[1] = 0x55;
-    b.PlaySpeed = 20;
-    b.Experience = 7;
-    return b;
-}
 
 void Store(TMemoryRegistry& registry, const std::vector<uint8_t>& bytes, int32_t size) {
     ASSERT_TRUE(registry.WriteInteger(kPluginRegistryKey, "ConfigSettingsSize", size));
@@ -52,14 +13,6 @@ void Store(TMemoryRegistry& registry, const std::vector<uint8_t>& bytes, int32_t
 }
 
 } // namespace
-
-TEST(Settings, DefaultsAreThoseOfAFirstRun) {
-    TBytes defaults;
-    defaults.u8(2).u8(2).u8(0).u8(1).u8(0).u8(1).u8(1).u8(0).i32(0).i32(0).u8(0).u8(0).u8(0).u8(0).i32(3).i32(0);
-    TMemoryStream s;
-    WriteSettingsRecord(s, TSettingsBlob{});
-    EXPECT_EQ(s.Bytes(), defaults.bytes());
-}
 
 TEST(Settings, LoadTakesTheStoredBlockAndSaveWritesItBack) {
     TMemoryRegistry registry;
@@ -96,8 +49,10 @@ TEST(Settings, MissingOrUnreadableValuesGiveDefaultsAndAFirstRun) {
         {"negative size", true, -44, true, block},
         {"no blob", true, 44, false, {}},
         {"blob longer than its size", true, 43, true, block},
-        {"record cut short", true, 40, true, std::vector<uint8_t>(block.bytes().begin(), block.bytes().end() - 4)},
-        {"size word missing", true, 12, true, std::vector<uint8_t>(block.bytes().begin(), block.bytes().begin() + 12)},
+        {"record cut short", true, 40, true,
+         std::vector<uint8_t>(block.bytes().begin(), block.bytes().end() - 4)},
+        {"size word missing", true, 12, true,
+         std::vector<uint8_t>(block.bytes().begin(), block.bytes().begin() + 12)},
         {"record size beyond the data", true, 44, true, Block(Record(), 29)},
         {"record size of 4 GB", true, 44, true, Block(Record(), 0xFFFFFFFFu)},
     };
@@ -139,7 +94,7 @@ TEST(Settings, OtherSignatureGivesDefaultsWithoutFirstRun) {
 }
 
 TEST(Settings, RecordOfAnotherSizeTakesAtMost28Bytes) {
-    // Shorter: its bytes over the defaults.
+    // Shorter: its bytes over the defaults (the longer one: SettingsRecord_test.cpp).
     TBytes shortRecord;
     shortRecord.u8(0).u8(4).u8(1).u8(0);
     TMemoryRegistry registry;
@@ -154,59 +109,6 @@ TEST(Settings, RecordOfAnotherSizeTakesAtMost28Bytes) {
     expected.WhiteColor = true;
     expected.WhiteColorBrightness = false;
     EXPECT_EQ(blob, expected);
-
-    // Longer: the first 28 bytes, the rest passed over so the next block can follow.
-    TBytes longRecord = Record();
-    longRecord.zeros(12);
-    TBytes stream = Block(longRecord, 40);
-    stream.u32(0xFEEDF00Du);
-    TMemoryStream s(stream.bytes());
-    TSettingsBlob fromStream;
-    EXPECT_EQ(ReadSettingsBlock(s, fromStream), TSettingsRead::OtherSize);
-    EXPECT_EQ(fromStream, Expected());
-    EXPECT_EQ(s.ReadU32(), 0xFEEDF00Du);
-}
-
-TEST(Settings, OutOfRangeLevelsAndSpeedFallBackToTheirDefaults) {
-    TBytes r = Record();
-    std::vector<uint8_t> bytes = Block(r, 28);
-    bytes[16 + 0] = 5;   // white level
-    bytes[16 + 1] = 255; // black level
-    struct Speed {
-        int32_t stored, taken;
-    } speeds[] = {{0, 3}, {21, 3}, {-7, 3}, {1, 1}, {20, 20}};
-    for (const Speed& sp : speeds) {
-        uint32_t u = static_cast<uint32_t>(sp.stored);
-        for (int i = 0; i < 4; ++i) bytes[16 + 20 + i] = uint8_t(u >> (8 * i));
-        TMemoryStream s(bytes);
-        TSettingsBlob blob;
-        ASSERT_EQ(ReadSettingsBlock(s, blob), TSettingsRead::Ok);
-        EXPECT_EQ(blob.WhiteLevel, kLevelSoft);
-        EXPECT_EQ(blob.BlackLevel, kLevelSoft);
-        EXPECT_EQ(blob.PlaySpeed, sp.taken) << sp.stored;
-        EXPECT_EQ(blob.Experience, 7);
-    }
-}
-
-TEST(Settings, StreamBlockForExampleShows) {
-    TMemoryStream s;
-    WriteSettingsBlock(s, Expected());
-    s.WriteU8(0x77);
-    EXPECT_EQ(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end() - 1), Block(Record(), 28).bytes());
-    s.Seek(0);
-    TSettingsBlob blob;
-    ASSERT_EQ(ReadSettingsBlock(s, blob), TSettingsRead::Ok);
-    EXPECT_EQ(blob, Expected());
-    EXPECT_EQ(s.ReadU8(), 0x77);
-
-    TMemoryStream other(Block(Record(), 28, "QZPLUGIX").bytes());
-    TSettingsBlob untouched = Expected();
-    EXPECT_EQ(ReadSettingsBlock(other, untouched), TSettingsRead::BadSignature);
-    EXPECT_EQ(untouched, Expected());
-    const std::vector<uint8_t> whole = Block(Record(), 28);
-    TMemoryStream cut(std::vector<uint8_t>(whole.begin(), whole.begin() + 30));
-    EXPECT_EQ(ReadSettingsBlock(cut, untouched), TSettingsRead::ReadError);
-    EXPECT_EQ(untouched, Expected());
 }
 
 TEST(Settings, SaveReportsARegistryThatRefuses) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <new>
 
 #include "localization/Language.h"
@@ -125,6 +126,7 @@ TEST_F(TStartupFixture, NoImageNoStartup) {
         }
         EXPECT_EQ(s.Workflow.Initial.width, 0);
     }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing.tmp")));
 }
 
 TEST_F(TStartupFixture, FirstRunTakesTheDefaultsAndTheRussianFile) {

@@ -103,12 +103,6 @@ bool ParseColorAndBrightness(std::string_view text, const std::string& option) {
     throw EUsageError("unknown mode '" + std::string(text) + "' for " + option + " (color or color+brightness)");
 }
 
-TSpaceColor ToChannelOrder(const TSpaceColor& color) {
-    TSpaceColor out = color;
-    std::swap(out.c[0], out.c[2]);
-    return out;
-}
-
 void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSpec>& specs,
                   std::vector<std::string>& positional, bool& help) {
     bool optionsEnded = false;

@@ -37,9 +37,6 @@ uint8_t ParseLevel(std::string_view text, const std::string& option);
 // "color" -> false, "color+brightness" -> true.
 bool ParseColorAndBrightness(std::string_view text, const std::string& option);
 
-// Record order (red first) to the image's channel order (blue first): components 0 and 2 swap.
-TSpaceColor ToChannelOrder(const TSpaceColor& color);
-
 // One option of a subcommand: "--name VALUE", "--name=VALUE", or a flag without value.
 struct TOptionSpec {
     std::string name; // with the leading dashes

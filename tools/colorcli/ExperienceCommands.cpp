@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -73,6 +74,14 @@ bool FileId(const std::string& path, TFileId& id) {
     return true;
 }
 
+// The path with every link and "." or ".." resolved, as far as it exists.
+fs::path RealPath(const fs::path& p) {
+    std::error_code ec;
+    fs::path real = fs::weakly_canonical(p, ec);
+    if (ec) real = fs::absolute(p, ec).lexically_normal();
+    return real;
+}
+
 } // namespace
 
 std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
@@ -134,15 +143,24 @@ int RunApply(std::span<const std::string> args) {
     if (!fs::is_directory(o.outDir, ec))
         throw std::runtime_error("cannot create the output folder " + o.outDir);
 
-    // Outputs are checked by file identity, so another spelling of the same folder or a link is
-    // caught too: no input is ever replaced, nor an output of this run by a later one.
-    std::map<TFileId, size_t> inputs, outputs;
-    for (size_t i = 0; i < o.images.size(); ++i) {
-        TFileId id;
-        if (FileId(o.images[i], id)) inputs.emplace(id, i);
-    }
-
+    // Decided before anything is written: where each result goes, once links are followed, and
+    // where each input really is. Paths do not pass to an unrelated file the way the number of a
+    // deleted file does, so runs writing into the same folder at once never refuse one another.
+    const fs::path outFolder = RealPath(o.outDir);
     const size_t total = o.images.size();
+    std::map<fs::path, size_t> inputPaths;
+    std::map<TFileId, size_t> inputIds;
+    for (size_t i = 0; i < total; ++i) {
+        const fs::path real = fs::canonical(o.images[i], ec);
+        if (!ec) inputPaths.emplace(real, i);
+        TFileId id;
+        if (FileId(o.images[i], id)) inputIds.emplace(id, i);
+    }
+    std::vector<fs::path> realOutputs(total);
+    for (size_t i = 0; i < total; ++i)
+        realOutputs[i] = RealPath(outFolder / fs::path(o.images[i]).filename());
+    std::map<fs::path, size_t> written;
+
     size_t failed = 0;
     for (size_t i = 0; i < total; ++i) {
         const std::string& in = o.images[i];
@@ -152,20 +170,25 @@ int RunApply(std::span<const std::string> args) {
             TImageFormat format = TImageFormat::Unknown;
             LoadImageFile(in, image, &format);
             const std::string out = (fs::path(o.outDir) / fs::path(in).filename()).string();
-            TFileId id;
-            if (FileId(out, id)) {
-                if (const auto hit = inputs.find(id); hit != inputs.end())
-                    throw std::runtime_error(
-                        out +
-                        (hit->second == i ? " is the input image itself"
-                                          : " is the input image " + o.images[hit->second]) +
-                        "; refusing to overwrite an input in place (choose another --out-dir)");
-                if (const auto hit = outputs.find(id); hit != outputs.end())
-                    throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
-                                             "; not overwritten");
-            }
+            // The same file under another path (a second mount of the folder, a hard link) is caught
+            // by its number only while the input still has that number, so both name one file now.
+            std::optional<size_t> input;
+            if (const auto hit = inputPaths.find(realOutputs[i]); hit != inputPaths.end())
+                input = hit->second;
+            TFileId id, again;
+            if (!input && FileId(out, id))
+                if (const auto hit = inputIds.find(id); hit != inputIds.end())
+                    if (FileId(o.images[hit->second], again) && again == id) input = hit->second;
+            if (input)
+                throw std::runtime_error(
+                    out +
+                    (*input == i ? " is the input image itself" : " is the input image " + o.images[*input]) +
+                    "; refusing to overwrite an input in place (choose another --out-dir)");
+            if (const auto hit = written.find(realOutputs[i]); hit != written.end())
+                throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
+                                         "; not overwritten");
             WriteCorrectedImage(image, correction, out, format);
-            if (FileId(out, id)) outputs.emplace(id, i);
+            written.emplace(realOutputs[i], i);
             std::printf("%s%s -> %s\n", step.c_str(), in.c_str(), out.c_str());
             std::fflush(stdout);
         } catch (const std::bad_alloc&) {

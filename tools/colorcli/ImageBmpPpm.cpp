@@ -2,6 +2,7 @@
 // the fuzz build can link them alone.
 #include "ImageIO.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -14,15 +15,65 @@ void CheckImageSize(int64_t width, int64_t height) {
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
     CheckImageSize(w, h);
-    width = w;
-    height = h;
-    stride = StrideFor(w);
-    pixels.assign(size_t(stride) * size_t(h), 0);
+    TBgrImage::Allocate(w, h);
     hasAlpha = withAlpha;
     if (withAlpha)
         alpha.assign(size_t(w) * size_t(h), 255);
     else
         alpha.clear();
+}
+
+void BeginImageRows(TCliImage& image, int64_t width, int64_t height, bool withAlpha) {
+    CheckImageSize(width, height);
+    image.width = int32_t(width);
+    image.height = int32_t(height);
+    image.stride = StrideFor(image.width);
+    image.hasAlpha = withAlpha;
+    image.pixels.clear();
+    image.alpha.clear();
+}
+
+namespace {
+
+// Doubles the capacity as rows arrive, so the copies stay linear, but never reserves past the
+// declared size: a file that ends early has cost about what it held.
+void GrowTo(std::vector<uint8_t>& v, size_t size, size_t full, uint8_t fill) {
+    if (size <= v.size()) return;
+    if (size > v.capacity()) {
+        constexpr size_t kFirst = size_t(1) << 20;
+        v.reserve(std::min(full, std::max({size, v.capacity() * 2, kFirst})));
+    }
+    v.resize(size, fill);
+}
+
+} // namespace
+
+void GrowImageRows(TCliImage& image, int32_t rows) {
+    rows = std::min(rows, image.height);
+    const size_t stride = size_t(image.stride), width = size_t(image.width), h = size_t(image.height);
+    GrowTo(image.pixels, stride * size_t(rows), stride * h, 0);
+    if (image.hasAlpha) GrowTo(image.alpha, width * size_t(rows), width * h, 255);
+}
+
+bool ImageRowsComplete(const TCliImage& image) {
+    return image.height > 0 && image.pixels.size() == size_t(image.stride) * size_t(image.height) &&
+           (!image.hasAlpha || image.alpha.size() == size_t(image.width) * size_t(image.height));
+}
+
+size_t TSpanStream::Read(void* buf, size_t n) {
+    n = std::min(n, bytes_.size() - pos_);
+    if (n) std::memcpy(buf, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+}
+
+void TSpanStream::Write(const void*, size_t) {
+    throw EStreamError("read-only stream");
+}
+
+void TSpanStream::Seek(uint64_t pos) {
+    if (pos > bytes_.size()) throw EStreamError("seek past the end");
+    pos_ = size_t(pos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -52,7 +103,14 @@ constexpr size_t kBmpFileHeader = 14;
 
 } // namespace
 
-void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
+void DecodeBmp(TStream& in, TCliImage& image) {
+    // The largest header with its masks; a shorter file is read whole.
+    constexpr size_t kHeaderMax = kBmpFileHeader + 124 + 16;
+    const uint64_t fileSize = in.Size();
+    std::vector<uint8_t> header(size_t(std::min<uint64_t>(fileSize, kHeaderMax)));
+    in.Seek(0);
+    if (in.Read(header.data(), header.size()) != header.size()) throw EImageError("BMP header truncated");
+    const std::span<const uint8_t> b(header);
     if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') throw EImageError("BMP header truncated");
     const uint32_t offBits = Le32(b, 10);
     const uint32_t infoSize = Le32(b, 14);
@@ -99,22 +157,28 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
     if (topDown) height = -height;
     CheckImageSize(width, height);
 
+    // Uncompressed: the file's size proves the declared size before anything is allocated.
     const uint64_t bytesPerPixel = bitCount / 8;
     const uint64_t rowBytes = ((uint64_t(width) * bitCount + 31) / 32) * 4;
     const uint64_t lastRow = uint64_t(width) * bytesPerPixel; // the final row may lack its padding
-    if (offBits < masksEnd || offBits > b.size() || rowBytes * uint64_t(height - 1) + lastRow > b.size() - offBits)
+    if (offBits < masksEnd || offBits > fileSize ||
+        rowBytes * uint64_t(height - 1) + lastRow > fileSize - offBits)
         throw EImageError("BMP pixel data truncated or outside the file");
 
-    image.Allocate(int32_t(width), int32_t(height), withAlpha);
-    for (int32_t y = 0; y < image.height; ++y) {
-        const int64_t fileRow = topDown ? y : image.height - 1 - y;
-        const uint8_t* src = b.data() + offBits + uint64_t(fileRow) * rowBytes;
-        uint8_t* dst = image.Row(y);
+    TCliImage out;
+    out.Allocate(int32_t(width), int32_t(height), withAlpha);
+    std::vector<uint8_t> row(static_cast<size_t>(lastRow));
+    for (int32_t fileRow = 0; fileRow < out.height; ++fileRow) {
+        const int32_t y = topDown ? fileRow : out.height - 1 - fileRow;
+        in.Seek(offBits + uint64_t(fileRow) * rowBytes);
+        if (in.Read(row.data(), row.size()) != row.size()) throw EImageError("BMP pixel data truncated");
+        const uint8_t* src = row.data();
+        uint8_t* dst = out.Row(y);
         if (bitCount == 24) {
             std::memcpy(dst, src, size_t(width) * 3);
         } else {
-            uint8_t* a = withAlpha ? image.AlphaRow(y) : nullptr;
-            for (int32_t x = 0; x < image.width; ++x) {
+            uint8_t* a = withAlpha ? out.AlphaRow(y) : nullptr;
+            for (int32_t x = 0; x < out.width; ++x) {
                 dst[3 * x] = src[4 * x];
                 dst[3 * x + 1] = src[4 * x + 1];
                 dst[3 * x + 2] = src[4 * x + 2];
@@ -122,6 +186,12 @@ void DecodeBmp(std::span<const uint8_t> b, TCliImage& image) {
             }
         }
     }
+    image = std::move(out);
+}
+
+void DecodeBmp(std::span<const uint8_t> bytes, TCliImage& image) {
+    TSpanStream in(bytes);
+    DecodeBmp(in, image);
 }
 
 std::vector<uint8_t> EncodeBmp(const TCliImage& image) {
@@ -186,47 +256,82 @@ namespace {
 
 bool PpmSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-uint32_t PpmToken(std::span<const uint8_t> b, size_t& pos, const char* what) {
-    while (pos < b.size()) {
-        if (PpmSpace(b[pos])) {
-            ++pos;
-        } else if (b[pos] == '#') {
-            while (pos < b.size() && b[pos] != '\n' && b[pos] != '\r') ++pos;
+// The header a byte at a time, through a small buffer.
+class TPpmHeader {
+  public:
+    explicit TPpmHeader(TStream& in) : in_(in) {}
+    bool AtEnd() {
+        if (at_ < end_) return false;
+        end_ = in_.Read(buf_, sizeof buf_);
+        at_ = 0;
+        return end_ == 0;
+    }
+    uint8_t Peek() { return buf_[at_]; } // only after AtEnd() returned false
+    void Next() {
+        ++at_;
+        ++consumed_;
+    }
+    uint64_t Consumed() const { return consumed_; }
+
+  private:
+    TStream& in_;
+    uint8_t buf_[256];
+    size_t at_ = 0, end_ = 0;
+    uint64_t consumed_ = 0;
+};
+
+uint32_t PpmToken(TPpmHeader& h, const char* what) {
+    while (!h.AtEnd()) {
+        if (PpmSpace(h.Peek())) {
+            h.Next();
+        } else if (h.Peek() == '#') {
+            while (!h.AtEnd() && h.Peek() != '\n' && h.Peek() != '\r')
+                h.Next();
         } else {
             break;
         }
     }
-    if (pos >= b.size()) throw EImageError(std::string("PPM header truncated before the ") + what);
-    if (b[pos] < '0' || b[pos] > '9') throw EImageError(std::string("PPM ") + what + " is not a number");
+    if (h.AtEnd()) throw EImageError(std::string("PPM header truncated before the ") + what);
+    if (h.Peek() < '0' || h.Peek() > '9') throw EImageError(std::string("PPM ") + what + " is not a number");
     uint64_t v = 0;
-    while (pos < b.size() && b[pos] >= '0' && b[pos] <= '9') {
-        v = v * 10 + uint64_t(b[pos] - '0');
+    while (!h.AtEnd() && h.Peek() >= '0' && h.Peek() <= '9') {
+        v = v * 10 + uint64_t(h.Peek() - '0');
         if (v > 0xFFFFFFFFu) throw EImageError(std::string("PPM ") + what + " is out of range");
-        ++pos;
+        h.Next();
     }
     return uint32_t(v);
 }
 
 } // namespace
 
-void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
-    if (b.size() < 2 || b[0] != 'P' || b[1] != '6') throw EImageError("not a binary PPM (P6)");
-    size_t pos = 2;
-    const uint32_t width = PpmToken(b, pos, "width");
-    const uint32_t height = PpmToken(b, pos, "height");
-    const uint32_t maxval = PpmToken(b, pos, "maximum value");
-    if (pos >= b.size() || !PpmSpace(b[pos])) throw EImageError("PPM header truncated after the maximum value");
-    ++pos;
+void DecodePpm(TStream& in, TCliImage& image) {
+    in.Seek(0);
+    TPpmHeader h(in);
+    if (h.AtEnd() || h.Peek() != 'P') throw EImageError("not a binary PPM (P6)");
+    h.Next();
+    if (h.AtEnd() || h.Peek() != '6') throw EImageError("not a binary PPM (P6)");
+    h.Next();
+    const uint32_t width = PpmToken(h, "width");
+    const uint32_t height = PpmToken(h, "height");
+    const uint32_t maxval = PpmToken(h, "maximum value");
+    if (h.AtEnd() || !PpmSpace(h.Peek())) throw EImageError("PPM header truncated after the maximum value");
+    h.Next();
     if (maxval == 0 || maxval > 255) throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
     CheckImageSize(width, height);
+    // Uncompressed: the file's size proves the declared size before anything is allocated.
+    const uint64_t start = h.Consumed();
     const uint64_t need = uint64_t(width) * uint64_t(height) * 3;
-    if (need > b.size() - pos) throw EImageError("PPM pixel data truncated");
+    if (in.Size() < start || need > in.Size() - start) throw EImageError("PPM pixel data truncated");
 
-    image.Allocate(int32_t(width), int32_t(height), false);
-    const uint8_t* src = b.data() + pos;
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* dst = image.Row(y);
-        for (int32_t x = 0; x < image.width; ++x, src += 3) {
+    TCliImage out;
+    out.Allocate(int32_t(width), int32_t(height), false);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    in.Seek(start);
+    for (int32_t y = 0; y < out.height; ++y) {
+        if (in.Read(row.data(), row.size()) != row.size()) throw EImageError("PPM pixel data truncated");
+        const uint8_t* src = row.data();
+        uint8_t* dst = out.Row(y);
+        for (int32_t x = 0; x < out.width; ++x, src += 3) {
             for (int c = 0; c < 3; ++c) {
                 uint32_t v = src[c];
                 if (v > maxval) throw EImageError("PPM sample above the maximum value");
@@ -236,6 +341,12 @@ void DecodePpm(std::span<const uint8_t> b, TCliImage& image) {
             }
         }
     }
+    image = std::move(out);
+}
+
+void DecodePpm(std::span<const uint8_t> bytes, TCliImage& image) {
+    TSpanStream in(bytes);
+    DecodePpm(in, image);
 }
 
 std::vector<uint8_t> EncodePpm(const TCliImage& image) {

@@ -1,12 +1,16 @@
-// PNG, JPEG and TIFF through libpng, libjpeg(-turbo) and libtiff, all from and to memory.
-// libpng and libjpeg report errors by longjmp: the functions that call setjmp hold only
+// PNG, JPEG and TIFF through libpng, libjpeg(-turbo) and libtiff: read from a stream, written to
+// memory. libpng and libjpeg report errors by longjmp: the functions that call setjmp hold only
 // trivially destructible locals, and everything that owns memory lives in their callers.
+//
+// Memory follows the data, not the header: rows are allocated as they decode, each library gets
+// its own limits, and a PNG whose file is too small for its declared size is refused at once.
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -17,26 +21,26 @@
 
 namespace {
 
-// Splits interleaved blue, green, red, alpha rows into the image and its alpha plane.
-void SplitBgra(const uint8_t* src, TCliImage& image) {
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint8_t* dst = image.Row(y);
-        uint8_t* a = image.AlphaRow(y);
-        for (int32_t x = 0; x < image.width; ++x, src += 4) {
-            dst[3 * x] = src[0];
-            dst[3 * x + 1] = src[1];
-            dst[3 * x + 2] = src[2];
-            a[x] = src[3];
-        }
+// Splits one interleaved blue, green, red, alpha row into the image row and its alpha row.
+void SplitBgraRow(const uint8_t* src, int32_t width, uint8_t* dst, uint8_t* a) {
+    for (int32_t x = 0; x < width; ++x, src += 4) {
+        dst[3 * x] = src[0];
+        dst[3 * x + 1] = src[1];
+        dst[3 * x + 2] = src[2];
+        a[x] = src[3];
     }
 }
 
 // ------------------------------------------------------------------------------------------ PNG
 
+// Ancillary chunks (text, profiles) are never needed whole beyond this, nor more than this many.
+constexpr png_alloc_size_t kPngChunkMallocMax = 16u << 20;
+constexpr png_uint_32 kPngChunkCacheMax = 256;
+// Deflate codes 258 bytes in no fewer than 2 bits, so no stream inflates more than 1032-fold.
+constexpr uint64_t kDeflateMaxRatio = 1032;
+
 struct TPngSource {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
+    TStream* in;
 };
 struct TPngError {
     char message[256];
@@ -51,9 +55,12 @@ void PngWarning(png_structp, png_const_charp) {}
 
 void PngReadData(png_structp png, png_bytep out, size_t n) {
     auto* src = static_cast<TPngSource*>(png_get_io_ptr(png));
-    if (n > src->size - src->pos) png_error(png, "data truncated");
-    std::memcpy(out, src->data + src->pos, n);
-    src->pos += n;
+    size_t got = 0;
+    try {
+        got = src->in->Read(out, n);
+    } catch (...) {
+    }
+    if (got != n) png_error(png, "data truncated");
 }
 void PngWriteData(png_structp png, png_bytep data, size_t n) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
@@ -65,30 +72,62 @@ void PngWriteData(png_structp png, png_bytep data, size_t n) {
 }
 void PngFlush(png_structp) {}
 
-bool PngReadInto(png_structp png, png_infop info, TCliImage& image, std::vector<uint8_t>& buffer,
-                 std::vector<png_bytep>& rows) {
+bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
+                 std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    // libpng would allocate a text or profile chunk whole at the length it claims; none of them
+    // changes the pixels we take, so they are skipped unread, as unknown chunks are.
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
+                                       "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
+    CheckImageSize(w, h);
+    // The compressed pixels lie inside the file: a file too small to inflate to the declared
+    // size is refused before anything is allocated for it.
+    const uint64_t rawBytes =
+        uint64_t(w) * h * png_get_channels(png, info) * png_get_bit_depth(png, info) / 8;
+    if (rawBytes > fileSize * kDeflateMaxRatio + 65536) {
+        char text[128];
+        std::snprintf(text, sizeof text, "file of %llu bytes is too small for %ux%u pixels",
+                      static_cast<unsigned long long>(fileSize), unsigned(w), unsigned(h));
+        png_error(png, text);
+    }
     png_set_expand(png);
     png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
     png_set_bgr(png);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
     if (channels != 3 && channels != 4) png_error(png, "unexpected channel layout");
-    CheckImageSize(w, h);
-    image.Allocate(int32_t(w), int32_t(h), channels == 4);
+    BeginImageRows(image, w, h, channels == 4);
+    if (passes == 1) {
+        // Row by row: a file that ends early has cost only the rows it held.
+        if (channels == 4) buffer.resize(size_t(w) * 4);
+        for (int32_t y = 0; y < image.height; ++y) {
+            GrowImageRows(image, y + 1);
+            png_read_row(png, channels == 3 ? image.Row(y) : buffer.data(), nullptr);
+            if (channels == 4) SplitBgraRow(buffer.data(), image.width, image.Row(y), image.AlphaRow(y));
+        }
+        return true;
+    }
+    // Interlaced passes revisit every row; the size check above bounds what this costs.
+    GrowImageRows(image, image.height);
     rows.resize(h);
     if (channels == 4) buffer.resize(size_t(w) * 4 * h);
     for (png_uint_32 y = 0; y < h; ++y)
         rows[y] = channels == 3 ? image.Row(int32_t(y)) : buffer.data() + size_t(y) * w * 4;
     png_read_image(png, rows.data());
-    if (channels == 4) SplitBgra(buffer.data(), image);
+    if (channels == 4)
+        for (int32_t y = 0; y < image.height; ++y)
+            SplitBgraRow(rows[size_t(y)], image.width, image.Row(y), image.AlphaRow(y));
     return true;
 }
 
@@ -110,10 +149,15 @@ bool PngWriteFrom(png_structp png, png_infop info, const TCliImage& image, std::
 
 // ----------------------------------------------------------------------------------------- JPEG
 
+// What libjpeg may hold besides our rows: the coefficients of a progressive image of the largest
+// size we take in 4:2:0 fit; a file declaring more than that is refused.
+constexpr long kJpegMaxMemory = 1L << 30;
+// Real progressive files have a dozen scans; thousands only make the decoder loop.
+constexpr int kJpegMaxScans = 1000;
+
 struct TJpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
-    bool truncated;
     char message[JMSG_LENGTH_MAX];
 };
 
@@ -123,24 +167,79 @@ void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(e->jump, 1);
 }
 void JpegEmit(j_common_ptr cinfo, int level) {
-    // A premature end is only a warning to libjpeg, which then pads the image with gray.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<TJpegError*>(cinfo->err)->truncated = true;
+    if (level >= 0) return; // trace messages
+    // libjpeg goes on after corrupt data (a cut scan, a size its data does not fill) and pads the
+    // picture with gray; for us that is a damaged file. Only a newer JFIF revision is harmless.
+    if (cinfo->err->msg_code == JWRN_JFIF_MAJOR) return;
+    ++cinfo->err->num_warnings;
+    JpegErrorExit(cinfo);
 }
 
 void JpegInitError(TJpegError& e) {
     jpeg_std_error(&e.mgr);
     e.mgr.error_exit = JpegErrorExit;
     e.mgr.emit_message = JpegEmit;
-    e.truncated = false;
     e.message[0] = 0;
 }
 
-bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, std::span<const uint8_t> bytes, TCliImage& image,
-                  bool& created) {
+void JpegProgress(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor ||
+        reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number <= kJpegMaxScans)
+        return;
+    auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
+    std::snprintf(e->message, sizeof e->message, "more than %d scans", kJpegMaxScans);
+    std::longjmp(e->jump, 1);
+}
+
+// Feeds libjpeg from the stream; the end of the data is an error, never a fake end marker.
+struct TJpegSource {
+    jpeg_source_mgr pub;
+    TStream* in;
+    JOCTET buffer[1 << 16];
+};
+
+void JpegInitSource(j_decompress_ptr) {}
+boolean JpegFillInput(j_decompress_ptr cinfo) {
+    auto* s = reinterpret_cast<TJpegSource*>(cinfo->src);
+    size_t n = 0;
+    try {
+        n = s->in->Read(s->buffer, sizeof s->buffer);
+    } catch (...) {
+    }
+    if (n == 0) ERREXIT(cinfo, JERR_INPUT_EOF);
+    s->pub.next_input_byte = s->buffer;
+    s->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+void JpegSkipInput(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    auto* s = reinterpret_cast<TJpegSource*>(cinfo->src);
+    size_t left = size_t(count);
+    while (left > s->pub.bytes_in_buffer) {
+        left -= s->pub.bytes_in_buffer;
+        JpegFillInput(cinfo);
+    }
+    s->pub.next_input_byte += left;
+    s->pub.bytes_in_buffer -= left;
+}
+void JpegTermSource(j_decompress_ptr) {}
+
+bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& src,
+                  jpeg_progress_mgr& progress, TCliImage& image, bool& created) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&cinfo);
     created = true;
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    cinfo.mem->max_memory_to_use = kJpegMaxMemory;
+    src.pub.init_source = JpegInitSource;
+    src.pub.fill_input_buffer = JpegFillInput;
+    src.pub.skip_input_data = JpegSkipInput;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = JpegTermSource;
+    src.pub.bytes_in_buffer = 0;
+    src.pub.next_input_byte = nullptr;
+    cinfo.src = &src.pub;
+    progress.progress_monitor = JpegProgress;
+    cinfo.progress = &progress;
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         std::snprintf(err.message, sizeof err.message, "CMYK JPEG is not supported");
@@ -154,17 +253,14 @@ bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, std::span<cons
         std::snprintf(err.message, sizeof err.message, "unexpected JPEG output layout");
         return false;
     }
-    image.Allocate(int32_t(cinfo.output_width), int32_t(cinfo.output_height), false);
+    BeginImageRows(image, cinfo.output_width, cinfo.output_height, false);
     while (cinfo.output_scanline < cinfo.output_height) {
+        GrowImageRows(image, int32_t(cinfo.output_scanline) + 1);
         JSAMPROW row = image.Row(int32_t(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_decompress(&cinfo);
-    if (err.truncated) {
-        std::snprintf(err.message, sizeof err.message, "JPEG data truncated");
-        return false;
-    }
-    return true;
+    return err.mgr.num_warnings == 0;
 }
 
 struct TJpegDest {
@@ -217,8 +313,20 @@ bool JpegWriteFrom(jpeg_compress_struct& cinfo, TJpegError& err, TJpegDest& dest
 
 // ----------------------------------------------------------------------------------------- TIFF
 
+// libtiff's largest single allocation (a strip or tile of compressed data, a tag array), and the
+// largest tile we take whole: well above any real tile, far below what a lying header asks for.
+constexpr tmsize_t kTiffMaxSingleAlloc = tmsize_t(512) << 20;
+constexpr tmsize_t kTiffMaxTileBytes = tmsize_t(256) << 20;
+// Rows that libtiff's RGBA reader turns out at once, as 32-bit pixels.
+constexpr uint64_t kTiffBandBytes = uint64_t(64) << 20;
+// Strips and tiles that decode to more than this are checked against their stored bytes.
+constexpr uint64_t kTiffCheckedStrileBytes = uint64_t(16) << 20;
+// More samples than this per pixel are no photograph.
+constexpr uint16_t kTiffMaxSamples = 8;
+
+// Reads from a stream (decoding) or writes into a vector (encoding).
 struct TTiffMemory {
-    const uint8_t* readData = nullptr;
+    TStream* source = nullptr;
     std::vector<uint8_t>* writeData = nullptr;
     uint64_t size = 0;
     uint64_t pos = 0;
@@ -231,10 +339,19 @@ tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
     auto* m = static_cast<TTiffMemory*>(h);
     if (n <= 0 || m->pos >= m->size) return 0;
     const uint64_t count = std::min<uint64_t>(uint64_t(n), m->size - m->pos);
-    const uint8_t* base = m->writeData ? m->writeData->data() : m->readData;
-    std::memcpy(buf, base + m->pos, size_t(count));
-    m->pos += count;
-    return tmsize_t(count);
+    if (m->writeData) {
+        std::memcpy(buf, m->writeData->data() + m->pos, size_t(count));
+        m->pos += count;
+        return tmsize_t(count);
+    }
+    try {
+        if (m->source->Position() != m->pos) m->source->Seek(m->pos);
+        const size_t got = m->source->Read(buf, size_t(count));
+        m->pos += got;
+        return tmsize_t(got);
+    } catch (...) {
+        return -1;
+    }
 }
 tmsize_t TiffWrite(thandle_t h, void* buf, tmsize_t n) {
     auto* m = static_cast<TTiffMemory*>(h);
@@ -295,7 +412,7 @@ void TiffOpen(TTiffHandle& handle, TTiffMemory& memory, const char* mode) {
     if (!opts) throw EImageError("TIFF: not enough memory");
     TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &handle.error);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(kMaxImagePixels) * 4);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
     handle.tif = TIFFClientOpenExt("memory", mode, &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
                                    TiffMap, TiffUnmap, opts);
     TIFFOpenOptionsFree(opts);
@@ -306,13 +423,224 @@ void TiffOpen(TTiffHandle& handle, TTiffMemory& memory, const char* mode) {
     throw EImageError(std::string("TIFF: ") + (handle.error.message[0] ? handle.error.message : what));
 }
 
+// Sample layouts converted here, row by row from strips or tile by tile; the rest goes through
+// libtiff's RGBA reader.
+struct TTiffLayout {
+    uint16_t photometric = 0;
+    uint16_t bps = 0;
+    uint16_t spp = 0;
+    int colorChannels = 0; // 3 for RGB, 1 for gray and palette
+    bool alpha = false;    // the first sample after the colour
+    uint8_t palette[3][256] = {};
+};
+
+bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t spp, uint16_t planar,
+                      TTiffLayout& layout) {
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    if (sampleFormat != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && spp != 1) || spp > 8)
+        return false;
+    layout.photometric = photometric;
+    layout.bps = bps;
+    layout.spp = spp;
+    if (photometric == PHOTOMETRIC_RGB && spp >= 3 && (bps == 8 || bps == 16)) {
+        layout.colorChannels = 3;
+    } else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+               (bps == 8 || bps == 16)) {
+        layout.colorChannels = 1;
+    } else if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && bps == 8) {
+        uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &r, &g, &b) || !r || !g || !b) return false;
+        // Some writers store 8-bit entries; as libtiff does, take them as they are then.
+        bool eightBit = true;
+        for (int i = 0; i < 256; ++i)
+            eightBit = eightBit && r[i] < 256 && g[i] < 256 && b[i] < 256;
+        for (int i = 0; i < 256; ++i) {
+            layout.palette[0][i] = uint8_t(eightBit ? r[i] : r[i] >> 8);
+            layout.palette[1][i] = uint8_t(eightBit ? g[i] : g[i] >> 8);
+            layout.palette[2][i] = uint8_t(eightBit ? b[i] : b[i] >> 8);
+        }
+        layout.colorChannels = 1;
+    } else {
+        return false;
+    }
+    layout.alpha = spp > layout.colorChannels;
+    return true;
+}
+
+// `count` pixels of `src` in the file's layout to blue-green-red (and alpha when `a` is given).
+void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a) {
+    auto sample = [&](size_t i) -> uint8_t {
+        if (l.bps == 8) return src[i];
+        uint16_t v;
+        std::memcpy(&v, src + 2 * i, 2); // libtiff delivers native byte order
+        return uint8_t((uint32_t(v) * 255 + 32767) / 65535);
+    };
+    for (uint32_t x = 0; x < count; ++x) {
+        const size_t base = size_t(x) * l.spp;
+        uint8_t r, g, b;
+        if (l.colorChannels == 3) {
+            r = sample(base), g = sample(base + 1), b = sample(base + 2);
+        } else if (l.photometric == PHOTOMETRIC_PALETTE) {
+            const uint8_t i = src[base];
+            r = l.palette[0][i], g = l.palette[1][i], b = l.palette[2][i];
+        } else {
+            r = g = b = uint8_t(l.photometric == PHOTOMETRIC_MINISWHITE ? 255 - sample(base) : sample(base));
+        }
+        dst[3 * x] = b;
+        dst[3 * x + 1] = g;
+        dst[3 * x + 2] = r;
+        if (a) a[x] = sample(base + size_t(l.colorChannels));
+    }
+}
+
+void TiffReadStrips(const TTiffHandle& handle, const TTiffLayout& layout, TCliImage& out) {
+    TIFF* tif = handle.tif;
+    const tmsize_t line = TIFFScanlineSize(tif);
+    if (line < tmsize_t(out.width) * layout.spp * (layout.bps / 8))
+        TiffFail(handle, "scanline shorter than its pixels");
+    std::vector<uint8_t> buf(static_cast<size_t>(line));
+    for (int32_t y = 0; y < out.height; ++y) {
+        if (TIFFReadScanline(tif, buf.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot read the pixels");
+        GrowImageRows(out, y + 1);
+        TiffConvert(layout, buf.data(), uint32_t(out.width), out.Row(y),
+                    layout.alpha ? out.AlphaRow(y) : nullptr);
+    }
+}
+
+// The most a codec can inflate its stored bytes, where that is provable; 0 when no bound is known.
+uint64_t TiffMaxRatio(uint16_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes for a run of 128
+    case COMPRESSION_LZW:
+        return 2730; // a 12-bit code stands for at most 4094 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE:
+        return kDeflateMaxRatio;
+    default:
+        return 0;
+    }
+}
+
+// libtiff allocates (and clears) a whole strip or tile at its declared size before it decodes it:
+// a large one whose stored bytes cannot inflate that far is refused before that happens.
+void TiffCheckStriles(const TTiffHandle& handle, uint16_t compression, bool tiled) {
+    TIFF* tif = handle.tif;
+    const uint64_t ratio = TiffMaxRatio(compression);
+    if (ratio == 0) return;
+    uint32_t h = 0, rowsPerStrip = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, std::max<uint32_t>(h, 1));
+    const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    const uint32_t perPlane = std::max<uint32_t>(1, (h + rowsPerStrip - 1) / rowsPerStrip);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint64_t bytes;
+        if (tiled) {
+            bytes = uint64_t(TIFFTileSize64(tif));
+        } else {
+            const uint64_t first = uint64_t(i % perPlane) * rowsPerStrip;
+            const uint32_t rows = first >= h ? 0 : uint32_t(std::min<uint64_t>(rowsPerStrip, h - first));
+            bytes = uint64_t(TIFFVStripSize64(tif, rows));
+        }
+        if (bytes <= kTiffCheckedStrileBytes) continue;
+        int err = 0;
+        const uint64_t stored = TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err || stored * ratio + 4096 < bytes)
+            TiffFail(handle, "strip or tile data too short for its declared size");
+    }
+}
+
+void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliImage& out) {
+    TIFF* tif = handle.tif;
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    const tmsize_t tileRow = TIFFTileRowSize(tif);
+    if (tw == 0 || th == 0 || tileBytes <= 0 || tileRow < tmsize_t(tw) * layout.spp * (layout.bps / 8) ||
+        tileBytes < tileRow * tmsize_t(th))
+        TiffFail(handle, "tile layout does not fit its pixels");
+    if (tileBytes > kTiffMaxTileBytes) TiffFail(handle, "tiles too large");
+    std::vector<uint8_t> tile(static_cast<size_t>(tileBytes));
+    const uint64_t w = uint64_t(out.width), h = uint64_t(out.height);
+    for (uint64_t ty = 0; ty < h; ty += th) {
+        // Tiles at the right and bottom edges overhang the image; only their inside is taken.
+        const uint64_t rows = std::min<uint64_t>(th, h - ty);
+        for (uint64_t tx = 0; tx < w; tx += tw) {
+            if (TIFFReadTile(tif, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) < 0)
+                TiffFail(handle, "cannot read the pixels");
+            GrowImageRows(out, int32_t(ty + rows));
+            const uint64_t cols = std::min<uint64_t>(tw, w - tx);
+            for (uint64_t r = 0; r < rows; ++r) {
+                const int32_t y = int32_t(ty + r);
+                TiffConvert(layout, tile.data() + size_t(r) * size_t(tileRow), uint32_t(cols),
+                            out.Row(y) + 3 * size_t(tx), layout.alpha ? out.AlphaRow(y) + tx : nullptr);
+            }
+        }
+    }
+}
+
+struct TRgbaImageGuard {
+    TIFFRGBAImage& img;
+    ~TRgbaImageGuard() { TIFFRGBAImageEnd(&img); }
+};
+
+// Everything else libtiff can turn into 8-bit RGBA (YCbCr, CMYK, bilevel, separate planes...), in
+// bands of whole strips or tile rows so that neither the raster nor the image outgrows the data.
+void TiffReadRgbaBands(const TTiffHandle& handle, bool alpha, TCliImage& out) {
+    TIFF* tif = handle.tif;
+    char emsg[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, emsg)) throw EImageError(std::string("TIFF: ") + emsg);
+    TIFFRGBAImage img{};
+    if (!TIFFRGBAImageBegin(&img, tif, 1, emsg)) throw EImageError(std::string("TIFF: ") + emsg);
+    TRgbaImageGuard guard{img};
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    const bool flip = img.orientation == ORIENTATION_BOTLEFT || img.orientation == ORIENTATION_BOTRIGHT ||
+                      img.orientation == ORIENTATION_LEFTBOT || img.orientation == ORIENTATION_RIGHTBOT;
+    const uint32_t w = uint32_t(out.width), h = uint32_t(out.height);
+    uint32_t band = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &band);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
+    band = std::clamp<uint32_t>(band, 1, h);
+    const uint64_t fitting = std::max<uint64_t>(16, kTiffBandBytes / (uint64_t(w) * 4) / 16 * 16);
+    if (band > fitting) band = uint32_t(fitting); // a multiple of any chroma subsampling
+    std::vector<uint32_t> raster(size_t(w) * band);
+    for (uint32_t y0 = 0; y0 < h; y0 += band) {
+        const uint32_t n = std::min(band, h - y0);
+        // A bottom-up file is read from its end, so that the image still fills from the top.
+        img.row_offset = int(flip ? h - y0 - n : y0);
+        img.col_offset = 0;
+        if (!TIFFRGBAImageGet(&img, raster.data(), w, n)) TiffFail(handle, "cannot read the pixels");
+        GrowImageRows(out, int32_t(y0 + n));
+        const uint32_t* p = raster.data();
+        for (uint32_t r = 0; r < n; ++r) {
+            uint8_t* dst = out.Row(int32_t(y0 + r));
+            uint8_t* a = alpha ? out.AlphaRow(int32_t(y0 + r)) : nullptr;
+            for (uint32_t x = 0; x < w; ++x, ++p) {
+                dst[3 * x] = uint8_t(TIFFGetB(*p));
+                dst[3 * x + 1] = uint8_t(TIFFGetG(*p));
+                dst[3 * x + 2] = uint8_t(TIFFGetR(*p));
+                if (a) a[x] = uint8_t(TIFFGetA(*p));
+            }
+        }
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------------------------------------ PNG
 
-void DecodePng(std::span<const uint8_t> bytes, TCliImage& image) {
+void DecodePng(TStream& in, TCliImage& image) {
+    in.Seek(0);
     TPngError err{};
-    TPngSource src{bytes.data(), bytes.size(), 0};
+    TPngSource src{&in};
+    TCliImage out;
     std::vector<uint8_t> buffer;
     std::vector<png_bytep> rows;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, PngError, PngWarning);
@@ -324,7 +652,9 @@ void DecodePng(std::span<const uint8_t> bytes, TCliImage& image) {
     } guard{png, info};
     if (!png || !info) throw EImageError("PNG: not enough memory");
     png_set_read_fn(png, &src, PngReadData);
-    if (!PngReadInto(png, info, image, buffer, rows)) throw EImageError(std::string("PNG: ") + err.message);
+    if (!PngReadInto(png, info, in.Size(), out, buffer, rows))
+        throw EImageError(std::string("PNG: ") + err.message);
+    image = std::move(out);
 }
 
 std::vector<uint8_t> EncodePng(const TCliImage& image) {
@@ -362,21 +692,27 @@ std::vector<uint8_t> EncodePng(const TCliImage& image) {
 
 // ----------------------------------------------------------------------------------------- JPEG
 
-void DecodeJpeg(std::span<const uint8_t> bytes, TCliImage& image) {
+void DecodeJpeg(TStream& in, TCliImage& image) {
+    in.Seek(0);
     jpeg_decompress_struct cinfo{};
     TJpegError err;
     JpegInitError(err);
     cinfo.err = &err.mgr;
+    auto src = std::make_unique<TJpegSource>();
+    src->in = &in;
+    jpeg_progress_mgr progress{};
+    TCliImage out;
     bool created = false;
     bool ok;
     try {
-        ok = JpegReadInto(cinfo, err, bytes, image, created);
+        ok = JpegReadInto(cinfo, err, *src, progress, out, created);
     } catch (...) {
         if (created) jpeg_destroy_decompress(&cinfo);
         throw;
     }
     if (created) jpeg_destroy_decompress(&cinfo);
-    if (!ok) throw EImageError(std::string("JPEG: ") + err.message);
+    if (!ok) throw EImageError(std::string("JPEG: ") + (err.message[0] ? err.message : "corrupt data"));
+    image = std::move(out);
 }
 
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {
@@ -400,16 +736,17 @@ std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {
 
 // ----------------------------------------------------------------------------------------- TIFF
 
-void DecodeTiff(std::span<const uint8_t> bytes, TCliImage& image) {
+void DecodeTiff(TStream& in, TCliImage& image) {
     TTiffMemory memory;
-    memory.readData = bytes.data();
-    memory.size = bytes.size();
+    memory.source = &in;
+    memory.size = in.Size();
     TTiffHandle handle;
     TiffOpen(handle, memory, "rm");
     TIFF* tif = handle.tif;
 
     uint32_t w = 0, h = 0;
     uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+    uint16_t compression = COMPRESSION_NONE;
     uint16_t* extra = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h))
         TiffFail(handle, "image size missing");
@@ -417,49 +754,39 @@ void DecodeTiff(std::span<const uint8_t> bytes, TCliImage& image) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
     TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0xFFFF;
     CheckImageSize(w, h);
+    if (spp > kTiffMaxSamples)
+        throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
 
-    if (bps == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG && (spp == 3 || spp == 4) &&
-        !TIFFIsTiled(tif)) {
-        // The common case, read exactly as stored.
-        const bool alpha = spp == 4;
-        const tmsize_t line = TIFFScanlineSize(tif);
-        if (line < tmsize_t(w) * spp) TiffFail(handle, "scanline shorter than its pixels");
-        image.Allocate(int32_t(w), int32_t(h), alpha);
-        std::vector<uint8_t> buf(static_cast<size_t>(line));
-        for (uint32_t y = 0; y < h; ++y) {
-            if (TIFFReadScanline(tif, buf.data(), y, 0) < 0) TiffFail(handle, "cannot read the pixels");
-            uint8_t* dst = image.Row(int32_t(y));
-            const uint8_t* s = buf.data();
-            for (uint32_t x = 0; x < w; ++x, s += spp) {
-                dst[3 * x] = s[2];
-                dst[3 * x + 1] = s[1];
-                dst[3 * x + 2] = s[0];
-                if (alpha) image.AlphaRow(int32_t(y))[x] = s[3];
-            }
-        }
-        return;
+    TCliImage out;
+    auto layout = std::make_unique<TTiffLayout>();
+    uint16_t direct = photometric;
+    // libjpeg turns JPEG-compressed YCbCr into RGB itself.
+    if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+        direct = PHOTOMETRIC_RGB;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    // Files stored in another corner are turned round by libtiff's RGBA reader.
+    const bool direct8or16 =
+        orientation == ORIENTATION_TOPLEFT && TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
+    if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
+    if (direct8or16) {
+        BeginImageRows(out, w, h, layout->alpha);
+        if (TIFFIsTiled(tif))
+            TiffReadTiles(handle, *layout, out);
+        else
+            TiffReadStrips(handle, *layout, out);
+    } else {
+        if (direct != photometric) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
+        BeginImageRows(out, w, h, extraCount > 0);
+        TiffReadRgbaBands(handle, extraCount > 0, out);
     }
-
-    // Everything else libtiff can turn into 8-bit RGBA (gray, palette, YCbCr, tiles, 16-bit).
-    char emsg[1024] = {0};
-    if (!TIFFRGBAImageOK(tif, emsg)) throw EImageError(std::string("TIFF: ") + emsg);
-    const bool alpha = extraCount > 0;
-    std::vector<uint32_t> raster(size_t(w) * size_t(h));
-    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
-        TiffFail(handle, "cannot read the pixels");
-    image.Allocate(int32_t(w), int32_t(h), alpha);
-    const uint32_t* p = raster.data();
-    for (uint32_t y = 0; y < h; ++y) {
-        uint8_t* dst = image.Row(int32_t(y));
-        for (uint32_t x = 0; x < w; ++x, ++p) {
-            dst[3 * x] = uint8_t(TIFFGetB(*p));
-            dst[3 * x + 1] = uint8_t(TIFFGetG(*p));
-            dst[3 * x + 2] = uint8_t(TIFFGetR(*p));
-            if (alpha) image.AlphaRow(int32_t(y))[x] = uint8_t(TIFFGetA(*p));
-        }
-    }
+    if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
+    image = std::move(out);
 }
 
 std::vector<uint8_t> EncodeTiff(const TCliImage& image) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 
 #include "engine/Stream.h"
 
@@ -43,18 +44,37 @@ const char* ImageFormatName(TImageFormat format) {
     return "unknown";
 }
 
-void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
-    switch (DetectImageFormat(bytes)) {
-    case TImageFormat::Png: return DecodePng(bytes, image);
-    case TImageFormat::Jpeg: return DecodeJpeg(bytes, image);
-    case TImageFormat::Tiff: return DecodeTiff(bytes, image);
-    case TImageFormat::Bmp: return DecodeBmp(bytes, image);
-    case TImageFormat::Ppm: return DecodePpm(bytes, image);
-    case TImageFormat::Unknown: break;
+void DecodeImage(TStream& in, TCliImage& image) {
+    uint8_t magic[kFormatMagicBytes];
+    in.Seek(0);
+    const size_t got = in.Read(magic, sizeof magic);
+    const std::span<const uint8_t> head(magic, got);
+    try {
+        switch (DetectImageFormat(head)) {
+        case TImageFormat::Png:
+            return DecodePng(in, image);
+        case TImageFormat::Jpeg:
+            return DecodeJpeg(in, image);
+        case TImageFormat::Tiff:
+            return DecodeTiff(in, image);
+        case TImageFormat::Bmp:
+            return DecodeBmp(in, image);
+        case TImageFormat::Ppm:
+            return DecodePpm(in, image);
+        case TImageFormat::Unknown:
+            break;
+        }
+    } catch (const EStreamError& e) {
+        throw EImageError(std::string("cannot read the data: ") + e.what());
     }
-    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7')
+    if (got >= 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '7')
         throw EImageError("only binary RGB PPM (P6) is supported");
     throw EImageError("not a PNG, JPEG, TIFF, BMP or PPM image");
+}
+
+void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
+    TSpanStream in(bytes);
+    DecodeImage(in, image);
 }
 
 std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format) {
@@ -70,19 +90,23 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format) {
 }
 
 void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format) {
-    std::vector<uint8_t> bytes;
     std::error_code ec;
     // A directory or a device would report a size that means nothing.
     if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
         throw EImageError("cannot read " + path + ": not a regular file");
+    std::unique_ptr<TFileStream> in;
     try {
-        bytes = ReadWholeFile(path);
+        in = std::make_unique<TFileStream>(path, TFileStream::Mode::Read);
     } catch (const std::exception&) {
         throw EImageError("cannot read " + path);
     }
-    if (format) *format = DetectImageFormat(bytes);
+    if (format) {
+        uint8_t magic[kFormatMagicBytes];
+        const size_t got = in->Read(magic, sizeof magic);
+        *format = DetectImageFormat(std::span<const uint8_t>(magic, got));
+    }
     try {
-        DecodeImage(bytes, image);
+        DecodeImage(*in, image);
     } catch (const EImageError& e) {
         throw EImageError(path + ": " + e.what());
     } catch (const std::bad_alloc&) {
@@ -93,9 +117,13 @@ void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* form
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format, bool* alphaDropped) {
     std::vector<uint8_t> bytes = EncodeImage(image, format);
     if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
-    if (!SaveFileSafely(path, [&](TStream& s) {
-            s.Write(bytes.data(), bytes.size());
-            return true;
-        }))
-        throw EImageError("cannot write " + path);
+    std::string reason;
+    if (!SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                s.Write(bytes.data(), bytes.size());
+                return true;
+            },
+            reason))
+        throw EImageError("cannot write " + path + ": " + reason);
 }

@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "engine/ApplyCorrection.h"
 #include "Commands.h"
-#include "experiences/ExperienceFile.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/CorrectionParams.h"
 #include "engine/Measurements.h"
 #include "engine/Stream.h"
+#include "experiences/ExperienceFile.h"
 
 void LoadSourceImage(const std::string& path, TSourceImage& source) {
     LoadImageFile(path, source.image);
@@ -49,25 +50,22 @@ void BuildRegions(const TSolveOptions& o, const TCliImage& image, TRefRegionList
     if (o.white) AddRegion(regions, *o.white, kRegionWhite, active, image, "--white");
     if (o.black) AddRegion(regions, *o.black, kRegionBlack, active, image, "--black");
     if (o.gray) AddRegion(regions, *o.gray, kRegionGray, active, image, "--gray");
-    for (const TRect& r : o.colors) AddRegion(regions, r, kRegionColor, active, image, "--color");
+    for (const TRect& r : o.colors)
+        AddRegion(regions, r, kRegionColor, active, image, "--color");
 }
 
 TCorrectionParams BuildParams(const TSolveOptions& o, TSourceImage& source) {
-    TCorrectionParams p;
-    p.autoCorrection = o.autoCorrection;
-    p.whiteLevel = o.whiteLevel;
-    p.blackLevel = o.blackLevel;
-    p.whiteTarget = ToChannelOrder(o.whiteTarget);
-    p.blackTarget = ToChannelOrder(o.blackTarget);
-    p.whiteColorAndBrightness = o.whiteColorAndBrightness;
-    p.blackColorAndBrightness = o.blackColorAndBrightness;
-    p.colorOnly = o.colorOnly;
-    p.activeColor = ToChannelOrder(o.activeColor.value_or(TSpaceColor{}));
-    p.image = source.image.Desc();
-    p.imageMode = kModeRGB;
-    p.imageLightPoint = source.light;
-    p.imageDarkPoint = source.dark;
-    return p;
+    TCorrectionChoices c;
+    c.autoCorrection = o.autoCorrection;
+    c.whiteLevel = o.whiteLevel;
+    c.blackLevel = o.blackLevel;
+    c.whiteTarget = o.whiteTarget;
+    c.blackTarget = o.blackTarget;
+    c.whiteColorAndBrightness = o.whiteColorAndBrightness;
+    c.blackColorAndBrightness = o.blackColorAndBrightness;
+    c.colorOnly = o.colorOnly;
+    c.activeColor = o.activeColor.value_or(TSpaceColor{});
+    return BuildCorrectionParams(c, source.image.Desc(), source.light, source.dark);
 }
 
 std::string LutJson(const TLutBlock& block) {
@@ -87,14 +85,19 @@ std::string LutJson(const TLutBlock& block) {
 void WriteTextOutput(const std::string& path, const std::string& text) {
     if (path == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw std::runtime_error("cannot write to standard output");
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            throw std::runtime_error("cannot write to standard output");
         return;
     }
-    if (!SaveFileSafely(path, [&](TStream& s) {
-            s.Write(text.data(), text.size());
-            return true;
-        }))
-        throw std::runtime_error("cannot write " + path);
+    std::string reason;
+    if (!SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                s.Write(text.data(), text.size());
+                return true;
+            },
+            reason))
+        throw std::runtime_error("cannot write " + path + ": " + reason);
 }
 
 void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path,
@@ -132,9 +135,14 @@ int RunSolve(std::span<const std::string> args) {
     if (o.outPath) WriteCorrectedImage(source.image, correction, *o.outPath);
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
     if (o.expOutPath) {
-        uint8_t status = kExpOk;
-        if (!SaveCorrectionExperience(*o.expOutPath, correction, o.title.value_or(""), o.comment.value_or(""), status))
-            throw std::runtime_error("cannot write " + *o.expOutPath + ": " + ExperienceStatusText(status));
+        // Stored here rather than through SaveCorrectionExperience, to tell the user why a save failed.
+        TCorrectionList list;
+        list.Title = o.title.value_or("");
+        list.Comment = o.comment.value_or("");
+        list.AddCopy(correction);
+        std::string reason;
+        if (!SaveFileSafely(*o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
+            throw std::runtime_error("cannot write " + *o.expOutPath + ": " + reason);
     }
     return kExitOk;
 }

@@ -2,6 +2,7 @@
 // Image files through the Windows Imaging Component: PNG, JPEG, TIFF, BMP (and whatever else WIC decodes).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,18 @@ struct TRgbaImage {
     std::vector<uint8_t> rgba;
 };
 
-// Both return false with a readable reason. COM must be initialized on the calling thread.
+// All return false with a readable reason. COM must be initialized on the calling thread.
+
+// Decodes the first frame into the memory `allocate` gives for its size: rows of width * planes bytes,
+// planes 3 (red, green, blue) or 4 (and alpha). No other copy of the whole image is made; `allocate`
+// may throw std::bad_alloc.
+using TPixelAllocator = std::function<uint8_t*(int32_t width, int32_t height)>;
+bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& allocate, std::string& error);
 bool ReadImageFile(const std::wstring& path, TRgbaImage& image, std::string& error);
-// The container follows the extension (.png, .bmp, .tif/.tiff, .jpg/.jpeg); alpha is kept where the format
-// can.
+
+// The container follows the extension (.png, .bmp, .dib, .tif/.tiff, .jpg/.jpeg).
+bool ImageFormatKnown(const std::wstring& path, std::string& error);
+// Pixels as ReadImageFile gives them, encoded in bands; alpha is kept where the format can.
+bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height,
+                    int planes, bool withAlpha, std::string& error);
 bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool withAlpha, std::string& error);

@@ -1,5 +1,5 @@
 // filterhost: a small host of Photoshop-format filter modules.
-//   filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] MODULE.8bf [IN OUT]
+//   filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN OUT]
 // Exit codes: 0 the filter succeeded, 2 it returned an error (OUT holds the unchanged image),
 // 1 the host could not do its part (arguments, module, image files).
 
@@ -12,24 +12,33 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "WicImage.h"
 #include "bridge/PluginInterface.h"
 #include "bridge/PropertyList.h"
 #include "engine/Stream.h"
-#include "WicImage.h"
 
 namespace {
 
 const char* const kUsage =
-    "usage: filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] MODULE.8bf [IN OUT]\n"
-    "  --list          print the module's property list\n"
-    "  --about         show the module's about box\n"
-    "  --rect L,T,R,B  filter only this rectangle (left, top, right, bottom; right and bottom exclusive)\n"
-    "  --alpha         hand the filter four planes (red, green, blue, alpha)\n";
+    "usage: filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN "
+    "OUT]\n"
+    "  Runs the filter MODULE.8bf on the image IN and writes the result to OUT (.png, .bmp, .tif, .jpg).\n"
+    "  --list              print the module's property list\n"
+    "  --about             show the module's about box\n"
+    "  --rect L,T,R,B      filter only this rectangle (left, top, right, bottom; right and bottom "
+    "exclusive)\n"
+    "  --alpha             hand the filter four planes (red, green, blue, alpha)\n"
+    "  --max-buffer BYTES  refuse larger buffer requests as out of memory, as a host short of memory does\n"
+    "  --help              print this text\n"
+    "Exit codes: 0 the filter succeeded, 2 it returned an error (OUT holds the unchanged image),\n"
+    "1 the host could not do its part (arguments, module, image files).\n";
 
 struct TError {
     std::string text;
@@ -58,9 +67,11 @@ std::string SystemMessage(DWORD code) {
 // Command line
 
 struct TOptions {
+    bool help = false;
     bool list = false;
     bool about = false;
     bool alpha = false;
+    size_t maxBuffer = std::numeric_limits<size_t>::max();
     std::optional<ps::TPSRect> rect;
     std::wstring module, input, output;
 };
@@ -89,7 +100,10 @@ TOptions ParseArguments(int argc, wchar_t** argv) {
     std::vector<std::wstring> positional;
     for (int i = 1; i < argc; ++i) {
         std::wstring a = argv[i];
-        if (a == L"--list")
+        if (a == L"--help" || a == L"-h" || a == L"/?") {
+            o.help = true;
+            return o;
+        } else if (a == L"--list")
             o.list = true;
         else if (a == L"--about")
             o.about = true;
@@ -100,6 +114,15 @@ TOptions ParseArguments(int argc, wchar_t** argv) {
             if (i + 1 >= argc || !ParseRect(argv[i + 1], r))
                 throw TError{"--rect needs L,T,R,B: four numbers from 0 to 32767"};
             o.rect = r;
+            ++i;
+        } else if (a == L"--max-buffer") {
+            wchar_t* end = nullptr;
+            errno = 0;
+            const unsigned long long n = i + 1 < argc ? std::wcstoull(argv[i + 1], &end, 10) : 0;
+            if (i + 1 >= argc || end == argv[i + 1] || *end || errno || n == 0 || argv[i + 1][0] == L'-')
+                throw TError{"--max-buffer needs a number of bytes above 0"};
+            o.maxBuffer =
+                n > std::numeric_limits<size_t>::max() ? std::numeric_limits<size_t>::max() : size_t(n);
             ++i;
         } else if (a.size() > 1 && a[0] == L'-' && a[1] == L'-')
             throw TError{"unknown option " + Narrow(a)};
@@ -134,16 +157,34 @@ BOOL CALLBACK FirstName(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
     return FALSE; // the first list is the one
 }
 
+// The machine a PE file is built for (0x14C x86, 0x8664 x64), or 0 when it is no PE file.
+uint16_t PeMachine(const std::wstring& path) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return 0;
+    uint8_t head[4096];
+    DWORD got = 0;
+    const bool read = ReadFile(f, head, sizeof head, &got, nullptr);
+    CloseHandle(f);
+    if (!read || got < 0x40 || head[0] != 'M' || head[1] != 'Z') return 0;
+    const uint32_t pe = uint32_t(head[0x3C]) | uint32_t(head[0x3D]) << 8 | uint32_t(head[0x3E]) << 16 |
+                        uint32_t(head[0x3F]) << 24;
+    if (pe > got - 6 || std::memcmp(head + pe, "PE\0\0", 4) != 0) return 0;
+    return uint16_t(head[pe + 4] | head[pe + 5] << 8);
+}
+
 void LoadFilterModule(const std::wstring& path, TModule& m) {
     m.handle = LoadLibraryW(path.c_str());
     if (!m.handle) {
         const DWORD error = GetLastError();
-        throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(error) +
-                     (error == ERROR_BAD_EXE_FORMAT
-                          ? "; a module for " + std::string(sizeof(void*) == 8 ? "32" : "64") +
-                                "-bit editors needs " +
-                                (sizeof(void*) == 8 ? "filterhost.exe" : "filterhost64.exe")
-                          : "")};
+        if (error != ERROR_BAD_EXE_FORMAT)
+            throw TError{"cannot load " + Narrow(path) + ": " + SystemMessage(error)};
+        // 193 also means a damaged file or no library at all; only the header tells the bitness.
+        constexpr uint16_t kOtherMachine = sizeof(void*) == 8 ? 0x14C : 0x8664;
+        if (PeMachine(path) == kOtherMachine)
+            throw TError{"cannot load " + Narrow(path) + ": it is a module for " +
+                         (sizeof(void*) == 8 ? "32-bit editors; run it with filterhost.exe"
+                                             : "64-bit editors; run it with filterhost64.exe")};
+        throw TError{"cannot load " + Narrow(path) + ": it is not a valid module (error 193)"};
     }
     LPCWSTR name = nullptr;
     EnumResourceNamesW(m.handle, L"PIPL", FirstName, reinterpret_cast<LONG_PTR>(&name));
@@ -212,8 +253,9 @@ struct TBuffer {
     ps::TPSRect rect{};
     int16_t lo = 0, hi = -1;
     int32_t rowBytes = 0;
-    std::vector<uint8_t> bytes;
-    bool Empty() const { return bytes.empty(); }
+    uint8_t* data = nullptr;     // what the filter is given
+    std::vector<uint8_t> packed; // own memory, only when some of the planes are asked for
+    bool Empty() const { return data == nullptr; }
 };
 
 bool RectEmpty(const ps::TPSRect& r) {
@@ -223,13 +265,18 @@ bool SameRect(const ps::TPSRect& a, const ps::TPSRect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
+// Two copies of the image and no more: the source, which the filter reads in place, and the
+// destination, which it writes in place. Each holds a spare row: a filter may read or write whole
+// rows of the stride it is given, and the last of them runs past the rectangle.
 struct THost {
     ps::TFilterRecord record;
     ps::TPlatformData platform{};
     int32_t width = 0, height = 0, planes = 3;
+    size_t maxBuffer = std::numeric_limits<size_t>::max();
     std::vector<uint8_t> source;      // the image as it was, interleaved planes
     std::vector<uint8_t> destination; // what the filter writes into
     TBuffer in, out;
+    size_t RowBytes() const { return size_t(width) * size_t(planes); }
 };
 THost* gHost = nullptr;
 
@@ -238,58 +285,85 @@ bool ValidRequest(const THost& h, const ps::TPSRect& r, int16_t lo, int16_t hi) 
            hi < h.planes;
 }
 
-void Fill(const THost& h, const std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo,
-          int16_t hi) {
+// Throws std::bad_alloc when the buffer cannot be had (or is above --max-buffer).
+void Deliver(THost& h, std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo,
+             int16_t hi) {
     const int32_t w = r.right - r.left, rows = r.bottom - r.top, n = hi - lo + 1;
+    if (size_t(w) * size_t(rows) * size_t(n) > h.maxBuffer) throw std::bad_alloc();
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
+    uint8_t* first = &image[(size_t(r.top) * h.width + r.left) * h.planes];
+    if (n == h.planes) {
+        // Every plane: the filter works on the image itself, in its stride.
+        b.rowBytes = int32_t(h.RowBytes());
+        b.data = first;
+        return;
+    }
     b.rowBytes = w * n;
-    b.bytes.assign(size_t(b.rowBytes) * rows, 0);
+    b.packed.assign(size_t(b.rowBytes) * rows, 0);
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x)
-            std::memcpy(&b.bytes[size_t(y) * b.rowBytes + size_t(x) * n],
-                        &image[((size_t(r.top) + y) * h.width + r.left + x) * h.planes + lo], size_t(n));
+            std::memcpy(&b.packed[size_t(y) * b.rowBytes + size_t(x) * n],
+                        first + size_t(y) * h.RowBytes() + size_t(x) * h.planes + lo, size_t(n));
+    b.data = b.packed.data();
 }
 
+// An output buffer of some planes only goes back into the destination.
 void WriteBack(THost& h, const TBuffer& b) {
+    if (b.packed.empty()) return;
     const int32_t w = b.rect.right - b.rect.left, rows = b.rect.bottom - b.rect.top, n = b.hi - b.lo + 1;
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x)
             std::memcpy(
                 &h.destination[((size_t(b.rect.top) + y) * h.width + b.rect.left + x) * h.planes + b.lo],
-                &b.bytes[size_t(y) * b.rowBytes + size_t(x) * n], size_t(n));
+                &b.packed[size_t(y) * b.rowBytes + size_t(x) * n], size_t(n));
 }
 
 void Publish(THost& h) {
-    h.record.inData = h.in.Empty() ? nullptr : h.in.bytes.data();
+    h.record.inData = h.in.data;
     h.record.inRowBytes = h.in.rowBytes;
-    h.record.outData = h.out.Empty() ? nullptr : h.out.bytes.data();
+    h.record.outData = h.out.data;
     h.record.outRowBytes = h.out.rowBytes;
     h.record.maskData = nullptr; // no mask in this host
     h.record.maskRowBytes = 0;
 }
 
-int16_t PS_CDECL AdvanceState() {
-    THost& h = *gHost;
+int16_t Advance(THost& h) {
     ps::TFilterRecord& r = h.record;
-    if (!h.out.Empty()) WriteBack(h, h.out);
+    WriteBack(h, h.out);
     h.in = {};
     h.out = {};
     int16_t result = ps::noErr;
     if (!RectEmpty(r.inRect)) {
         if (ValidRequest(h, r.inRect, r.inLoPlane, r.inHiPlane))
-            Fill(h, h.source, h.in, r.inRect, r.inLoPlane, r.inHiPlane);
+            Deliver(h, h.source, h.in, r.inRect, r.inLoPlane, r.inHiPlane);
         else
             result = ps::paramErr;
     }
     if (!RectEmpty(r.outRect) && result == ps::noErr) {
         if (ValidRequest(h, r.outRect, r.outLoPlane, r.outHiPlane))
-            Fill(h, h.destination, h.out, r.outRect, r.outLoPlane, r.outHiPlane);
+            Deliver(h, h.destination, h.out, r.outRect, r.outLoPlane, r.outHiPlane);
         else
             result = ps::paramErr;
     }
     if (result != ps::noErr) h.in = {}, h.out = {};
+    Publish(h);
+    return result;
+}
+
+// Called from inside the module: nothing may be thrown back through it.
+int16_t PS_CDECL AdvanceState() {
+    THost& h = *gHost;
+    int16_t result = ps::paramErr;
+    try {
+        return Advance(h);
+    } catch (const std::bad_alloc&) {
+        result = ps::memFullErr;
+    } catch (...) {
+    }
+    h.in = {};
+    h.out = {};
     Publish(h);
     return result;
 }
@@ -346,7 +420,41 @@ int16_t RunFilter(const TModule& m, THost& h) {
     return result;
 }
 
+// A folder that does not exist, a read-only file or folder, a format that cannot be written: said
+// before the filter runs, so that no correction is made only to be thrown away.
+void CheckOutput(const std::wstring& path) {
+    const std::string name = Narrow(path);
+    std::string error;
+    if (!ImageFormatKnown(path, error)) throw TError{"cannot write " + name + ": " + error};
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw TError{"cannot write " + name + ": it is a folder"};
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw TError{"cannot write " + name + ": the folder " + Narrow(folder) + " does not exist"};
+    // Read-only is refused as Windows refuses it (even where the file system would let us write).
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        throw TError{"cannot write " + name + ": it is a read-only file"};
+    // Opened for writing as the encoder will open it, changing nothing: an existing file is left as
+    // it is, a new name is gone again on closing.
+    HANDLE f = attributes != INVALID_FILE_ATTRIBUTES
+                   ? CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr)
+                   : CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        throw TError{"cannot write " + name + ": " +
+                     (code == ERROR_ACCESS_DENIED ? std::string("access denied (a read-only file or folder)")
+                                                  : SystemMessage(code))};
+    }
+    CloseHandle(f);
+}
+
 int Run(const TOptions& o) {
+    if (!o.output.empty()) CheckOutput(o.output);
     TModule module;
     LoadFilterModule(o.module, module);
     if (o.list) {
@@ -369,22 +477,28 @@ int Run(const TOptions& o) {
             throw TError{"the filter does not take RGB images"};
     }
 
-    TRgbaImage image;
-    std::string error;
-    if (!ReadImageFile(o.input, image, error)) throw TError{"cannot read " + Narrow(o.input) + ": " + error};
-    if (image.width > 32767 || image.height > 32767)
-        throw TError{"the image is larger than 32767 pixels a side"};
-
     auto host = std::make_unique<THost>();
     THost& h = *host;
-    gHost = &h;
-    h.width = image.width;
-    h.height = image.height;
     h.planes = o.alpha ? 4 : 3;
-    h.source.resize(size_t(h.width) * h.height * h.planes);
-    for (size_t i = 0, n = size_t(h.width) * h.height; i < n; ++i)
-        std::memcpy(&h.source[i * h.planes], &image.rgba[i * 4], size_t(h.planes));
-    h.destination = h.source;
+    h.maxBuffer = o.maxBuffer;
+    std::string error;
+    // Decoded straight into the source.
+    auto allocate = [&h](int32_t w, int32_t rows) {
+        if (w > 32767 || rows > 32767) throw TError{"the image is larger than 32767 pixels a side"};
+        h.width = w;
+        h.height = rows;
+        h.source.resize((size_t(rows) + 1) * h.RowBytes());
+        return h.source.data();
+    };
+    try {
+        if (!ReadImageFile(o.input, h.planes, allocate, error))
+            throw TError{"cannot read " + Narrow(o.input) + ": " + error};
+        h.destination = h.source;
+    } catch (const std::bad_alloc&) {
+        throw TError{"not enough memory for a " + std::to_string(h.width) + "x" + std::to_string(h.height) +
+                     " image with " + std::to_string(h.planes) + " planes"};
+    }
+    gHost = &h;
 
     ps::TPSRect whole{0, 0, int16_t(h.height), int16_t(h.width)};
     ps::TPSRect rect = o.rect.value_or(whole);
@@ -417,12 +531,9 @@ int Run(const TOptions& o) {
     const int16_t result = RunFilter(module, h);
     std::printf("result: %d\n", result);
 
-    TRgbaImage written = image;
-    for (size_t i = 0, n = size_t(h.width) * h.height; i < n; ++i)
-        std::memcpy(&written.rgba[i * 4], &h.destination[i * h.planes], size_t(h.planes));
-    if (!WriteImageFile(o.output, written, o.alpha, error))
-        throw TError{"cannot write " + Narrow(o.output) + ": " + error};
     gHost = nullptr;
+    if (!WriteImageFile(o.output, h.destination.data(), h.width, h.height, h.planes, o.alpha, error))
+        throw TError{"cannot write " + Narrow(o.output) + ": " + error};
     return result == ps::noErr ? 0 : 2;
 }
 
@@ -439,7 +550,12 @@ int main() {
     bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     try {
         TOptions options = ParseArguments(argc, argv);
-        code = Run(options);
+        if (options.help) {
+            std::fputs(kUsage, stdout);
+            code = 0;
+        } else {
+            code = Run(options);
+        }
     } catch (const TError& e) {
         std::fprintf(stderr, "filterhost: %s\n", e.text.c_str());
         if (argc < 2 || e.text.find("expected") == 0 || e.text.find("no module") == 0)

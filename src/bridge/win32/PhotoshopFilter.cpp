@@ -272,6 +272,10 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
 
     process.Close();
 
+    // The workspace ends with this code when it could not open the image; it shows nothing itself,
+    // so without a word here the run would look like a cancel.
+    if (haveExitCode && exitCode == kWorkspaceFailedExitCode) ShowFilterError(record, kWorkspaceFailedText);
+
     // Without an exit code the run counts as cancelled.
     if (haveExitCode && exitCode == 0) {
         uint8_t* output = nullptr;

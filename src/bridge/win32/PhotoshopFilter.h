@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "exchange/ExchangeFile.h"
 #include "bridge/PluginInterface.h"
+#include "exchange/ExchangeFile.h"
 
 // Maps the interface's selectors onto virtual operations with neutral defaults.
 class TPhotoshopFilter {
@@ -57,6 +57,13 @@ class TExternalPhotoshopFilter : public TPhotoshopFilter {
     std::wstring WorkingFolder;
     std::wstring ProgramPath;
 };
+
+// The workspace's exit code when start-up or its window failed (the platform's out-of-memory code),
+// and what the module then tells the user.
+constexpr DWORD kWorkspaceFailedExitCode = 0x8007000E;
+constexpr const char* kWorkspaceFailedText =
+    "The workspace could not open the image: it may be too large, or there is not enough memory. "
+    "The image is left unchanged.";
 
 // "Error" box owned by the host window.
 void ShowFilterError(const ps::TFilterRecord* record, const std::string& text);

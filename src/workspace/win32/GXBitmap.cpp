@@ -19,22 +19,16 @@ BITMAPINFOHEADER Header(int32_t width, int32_t rows) {
 
 bool ValidBitmap(const TLBitmapHandle* b) {
     return b && b->Data && b->Width > 0 && b->Height > 0 && b->BitsPerPixel == 24 &&
-           b->BytesPerLine == BitmapStride(b->Width);
+           b->BytesPerLine == StrideFor(b->Width);
 }
 
 } // namespace
 
-int32_t BitmapStride(int32_t width) {
-    if (width <= 0) return 0;
-    const int64_t stride = (int64_t{width} * 24 + 31) / 32 * 4;
-    return stride > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int32_t>(stride);
-}
-
 int L_CreateBitmap(TLBitmapHandle* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel, uint8_t* data,
                    size_t size) {
     if (!bitmap || !data || width <= 0 || height <= 0 || bitsPerPixel != 24) return kLErrorInvalidParameter;
-    const int32_t stride = BitmapStride(width);
-    if (stride == 0 || static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > size)
+    const int32_t stride = StrideFor(width);
+    if (stride <= 0 || static_cast<uint64_t>(stride) * static_cast<uint64_t>(height) > size)
         return kLErrorInvalidParameter;
     bitmap->Width = width;
     bitmap->Height = height;
@@ -91,10 +85,10 @@ bool TGXLTBitmap::Paint(HDC dc, const RECT& src, const RECT& dst) {
 bool TGXLTBitmap::Create(int32_t width, int32_t height, uint32_t format) {
     Destroy();
     if (format != kFormatBGR24 || width <= 0 || height <= 0) return false;
-    const int32_t stride = BitmapStride(width);
+    const int32_t stride = StrideFor(width);
     const uint64_t size = static_cast<uint64_t>(stride) * static_cast<uint64_t>(height);
     // Row offsets are computed in ptrdiff_t by the engine.
-    if (stride == 0 || size > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) return false;
+    if (stride <= 0 || size > static_cast<uint64_t>(std::numeric_limits<ptrdiff_t>::max())) return false;
     std::unique_ptr<uint8_t[]> memory(new (std::nothrow) uint8_t[static_cast<size_t>(size)]());
     if (!memory) return false;
     TLBitmapHandle handle;

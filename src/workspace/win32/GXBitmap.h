@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/Image.h"
 #include "engine/ImageDesc.h"
 
 // Results of the imaging calls: 1 is success, anything else a failure.
@@ -28,9 +29,6 @@ struct TLBitmapHandle {
     size_t Size = 0;
     bool Allocated = false;
 };
-
-// Stride of a 24-bit row: padded to a multiple of 4 bytes. 0 for a width that cannot be held.
-int32_t BitmapStride(int32_t width);
 
 // Makes `bitmap` describe `data` (at least stride x height bytes). Only 24 bits per pixel.
 int L_CreateBitmap(TLBitmapHandle* bitmap, int32_t width, int32_t height, int32_t bitsPerPixel, uint8_t* data,

@@ -27,16 +27,17 @@ struct TColorExeTest : testing::Test {
         folder.WriteBytes("image.tmp", ExchangeBytes(64, 48));
         folder.WriteBytes("magic.tmp", ExchangeBytes(8, 8, 3, "PSPQ"));
         folder.WriteBytes("cmyk.tmp", ExchangeBytes(8, 8, 4));
-        // 16000 x 16000 pixels (768 MB of rows, the file sparse): more than the program can hold twice.
+        // 32000 x 32000 pixels (3 GB of rows, the file sparse): more than the 4 GB of a
+        // large-address-aware 32-bit program can hold twice.
         auto huge = ExchangeBytes(1, 1);
         huge.resize(36);
         for (int field : {4, 5})
             for (int i = 0; i < 4; ++i)
-                huge[4 + 4 * field + i] = static_cast<uint8_t>(16000u >> (8 * i));
+                huge[4 + 4 * field + i] = static_cast<uint8_t>(32000u >> (8 * i));
         for (int i = 0; i < 4; ++i)
-            huge[4 + 4 * 6 + i] = static_cast<uint8_t>(48000u >> (8 * i));
+            huge[4 + 4 * 6 + i] = static_cast<uint8_t>(96000u >> (8 * i));
         folder.WriteBytes("huge.tmp", huge);
-        std::filesystem::resize_file(folder.File("huge.tmp"), 36 + 48000ull * 16000ull);
+        std::filesystem::resize_file(folder.File("huge.tmp"), 36 + 96000ull * 32000ull);
         registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
     }
 
@@ -103,6 +104,8 @@ TEST_F(TColorExeTest, NoImageEndsWithTheOutOfMemoryCodeAndNoWindow) {
         EXPECT_EQ(Wait(c), 0x8007000Eu);
     }
     EXPECT_EQ(boxes.Count(), 0u);
+    // Reading creates nothing where the path leads nowhere.
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing.tmp")));
 }
 
 TEST_F(TColorExeTest, ClosingAndCancelEndWithOne) {

@@ -1,0 +1,43 @@
+// colorcli's image reading over arbitrary bytes, through the same dispatch on the first bytes
+// that reading a file uses: PNG, JPEG, TIFF, BMP and PPM. A refused file leaves the image alone;
+// an accepted one is complete and survives our PNG writer and reader unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "ImageIO.h"
+
+namespace {
+
+void Require(bool ok) {
+    if (!ok) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An exact-size copy, so a read one byte past the data is caught.
+    const std::vector<uint8_t> bytes(data, data + size);
+    TCliImage image;
+    try {
+        DecodeImage(bytes, image);
+    } catch (const EImageError&) {
+        Require(image.width == 0 && image.pixels.empty());
+        return 0;
+    }
+    Require(image.width > 0 && image.height > 0 && image.stride == StrideFor(image.width));
+    Require(image.pixels.size() == size_t(image.stride) * size_t(image.height));
+    Require(image.hasAlpha ? image.alpha.size() == size_t(image.width) * size_t(image.height)
+                           : image.alpha.empty());
+    // Large pictures from small inputs are legitimate; the round trip is kept to small ones.
+    if (uint64_t(image.width) * uint64_t(image.height) > (uint64_t(1) << 20)) return 0;
+    TCliImage again;
+    DecodeImage(EncodePng(image), again);
+    Require(again.width == image.width && again.height == image.height && again.hasAlpha == image.hasAlpha &&
+            again.alpha == image.alpha);
+    for (int32_t y = 0; y < image.height; ++y)
+        Require(std::memcmp(image.Row(y), again.Row(y), size_t(image.width) * 3) == 0);
+    return 0;
+}

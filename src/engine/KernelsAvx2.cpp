@@ -1,0 +1,220 @@
+// AVX2 kernels of the measurements: 32 pixels at a time, each 128-bit lane deinterleaving its own 16.
+// Compiled with -mavx2; see Kernels.h for what this file may include.
+#include "engine/Kernels.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <immintrin.h>
+
+namespace {
+
+// Bytes q[0..15] in the low lane and q[48..63] in the high lane.
+inline __m256i Load2x16(const uint8_t* q) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 48)), 1);
+}
+
+struct TMasks {
+    __m256i m[3][3];
+};
+
+inline TMasks LoadMasks() {
+    TMasks r;
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 3; ++v)
+            r.m[k][v] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kDeinterleaveMasks.m[k][v])));
+    return r;
+}
+
+struct TVec3 {
+    __m256i c[3];
+};
+
+inline TVec3 Load32Pixels(const uint8_t* p, const TMasks& m) {
+    const __m256i a = Load2x16(p), b = Load2x16(p + 16), c = Load2x16(p + 32);
+    TVec3 r;
+    for (int k = 0; k < 3; ++k)
+        r.c[k] = _mm256_or_si256(
+            _mm256_or_si256(_mm256_shuffle_epi8(a, m.m[k][0]), _mm256_shuffle_epi8(b, m.m[k][1])),
+            _mm256_shuffle_epi8(c, m.m[k][2]));
+    return r;
+}
+
+inline unsigned OrderIndex(unsigned a, unsigned b, unsigned c) {
+    return unsigned(a >= b) | (unsigned(a >= c) << 1) | (unsigned(b >= c) << 2);
+}
+
+inline int16_t Sat16(int32_t v) {
+    return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+}
+
+// The SSSE3 test of KernelsSsse3.cpp on 32 pixels.
+void AutoRow3(const uint8_t* p, int32_t width, uint64_t seq, TAutoScan& s) {
+    const TMasks m = LoadMasks();
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const __m256i low15 = _mm256_set1_epi16(0x7FFF);
+    const __m256i clipW = s.unclippedWhite ? ones : zero;
+    const __m256i clipB = s.unclippedBlack ? ones : zero;
+    __m256i tl = _mm256_set1_epi16(Sat16(s.lightThreshold));
+    __m256i td = _mm256_set1_epi16(Sat16(s.darkThreshold));
+    int32_t x = 0;
+    for (; x + 32 <= width; x += 32, p += 96, seq += 32) {
+        const TVec3 v = Load32Pixels(p, m);
+        const __m256i mx = _mm256_max_epu8(v.c[0], _mm256_max_epu8(v.c[1], v.c[2]));
+        const __m256i mn = _mm256_min_epu8(v.c[0], _mm256_min_epu8(v.c[1], v.c[2]));
+        const __m256i cw = _mm256_and_si256(_mm256_cmpeq_epi8(mx, ones), clipW);
+        const __m256i cb = _mm256_and_si256(_mm256_cmpeq_epi8(mn, zero), clipB);
+        const __m256i sLo = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_unpacklo_epi8(v.c[0], zero), _mm256_unpacklo_epi8(v.c[1], zero)),
+            _mm256_unpacklo_epi8(v.c[2], zero));
+        const __m256i sHi = _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_unpackhi_epi8(v.c[0], zero), _mm256_unpackhi_epi8(v.c[1], zero)),
+            _mm256_unpackhi_epi8(v.c[2], zero));
+        const __m256i lLo = _mm256_cmpgt_epi16(_mm256_or_si256(sLo, _mm256_unpacklo_epi8(cw, cw)), tl);
+        const __m256i lHi = _mm256_cmpgt_epi16(_mm256_or_si256(sHi, _mm256_unpackhi_epi8(cw, cw)), tl);
+        const __m256i dLo = _mm256_cmpgt_epi16(
+            td, _mm256_or_si256(sLo, _mm256_and_si256(_mm256_unpacklo_epi8(cb, cb), low15)));
+        const __m256i dHi = _mm256_cmpgt_epi16(
+            td, _mm256_or_si256(sHi, _mm256_and_si256(_mm256_unpackhi_epi8(cb, cb), low15)));
+        // packs works per lane, which puts the pixels back in order: 0-7, 8-15 | 16-23, 24-31.
+        unsigned hits = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_or_si256(lLo, dLo), _mm256_or_si256(lHi, dHi))));
+        if (!hits) continue;
+        while (hits) {
+            const int i = __builtin_ctz(hits);
+            hits &= hits - 1;
+            s.offer(s, p + 3 * i, seq + static_cast<unsigned>(i));
+        }
+        tl = _mm256_set1_epi16(Sat16(s.lightThreshold));
+        td = _mm256_set1_epi16(Sat16(s.darkThreshold));
+    }
+    for (; x < width; ++x, p += 3, ++seq) {
+        const int sum = p[0] + p[1] + p[2];
+        if (sum > s.lightThreshold || sum < s.darkThreshold) s.offer(s, p, seq);
+    }
+}
+
+void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
+    const TMasks m = LoadMasks();
+    const __m256i one = _mm256_set1_epi8(1), two = _mm256_set1_epi8(2), four = _mm256_set1_epi8(4);
+    const __m256i zero = _mm256_setzero_si256();
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
+        int32_t x = a.x0;
+        while (x + 32 <= a.x1) {
+            __m256i acc[8];
+            for (auto& v : acc)
+                v = zero;
+            for (int k = 0; k < 255 && x + 32 <= a.x1; ++k, x += 32, p += 96) {
+                const TVec3 v = Load32Pixels(p, m);
+                const __m256i ab = _mm256_cmpeq_epi8(_mm256_max_epu8(v.c[0], v.c[1]), v.c[0]);
+                const __m256i ac = _mm256_cmpeq_epi8(_mm256_max_epu8(v.c[0], v.c[2]), v.c[0]);
+                const __m256i bc = _mm256_cmpeq_epi8(_mm256_max_epu8(v.c[1], v.c[2]), v.c[1]);
+                const __m256i idx =
+                    _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(ab, one), _mm256_and_si256(ac, two)),
+                                    _mm256_and_si256(bc, four));
+                for (int i = 0; i < 8; ++i)
+                    acc[i] = _mm256_sub_epi8(acc[i],
+                                             _mm256_cmpeq_epi8(idx, _mm256_set1_epi8(static_cast<char>(i))));
+            }
+            for (int i = 0; i < 8; ++i) {
+                const __m256i s = _mm256_sad_epu8(acc[i], zero);
+                const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+                idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(t)) +
+                               static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(t, t)));
+            }
+        }
+        for (; x < a.x1; ++x, p += 3)
+            ++idxCount[OrderIndex(p[0], p[1], p[2])];
+    }
+}
+
+// The tails test of KernelsSsse3.cpp on 32 bytes: a vector at byte offset o of a row holds channel
+// (o + i) mod 3 in byte i, and 32 = 2 mod 3, so the three vectors of 96 bytes start at 0, 2 and 1.
+struct TTailBounds {
+    uint8_t darkBelow[34], lightAbove[34];
+};
+
+void LoadBounds(const TTailScan& s, TTailBounds& b) {
+    for (int j = 0; j < 34; ++j) {
+        b.darkBelow[j] = static_cast<uint8_t>(s.darkBelow[j % 3]);
+        b.lightAbove[j] = static_cast<uint8_t>(s.lightAbove[j % 3]);
+    }
+}
+
+struct TTailVectors {
+    __m256i darkBelow, lightAbove;
+};
+
+inline TTailVectors Phase(const TTailBounds& b, int r) {
+    return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.darkBelow + r)),
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.lightAbove + r))};
+}
+
+inline __m256i Outside(__m256i v, const TTailVectors& t) {
+    return _mm256_or_si256(_mm256_subs_epu8(t.darkBelow, v), _mm256_subs_epu8(v, t.lightAbove));
+}
+
+inline unsigned Marked(__m256i outside) {
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(outside, _mm256_setzero_si256())));
+}
+
+inline void Take(TTailScan& s, const uint8_t* p, unsigned bits, int r) {
+    while (bits) {
+        const int i = __builtin_ctz(bits);
+        bits &= bits - 1;
+        s.count(s, (r + i) % 3, p[i]);
+    }
+}
+
+void Tails3(const TPixelArea& a, TTailScan& s) {
+    TTailBounds b;
+    LoadBounds(s, b);
+    TTailVectors t0 = Phase(b, 0), t2 = Phase(b, 2), t1 = Phase(b, 1);
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(a.x1 - a.x0) * 3;
+    for (int32_t y = a.y0; y < a.y1; ++y) {
+        const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
+        ptrdiff_t o = 0;
+        for (; o + 96 <= rowBytes; o += 96) {
+            const __m256i* q = reinterpret_cast<const __m256i*>(p + o);
+            const __m256i h0 = Outside(_mm256_loadu_si256(q), t0);
+            const __m256i h1 = Outside(_mm256_loadu_si256(q + 1), t2);
+            const __m256i h2 = Outside(_mm256_loadu_si256(q + 2), t1);
+            const __m256i any = _mm256_or_si256(_mm256_or_si256(h0, h1), h2);
+            if (_mm256_testz_si256(any, any)) continue;
+            Take(s, p + o, Marked(h0), 0);
+            Take(s, p + o + 32, Marked(h1), 2);
+            Take(s, p + o + 64, Marked(h2), 1);
+            LoadBounds(s, b);
+            t0 = Phase(b, 0);
+            t2 = Phase(b, 2);
+            t1 = Phase(b, 1);
+        }
+        bool moved = false;
+        for (int c = 0; o < rowBytes; ++o, c = c == 2 ? 0 : c + 1)
+            if (p[o] < s.darkBelow[c] || p[o] > s.lightAbove[c]) {
+                s.count(s, c, p[o]);
+                moved = true;
+            }
+        if (moved) {
+            LoadBounds(s, b);
+            t0 = Phase(b, 0);
+            t2 = Phase(b, 2);
+            t1 = Phase(b, 1);
+        }
+    }
+}
+
+} // namespace
+
+void FillAvx2Kernels(TEngineKernels& k) {
+    k.autoRow3 = AutoRow3;
+    k.countClasses3 = CountClasses3;
+    k.tails3 = Tails3;
+}
+
+#else
+void FillAvx2Kernels(TEngineKernels&) {}
+#endif
