@@ -98,7 +98,7 @@ struct TMainJob : testing::Test {
 TEST_F(TMainJob, OkHandsTheCorrectedImageToTheHost) {
     const std::wstring out = images + L"\\corrected.bmp";
     THost host = StartHost(out);
-    HWND form = FindWorkspace();
+    HWND form = WaitForWorkspace();
     ASSERT_NE(form, nullptr) << "no workspace window";
     ASSERT_TRUE(CorrectAndStart(form));
     EXPECT_EQ(TextOf(FindNamed(form, "lbSecondImage")), "Processed image (step 1)");
@@ -121,7 +121,7 @@ TEST_F(TMainJob, CancelAndClosingLeaveTheHostImageAlone) {
         const std::wstring out = images + (cancel ? L"\\cancelled.bmp" : L"\\closed.bmp");
         TBoxAnswerer boxes(IDYES); // "The processed image will be lost..." answered Yes
         THost host = StartHost(out);
-        HWND form = FindWorkspace();
+        HWND form = WaitForWorkspace();
         ASSERT_NE(form, nullptr) << "no workspace window";
         ASSERT_TRUE(CorrectAndStart(form));
         if (cancel)

@@ -147,13 +147,6 @@ BOOL CALLBACK VisitForm(HWND hwnd, LPARAM lp) {
     }
     return TRUE;
 }
-bool WaitFor(const std::function<bool()>& done, DWORD ms) {
-    for (DWORD waited = 0; waited < ms; waited += 20) {
-        if (done()) return true;
-        Sleep(20);
-    }
-    return done();
-}
 HWND FindWorkspace() {
     HWND form = nullptr;
     WaitFor(
@@ -169,18 +162,7 @@ HWND FindWorkspace() {
     return form;
 }
 
-void Drag(HWND box, const TDrag& d) {
-    MouseInClient(box, d.x0, d.y0);
-    Sleep(60);
-    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
-    Sleep(60);
-    MouseInClient(box, (d.x0 + d.x1) / 2, (d.y0 + d.y1) / 2);
-    Sleep(60);
-    MouseInClient(box, d.x1, d.y1);
-    Sleep(60);
-    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
-    Sleep(150);
-}
+void Drag(HWND box, const TDrag& d) { DragInClient(box, d.x0, d.y0, d.x1, d.y1); }
 
 // The main job in the workspace: two regions, the levels, Start, OK. Empty once OK was pressed,
 // else the step that failed.

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "DesktopDriver.h"
+#include "platform/win32/DesktopDriver.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!ParseRect(text[i], regions[i])) return Fail("a region is not L,T,R,B with L < R and T < B");
     }
     // The first start of Wine in a prefix takes a while.
-    HWND form = FindWorkspace(120000);
+    HWND form = WaitForWorkspace(120000);
     if (!form) return Fail("no workspace window");
     DWORD pid = 0;
     GetWindowThreadProcessId(form, &pid);

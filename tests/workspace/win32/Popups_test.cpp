@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "DesktopDriver.h"
+#include "platform/win32/DesktopDriver.h"
 #include "WorkspaceFixtures.h"
 #include "platform/Registry.h"
 #include "platform/win32/Win32Registry.h"
@@ -55,7 +55,7 @@ struct TPopupsTest : testing::Test {
 
 TEST_F(TPopupsTest, FirstRunQuestionOverTheWindowShowsItsText) {
     ASSERT_TRUE(Start());
-    HWND form = FindWorkspace(30000, child.dwProcessId);
+    HWND form = WaitForWorkspace(30000, child.dwProcessId);
     ASSERT_NE(form, nullptr) << "no workspace window";
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = FindMessageBox(child.dwProcessId)) != nullptr; }))

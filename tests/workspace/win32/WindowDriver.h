@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "DesktopDriver.h"
+#include "platform/win32/DesktopDriver.h"
 
 // Answers every message box captioned "Chromira Plugin" (of any process) with a button, and
 // remembers the texts it saw.

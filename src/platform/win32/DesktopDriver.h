@@ -1,7 +1,7 @@
 #pragma once
 // Working the workspace's windows from another process as a user does: components found through
 // their "Name" property, message boxes by caption, real mouse input, and pixels read back from the
-// screen. Shared by the end-to-end tests and the demo driver.
+// screen. Shared by the window and end-to-end tests and the demo driver (tools/demodriver).
 
 #include <windows.h>
 
@@ -89,7 +89,7 @@ inline void Settle(HWND hwnd) {
 }
 
 // The workspace window once it is up with its left pane.
-inline HWND FindWorkspace(DWORD ms = 30000, DWORD pid = 0) {
+inline HWND WaitForWorkspace(DWORD ms = 30000, DWORD pid = 0) {
     HWND form = nullptr;
     if (!WaitFor(
             [&] {
