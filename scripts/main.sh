@@ -97,7 +97,8 @@ install_workspace() {
   plugins='C:\EditorPlugins'
   # A language chosen in the workspace stays; a new user gets English.
   language=English.ini
-  chosen=$(wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName 2>/dev/null |
+  # (reg fails when nothing is stored yet: a new user.)
+  chosen=$({ wine reg query 'HKCU\SOFTWARE\Chromira Plugin' /v LanguageFileName 2>/dev/null || true; } |
     sed -n 's/.*REG_SZ[[:space:]]*//p' | tr -d '\r')
   [[ -n $chosen ]] && language=$chosen
   wine "$win/Tintgate-Setup.exe" /S "/LANGUAGE=$language" "/PLUGINDIR=$plugins"
