@@ -179,13 +179,13 @@ std::vector<uint8_t> Encode(const TCliImage& image, REFGUID container, const cha
     return out;
 }
 
-// The imaging component decodes from memory: the rest of the file, up to a bound that keeps a
-// huge file from being read whole before the decoder has looked at it.
+// The imaging component decodes from memory: the whole file, up to a bound that keeps a huge
+// file from being read whole before the decoder has looked at it.
 void DecodeStream(TStream& in, TCliImage& image, const char* format) {
     constexpr uint64_t kMaxEncodedBytes = uint64_t(1) << 30;
-    const uint64_t left = in.Size() - std::min(in.Size(), in.Position());
-    if (left > kMaxEncodedBytes) throw EImageError(std::string(format) + " file larger than 1 GB");
-    const std::vector<uint8_t> bytes = in.ReadBytes(left);
+    if (in.Size() > kMaxEncodedBytes) throw EImageError(std::string(format) + " file larger than 1 GB");
+    in.Seek(0);
+    const std::vector<uint8_t> bytes = in.ReadBytes(in.Size());
     Decode(bytes, image, format);
 }
 
