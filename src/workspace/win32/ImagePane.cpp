@@ -489,10 +489,11 @@ void TImagePane::Execute(const TMouseActions& a) {
 LRESULT TImagePane::PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc) Paint(dc, TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
-        EndPaint(hwnd, &ps);
+        {
+            TPaintDC paint(hwnd);
+            const RECT& r = paint.Dirty();
+            if (paint.Get()) Paint(paint.Get(), TRect{r.left, r.top, r.right, r.bottom});
+        }
         AfterPaint();
         return 0;
     }
