@@ -8,7 +8,8 @@ target_compile_definitions(mainform_tests PRIVATE TINTGATE_LANGUAGE_SOURCE_DIR="
 if(WIN32 AND TARGET Color)
   tintgate_test(mainform_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm_test.cpp
                 ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorExe_test.cpp
-                ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormWorkflow_test.cpp ${TINTGATE_COLOR_RC})
+                ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormWorkflow_test.cpp
+                ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainFormControls_test.cpp ${TINTGATE_COLOR_RC})
   target_include_directories(mainform_window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(mainform_window_tests PRIVATE workspace_mainform_win32)
   target_compile_definitions(mainform_window_tests PRIVATE
