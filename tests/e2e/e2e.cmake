@@ -7,7 +7,7 @@ if(WIN32)
     tintgate_test(mainjob_tests ${e2e_dir}/MainJob_test.cpp ${CMAKE_SOURCE_DIR}/tests/bridge/TestSupport.cpp)
     target_include_directories(mainjob_tests PRIVATE ${e2e_dir} ${CMAKE_SOURCE_DIR}/tests/bridge
                                ${CMAKE_SOURCE_DIR}/tests/workspace/win32 ${CMAKE_BINARY_DIR}/tests/bridge)
-    target_link_libraries(mainjob_tests PRIVATE bridge workspace_workflow workspace_core platform wicimage
+    target_link_libraries(mainjob_tests PRIVATE bridge workspace_startup workspace_workflow workspace_core platform wicimage
                           version advapi32 user32 shell32)
     target_compile_definitions(mainjob_tests PRIVATE TINTGATE_COLOR_EXE="$<TARGET_FILE:Color>"
                                TINTGATE_LANGUAGE_DIR="${TINTGATE_LANGUAGE_DIR}")

@@ -18,3 +18,9 @@ if(WIN32 AND TARGET Color)
   # The tests move the real mouse pointer.
   set_tests_properties(mainform_window_tests PROPERTIES RESOURCE_LOCK tintgate_desktop)
 endif()
+
+# The window toolkit on a small form of its own.
+if(WIN32)
+  tintgate_test(toolkit_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/win32/Toolkit_test.cpp)
+  target_link_libraries(toolkit_window_tests PRIVATE workspace_toolkit_win32)
+endif()
