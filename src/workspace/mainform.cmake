@@ -1,6 +1,7 @@
 # The main window: start-up, layout and enabling rules everywhere; the window and Color.exe on Windows.
 add_library(workspace_startup STATIC ${CMAKE_CURRENT_SOURCE_DIR}/Startup.cpp ${CMAKE_CURRENT_SOURCE_DIR}/Layout.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/FormTable.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MainFormTable.cpp)
+            ${CMAKE_CURRENT_SOURCE_DIR}/FormTable.cpp ${CMAKE_CURRENT_SOURCE_DIR}/MainFormTable.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/LanguageForm.cpp)
 target_include_directories(workspace_startup PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(workspace_startup PUBLIC workspace_core workspace_workflow localization experiences exchange collections engine
                       PRIVATE tintgate_warnings)
@@ -13,7 +14,8 @@ if(WIN32)
   target_link_libraries(workspace_toolkit_win32 PUBLIC workspace_startup localization comctl32 gdi32 user32
                         PRIVATE tintgate_warnings)
 
-  set(mainform_win32_sources ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm.cpp)
+  set(mainform_win32_sources ${CMAKE_CURRENT_SOURCE_DIR}/win32/MainForm.cpp
+                             ${CMAKE_CURRENT_SOURCE_DIR}/win32/LanguageForm.cpp)
   set(mainform_main_source ${CMAKE_CURRENT_SOURCE_DIR}/win32/ColorMain.cpp)
 
   add_library(workspace_mainform_win32 STATIC ${mainform_win32_sources})

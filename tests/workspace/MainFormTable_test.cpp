@@ -179,7 +179,6 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
         I::btApplyExperience, I::btSaveExperience,   I::btEditExperience, // experiences
         I::mnCancel,          I::mnExample1,         I::mnExample2,
         I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
-        I::mnLanguage,
     };
     EXPECT_EQ(got, expected);
 }

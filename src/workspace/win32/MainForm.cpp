@@ -9,6 +9,7 @@
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/PaneModel.h"
+#include "workspace/win32/LanguageForm.h"
 #include "workspace/win32/toolkit/Drawing.h"
 
 namespace {
@@ -198,14 +199,8 @@ void TMainForm::TakeProgramFolder(const TMainFormOptions& options) {
 
 // A fixed dialog frame over the host's window, never below the minimum size.
 void TMainForm::CreateWindowOverHost() {
-    NONCLIENTMETRICSA metrics{};
-    metrics.cbSize = sizeof metrics;
-    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-    font_.Reset(CreateFontIndirectA(&metrics.lfMessageFont));
-    LOGFONTA bold = metrics.lfMessageFont;
-    bold.lfWeight = FW_BOLD;
-    bold.lfHeight = bold.lfHeight < 0 ? bold.lfHeight - 3 : bold.lfHeight + 3;
-    boldFont_.Reset(CreateFontIndirectA(&bold));
+    font_ = MakeMessageFont();
+    boldFont_ = MakeMessageFont(true, 3);
 
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
@@ -310,6 +305,7 @@ void TMainForm::ConnectHandlers() {
     for (const auto& [entry, topic] : kHelpTopics)
         OnClick(entry, [this, topic = topic] { ShowHelpTopic(topic); });
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
+    OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
 }
 
 TMainForm::~TMainForm() {
@@ -698,6 +694,14 @@ void TMainForm::FirstRunQuestion() {
 void TMainForm::mnOtherExamplesClick() {
     if (Ask(Message(33) + "\n\n" + Message(34), MB_YESNO | MB_ICONINFORMATION) == IDYES)
         ShowHelpTopic(kFirstStepHelpTopic);
+}
+
+void TMainForm::mnLanguageClick() {
+    std::function<void(int)> help;
+    if (FileExistsA(helpFile_)) help = [this](int topic) { ShowHelpTopic(topic); };
+    TLanguageForm dialog(Handle(), state_.ProgramFolder, *registry_, std::move(help));
+    // The new file's texts at once; the other windows take them when they are built again.
+    if (dialog.ShowModal() == TModalResult::Ok) ApplyLanguage();
 }
 
 void TMainForm::ShowHelpTopic(int topic) {

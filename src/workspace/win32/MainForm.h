@@ -151,6 +151,7 @@ class TMainForm : public TFormOf<TMainId> {
     void cmbUndoChange();
     void chbSynchronizeClick();
     void mnOtherExamplesClick();
+    void mnLanguageClick();
     void FirstRunQuestion();
     void ShowHelpTopic(int topic);
 

@@ -13,6 +13,7 @@
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "engine/Stream.h"
+#include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
 
 namespace {
@@ -29,21 +30,28 @@ const std::map<I, const char*> kNoVisibleEffect = {
     {I::sbtScale2, "actual size while the pane already shows 1:1 (synchronised panes follow each other)"},
 };
 
-// Closes every popup menu of the process as soon as it opens (the menu's loop holds the UI
-// thread), and counts them.
+// Closes every popup menu and the language dialog of the process as soon as they open (their
+// loops hold the UI thread), and counts them.
 class TPopupCloser {
   public:
     explicit TPopupCloser(HWND owner) : owner_(owner) {
         thread_ = std::thread([this] {
-            HWND last = nullptr;
+            HWND lastMenu = nullptr, lastDialog = nullptr;
             while (!stop_) {
                 HWND menu = nullptr;
                 EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
-                if (menu && menu != last) {
+                if (menu && menu != lastMenu) {
                     ++count_;
                     PostMessageA(owner_, WM_CANCELMODE, 0, 0);
                 }
-                last = menu;
+                lastMenu = menu;
+                HWND dialog = nullptr;
+                EnumWindows(FindLanguageForm, reinterpret_cast<LPARAM>(&dialog));
+                if (dialog && dialog != lastDialog) {
+                    ++count_;
+                    PostMessageA(dialog, WM_CLOSE, 0, 0);
+                }
+                lastDialog = dialog;
                 std::this_thread::sleep_for(std::chrono::milliseconds(15));
             }
         });
@@ -55,6 +63,13 @@ class TPopupCloser {
     int Count() const { return count_; }
 
   private:
+    static BOOL CALLBACK FindLanguageForm(HWND h, LPARAM lp) {
+        if (IsWindowVisible(h) && NameOf(h) == kLanguageFormName) {
+            *reinterpret_cast<HWND*>(lp) = h;
+            return FALSE;
+        }
+        return TRUE;
+    }
     HWND owner_;
     std::atomic<bool> stop_{false};
     std::atomic<int> count_{0};
@@ -202,8 +217,9 @@ TEST_F(TControlsTest, EveryEnabledControlDoesSomethingVisible) {
     EXPECT_TRUE(silent.empty()) << "clicked without a visible effect: " << testing::PrintToString(silent);
     EXPECT_TRUE(unbuiltEnabled.empty()) << testing::PrintToString(unbuiltEnabled);
     // The run reached the controls that need a processed image and a second step.
-    for (I id : {I::sbtStart, I::sbtReplaceImage, I::btBack, I::btForward, I::sbtHand2, I::sbtZoomIn2,
-                 I::mnLevelDeep, I::mnOtherExamples, I::btExamples, I::btHelp, I::btCancel, I::btOK})
+    for (I id :
+         {I::sbtStart, I::sbtReplaceImage, I::btBack, I::btForward, I::sbtHand2, I::sbtZoomIn2,
+          I::mnLevelDeep, I::mnOtherExamples, I::mnLanguage, I::btExamples, I::btHelp, I::btCancel, I::btOK})
         EXPECT_TRUE(clicked.count(id)) << MainRow(id).name;
     for (I id : UnbuiltComponents())
         EXPECT_FALSE(clicked.count(id)) << MainRow(id).name;

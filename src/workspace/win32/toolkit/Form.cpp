@@ -109,6 +109,7 @@ void TForm::CreateFormWindow(const TFormWindow& w) {
     wc.lpszClassName = w.className;
     if (!RegisterWindowClass(wc)) throw std::runtime_error("cannot register the window class");
     formName_ = w.formName;
+    owner_ = w.owner;
     HWND hwnd = CreateWindowExA(w.exStyle, w.className, w.caption, w.style, w.x, w.y, w.width, w.height,
                                 w.owner, nullptr, instance, this);
     if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
@@ -318,6 +319,9 @@ int TForm::MessageBoxOwned(const std::string& text, const char* caption, UINT st
 
 TModalResult TForm::ShowModal() {
     modal_ = TModalResult::None;
+    // The owner takes no input while its dialog runs, and is active again afterwards.
+    const bool disableOwner = owner_ && IsWindowEnabled(owner_);
+    if (disableOwner) EnableWindow(owner_, FALSE);
     ShowWindow(Handle(), SW_SHOW);
     SetForegroundWindow(Handle());
     UpdateWindow(Handle());
@@ -339,7 +343,9 @@ TModalResult TForm::ShowModal() {
             DispatchMessageA(&msg);
         }
     }
+    if (disableOwner) EnableWindow(owner_, TRUE);
     ShowWindow(Handle(), SW_HIDE);
+    if (owner_) SetActiveWindow(owner_);
     return modal_;
 }
 
@@ -476,13 +482,13 @@ void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& appe
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
 }
 
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern) {
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, DWORD skipped) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA fd;
     TFindHandle find(FindFirstFileA((folder + "\\" + pattern).c_str(), &fd));
     if (!find) return names;
     do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(fd.cFileName);
+        if (!(fd.dwFileAttributes & skipped)) names.emplace_back(fd.cFileName);
     } while (FindNextFileA(find.Get(), &fd));
     return names;
 }

@@ -149,6 +149,7 @@ class TForm : public TLocalizableComponent {
     TWindowHandle hwnd_;
     TWindowHandle tooltip_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
+    HWND owner_ = nullptr; // disabled while the form runs modally
     std::string formName_;
     uint16_t cancel_ = kFormParent;
     TModalResult modal_ = TModalResult::None;
@@ -190,4 +191,6 @@ int ComboCount(HWND combo);
 // Replaces a drop-down list's entries from `keep` on and selects one.
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select);
 // Every file of a folder matching a pattern ("*.exp"), in the order the search returns them.
-std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern);
+// Files with any of the `skipped` attributes are left out.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   DWORD skipped = FILE_ATTRIBUTE_DIRECTORY);

@@ -80,6 +80,16 @@ std::string ComponentName(HWND hwnd) {
     return std::string(name, n);
 }
 
+TFont MakeMessageFont(bool bold, int grow) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA font = metrics.lfMessageFont;
+    if (bold) font.lfWeight = FW_BOLD;
+    font.lfHeight = font.lfHeight < 0 ? font.lfHeight - grow : font.lfHeight + grow;
+    return TFont(CreateFontIndirectA(&font));
+}
+
 bool RegisterWindowClass(const WNDCLASSA& wc) {
     WNDCLASSA existing{};
     if (GetClassInfoA(wc.hInstance, wc.lpszClassName, &existing)) return true;

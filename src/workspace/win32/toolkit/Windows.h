@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "workspace/win32/toolkit/Handles.h"
+
 // Sets the window property "Name" to a global atom of the name; ReleaseComponentName removes
 // the property and the atom again (before the window goes).
 void SetComponentName(HWND hwnd, const std::string& name);
@@ -23,6 +25,9 @@ inline constexpr const char* kPaintBoxClass = "TintgatePaintBox";
 void RegisterContainerClasses(HINSTANCE instance);
 // A group box draws only its frame and caption on the panel's face, and forwards like a panel.
 void MakeForwardingGroupBox(HWND groupBox);
+
+// The system's message font, bold and taller by `grow` pixels when asked.
+TFont MakeMessageFont(bool bold = false, int grow = 0);
 
 // Registers a class once per process (again after another module registered it is fine).
 bool RegisterWindowClass(const WNDCLASSA& wc);
