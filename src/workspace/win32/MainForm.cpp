@@ -114,9 +114,14 @@ void DrawPaletteFrame(HDC dc, const RECT& client, int buttons) {
 void THookedForm::Install(TMainForm* form, HOOKPROC hook) {
     gForm = form;
     hook_.Reset(SetWindowsHookExA(WH_GETMESSAGE, hook, nullptr, GetCurrentThreadId()));
+    // What escapes the panes' handlers is shown by the form, as its own handlers' errors are.
+    SetErrorSink([](HWND, TErrorKind kind, const char* what) {
+        if (gForm) gForm->ReportError(kind, what);
+    });
 }
 
 THookedForm::~THookedForm() {
+    SetErrorSink(nullptr);
     hook_.Reset();
     gForm = nullptr;
 }

@@ -106,12 +106,13 @@ class TMainForm : public TFormOf<TMainId> {
     void UpdateRegionControls();
     // The options of the controls into the workflow, as Start reads them.
     void ControlsToWorkflow();
+    // A message box with what escaped a handler of the form or of its panes.
+    void ReportError(TErrorKind kind, const char* what) override;
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     bool PreTranslate(MSG& msg) override;
     bool PaintChild(uint16_t index, HDC dc) override;
-    void ReportError(TErrorKind kind, const char* what) override;
     void CloseRequested() override { Close(TModalResult::Cancel); }
 
   private:
