@@ -3,8 +3,8 @@
 // scroll bars, and a strip with the zoom-in, zoom-out and scale buttons. The decisions are
 // TPaneModel's and TPaneMouse's; this file carries them out and paints.
 //
-// Windows created (each with the window property "Name" holding a global atom of its name,
-// n = 1 for the left pane, 2 for the right):
+// Windows created (each named through the toolkit's SetComponentName, n = 1 for the left pane,
+// 2 for the right):
 //   PanelN       the panel (paint box + scroll bars), class "TGXPanePanel"
 //   PaintBoxN    the image, class "TGXPaintBox"
 //   HScrollBarN, VScrollBarN  standard scroll bars, children of PanelN
@@ -18,8 +18,9 @@
 #include <optional>
 #include <string>
 
-#include "workspace/win32/GXBitmap.h"
 #include "workspace/PaneModel.h"
+#include "workspace/win32/GXBitmap.h"
+#include "workspace/win32/toolkit/Handles.h"
 
 // The rubber band: draws by inverting the screen, so drawing twice erases.
 class TDrawTool {
@@ -46,7 +47,7 @@ class TDrawTool {
     int savedRop_ = 0;
     HGDIOBJ savedPen_ = nullptr;
     HGDIOBJ savedBrush_ = nullptr;
-    HPEN pen_ = nullptr;
+    TPen pen_;
 };
 
 class TRectTool : public TDrawTool {
@@ -131,8 +132,8 @@ class TImagePane {
     const TPaneMouse& Mouse() const { return mouse_; }
 
     // The tool and its cursor, shown at once when the pointer is over the paint box.
-    void SetTool(uint8_t tool);
-    uint8_t Tool() const { return mouse_.Tool(); }
+    void SetTool(TPaneTool tool);
+    TPaneTool Tool() const { return mouse_.Tool(); }
     int CursorNumber() const { return cursor_; }
     // Alt pressed or released: the zoom tool becomes the reducing one and back. True when the
     // tool changed; the key is then not to be passed on. The host calls it from its message
