@@ -74,45 +74,39 @@ HCURSOR PaneCursor(int number) {
 // --- Rubber band -----------------------------------------------------------------------------
 
 TDrawTool::~TDrawTool() {
-    if (dc_) EndDrag();
+    if (drag_ && GetCapture() == control_) ReleaseCapture();
 }
 
 void TDrawTool::BeginDrag(HWND control, int x, int y) {
-    if (dc_) EndDrag();
+    if (drag_) EndDrag();
     control_ = control;
-    dc_ = GetDC(control);
-    if (!dc_) return;
-    savedRop_ = SetROP2(dc_, R2_NOT);
-    pen_ = MakePen(PS_SOLID, PenWidth, RGB(0, 0, 0));
-    savedPen_ = SelectObject(dc_, pen_.Get());
-    savedBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    drag_ = std::make_unique<TDrag>(control, PenWidth);
+    if (!drag_->dc.Get()) {
+        drag_.reset();
+        return;
+    }
     SetCapture(control);
     StartPoint = EndPoint = {x, y};
     Start(x, y);
 }
 
 void TDrawTool::DragTo(int x, int y) {
-    if (!dc_) return;
+    if (!drag_) return;
     Track(x, y);
     EndPoint = {x, y};
 }
 
 TRect TDrawTool::EndDrag() {
-    if (dc_) {
+    if (drag_) {
         Finish();
         if (GetCapture() == control_) ReleaseCapture();
-        SetROP2(dc_, savedRop_);
-        SelectObject(dc_, savedPen_);
-        SelectObject(dc_, savedBrush_);
-        pen_.Reset();
-        ReleaseDC(control_, dc_);
-        dc_ = nullptr;
+        drag_.reset();
     }
     return {std::min(StartPoint.x, EndPoint.x), std::min(StartPoint.y, EndPoint.y), std::max(StartPoint.x, EndPoint.x),
             std::max(StartPoint.y, EndPoint.y)};
 }
 
-void TRectTool::Draw(TPanePoint a, TPanePoint b) { Rectangle(dc_, a.x, a.y, b.x, b.y); }
+void TRectTool::Draw(TPanePoint a, TPanePoint b) { Rectangle(DC(), a.x, a.y, b.x, b.y); }
 
 void TRectTool::Track(int x, int y) {
     Draw(StartPoint, EndPoint); // erases the last one: drawing inverts

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,20 +35,29 @@ class TDrawTool {
     void DragTo(int x, int y);
     // Erases, frees the capture, restores the drawing state; the rectangle is normalised.
     TRect EndDrag();
-    bool Dragging() const { return dc_ != nullptr; }
+    bool Dragging() const { return drag_ != nullptr; }
 
   protected:
     virtual void Start(int, int) {}
     virtual void Track(int, int) {}
     virtual void Finish() {}
-    HDC dc_ = nullptr;
+    // The control's device context while dragging.
+    HDC DC() const { return drag_ ? drag_->dc.Get() : nullptr; }
 
   private:
+    // The drawing state of one drag, restored and freed in the reverse order of its making.
+    struct TDrag {
+        TDrag(HWND control, int penWidth)
+            : dc(control), rop(dc.Get(), R2_NOT), pen(MakePen(PS_SOLID, penWidth, RGB(0, 0, 0))),
+              usePen(dc.Get(), pen.Get()), noBrush(dc.Get(), GetStockObject(NULL_BRUSH)) {}
+        TWindowDC dc;
+        TRop2 rop;
+        TPen pen;
+        TSelection usePen;
+        TSelection noBrush;
+    };
     HWND control_ = nullptr;
-    int savedRop_ = 0;
-    HGDIOBJ savedPen_ = nullptr;
-    HGDIOBJ savedBrush_ = nullptr;
-    TPen pen_;
+    std::unique_ptr<TDrag> drag_;
 };
 
 class TRectTool : public TDrawTool {
