@@ -3,12 +3,9 @@
 // moves what this says (which of them are enabled is the workflow's, Workflow.h).
 
 #include <cstdint>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "engine/ImageDesc.h"
+#include "workspace/MainFormTable.h"
 
 // Sizes the layout takes from the system.
 struct TLayoutMetrics {
@@ -31,16 +28,8 @@ struct TSize {
 };
 TSize MinimumWindowSize();
 
-struct TLayoutItem {
-    std::string name;   // component name
-    std::string parent; // component whose client area holds it; empty: the form
-    TRect rect;         // in the parent's client coordinates, half-open
-    bool visible = true;
-};
-
-// Every placed component for a client area of the given size (at least the minimum window size
-// less a frame).
-std::vector<TLayoutItem> LayoutMainWindow(int32_t clientWidth, int32_t clientHeight, const TLayoutMetrics& metrics);
+// Every windowed component of the main window for a client area of the given size (at least the
+// minimum window size less a frame), in the client coordinates of its row's parent.
+TFormLayout LayoutMainWindow(int32_t clientWidth, int32_t clientHeight, const TLayoutMetrics& metrics);
 // The width of each image pane: (W - 32 - 2b) div 2.
 int32_t PaneWidth(int32_t clientWidth, const TLayoutMetrics& metrics);
-const TLayoutItem* FindLayoutItem(std::span<const TLayoutItem> items, std::string_view name);

@@ -27,7 +27,7 @@ bool InsideImage(const TPaneModel& view, TPanePoint p) {
 
 } // namespace
 
-int ToolCursor(uint8_t tool, bool leftPane) {
+int ToolCursor(TPaneTool tool, bool leftPane) {
     switch (tool) {
     case kToolHand: return kCursorHand;
     case kToolWhite: return leftPane ? kCursorCrossW : kCursorDefault;
@@ -42,7 +42,7 @@ int ToolCursor(uint8_t tool, bool leftPane) {
     }
 }
 
-int ToolRegionKind(uint8_t tool) {
+int ToolRegionKind(TPaneTool tool) {
     switch (tool) {
     case kToolWhite: return kRegionWhite;
     case kToolBlack: return kRegionBlack;
@@ -296,7 +296,7 @@ std::optional<TPixelReadout> PixelReadout(const TImageDesc& image, TPanePoint p)
 
 // --- TPaneMouse ------------------------------------------------------------------------------
 
-int TPaneMouse::SetTool(uint8_t tool) {
+int TPaneMouse::SetTool(TPaneTool tool) {
     tool_ = tool;
     overLabel_ = false;
     return CurrentCursor();

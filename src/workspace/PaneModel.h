@@ -49,9 +49,9 @@ inline constexpr int kMinScale = -16;
 inline constexpr int kMaxScale = 16;
 
 // The cursor a pane shows for a tool; the region tools exist on the left pane only.
-int ToolCursor(uint8_t tool, bool leftPane);
+int ToolCursor(TPaneTool tool, bool leftPane);
 // Region kind drawn by a region tool (2..5), or -1 for any other tool.
-int ToolRegionKind(uint8_t tool);
+int ToolRegionKind(TPaneTool tool);
 
 struct TScrollState {
     int32_t pos = 0;
@@ -192,9 +192,9 @@ class TPaneMouse {
     explicit TPaneMouse(bool leftPane) : leftPane_(leftPane) {}
 
     bool LeftPane() const { return leftPane_; }
-    uint8_t Tool() const { return tool_; }
+    TPaneTool Tool() const { return tool_; }
     // Sets the tool and returns the cursor it shows.
-    int SetTool(uint8_t tool);
+    int SetTool(TPaneTool tool);
     // The Alt key turns the zoom tool into the reducing zoom tool and back. Returns whether the
     // tool changed (the key is then not passed on).
     bool SetAltHeld(bool held);
@@ -221,7 +221,7 @@ class TPaneMouse {
     TRect BandRect() const;
 
     bool leftPane_;
-    uint8_t tool_ = kToolNone;
+    TPaneTool tool_ = kToolNone;
     bool pressed_ = false;
     bool overLabel_ = false;
     bool pressOnLabel_ = false;

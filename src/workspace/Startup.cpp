@@ -5,6 +5,7 @@
 #include <new>
 
 #include "localization/LanguageChoice.h"
+#include "localization/PathUtil.h"
 #include "engine/Measurements.h"
 #include "collections/PointList.h"
 
@@ -69,8 +70,8 @@ TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& r
     result.settingsTaken = LoadSettings(registry, state.Settings, firstRun);
     state.FirstRun = firstRun;
     TWorkflow& w = state.Workflow;
-    w.WhiteLevel = state.Settings.WhiteLevel;
-    w.BlackLevel = state.Settings.BlackLevel;
+    w.WhiteLevel = StoredLevel(state.Settings.WhiteLevel);
+    w.BlackLevel = StoredLevel(state.Settings.BlackLevel);
 
     LoadWhitePoints(state.ProgramFolder, w.WhitePoints);
     LoadBlackPoints(state.ProgramFolder, w.BlackPoints);
@@ -144,4 +145,20 @@ std::vector<std::string> PointBoxItems(const TSpaceColorList& points, const std:
         items.push_back(i == 0 ? firstPrefix + " " + text : text);
     }
     return items;
+}
+
+TLevel StoredLevel(uint8_t code) {
+    return code <= kLevelDeep ? static_cast<TLevel>(code) : kLevelSoft;
+}
+
+TExperienceListing ListStoredExperiences(const std::string& programFolder, const std::vector<std::string>& fileNames) {
+    TExperienceListing out;
+    for (const std::string& name : fileNames) {
+        const std::string path = tgpath::Join(programFolder, name);
+        TCorrectionList header;
+        if (!header.LoadHeaderFromFile(path)) continue;
+        out.paths.push_back(path);
+        out.titles.push_back(header.Title);
+    }
+    return out;
 }

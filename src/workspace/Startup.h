@@ -90,9 +90,10 @@ struct TWorkspaceState {
     TRect ImageRect() const { return {0, 0, Workflow.Initial.width, Workflow.Initial.height}; }
 };
 
-// Steps 5 to 7: the first argument names the exchange file; the initial image, its copy as the
-// result, mode "RGB", and the light and dark points (the workflow begins on the image). Throws EStartupError (no argument, or the
-// file cannot be read) or std::bad_alloc (no memory for the image).
+// Reading the host's image: the first argument names the exchange file; the initial image, its
+// copy as the result, mode "RGB", and the light and dark points (the workflow begins on the
+// image). Throws EStartupError (no argument, or the file cannot be read) or std::bad_alloc (no
+// memory for the image).
 void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& args);
 // "Chromira Plugin 3.2.0, RGB".
 std::string WindowCaption(const TWorkspaceState& state);
@@ -102,12 +103,12 @@ struct TConfigurationResult {
     bool settingsTaken = false;
     TCollectionMessage collection = TCollectionMessage::None;
 };
-// Steps 11 to 15: the language file into the global text objects, the settings blob, the point
-// lists (two built-in entries each when a file cannot be read), the active colour's model and
-// the collection named in the registry.
+// Reading the configuration: the language file into the global text objects, the settings blob,
+// the point lists (two built-in entries each when a file cannot be read), the active colour's
+// model and the collection named in the registry.
 TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& registry,
                                        const std::function<bool(const std::string&)>& fileExists);
-// Steps 17 and 18: step 0 of the history (its entry texts from Messages 21), and persisting on exit.
+// Starting the history: step 0 (its entry texts from Messages 21), and persisting on exit.
 void StartHistory(TWorkspaceState& state,
                   TWorkspaceHistory::TEntryText entryText = TWorkspaceHistory::DefaultEntryText);
 
@@ -116,7 +117,8 @@ struct TShutdownResult {
     bool pointsSaved = true;
     bool collectionNameStored = true;
 };
-// Shutdown step 2 when SaveOnExit is set (the window has copied its controls into Settings).
+// Keeping the configuration when SaveOnExit is set (the window has copied its controls into
+// Settings): the settings blob, the point lists and the collection's name.
 TShutdownResult SaveConfiguration(TWorkspaceState& state, TRegistryStore& registry);
 
 // Messages 32, an empty line, Messages 34.
@@ -128,10 +130,16 @@ std::string FormatNumberMessage(const std::string& format, long long value);
 // Entry text of cmbUndo for step `index` (Messages 21).
 std::string UndoEntryText(const TLanguage& language, int index);
 
-// Captions of the level menu entries, in level order.
-inline constexpr const char* kLevelMenuNames[5] = {"mnLevelNone", "mnLevelSupersoft", "mnLevelSoft", "mnLevelMean",
-                                                   "mnLevelDeep"};
-inline constexpr const char* kLevelCaptions[5] = {"none", "supersoft", "soft", "mean", "deep"};
+// A level code of the settings record; a code past "deep" reads as "soft".
+TLevel StoredLevel(uint8_t code);
+
+// The stored experiences in the program folder: every "*.exp" file the directory search
+// returned, in its order, whose header can be read; the paths and the titles cmbExperience shows.
+struct TExperienceListing {
+    std::vector<std::string> paths;
+    std::vector<std::string> titles;
+};
+TExperienceListing ListStoredExperiences(const std::string& programFolder, const std::vector<std::string>& fileNames);
 
 // Items of cmbWhitePoints and cmbBlackPoints: the text form of each point, the first prefixed
 // with Messages 16 and a blank.

@@ -45,7 +45,7 @@ void TWorkflow::Begin(TBgrImage image) {
     Busy = false;
 }
 
-TToolChange TWorkflow::SetLeftTool(uint8_t tool) {
+TToolChange TWorkflow::SetLeftTool(TPaneTool tool) {
     TToolChange change;
     LeftTool = tool;
     change.left = true;
@@ -54,7 +54,7 @@ TToolChange TWorkflow::SetLeftTool(uint8_t tool) {
     return change;
 }
 
-TToolChange TWorkflow::SetRightTool(uint8_t tool) {
+TToolChange TWorkflow::SetRightTool(TPaneTool tool) {
     TToolChange change;
     if (!Processed) return change;
     RightTool = tool;
@@ -181,31 +181,4 @@ TRegionControlStates RegionControls(const TRefRegionList& regions) {
     s.sbtDeleteActive = s.sbtDeleteAll = regions.Count() > 0;
     s.chbAutocorrection = !(regions.FindKind(kRegionWhite) && regions.FindKind(kRegionBlack));
     return s;
-}
-
-std::vector<TEnabled> NamedStates(const TControlStates& s) {
-    return {
-        {"btOK", s.btOK},
-        {"sbtScale2", s.sbtScale2},
-        {"btZoom2", s.btZoom2},
-        {"sbtHand2", s.sbtHand2},
-        {"sbtEyeDropper2", s.sbtEyeDropper2},
-        {"sbtZoomIn2", s.sbtZoomIn2},
-        {"sbtZoomOut2", s.sbtZoomOut2},
-        {"sbtReplaceImage", s.sbtReplaceImage},
-        {"sbtMoveImageRight", s.sbtMoveImageRight},
-        {"btBack", s.btBack},
-        {"btForward", s.btForward},
-        {"btApplyExperience", s.btApplyExperience},
-        {"btSaveExperience", s.btSaveExperience},
-        {"btEditExperience", s.btEditExperience},
-    };
-}
-
-std::vector<TEnabled> NamedStates(const TRegionControlStates& s) {
-    return {
-        {"sbtDeleteActive", s.sbtDeleteActive},
-        {"sbtDeleteAll", s.sbtDeleteAll},
-        {"chbAutocorrection", s.chbAutocorrection},
-    };
 }

@@ -82,8 +82,8 @@ class TWorkflow {
     TWorkspaceHistory History;
 
     // Options as the controls show them.
-    uint8_t WhiteLevel = kLevelSoft;
-    uint8_t BlackLevel = kLevelSoft;
+    TLevel WhiteLevel = kLevelSoft;
+    TLevel BlackLevel = kLevelSoft;
     bool AutoCorrection = false;         // chbAutocorrection checked
     int WhitePointIndex = -1;            // selection of cmbWhitePoints, -1 for none
     int BlackPointIndex = -1;            // selection of cmbBlackPoints
@@ -95,8 +95,8 @@ class TWorkflow {
 
     bool Processed = false;
     bool Busy = false;
-    uint8_t LeftTool = kToolNone;
-    uint8_t RightTool = kToolNone;
+    TPaneTool LeftTool = kToolNone;
+    TPaneTool RightTool = kToolNone;
     bool FromImageDown = false; // sbtFromImage pressed
 
     // The host's image becomes the initial image and its copy the result; light and dark
@@ -107,12 +107,12 @@ class TWorkflow {
     int32_t ShownStep() const { return History.ShownStep(); }
 
     // sbtRefWhiteV .. sbtRefRegionV are pressed exactly while the left tool is 2 .. 5.
-    bool RefToolDown(uint8_t tool) const {
+    bool RefToolDown(TPaneTool tool) const {
         return tool >= kToolWhite && tool <= kToolRegion && LeftTool == tool;
     }
-    TToolChange SetLeftTool(uint8_t tool);
+    TToolChange SetLeftTool(TPaneTool tool);
     // Does nothing before the first processed image.
-    TToolChange SetRightTool(uint8_t tool);
+    TToolChange SetRightTool(TPaneTool tool);
     // sbtFromImageClick: both panes, the right one only once it has an image.
     TToolChange ChooseFromImage();
 
@@ -140,11 +140,3 @@ class TWorkflow {
 
 TControlStates UpdateControls(const TWorkflow& workflow, const TExperienceChoice& experiences);
 TRegionControlStates RegionControls(const TRefRegionList& regions);
-
-// The states by component name, in the order of the rules, for the window to apply.
-struct TEnabled {
-    const char* name;
-    bool enabled;
-};
-std::vector<TEnabled> NamedStates(const TControlStates& s);
-std::vector<TEnabled> NamedStates(const TRegionControlStates& s);

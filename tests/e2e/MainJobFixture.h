@@ -22,8 +22,8 @@ struct TDrag {
 // A white point on the bright cup, a black point in the dark corner.
 inline constexpr TDrag kWhiteDrag{118, 22, 150, 40};
 inline constexpr TDrag kBlackDrag{6, 92, 30, 114};
-inline constexpr uint8_t kWhiteLevel = kLevelMean;
-inline constexpr uint8_t kBlackLevel = kLevelDeep;
+inline constexpr TLevel kWhiteLevel = kLevelMean;
+inline constexpr TLevel kBlackLevel = kLevelDeep;
 inline constexpr const char* kWhiteLevelName = "mean";
 inline constexpr const char* kBlackLevelName = "deep";
 

@@ -14,8 +14,14 @@
 #include "TestSupport.h"
 #include "platform/win32/Win32Registry.h"
 #include "WindowDriver.h"
+#include "workspace/MainFormTable.h"
 
 namespace {
+
+// A component of the main window in another process, found by its row's name.
+HWND Named(HWND form, TMainId id) {
+    return FindNamed(form, MainRow(id).name);
+}
 
 using namespace mainjob;
 
@@ -75,18 +81,18 @@ struct TMainJob : testing::Test {
     }
     // Regions, levels and Start, as a user does them; true once OK is enabled.
     static bool CorrectAndStart(HWND form) {
-        HWND box = FindNamed(form, "PaintBox1");
-        PostMessageA(FindNamed(form, "sbtRefWhiteV"), BM_CLICK, 0, 0);
+        HWND box = Named(form, TMainId::PaintBox1);
+        PostMessageA(Named(form, TMainId::sbtRefWhiteV), BM_CLICK, 0, 0);
         Sleep(150);
         Drag(box, kWhiteDrag);
-        PostMessageA(FindNamed(form, "sbtRefBlackV"), BM_CLICK, 0, 0);
+        PostMessageA(Named(form, TMainId::sbtRefBlackV), BM_CLICK, 0, 0);
         Sleep(150);
         Drag(box, kBlackDrag);
-        EXPECT_TRUE(ChooseLevel(FindNamed(form, "btWhiteLevel"), kWhiteLevel, kWhiteLevelName));
-        EXPECT_TRUE(ChooseLevel(FindNamed(form, "btBlackLevel"), kBlackLevel, kBlackLevelName));
-        HWND ok = FindNamed(form, "btOK");
+        EXPECT_TRUE(ChooseLevel(Named(form, TMainId::btWhiteLevel), kWhiteLevel, kWhiteLevelName));
+        EXPECT_TRUE(ChooseLevel(Named(form, TMainId::btBlackLevel), kBlackLevel, kBlackLevelName));
+        HWND ok = Named(form, TMainId::btOK);
         EXPECT_FALSE(IsWindowEnabled(ok));
-        PostMessageA(FindNamed(form, "sbtStart"), BM_CLICK, 0, 0);
+        PostMessageA(Named(form, TMainId::sbtStart), BM_CLICK, 0, 0);
         return WaitFor([&] { return IsWindowEnabled(ok) != FALSE; });
     }
 
@@ -101,8 +107,8 @@ TEST_F(TMainJob, OkHandsTheCorrectedImageToTheHost) {
     HWND form = WaitForWorkspace();
     ASSERT_NE(form, nullptr) << "no workspace window";
     ASSERT_TRUE(CorrectAndStart(form));
-    EXPECT_EQ(TextOf(FindNamed(form, "lbSecondImage")), "Processed image (step 1)");
-    PostMessageA(FindNamed(form, "btOK"), BM_CLICK, 0, 0);
+    EXPECT_EQ(TextOf(Named(form, TMainId::lbSecondImage)), "Processed image (step 1)");
+    PostMessageA(Named(form, TMainId::btOK), BM_CLICK, 0, 0);
     EXPECT_EQ(WaitHost(host), 0u);
     TRgbImage output;
     ASSERT_TRUE(ReadBmp(out, output));
@@ -125,7 +131,7 @@ TEST_F(TMainJob, CancelAndClosingLeaveTheHostImageAlone) {
         ASSERT_NE(form, nullptr) << "no workspace window";
         ASSERT_TRUE(CorrectAndStart(form));
         if (cancel)
-            PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
+            PostMessageA(Named(form, TMainId::btCancel), BM_CLICK, 0, 0);
         else
             PostMessageA(form, WM_CLOSE, 0, 0);
         // filterhost: the filter reported the user's cancel; it writes the host's image as it is.

@@ -149,32 +149,6 @@ TEST(LanguageFiles, RussianIsWindows1251AndWinsInTheLocalizer) {
     EXPECT_EQ(loc.Strings("Common").GetText(600, ""), en->ReadString("Common", "600"));
 }
 
-TEST(WindowTexts, MainWindowTableUsesMessagesWithoutArgumentsAndAppliesThem) {
-    TLanguage lang;
-    ASSERT_TRUE(lang.LoadFromFile(tgpath::Join(kDir, "English.ini")));
-    TMemoryComponent root("MainForm", 0);
-    for (const TMessageText& t : MainWindowMessageTexts()) {
-        EXPECT_EQ(UsedMessages().count(t.message), 1u) << t.message;
-        EXPECT_EQ(UsedMessages().at(t.message), "") << t.message;
-        if (!root.Find(t.component))
-            root.Add(std::make_unique<TMemoryComponent>(
-                t.component, 0, std::vector<std::string>{"Caption", "Hint", "ScrollHint", "MoveHint"}));
-    }
-    auto find = [&](std::string_view n) -> TLocalizableComponent* { return root.Find(n); };
-    ApplyMainWindowTexts(lang, find);
-    EXPECT_EQ(lang.SectionName(), "Messages");
-    EXPECT_EQ(root.Find("sbtStart")->Property("Caption"), "Start");
-    EXPECT_EQ(root.Find("sbtStart")->Property("Hint"), "Start processing");
-    EXPECT_EQ(root.Find("btEditExperience")->Property("Caption"), lang.GetMessage(37));
-    EXPECT_EQ(root.Find("cmpPalette")->Property("MoveHint"), lang.GetMessage(98));
-
-    // Without a language file every one of these texts becomes empty.
-    TLanguage none;
-    ApplyMainWindowTexts(none, find);
-    for (const TMessageText& t : MainWindowMessageTexts())
-        EXPECT_EQ(root.Find(t.component)->Property(t.property), "") << t.component;
-}
-
 TEST(WindowTexts, TaggedComponentsGetTheirTextsFromCommon) {
     for (const char* file : {"English.ini", "Russian.ini"}) {
         TXLanguage x(kDir);
@@ -186,7 +160,5 @@ TEST(WindowTexts, TaggedComponentsGetTheirTextsFromCommon) {
         for (const TComponentTag& t : CollectionOrganizerTags())
             EXPECT_FALSE(organizer.Find(t.component)->Property("Caption").empty())
                 << file << " " << t.component;
-        ASSERT_EQ(MainWindowTags().size(), 4u);
-        EXPECT_EQ(MainWindowTags()[3].tag, 1003);
     }
 }

@@ -7,13 +7,17 @@
 
 namespace {
 
-int32_t W(const TRect& r) { return r.right - r.left; }
-int32_t H(const TRect& r) { return r.bottom - r.top; }
+int32_t W(const TRect& r) {
+    return r.right - r.left;
+}
+int32_t H(const TRect& r) {
+    return r.bottom - r.top;
+}
 
 // A drop-down list's rectangle includes its open list; only the closed box takes room.
-TRect Footprint(const TLayoutItem& i) {
-    TRect r = i.rect;
-    if (i.name.rfind("cmb", 0) == 0) r.bottom = r.top + 24;
+TRect Footprint(const TFormLayout& layout, const TComponentRow& row) {
+    TRect r = layout.RectAt(row.id);
+    if (row.kind == TComponentKind::Combo) r.bottom = r.top + 24;
     return r;
 }
 
@@ -28,14 +32,19 @@ struct TCase {
 std::vector<TCase> Sizes() {
     const TSize m = MinimumWindowSize();
     // The minimum less a dialog frame and caption, the usual screens, odd sizes and both bar widths.
-    return {{m.width - 6, m.height - 25, 17}, {m.width, m.height, 16}, {1024, 768, 17}, {1280, 1024, 17},
-            {1281, 1023, 16},                 {1600, 1200, 17},       {1920, 1080, 16}, {2561, 1441, 21}};
+    return {{m.width - 6, m.height - 25, 17},
+            {m.width, m.height, 16},
+            {1024, 768, 17},
+            {1280, 1024, 17},
+            {1281, 1023, 16},
+            {1600, 1200, 17},
+            {1920, 1080, 16},
+            {2561, 1441, 21}};
 }
 
-const TRect& Rect(const std::vector<TLayoutItem>& items, const char* name) {
-    const TLayoutItem* i = FindLayoutItem(items, name);
-    if (!i) throw std::runtime_error(std::string("missing ") + name);
-    return i->rect;
+const TRect& Rect(const TFormLayout& items, TMainId id) {
+    if (!items.Placed(id)) throw std::runtime_error(std::string("missing ") + MainRow(id).name);
+    return items.Rect(id);
 }
 
 } // namespace
@@ -43,8 +52,8 @@ const TRect& Rect(const std::vector<TLayoutItem>& items, const char* name) {
 TEST(Layout, MinimumSizeFollowsTheBottomBlocks) {
     const TSize m = MinimumWindowSize();
     auto items = LayoutMainWindow(m.width, m.height, {});
-    EXPECT_EQ(m.width, W(Rect(items, "OptionPanel")) + W(Rect(items, "pnlOkCancel")) + 10);
-    EXPECT_EQ(m.height, H(Rect(items, "ToolPanel1")) + H(Rect(items, "BottomPanel")) + 200);
+    EXPECT_EQ(m.width, W(Rect(items, TMainId::OptionPanel)) + W(Rect(items, TMainId::pnlOkCancel)) + 10);
+    EXPECT_EQ(m.height, H(Rect(items, TMainId::ToolPanel1)) + H(Rect(items, TMainId::BottomPanel)) + 200);
 }
 
 TEST(Layout, PanesShareTheWidthByTheRule) {
@@ -52,16 +61,16 @@ TEST(Layout, PanesShareTheWidthByTheRule) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " b=" << c.scrollBar);
         auto items = LayoutMainWindow(c.width, c.height, {c.scrollBar});
         const int32_t pw = (c.width - 32 - 2 * c.scrollBar) / 2;
-        const TRect& p1 = Rect(items, "Panel1");
-        const TRect& p2 = Rect(items, "Panel2");
-        const TRect& v1 = Rect(items, "VScrollBar1");
-        const TRect& h1 = Rect(items, "HScrollBar1");
-        const TRect& v2 = Rect(items, "VScrollBar2");
-        const TRect& h2 = Rect(items, "HScrollBar2");
-        const TRect& bottom = Rect(items, "BottomPanel");
+        const TRect& p1 = Rect(items, TMainId::Panel1);
+        const TRect& p2 = Rect(items, TMainId::Panel2);
+        const TRect& v1 = Rect(items, TMainId::VScrollBar1);
+        const TRect& h1 = Rect(items, TMainId::HScrollBar1);
+        const TRect& v2 = Rect(items, TMainId::VScrollBar2);
+        const TRect& h2 = Rect(items, TMainId::HScrollBar2);
+        const TRect& bottom = Rect(items, TMainId::BottomPanel);
         EXPECT_EQ(p1.left, 8);
         EXPECT_EQ(W(p1), pw);
-        EXPECT_EQ(p1.top, Rect(items, "ToolPanel1").bottom);
+        EXPECT_EQ(p1.top, Rect(items, TMainId::ToolPanel1).bottom);
         EXPECT_EQ(p1.bottom, bottom.top - 8 - H(h1));
         EXPECT_EQ(H(h1), c.scrollBar);
         EXPECT_EQ(v1, (TRect{p1.right, p1.top, p1.right + c.scrollBar, p1.bottom}));
@@ -72,83 +81,67 @@ TEST(Layout, PanesShareTheWidthByTheRule) {
         EXPECT_EQ(p2.bottom, p1.bottom);
         EXPECT_EQ(v2, (TRect{p2.right, p2.top, p2.right + c.scrollBar, p2.bottom}));
         EXPECT_EQ(h2, (TRect{p2.left, p2.bottom, p2.right, p2.bottom + c.scrollBar}));
-        EXPECT_EQ(Rect(items, "ToolPanel2").bottom, p2.top);
-        EXPECT_EQ(Rect(items, "ToolPanel2").left, p2.left);
-        EXPECT_EQ(Rect(items, "PaintBox1"), (TRect{0, 0, W(p1), H(p1)}));
-        EXPECT_EQ(Rect(items, "PaintBox2"), (TRect{0, 0, W(p2), H(p2)}));
+        EXPECT_EQ(Rect(items, TMainId::ToolPanel2).bottom, p2.top);
+        EXPECT_EQ(Rect(items, TMainId::ToolPanel2).left, p2.left);
+        EXPECT_EQ(Rect(items, TMainId::PaintBox1), (TRect{0, 0, W(p1), H(p1)}));
+        EXPECT_EQ(Rect(items, TMainId::PaintBox2), (TRect{0, 0, W(p2), H(p2)}));
         EXPECT_EQ(bottom.bottom, c.height);
         EXPECT_LE(v2.right, c.width);
     }
 }
 
 TEST(Layout, EveryComponentInsideItsParentAndClearOfItsSiblings) {
+    const auto rows = MainFormRows();
     for (const TCase& c : Sizes()) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " b=" << c.scrollBar);
         auto items = LayoutMainWindow(c.width, c.height, {c.scrollBar});
-        std::map<std::string, const TLayoutItem*> byName;
-        for (const TLayoutItem& i : items) {
-            EXPECT_TRUE(byName.emplace(i.name, &i).second) << "placed twice: " << i.name;
-            EXPECT_GE(W(i.rect), 0) << i.name;
-            EXPECT_GE(H(i.rect), 0) << i.name;
+        for (const TComponentRow& i : rows) {
+            // Every window of the table is placed, and only they are.
+            EXPECT_EQ(items.PlacedAt(i.id), i.Windowed()) << i.name;
+            if (!i.Windowed()) continue;
+            EXPECT_GE(W(items.RectAt(i.id)), 0) << i.name;
+            EXPECT_GE(H(items.RectAt(i.id)), 0) << i.name;
         }
-        for (const TLayoutItem& i : items) {
-            if (!i.visible) continue;
-            const TRect r = Footprint(i);
+        for (const TComponentRow& i : rows) {
+            if (!i.Windowed() || !items.VisibleAt(i.id)) continue;
+            const TRect r = Footprint(items, i);
             TRect parent{0, 0, c.width, c.height};
-            if (!i.parent.empty()) {
-                ASSERT_TRUE(byName.count(i.parent)) << i.name << " in unknown " << i.parent;
-                const TRect& p = byName[i.parent]->rect;
+            if (i.parent != kFormParent) {
+                ASSERT_TRUE(items.PlacedAt(i.parent)) << i.name << " in unplaced " << rows[i.parent].name;
+                const TRect& p = items.RectAt(i.parent);
                 parent = {0, 0, W(p), H(p)};
             }
             EXPECT_TRUE(r.left >= parent.left && r.top >= parent.top && r.right <= parent.right &&
                         r.bottom <= parent.bottom)
-                << i.name << " leaves " << (i.parent.empty() ? "the form" : i.parent);
-            for (const TLayoutItem& j : items) {
-                if (&j < &i && j.visible && j.parent == i.parent) {
-                    EXPECT_FALSE(Overlap(r, Footprint(j))) << i.name << " overlaps " << j.name;
+                << i.name << " leaves " << (i.parent == kFormParent ? "the form" : rows[i.parent].name);
+            for (const TComponentRow& j : rows) {
+                if (j.id < i.id && j.Windowed() && items.VisibleAt(j.id) && j.parent == i.parent) {
+                    EXPECT_FALSE(Overlap(r, Footprint(items, j))) << i.name << " overlaps " << j.name;
                 }
             }
         }
     }
 }
 
-TEST(Layout, NamedComponentsArePlaced) {
+TEST(Layout, OnlyTheRegionToolTwinsAreHidden) {
     auto items = LayoutMainWindow(1280, 1024, {});
-    for (const char* name :
-         {"ToolPanel1",        "ToolPanel2",       "Panel1",          "Panel2",           "PaintBox1",
-          "PaintBox2",         "HScrollBar1",      "VScrollBar1",     "HScrollBar2",      "VScrollBar2",
-          "BottomPanel",       "OptionPanel",      "pnlOkCancel",     "pnlUndo",          "pnlExperience",
-          "pnlScale1",         "pnlScale2",        "sbtHand1",        "sbtHand2",         "btZoom1",
-          "btZoom2",           "sbtEyeDropper1",   "sbtEyeDropper2",  "sbtZoomIn1",       "sbtZoomOut1",
-          "sbtScale1",         "sbtZoomIn2",       "sbtZoomOut2",     "sbtScale2",        "sbtFromImage1",
-          "sbtFromImage2",     "sbtRefWhite",      "sbtRefBlack",     "sbtRefGray",       "sbtRefRegion",
-          "sbtDeleteActive",   "sbtDeleteAll",     "cmbUndo",         "btBack",           "btForward",
-          "lbSecondImage",     "grbWhitePoint",    "sbtRefWhiteV",    "cmbWhitePoints",   "btEditWhiteSheet",
-          "rbtWhiteColor",     "rbtWhiteColorBrightness",             "grbBlackPoint",    "sbtRefBlackV",
-          "cmbBlackPoints",    "btEditBlackPaint", "rbtBlackColor",   "rbtBlackColorBrightness",
-          "grbGray",           "sbtRefGrayV",      "grbColorPoint",   "sbtRefRegionV",    "rbtColor",
-          "rbtColorBrightness", "lbActiveColor",   "grbColCorLevel",  "btWhiteLevel",     "btBlackLevel",
-          "lbWhiteHues",       "lbBlackHues",      "chbAutocorrection", "chbSynchronize", "sbtFromImage",
-          "sbtStart",          "sbtReplaceImage",  "sbtMoveImageRight", "btOK",           "btCancel",
-          "btExamples",        "btHelp",           "cmbExperience",   "btApplyExperience", "btSaveExperience",
-          "btEditExperience",  "cmpPalette",       "btAddColor",      "btEditColor",      "btDeleteColor",
-          "btOpenCollection",  "btSaveCollectionAs", "CollectionManagerSpeedButton", "lbXPosValue",
-          "lbYPosValue",       "lbRValue",         "lbGValue",        "lbBValue",         "lbCValue",
-          "lbMValue",          "lbYValue",         "lbKValue"})
-        EXPECT_NE(FindLayoutItem(items, name), nullptr) << name;
     // The region tools' twins are there for their handlers, not to be seen.
-    for (const char* twin : {"sbtRefWhite", "sbtRefBlack", "sbtRefGray", "sbtRefRegion"})
-        EXPECT_FALSE(FindLayoutItem(items, twin)->visible) << twin;
+    const std::set<TMainId> twins{TMainId::sbtRefWhite, TMainId::sbtRefBlack, TMainId::sbtRefGray,
+                                  TMainId::sbtRefRegion};
+    for (const TComponentRow& row : MainFormRows()) {
+        if (!row.Windowed()) continue;
+        EXPECT_EQ(items.VisibleAt(row.id), !twins.count(static_cast<TMainId>(row.id))) << row.name;
+    }
 }
 
 TEST(Layout, BottomBlocksAlignWithThePanes) {
     auto items = LayoutMainWindow(1280, 1024, {17});
-    const TRect& bottom = Rect(items, "BottomPanel");
+    const TRect& bottom = Rect(items, TMainId::BottomPanel);
     // Read-out under the left pane, Synchronize under the right one, OK/Cancel at the right pane's edge.
-    EXPECT_EQ(Rect(items, "lbXPos").left, Rect(items, "Panel1").left);
-    EXPECT_EQ(Rect(items, "chbSynchronize").left, Rect(items, "Panel2").left);
-    EXPECT_EQ(Rect(items, "OptionPanel").left, Rect(items, "Panel1").left);
-    EXPECT_EQ(Rect(items, "pnlOkCancel").right, Rect(items, "VScrollBar2").right);
-    EXPECT_LE(Rect(items, "lbKValue").right, Rect(items, "chbSynchronize").left);
+    EXPECT_EQ(Rect(items, TMainId::lbXPos).left, Rect(items, TMainId::Panel1).left);
+    EXPECT_EQ(Rect(items, TMainId::chbSynchronize).left, Rect(items, TMainId::Panel2).left);
+    EXPECT_EQ(Rect(items, TMainId::OptionPanel).left, Rect(items, TMainId::Panel1).left);
+    EXPECT_EQ(Rect(items, TMainId::pnlOkCancel).right, Rect(items, TMainId::VScrollBar2).right);
+    EXPECT_LE(Rect(items, TMainId::lbKValue).right, Rect(items, TMainId::chbSynchronize).left);
     EXPECT_EQ(bottom.left, 0);
 }

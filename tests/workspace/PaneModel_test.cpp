@@ -362,7 +362,8 @@ struct MouseFixture : RegionFixture {
 
 TEST_F(MouseFixture, RegionToolsDrawNormalisedRegionsOfTheirKind) {
     const struct {
-        uint8_t tool, kind;
+        TPaneTool tool;
+        uint8_t kind;
     } cases[] = {{kToolWhite, kRegionWhite},
                  {kToolBlack, kRegionBlack},
                  {kToolGray, kRegionGray},

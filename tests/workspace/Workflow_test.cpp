@@ -422,31 +422,4 @@ TEST(WorkflowEnabling, UpdateControlsTable) {
     }
 }
 
-// Each state reaches the window under its own component's name, and no other.
-TEST(WorkflowEnabling, NamedStatesCarryEachRuleUnderItsName) {
-    const std::pair<bool TControlStates::*, const char*> fields[] = {
-        {&S::btOK, "btOK"}, {&S::sbtScale2, "sbtScale2"}, {&S::btZoom2, "btZoom2"}, {&S::sbtHand2, "sbtHand2"},
-        {&S::sbtEyeDropper2, "sbtEyeDropper2"}, {&S::sbtZoomIn2, "sbtZoomIn2"}, {&S::sbtZoomOut2, "sbtZoomOut2"},
-        {&S::sbtReplaceImage, "sbtReplaceImage"}, {&S::sbtMoveImageRight, "sbtMoveImageRight"},
-        {&S::btBack, "btBack"}, {&S::btForward, "btForward"}, {&S::btApplyExperience, "btApplyExperience"},
-        {&S::btSaveExperience, "btSaveExperience"}, {&S::btEditExperience, "btEditExperience"},
-    };
-    for (const auto& [field, name] : fields) {
-        const auto named = NamedStates(States({field}));
-        ASSERT_EQ(named.size(), std::size(fields));
-        for (const TEnabled& e : named)
-            EXPECT_EQ(e.enabled, std::string(e.name) == name) << name << " / " << e.name;
-    }
-    using R = TRegionControlStates;
-    const std::pair<bool R::*, const char*> region[] = {
-        {&R::sbtDeleteActive, "sbtDeleteActive"}, {&R::sbtDeleteAll, "sbtDeleteAll"},
-        {&R::chbAutocorrection, "chbAutocorrection"}};
-    for (const auto& [field, name] : region) {
-        R s;
-        s.*field = true;
-        for (const TEnabled& e : NamedStates(s))
-            EXPECT_EQ(e.enabled, std::string(e.name) == name) << name << " / " << e.name;
-    }
-}
-
 } // namespace

@@ -15,35 +15,41 @@ std::string SubKey(const std::string& key) {
     return key.substr(start);
 }
 
+// An open key, closed again on every way out; empty when it could not be opened.
 class TKey {
   public:
-    TKey() = default;
+    static TKey Open(TWin32Registry::TRoot root, const std::string& key, REGSAM access) {
+        TKey k;
+        if (RegOpenKeyExA(RootKey(root), SubKey(key).c_str(), 0, access, &k.h_) != ERROR_SUCCESS) k.h_ = nullptr;
+        return k;
+    }
+    static TKey Create(TWin32Registry::TRoot root, const std::string& key, REGSAM access) {
+        TKey k;
+        if (RegCreateKeyExA(RootKey(root), SubKey(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                            &k.h_, nullptr) != ERROR_SUCCESS)
+            k.h_ = nullptr;
+        return k;
+    }
+    TKey(TKey&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+    TKey& operator=(TKey&&) = delete;
     TKey(const TKey&) = delete;
     TKey& operator=(const TKey&) = delete;
     ~TKey() {
         if (h_) RegCloseKey(h_);
     }
-    HKEY* Out() { return &h_; }
+    explicit operator bool() const { return h_ != nullptr; }
     HKEY Get() const { return h_; }
 
   private:
+    TKey() = default;
     HKEY h_ = nullptr;
 };
-
-bool OpenForReading(TWin32Registry::TRoot root, const std::string& key, TKey& out) {
-    return RegOpenKeyExA(RootKey(root), SubKey(key).c_str(), 0, KEY_READ, out.Out()) == ERROR_SUCCESS;
-}
-
-bool OpenForWriting(TWin32Registry::TRoot root, const std::string& key, TKey& out) {
-    return RegCreateKeyExA(RootKey(root), SubKey(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                           nullptr, out.Out(), nullptr) == ERROR_SUCCESS;
-}
 
 // Reads the raw value; its size is asked first so that no stored size is trusted for the buffer.
 bool QueryValue(TWin32Registry::TRoot root, const std::string& key, const std::string& name, DWORD& type,
                 std::vector<uint8_t>& bytes, size_t maxSize) {
-    TKey k;
-    if (!OpenForReading(root, key, k)) return false;
+    const TKey k = TKey::Open(root, key, KEY_READ);
+    if (!k) return false;
     DWORD size = 0;
     if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
     if (size > maxSize) return false;
@@ -59,8 +65,8 @@ bool QueryValue(TWin32Registry::TRoot root, const std::string& key, const std::s
 
 bool SetValue(TWin32Registry::TRoot root, const std::string& key, const std::string& name, DWORD type,
               const void* data, size_t size) {
-    TKey k;
-    if (!OpenForWriting(root, key, k) || size > 0xFFFFFFFFu) return false;
+    const TKey k = TKey::Create(root, key, KEY_WRITE);
+    if (!k || size > 0xFFFFFFFFu) return false;
     return RegSetValueExA(k.Get(), name.c_str(), 0, type, static_cast<const BYTE*>(data),
                           static_cast<DWORD>(size)) == ERROR_SUCCESS;
 }
@@ -117,8 +123,7 @@ bool TWin32Registry::WriteBinary(const std::string& key, const std::string& name
 }
 
 bool TWin32Registry::DeleteValue(const std::string& key, const std::string& name) {
-    TKey k;
-    if (RegOpenKeyExA(RootKey(root_), SubKey(key).c_str(), 0, KEY_SET_VALUE, k.Out()) != ERROR_SUCCESS)
-        return false;
+    const TKey k = TKey::Open(root_, key, KEY_SET_VALUE);
+    if (!k) return false;
     return RegDeleteValueA(k.Get(), name.c_str()) == ERROR_SUCCESS;
 }

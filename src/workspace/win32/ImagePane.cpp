@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "workspace/win32/toolkit/Handles.h"
+#include "workspace/win32/toolkit/Windows.h"
+
 namespace {
 
-const char kPanelClass[] = "TGXPanePanel";
-const char kPaintBoxClass[] = "TGXPaintBox";
+const char kPanePanelClass[] = "TGXPanePanel";
+const char kPanePaintBoxClass[] = "TGXPaintBox";
 const char kStripClass[] = "TGXPaneToolStrip";
 
 enum : int { kIdZoomIn = 101, kIdZoomOut = 102, kIdScale = 103, kIdHScroll = 111, kIdVScroll = 112 };
@@ -17,43 +20,6 @@ constexpr int kButtonHeight = 22;
 constexpr int kZoomButtonWidth = 24;
 constexpr int kScaleButtonWidth = 44;
 
-// Automation finds components by this property.
-void SetComponentName(HWND hwnd, const std::string& name) {
-    if (!hwnd) return;
-    const ATOM atom = GlobalAddAtomA(name.c_str());
-    if (atom) SetPropA(hwnd, "Name", reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(atom)));
-}
-
-void ReleaseComponentName(HWND hwnd) {
-    if (!hwnd) return;
-    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(RemovePropA(hwnd, "Name")));
-    if (atom) GlobalDeleteAtom(atom);
-}
-
-TImagePane* PaneOf(HWND hwnd, UINT msg, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* pane = static_cast<TImagePane*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
-        return pane;
-    }
-    return reinterpret_cast<TImagePane*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-}
-
-LRESULT CALLBACK PaintBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TImagePane* pane = PaneOf(hwnd, msg, lp);
-    return pane ? pane->PaintBoxMessage(hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TImagePane* pane = PaneOf(hwnd, msg, lp);
-    return pane ? pane->PanelMessage(hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
-}
-
-LRESULT CALLBACK StripProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    TImagePane* pane = PaneOf(hwnd, msg, lp);
-    return pane ? pane->StripMessage(hwnd, msg, wp, lp) : DefWindowProcA(hwnd, msg, wp, lp);
-}
-
 bool RegisterPaneClasses() {
     static const bool registered = [] {
         HINSTANCE inst = GetModuleHandleA(nullptr);
@@ -61,22 +27,22 @@ bool RegisterPaneClasses() {
         wc.hInstance = inst;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
 
-        wc.lpfnWndProc = PaintBoxProc;
-        wc.lpszClassName = kPaintBoxClass;
+        wc.lpfnWndProc = Trampoline<TImagePane, &TImagePane::PaintBoxMessage>;
+        wc.lpszClassName = kPanePaintBoxClass;
         wc.style = CS_DBLCLKS;
         wc.hCursor = nullptr; // chosen per tool in WM_SETCURSOR
-        if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+        if (!RegisterWindowClass(wc)) return false;
 
         wc.style = 0;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpfnWndProc = PanelProc;
-        wc.lpszClassName = kPanelClass;
-        if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+        wc.lpfnWndProc = Trampoline<TImagePane, &TImagePane::PanelMessage>;
+        wc.lpszClassName = kPanePanelClass;
+        if (!RegisterWindowClass(wc)) return false;
 
-        wc.lpfnWndProc = StripProc;
+        wc.lpfnWndProc = Trampoline<TImagePane, &TImagePane::StripMessage>;
         wc.lpszClassName = kStripClass;
-        if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+        if (!RegisterWindowClass(wc)) return false;
         return true;
     }();
     return registered;
@@ -108,52 +74,39 @@ HCURSOR PaneCursor(int number) {
 // --- Rubber band -----------------------------------------------------------------------------
 
 TDrawTool::~TDrawTool() {
-    if (!dc_) return;
-    SetROP2(dc_, savedRop_);
-    SelectObject(dc_, savedPen_);
-    SelectObject(dc_, savedBrush_);
-    DeleteObject(pen_);
-    ReleaseDC(control_, dc_);
-    if (GetCapture() == control_) ReleaseCapture();
+    if (drag_ && GetCapture() == control_) ReleaseCapture();
 }
 
 void TDrawTool::BeginDrag(HWND control, int x, int y) {
-    if (dc_) EndDrag();
+    if (drag_) EndDrag();
     control_ = control;
-    dc_ = GetDC(control);
-    if (!dc_) return;
-    savedRop_ = SetROP2(dc_, R2_NOT);
-    pen_ = CreatePen(PS_SOLID, PenWidth, RGB(0, 0, 0));
-    savedPen_ = SelectObject(dc_, pen_);
-    savedBrush_ = SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    drag_ = std::make_unique<TDrag>(control, PenWidth);
+    if (!drag_->dc.Get()) {
+        drag_.reset();
+        return;
+    }
     SetCapture(control);
     StartPoint = EndPoint = {x, y};
     Start(x, y);
 }
 
 void TDrawTool::DragTo(int x, int y) {
-    if (!dc_) return;
+    if (!drag_) return;
     Track(x, y);
     EndPoint = {x, y};
 }
 
 TRect TDrawTool::EndDrag() {
-    if (dc_) {
+    if (drag_) {
         Finish();
         if (GetCapture() == control_) ReleaseCapture();
-        SetROP2(dc_, savedRop_);
-        SelectObject(dc_, savedPen_);
-        SelectObject(dc_, savedBrush_);
-        DeleteObject(pen_);
-        pen_ = nullptr;
-        ReleaseDC(control_, dc_);
-        dc_ = nullptr;
+        drag_.reset();
     }
     return {std::min(StartPoint.x, EndPoint.x), std::min(StartPoint.y, EndPoint.y), std::max(StartPoint.x, EndPoint.x),
             std::max(StartPoint.y, EndPoint.y)};
 }
 
-void TRectTool::Draw(TPanePoint a, TPanePoint b) { Rectangle(dc_, a.x, a.y, b.x, b.y); }
+void TRectTool::Draw(TPanePoint a, TPanePoint b) { Rectangle(DC(), a.x, a.y, b.x, b.y); }
 
 void TRectTool::Track(int x, int y) {
     Draw(StartPoint, EndPoint); // erases the last one: drawing inverts
@@ -180,10 +133,10 @@ bool TImagePane::Create(HWND parent, HWND toolParent) {
     HINSTANCE inst = GetModuleHandleA(nullptr);
     const std::string n = std::to_string(index_);
     parent_ = parent;
-    panel_ = CreateWindowExA(0, kPanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
+    panel_ = CreateWindowExA(0, kPanePanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
                              nullptr, inst, this);
     if (!panel_) return false;
-    paintBox_ = CreateWindowExA(0, kPaintBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel_, nullptr, inst, this);
+    paintBox_ = CreateWindowExA(0, kPanePaintBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel_, nullptr, inst, this);
     hScroll_ = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, 0, 10, 10, panel_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdHScroll)), inst, nullptr);
     vScroll_ = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, 10, 10, panel_,
@@ -269,7 +222,7 @@ void TImagePane::SetSynchronize(bool on) {
     if (left) left->PaintPane();
 }
 
-void TImagePane::SetTool(uint8_t tool) {
+void TImagePane::SetTool(TPaneTool tool) {
     if (band_.Dragging()) band_.EndDrag();
     if (confined_) ClipCursor(nullptr);
     confined_ = false;
@@ -387,13 +340,11 @@ void TImagePane::RepaintRegion(const TRefRegion* region) {
 TPanePoint TImagePane::MeasureText(const std::string& text) {
     TPanePoint size{0, 0};
     if (!paintBox_) return size;
-    HDC dc = GetDC(paintBox_);
-    if (!dc) return size;
-    HGDIOBJ old = SelectObject(dc, font_);
+    TWindowDC dc(paintBox_);
+    if (!dc.Get()) return size;
+    TSelection font(dc.Get(), font_);
     SIZE s{};
-    if (GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &s)) size = {s.cx, s.cy};
-    SelectObject(dc, old);
-    ReleaseDC(paintBox_, dc);
+    if (GetTextExtentPoint32A(dc.Get(), text.c_str(), static_cast<int>(text.size()), &s)) size = {s.cx, s.cy};
     return size;
 }
 
@@ -424,8 +375,8 @@ void TImagePane::Paint(HDC dc, const TRect& clip) {
 
 void TImagePane::DrawOverlay(HDC dc) {
     const int saved = SaveDC(dc);
-    HPEN pens[2][2] = {{CreatePen(PS_DOT, 1, RGB(0, 0, 0)), CreatePen(PS_DOT, 1, RGB(255, 255, 255))},
-                       {CreatePen(PS_DOT, 2, RGB(0, 0, 0)), CreatePen(PS_DOT, 2, RGB(255, 255, 255))}};
+    const TPen pens[2][2] = {{MakePen(PS_DOT, 1, RGB(0, 0, 0)), MakePen(PS_DOT, 1, RGB(255, 255, 255))},
+                             {MakePen(PS_DOT, 2, RGB(0, 0, 0)), MakePen(PS_DOT, 2, RGB(255, 255, 255))}};
     SelectObject(dc, font_);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     SetTextColor(dc, RGB(0, 0, 0));
@@ -435,18 +386,15 @@ void TImagePane::DrawOverlay(HDC dc) {
         const TRect r = RegionScreenRect(model_, *region);
         const int w = region->active ? 1 : 0;
         SetBkMode(dc, TRANSPARENT); // the dots' gaps show the image
-        SelectObject(dc, pens[w][0]);
+        SelectObject(dc, pens[w][0].Get());
         Rectangle(dc, r.left + 1, r.top + 1, r.right + 1, r.bottom + 1);
-        SelectObject(dc, pens[w][1]);
+        SelectObject(dc, pens[w][1].Get());
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
         const std::string label = RegionLabel(*regions_, i);
         SetBkMode(dc, OPAQUE);
         TextOutA(dc, r.left, r.top, label.c_str(), static_cast<int>(label.size()));
     }
-    RestoreDC(dc, saved);
-    for (auto& row : pens)
-        for (HPEN p : row)
-            DeleteObject(p);
+    RestoreDC(dc, saved); // deselects the pens before they go
     if (events_.RegionsPainted) events_.RegionsPainted();
 }
 
@@ -535,10 +483,11 @@ void TImagePane::Execute(const TMouseActions& a) {
 LRESULT TImagePane::PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        if (dc) Paint(dc, TRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom});
-        EndPaint(hwnd, &ps);
+        {
+            TPaintDC paint(hwnd);
+            const RECT& r = paint.Dirty();
+            if (paint.Get()) Paint(paint.Get(), TRect{r.left, r.top, r.right, r.bottom});
+        }
         AfterPaint();
         return 0;
     }

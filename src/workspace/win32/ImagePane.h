@@ -3,8 +3,8 @@
 // scroll bars, and a strip with the zoom-in, zoom-out and scale buttons. The decisions are
 // TPaneModel's and TPaneMouse's; this file carries them out and paints.
 //
-// Windows created (each with the window property "Name" holding a global atom of its name,
-// n = 1 for the left pane, 2 for the right):
+// Windows created (each named through the toolkit's SetComponentName, n = 1 for the left pane,
+// 2 for the right):
 //   PanelN       the panel (paint box + scroll bars), class "TGXPanePanel"
 //   PaintBoxN    the image, class "TGXPaintBox"
 //   HScrollBarN, VScrollBarN  standard scroll bars, children of PanelN
@@ -15,11 +15,13 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "workspace/win32/GXBitmap.h"
 #include "workspace/PaneModel.h"
+#include "workspace/win32/GXBitmap.h"
+#include "workspace/win32/toolkit/Handles.h"
 
 // The rubber band: draws by inverting the screen, so drawing twice erases.
 class TDrawTool {
@@ -33,20 +35,29 @@ class TDrawTool {
     void DragTo(int x, int y);
     // Erases, frees the capture, restores the drawing state; the rectangle is normalised.
     TRect EndDrag();
-    bool Dragging() const { return dc_ != nullptr; }
+    bool Dragging() const { return drag_ != nullptr; }
 
   protected:
     virtual void Start(int, int) {}
     virtual void Track(int, int) {}
     virtual void Finish() {}
-    HDC dc_ = nullptr;
+    // The control's device context while dragging.
+    HDC DC() const { return drag_ ? drag_->dc.Get() : nullptr; }
 
   private:
+    // The drawing state of one drag, restored and freed in the reverse order of its making.
+    struct TDrag {
+        TDrag(HWND control, int penWidth)
+            : dc(control), rop(dc.Get(), R2_NOT), pen(MakePen(PS_SOLID, penWidth, RGB(0, 0, 0))),
+              usePen(dc.Get(), pen.Get()), noBrush(dc.Get(), GetStockObject(NULL_BRUSH)) {}
+        TWindowDC dc;
+        TRop2 rop;
+        TPen pen;
+        TSelection usePen;
+        TSelection noBrush;
+    };
     HWND control_ = nullptr;
-    int savedRop_ = 0;
-    HGDIOBJ savedPen_ = nullptr;
-    HGDIOBJ savedBrush_ = nullptr;
-    HPEN pen_ = nullptr;
+    std::unique_ptr<TDrag> drag_;
 };
 
 class TRectTool : public TDrawTool {
@@ -131,8 +142,8 @@ class TImagePane {
     const TPaneMouse& Mouse() const { return mouse_; }
 
     // The tool and its cursor, shown at once when the pointer is over the paint box.
-    void SetTool(uint8_t tool);
-    uint8_t Tool() const { return mouse_.Tool(); }
+    void SetTool(TPaneTool tool);
+    TPaneTool Tool() const { return mouse_.Tool(); }
     int CursorNumber() const { return cursor_; }
     // Alt pressed or released: the zoom tool becomes the reducing one and back. True when the
     // tool changed; the key is then not to be passed on. The host calls it from its message

@@ -1,7 +1,8 @@
 #pragma once
-// The workspace window: start-up over the host's window, the modal loop, the controls and their
-// texts, and shutdown. What it works on lives in TWorkspaceState and its TWorkflow; the handlers
-// read the controls into the workflow, call it and show what it did.
+// The workspace window: start-up over the host's window, the modal loop, the components of its
+// table (workspace/MainFormTable.h) and their texts, and shutdown. What it works on lives in
+// TWorkspaceState and its TWorkflow; the handlers read the controls into the workflow, call it
+// and show what it did.
 
 #include <windows.h>
 
@@ -10,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/Registry.h"
+#include "workspace/MainFormTable.h"
+#include "workspace/Startup.h"
 #include "workspace/win32/GXBitmap.h"
 #include "workspace/win32/ImagePane.h"
-#include "workspace/win32/MainFormControls.h"
-#include "platform/Registry.h"
-#include "workspace/Startup.h"
+#include "workspace/win32/toolkit/Form.h"
 
 struct TMainFormOptions {
     // The program's file; empty: this module's own file name.
@@ -48,103 +50,126 @@ class TStateBitmap : public TGXBitmap {
     TGXPixels pixels_;
 };
 
-class TMainForm {
+// The help viewer, loaded on first use and closed with the window.
+class THelpViewer {
+  public:
+    ~THelpViewer();
+    void ShowTopic(HWND owner, const std::string& file, int topic);
+    void ShowContents(HWND owner, const std::string& file);
+    void CloseAll();
+
+  private:
+    void Call(HWND owner, const char* file, UINT command, DWORD_PTR data);
+    TModule library_;
+};
+
+class TMainForm;
+
+// The form the application-wide message hook serves, from installing the hook until the form goes.
+class THookedForm {
+  public:
+    THookedForm() = default;
+    ~THookedForm();
+    THookedForm(const THookedForm&) = delete;
+    THookedForm& operator=(const THookedForm&) = delete;
+    void Install(TMainForm* form, HOOKPROC hook);
+    static TMainForm* Current();
+
+  private:
+    THook hook_;
+};
+
+class TMainForm : public TFormOf<TMainId> {
   public:
     static constexpr UINT kFirstRunMessage = WM_USER + kFirstRunMessageOffset;
 
     // The start-up sequence. Throws when there is no image to work on or the window cannot be had.
     explicit TMainForm(const TMainFormOptions& options);
     // The shutdown sequence.
-    ~TMainForm();
-    TMainForm(const TMainForm&) = delete;
-    TMainForm& operator=(const TMainForm&) = delete;
+    ~TMainForm() override;
 
-    // Shows the window, runs its loop until it is closed, hides it.
+    // Shows the window (FormShow first), runs its loop until it is closed, hides it.
     TModalResult ShowModal();
     // Ends the modal loop with this result (OK and Cancel do so after their checks).
     void Close(TModalResult result);
 
-    HWND Handle() const { return hwnd_; }
     TWorkspaceState& State() { return state_; }
     TWorkflow& Workflow() { return state_.Workflow; }
-    const TMainFormComponents& Components() const { return components_; }
-    HWND Control(const std::string& name) const;
-    HMENU Menu(const std::string& name) const { return components_.Menu(name); }
-    TModalResult ModalResult() const { return modal_; }
     bool Shown() const { return shown_; }
     HCURSOR ToolCursor(int number) const;
     TImagePane& LeftPane() { return *panes_[0]; }
     TImagePane& RightPane() { return *panes_[1]; }
-    // After the result image changed or became the processed one: repaint the right pane.
-    void ResultChanged();
 
-    // FormShow, in its steps.
-    void FormShow();
-    void ApplyLanguage();
-    void ApplyLayout();
-    void SettingsToControls();
-    void ControlsToSettings();
-    void BuildExperienceList();
     // The enabling table of the workflow, from the message hook.
     void UpdateControls();
     // What the region overlay enables after drawing.
     void UpdateRegionControls();
-
-    void SetLeftTool(uint8_t tool);
-    void SetRightTool(uint8_t tool);
-    void SetLevel(bool white, uint8_t level);
     // The options of the controls into the workflow, as Start reads them.
     void ControlsToWorkflow();
+    // A message box with what escaped a handler of the form or of its panes.
+    void ReportError(TErrorKind kind, const char* what) override;
+
+  protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool PreTranslate(MSG& msg) override;
+    bool PaintChild(uint16_t index, HDC dc) override;
+    void CloseRequested() override { Close(TModalResult::Cancel); }
+
+  private:
+    // Start-up, step by step.
+    void ChooseRegistry(const TMainFormOptions& options);
+    void TakeProgramFolder(const TMainFormOptions& options);
+    void CreateWindowOverHost();
+    void CreatePanes();
+    void ShowImagesAtActualSize();
+    void ReadConfiguration();
+    void InstallMessageHook();
+    void ConnectHandlers();
+    // FormShow, step by step.
+    void FormShow();
+    void ApplyLanguage();
+    void ApplyLayout();
+    void ShowCurrentViewAndTools();
+    void SettingsToControls();
+    void BuildExperienceList();
+    // Shutdown.
+    void Shutdown();
+    void ControlsToSettings();
 
     // Handlers.
     void btOKClick();
     void btCancelClick();
-    void btWhiteLevelClick();
-    void btBlackLevelClick();
-    void mnLevelClick(int level);
+    void LevelButtonClick(bool white);
+    void mnLevelClick(TLevel level);
+    void ToolButtonClick(const TToolButton& button);
+    void RegionButtonClick(TMainId button, TMainId twin);
     void sbtFromImageClick();
     void sbtDeleteActiveClick();
     void sbtDeleteAllClick();
     void sbtStartClick();
     void sbtReplaceImageClick();
     void sbtMoveImageRightClick();
-    void btBackClick();
-    void btForwardClick();
     void cmbUndoChange();
-    void GoToStep(int32_t n);
     void chbSynchronizeClick();
+    void mnOtherExamplesClick();
+    void mnLanguageClick();
+    void FirstRunQuestion();
     void ShowHelpTopic(int topic);
-    void ShowHelpContents();
 
-    // A message box captioned "Chromira Plugin" owned by the window.
-    int Ask(const std::string& text, UINT style) const;
-
-  private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp);
-    LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
-    void Command(int id, int notification, HWND control);
-    void MenuCommand(UINT id);
-    bool PaintChild(HWND child, HDC dc);
-    RECT PaneFrame(int pane) const;
-    void CreatePanes();
+    void GoToStep(int32_t n);
+    void HistoryMoved(TStepMove move);
+    void ResultChanged();
     void ShowReadout(const TPixelReadout& r);
     void ApplyTools(TToolChange change);
     void RepaintRegions(const TRegionRepaint& repaint);
-    void ClickTwin(const std::string& name);
-    void HistoryMoved(TStepMove move);
     void FillUndoBox();
     void ShowSecondImageLabel();
-    void SetEnabled(const char* name, bool enabled);
-    void SetChecked(const char* name, bool checked);
-    bool Checked(const char* name) const;
-    void SetDown(const char* name, bool down);
-    void SetText(const char* name, const std::string& text);
-    void FillPointBox(const char* name, const TSpaceColorList& points);
-    void UpdatePointBoxHint(const char* name);
-    void FirstRunQuestion();
-    void PopupAtCursor(const char* menu);
-    void Shutdown();
+    void SetLevel(bool white, TLevel level);
+    void FillPointBox(TMainId box, const TSpaceColorList& points);
+    void UpdatePointBoxHint(TMainId box);
+    RECT PaneFrame(int pane) const;
+    int Ask(const std::string& text, UINT style) const;
     std::string Message(int n) const;
 
     TWorkspaceState state_;
@@ -153,21 +178,17 @@ class TMainForm {
     std::string programFile_;
     std::string helpFile_;
     HWND host_ = nullptr;
-    HWND hwnd_ = nullptr;
-    HINSTANCE instance_ = nullptr;
-    HFONT font_ = nullptr;
-    HFONT boldFont_ = nullptr;
-    TMainFormComponents components_;
+    TFont font_;
+    TFont boldFont_;
     TStateBitmap initialBitmap_;
     TStateBitmap resultBitmap_;
     std::unique_ptr<TImagePane> panes_[2]; // after the bitmaps they paint, so destroyed before them
     std::array<HCURSOR, 10> cursors_{};
-    HHOOK hook_ = nullptr;
     UINT clipboardFormat_ = 0;
-    TModalResult modal_ = TModalResult::None;
     bool shown_ = false;        // FormShow has run; the hook refreshes the controls from then on
     bool levelForWhite_ = true; // which level button opened the menu
-    HMODULE helpLibrary_ = nullptr;
+    THelpViewer help_;
+    THookedForm hooked_; // last: unhooked first
 };
 
 // The main routine of Color.exe: the window over the given command line, and the exit status.

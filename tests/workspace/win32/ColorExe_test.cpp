@@ -9,10 +9,16 @@
 #include "platform/Registry.h"
 #include "workspace/Settings.h"
 #include "WindowDriver.h"
+#include "workspace/MainFormTable.h"
 #include "WorkspaceFixtures.h"
 #include "platform/win32/Win32Registry.h"
 
 namespace {
+
+// A component of the main window in another process, found by its row's name.
+HWND Named(HWND form, TMainId id) {
+    return FindNamed(form, MainRow(id).name);
+}
 
 // A program folder holding a copy of Color.exe and the language files.
 struct TColorExeTest : testing::Test {
@@ -69,7 +75,7 @@ struct TColorExeTest : testing::Test {
         auto* s = reinterpret_cast<TSearch*>(lp);
         DWORD pid = 0;
         GetWindowThreadProcessId(h, &pid);
-        if (pid == s->pid && IsWindowVisible(h) && NameOf(h) == "MainForm") {
+        if (pid == s->pid && IsWindowVisible(h) && NameOf(h) == kMainFormName) {
             s->found = h;
             return FALSE;
         }
@@ -129,7 +135,7 @@ TEST_F(TColorExeTest, ClosingAndCancelEndWithOne) {
         EXPECT_EQ(TextOf(form), "Chromira Plugin 3.2.0, RGB");
         Sleep(300); // the first-run question, if any, comes and goes
         if (std::string(how) == "close") PostMessageA(form, WM_CLOSE, 0, 0);
-        else PostMessageA(FindNamed(form, "btCancel"), BM_CLICK, 0, 0);
+        else PostMessageA(Named(form, TMainId::btCancel), BM_CLICK, 0, 0);
         EXPECT_EQ(Wait(c), 1u);
     }
     // Asked on the first run only: the first one stored the settings under the real key.

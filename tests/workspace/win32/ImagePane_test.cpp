@@ -286,7 +286,8 @@ TEST_F(PaneWindow, ScrollBarsScrollAndRepaint) {
 
 TEST_F(PaneWindow, DrawsEachKindOfRegionWithTheMouse) {
     const struct {
-        uint8_t tool, kind;
+        TPaneTool tool;
+        uint8_t kind;
     } tools[] = {{kToolWhite, kRegionWhite}, {kToolBlack, kRegionBlack}, {kToolGray, kRegionGray},
                  {kToolRegion, kRegionColor}};
     for (int i = 0; i < 4; ++i) {

@@ -56,25 +56,25 @@ struct TWorkflowWindowTest : testing::Test {
         form.ShowModal();
         EXPECT_EQ(next, steps.size()) << "not every step ran";
     }
-    static void Click(TMainForm& form, const char* name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
-    static bool Enabled(TMainForm& form, const char* name) {
+    static void Click(TMainForm& form, TMainId name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
+    static bool Enabled(TMainForm& form, TMainId name) {
         return IsWindowEnabled(form.Control(name)) != FALSE;
     }
     static int UndoCount(TMainForm& form) {
-        return static_cast<int>(SendMessageA(form.Control("cmbUndo"), CB_GETCOUNT, 0, 0));
+        return static_cast<int>(SendMessageA(form.Control(TMainId::cmbUndo), CB_GETCOUNT, 0, 0));
     }
     static int UndoSelection(TMainForm& form) {
-        return static_cast<int>(SendMessageA(form.Control("cmbUndo"), CB_GETCURSEL, 0, 0));
+        return static_cast<int>(SendMessageA(form.Control(TMainId::cmbUndo), CB_GETCURSEL, 0, 0));
     }
     static std::string UndoText(TMainForm& form, int i) {
         char text[128] = {};
-        SendMessageA(form.Control("cmbUndo"), CB_GETLBTEXT, static_cast<WPARAM>(i),
+        SendMessageA(form.Control(TMainId::cmbUndo), CB_GETLBTEXT, static_cast<WPARAM>(i),
                      reinterpret_cast<LPARAM>(text));
         return text;
     }
     // A user's choice in the drop-down list.
     static void ChooseUndo(TMainForm& form, int i) {
-        HWND undo = form.Control("cmbUndo");
+        HWND undo = form.Control(TMainId::cmbUndo);
         SendMessageA(undo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
         SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(undo), CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(undo));
@@ -90,7 +90,7 @@ struct TWorkflowWindowTest : testing::Test {
 TEST_F(TWorkflowWindowTest, StartShowsTheProcessedStepAndTwiceKeepsOneCorrection) {
     TMainForm form(Options());
     TWorkflow& w = form.Workflow();
-    EXPECT_FALSE(Enabled(form, "btOK"));
+    EXPECT_FALSE(Enabled(form, TMainId::btOK));
     EXPECT_FALSE(form.RightPane().ImagePresent());
     bool okAfterStart = false;
     std::string label;
@@ -99,33 +99,33 @@ TEST_F(TWorkflowWindowTest, StartShowsTheProcessedStepAndTwiceKeepsOneCorrection
     Run(form, {
                   [&] {
                       // No regions, no auto-correction: the identity, yet a processed image.
-                      Click(form, "sbtStart");
+                      Click(form, TMainId::sbtStart);
                       return true;
                   },
                   [&] {
-                      okAfterStart = Enabled(form, "btOK");
-                      label = TextOf(form.Control("lbSecondImage"));
+                      okAfterStart = Enabled(form, TMainId::btOK);
+                      label = TextOf(form.Control(TMainId::lbSecondImage));
                       return true;
                   },
                   [&] {
                       // The level button's menu, entry "deep", chosen with the mouse.
                       if (!chooser) {
                           chooser = std::make_unique<TPopupChooser>(4, 5);
-                          PostMessageA(form.Control("btBlackLevel"), BM_CLICK, 0, 0);
+                          PostMessageA(form.Control(TMainId::btBlackLevel), BM_CLICK, 0, 0);
                           return false;
                       }
                       return w.BlackLevel == kLevelDeep || ++levelClicks > 200;
                   },
                   [&] {
                       AddRegion(form, kRegionWhite, {10, 12, 14, 15});
-                      Click(form, "sbtStart");
+                      Click(form, TMainId::sbtStart);
                       return true;
                   },
               });
     EXPECT_TRUE(okAfterStart);
     EXPECT_EQ(label, "Processed image (step 1)");
     EXPECT_EQ(w.BlackLevel, kLevelDeep);
-    EXPECT_EQ(TextOf(form.Control("btBlackLevel")), "deep");
+    EXPECT_EQ(TextOf(form.Control(TMainId::btBlackLevel)), "deep");
     // The second Start at step 0 replaced the first one's correction.
     EXPECT_EQ(w.History.Corrections().Count(), 1);
     EXPECT_EQ(UndoCount(form), 1);
@@ -142,18 +142,18 @@ TEST_F(TWorkflowWindowTest, FromImageToolAndTheDisabledAutoCorrectionBox) {
     bool rightBefore = true, boxEnabled = true, boxChecked = false;
     Run(form, {
                   [&] {
-                      Click(form, "sbtFromImage");
-                      SendMessageA(form.Control("chbAutocorrection"), BM_SETCHECK, BST_CHECKED, 0);
+                      Click(form, TMainId::sbtFromImage);
+                      SendMessageA(form.Control(TMainId::chbAutocorrection), BM_SETCHECK, BST_CHECKED, 0);
                       AddRegion(form, kRegionWhite, {10, 12, 14, 15});
                       AddRegion(form, kRegionBlack, {0, 0, 3, 3});
                       return true;
                   },
                   [&] {
                       rightBefore = form.RightPane().Tool() == kToolFromImage;
-                      boxEnabled = Enabled(form, "chbAutocorrection");
+                      boxEnabled = Enabled(form, TMainId::chbAutocorrection);
                       boxChecked =
-                          SendMessageA(form.Control("chbAutocorrection"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-                      Click(form, "sbtStart");
+                          SendMessageA(form.Control(TMainId::chbAutocorrection), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                      Click(form, TMainId::sbtStart);
                       return true;
                   },
               });
@@ -175,8 +175,8 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
     for (const TRect& r : whites) {
         steps.push_back([&, r] {
             AddRegion(form, kRegionWhite, r);
-            Click(form, "sbtStart");
-            Click(form, "sbtReplaceImage");
+            Click(form, TMainId::sbtStart);
+            Click(form, TMainId::sbtReplaceImage);
             stepImage.push_back(w.Initial.pixels);
             return true;
         });
@@ -186,7 +186,7 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
     steps.push_back([&] {
         EXPECT_EQ(UndoCount(form), 4);
         EXPECT_EQ(UndoText(form, 3), "Step 3");
-        EXPECT_FALSE(Enabled(form, "btForward"));
+        EXPECT_FALSE(Enabled(form, TMainId::btForward));
         AddRegion(form, kRegionGray, {1, 1, 5, 5});
         ChooseUndo(form, 1); // back from 3 to 1: the host's image again and correction 0
         return true;
@@ -195,25 +195,25 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
         EXPECT_EQ(w.CurrentStep(), 1);
         EXPECT_EQ(w.Initial.pixels, stepImage[1]);
         regionsAfterBack = w.Regions.Count() > 0;
-        labelAfterBack = TextOf(form.Control("lbSecondImage"));
-        forwardEnabled = Enabled(form, "btForward");
-        moveRightEnabled = Enabled(form, "sbtMoveImageRight");
-        Click(form, "btForward");
-        Click(form, "btForward");
+        labelAfterBack = TextOf(form.Control(TMainId::lbSecondImage));
+        forwardEnabled = Enabled(form, TMainId::btForward);
+        moveRightEnabled = Enabled(form, TMainId::sbtMoveImageRight);
+        Click(form, TMainId::btForward);
+        Click(form, TMainId::btForward);
         return true;
     });
     steps.push_back([&] {
         EXPECT_EQ(w.CurrentStep(), 3);
         EXPECT_EQ(UndoSelection(form), 3);
         EXPECT_EQ(w.Initial.pixels, stepImage[3]);
-        Click(form, "btBack");
-        Click(form, "btBack");
+        Click(form, TMainId::btBack);
+        Click(form, TMainId::btBack);
         return true;
     });
     steps.push_back([&] {
         EXPECT_EQ(w.Initial.pixels, stepImage[1]);
         // The right pane still shows step 3; Replace image makes it the next step.
-        Click(form, "sbtReplaceImage");
+        Click(form, TMainId::sbtReplaceImage);
         return true;
     });
     steps.push_back([&] {
@@ -221,7 +221,7 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
         EXPECT_EQ(UndoCount(form), 4);
         EXPECT_EQ(w.Initial.pixels, stepImage[3]);
         ChooseUndo(form, 1);
-        Click(form, "sbtMoveImageRight");
+        Click(form, TMainId::sbtMoveImageRight);
         return true;
     });
     Run(form, steps);
@@ -235,7 +235,7 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
     // Move image right: the right pane shows step 1.
     EXPECT_EQ(w.ShownStep(), 1);
     EXPECT_EQ(w.Result.pixels, stepImage[1]);
-    EXPECT_EQ(TextOf(form.Control("lbSecondImage")), "Processed image (step 1)");
+    EXPECT_EQ(TextOf(form.Control(TMainId::lbSecondImage)), "Processed image (step 1)");
 }
 
 TEST_F(TWorkflowWindowTest, BackWhenTheHostImageCannotBeReadAgainKeepsTheStep) {
@@ -245,12 +245,12 @@ TEST_F(TWorkflowWindowTest, BackWhenTheHostImageCannotBeReadAgainKeepsTheStep) {
     Run(form, {
                   [&] {
                       AddRegion(form, kRegionWhite, {10, 12, 14, 15});
-                      Click(form, "sbtStart");
-                      Click(form, "sbtReplaceImage");
+                      Click(form, TMainId::sbtStart);
+                      Click(form, TMainId::sbtReplaceImage);
                       atStep1 = w.Initial.pixels;
                       // The exchange file now holds another size: no image to go back to.
                       folder.WriteBytes("image.tmp", ExchangeBytes(20, 30));
-                      Click(form, "btBack");
+                      Click(form, TMainId::btBack);
                       return true;
                   },
                   [&] { return boxes.Count() > 0; },

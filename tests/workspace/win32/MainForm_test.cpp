@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "workspace/Layout.h"
@@ -87,20 +88,20 @@ TEST_F(TMainFormTest, FirstRunShowsDefaultsAndAsksTheIntroduction) {
         Run(form, [&] {
             if (boxes.Count() == 0) return false; // the question comes through a posted message
             caption = TextOf(form.Handle());
-            levelWhite = TextOf(form.Control("btWhiteLevel"));
-            cancel = TextOf(form.Control("btCancel"));
-            start = form.Components().Find("sbtStart")->Caption();
-            group = TextOf(form.Control("grbWhitePoint"));
-            whiteBrightness = IsChecked(form.Control("rbtWhiteColorBrightness"));
-            colorOnly = IsChecked(form.Control("rbtColor"));
-            sync = IsChecked(form.Control("chbSynchronize"));
-            okEnabled = IsWindowEnabled(form.Control("btOK"));
-            HWND points = form.Control("cmbWhitePoints");
+            levelWhite = TextOf(form.Control(TMainId::btWhiteLevel));
+            cancel = TextOf(form.Control(TMainId::btCancel));
+            start = form.Component(TMainId::sbtStart).Caption();
+            group = TextOf(form.Control(TMainId::grbWhitePoint));
+            whiteBrightness = IsChecked(form.Control(TMainId::rbtWhiteColorBrightness));
+            colorOnly = IsChecked(form.Control(TMainId::rbtColor));
+            sync = IsChecked(form.Control(TMainId::chbSynchronize));
+            okEnabled = IsWindowEnabled(form.Control(TMainId::btOK));
+            HWND points = form.Control(TMainId::cmbWhitePoints);
             whitePoints = static_cast<int>(SendMessageA(points, CB_GETCOUNT, 0, 0));
             char text[128] = {};
             SendMessageA(points, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
             firstPoint = text;
-            SendMessageA(form.Control("cmbUndo"), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+            SendMessageA(form.Control(TMainId::cmbUndo), CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
             undo = text;
             return true;
         });
@@ -137,7 +138,7 @@ TEST_F(TMainFormTest, AnotherSignatureAsksNothing) {
         TMainForm form(Options());
         EXPECT_FALSE(form.State().FirstRun);
         Run(form, [&] {
-            level = TextOf(form.Control("btWhiteLevel"));
+            level = TextOf(form.Control(TMainId::btWhiteLevel));
             return true;
         }, 15);
     }
@@ -163,21 +164,21 @@ TEST_F(TMainFormTest, StoredSettingsGoToTheControlsAndBack) {
     {
         TMainForm form(Options());
         Run(form, [&] {
-            white = TextOf(form.Control("btWhiteLevel"));
-            black = TextOf(form.Control("btBlackLevel"));
-            whiteColor = IsChecked(form.Control("rbtWhiteColor"));
-            sync = IsChecked(form.Control("chbSynchronize"));
-            autoc = IsChecked(form.Control("chbAutocorrection"));
-            blackSel = static_cast<int>(SendMessageA(form.Control("cmbBlackPoints"), CB_GETCURSEL, 0, 0));
-            cancel = TextOf(form.Control("btCancel"));
-            brightness = TextOf(form.Control("rbtColorBrightness"));
+            white = TextOf(form.Control(TMainId::btWhiteLevel));
+            black = TextOf(form.Control(TMainId::btBlackLevel));
+            whiteColor = IsChecked(form.Control(TMainId::rbtWhiteColor));
+            sync = IsChecked(form.Control(TMainId::chbSynchronize));
+            autoc = IsChecked(form.Control(TMainId::chbAutocorrection));
+            blackSel = static_cast<int>(SendMessageA(form.Control(TMainId::cmbBlackPoints), CB_GETCURSEL, 0, 0));
+            cancel = TextOf(form.Control(TMainId::btCancel));
+            brightness = TextOf(form.Control(TMainId::rbtColorBrightness));
             // The level menu's "mean" entry for the white level, as the menu would send it.
-            HMENU levels = form.Menu("LevelPopupMenu");
+            HMENU levels = form.Menu(TMainId::LevelPopupMenu);
             EXPECT_EQ(GetMenuItemCount(levels), 5);
             SendMessageA(form.Handle(), WM_COMMAND, GetMenuItemID(levels, 3), 0);
-            whiteAfter = TextOf(form.Control("btWhiteLevel"));
+            whiteAfter = TextOf(form.Control(TMainId::btWhiteLevel));
             // The user switches Synchronize off.
-            SendMessageA(form.Control("chbSynchronize"), BM_CLICK, 0, 0);
+            SendMessageA(form.Control(TMainId::chbSynchronize), BM_CLICK, 0, 0);
             return true;
         });
         EXPECT_FALSE(form.State().FirstRun);
@@ -213,10 +214,10 @@ TEST_F(TMainFormTest, MissingLanguageFileTakesTheRussianOne) {
     {
         TMainForm form(Options());
         Run(form, [&] {
-            cancel = TextOf(form.Control("btCancel"));
-            manager = TextOf(form.Control("CollectionManagerSpeedButton"));
-            managerHint = form.Components().Find("CollectionManagerSpeedButton")->Hint();
-            zoomHint = form.Components().Find("sbtZoomIn1")->Hint();
+            cancel = TextOf(form.Control(TMainId::btCancel));
+            manager = TextOf(form.Control(TMainId::CollectionManagerSpeedButton));
+            managerHint = form.Component(TMainId::CollectionManagerSpeedButton).Hint();
+            zoomHint = form.Component(TMainId::sbtZoomIn1).Hint();
             return true;
         });
     }
@@ -248,10 +249,10 @@ TEST_F(TMainFormTest, PlacedOverTheHostNeverBelowTheMinimum) {
         Run(form, [&] {
             GetWindowRect(form.Handle(), &window);
             GetClientRect(form.Handle(), &client);
-            GetClientRect(form.Control("PaintBox1"), &paint);
-            GetWindowRect(form.Control("PaintBox1"), &panel1);
-            GetWindowRect(form.Control("PaintBox2"), &panel2);
-            GetWindowRect(form.Control("BottomPanel"), &bottom);
+            GetClientRect(form.Control(TMainId::PaintBox1), &paint);
+            GetWindowRect(form.Control(TMainId::PaintBox1), &panel1);
+            GetWindowRect(form.Control(TMainId::PaintBox2), &panel2);
+            GetWindowRect(form.Control(TMainId::BottomPanel), &bottom);
             return true;
         });
         EXPECT_EQ(window.left, c.expected.left);
@@ -269,28 +270,27 @@ TEST_F(TMainFormTest, PlacedOverTheHostNeverBelowTheMinimum) {
 TEST_F(TMainFormTest, EveryComponentCarriesItsName) {
     UseEnglish();
     StoreSettings("QZPLUGIN", TSettingsBlob{});
-    std::set<std::string> names;
-    std::vector<std::string> missing;
+    std::map<std::string, HWND> names;
+    std::vector<std::string> wrong;
+    std::string formName;
     {
         TMainForm form(Options());
         Run(form, [&] {
+            formName = NameOf(form.Handle());
             for (auto& [n, h] : NamedDescendants(form.Handle()))
-                names.insert(n);
-            for (const TControlDef& def : MainFormControlDefs())
-                if (!names.count(def.name)) missing.push_back(def.name);
+                names.emplace(n, h);
+            // Every window of the table under its own name, and the form's handle for it.
+            for (const TComponentRow& row : MainFormRows()) {
+                if (!row.Windowed()) continue;
+                auto it = names.find(row.name);
+                if (it == names.end() || it->second != form.Control(static_cast<TMainId>(row.id)))
+                    wrong.push_back(row.name);
+            }
             return true;
         });
     }
-    EXPECT_TRUE(missing.empty()) << testing::PrintToString(missing);
-    for (const char* n : {"PaintBox1", "PaintBox2", "HScrollBar1", "VScrollBar2", "sbtZoomIn2", "pnlOkCancel",
-                          "btOK", "btCancel", "cmbUndo", "btBack", "btForward", "pnlExperience", "sbtStart"})
-        EXPECT_TRUE(names.count(n)) << n;
-    // Every placed component of the layout is a component of the window, and the other way round.
-    const auto layout = LayoutMainWindow(1280, 1024, {});
-    for (const TLayoutItem& i : layout)
-        EXPECT_NE(FindControlDef(i.name), nullptr) << i.name;
-    for (const TControlDef& def : MainFormControlDefs())
-        EXPECT_NE(FindLayoutItem(layout, def.name), nullptr) << def.name;
+    EXPECT_EQ(formName, "MainForm");
+    EXPECT_TRUE(wrong.empty()) << testing::PrintToString(wrong);
 }
 
 TEST_F(TMainFormTest, CancelAsksOnlyAfterProcessing) {
@@ -300,7 +300,7 @@ TEST_F(TMainFormTest, CancelAsksOnlyAfterProcessing) {
         // Before any Start: closes at once, without a question.
         TMainForm form(Options());
         TModalResult r = Run(form, [&] {
-            PostMessageA(form.Control("btCancel"), BM_CLICK, 0, 0);
+            PostMessageA(form.Control(TMainId::btCancel), BM_CLICK, 0, 0);
             return form.ModalResult() != TModalResult::None;
         });
         EXPECT_EQ(r, TModalResult::Cancel);
@@ -312,13 +312,13 @@ TEST_F(TMainFormTest, CancelAsksOnlyAfterProcessing) {
         int phase = 0;
         TModalResult r = Run(form, [&] {
             if (phase == 0) {
-                SendMessageA(form.Control("btCancel"), BM_CLICK, 0, 0); // answered No: stays open
+                SendMessageA(form.Control(TMainId::btCancel), BM_CLICK, 0, 0); // answered No: stays open
                 EXPECT_EQ(form.ModalResult(), TModalResult::None);
                 boxes.SetButton(IDYES);
                 phase = 1;
                 return false;
             }
-            SendMessageA(form.Control("btCancel"), BM_CLICK, 0, 0);
+            SendMessageA(form.Control(TMainId::btCancel), BM_CLICK, 0, 0);
             return true;
         });
         EXPECT_EQ(r, TModalResult::Cancel);
@@ -334,15 +334,15 @@ TEST_F(TMainFormTest, OkWritesTheResultIntoTheExchangeFile) {
     TModalResult r;
     {
         TMainForm form(Options());
-        EXPECT_FALSE(IsWindowEnabled(form.Control("btOK")));
+        EXPECT_FALSE(IsWindowEnabled(form.Control(TMainId::btOK)));
         // A processed image: every byte inverted.
         for (uint8_t& b : form.Workflow().Result.pixels)
             b = static_cast<uint8_t>(255 - b);
         form.Workflow().Processed = true;
         form.Workflow().History.SetShownStep(1);
         r = Run(form, [&] {
-            if (!IsWindowEnabled(form.Control("btOK"))) return false;
-            SendMessageA(form.Control("btOK"), BM_CLICK, 0, 0);
+            if (!IsWindowEnabled(form.Control(TMainId::btOK))) return false;
+            SendMessageA(form.Control(TMainId::btOK), BM_CLICK, 0, 0);
             return true;
         });
     }
@@ -401,18 +401,18 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
     const int w = form.Workflow().Initial.width, h = form.Workflow().Initial.height;
     // Button, then the drag in image fractions.
     struct TDraw {
-        const char* button;
+        TMainId button;
         double x0, y0, x1, y1;
     };
     const TDraw draws[] = {
-        {"sbtRefWhiteV", 0.05, 0.05, 0.2, 0.15},
-        {"sbtRefBlackV", 0.70, 0.80, 0.85, 0.92},
-        {"sbtRefGrayV", 0.40, 0.10, 0.55, 0.22},
-        {"sbtRefRegionV", 0.30, 0.55, 0.45, 0.70},
-        {"sbtRefRegionV", 0.60, 0.35, 0.72, 0.50},
+        {TMainId::sbtRefWhiteV, 0.05, 0.05, 0.2, 0.15},
+        {TMainId::sbtRefBlackV, 0.70, 0.80, 0.85, 0.92},
+        {TMainId::sbtRefGrayV, 0.40, 0.10, 0.55, 0.22},
+        {TMainId::sbtRefRegionV, 0.30, 0.55, 0.45, 0.70},
+        {TMainId::sbtRefRegionV, 0.60, 0.35, 0.72, 0.50},
     };
     std::vector<std::function<void()>> steps;
-    HWND box = form.Control("PaintBox1");
+    HWND box = form.Control(TMainId::PaintBox1);
     for (const TDraw& d : draws) {
         steps.push_back([&form, d] { SendMessageA(form.Control(d.button), BM_CLICK, 0, 0); });
         steps.push_back([box, d, w, h] { MouseTo(box, static_cast<int>(d.x0 * w), static_cast<int>(d.y0 * h)); });
@@ -437,8 +437,8 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
         }
         if (!heldSince) {
             heldSince = GetTickCount();
-            deleteEnabled = IsWindowEnabled(form.Control("sbtDeleteAll"));
-            x = TextOf(form.Control("lbXPosValue"));
+            deleteEnabled = IsWindowEnabled(form.Control(TMainId::sbtDeleteAll));
+            x = TextOf(form.Control(TMainId::lbXPosValue));
         }
         return GetTickCount() - heldSince >= holdMs;
     });
@@ -452,7 +452,7 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
     EXPECT_TRUE(deleteEnabled);
     EXPECT_EQ(x, std::to_string(w / 2));
     // Both white and black regions: no automatic detection to offer.
-    EXPECT_FALSE(IsWindowEnabled(form.Control("chbAutocorrection")));
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TMainId::chbAutocorrection)));
 }
 
 TEST_F(TMainFormTest, IntroductionAnsweredYesOpensHelpAndTheWindowStillCloses) {

@@ -1,0 +1,50 @@
+#pragma once
+// The language dialog (Help, "Language...") without a window: its table, its layout, and what
+// it decides: the language files it offers, which one it selects, the language it names, and
+// what OK does with the choice.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "workspace/FormTable.h"
+
+class TLanguage;
+class TXLanguage;
+
+// clang-format off
+enum class TLanguageFormId : uint16_t {
+    lbLanguageFile, cbLanguageFiles, lbLanguage, GroupBox1, Label2, Label1, btOK, btCancel, btHelp, Count
+};
+// clang-format on
+
+inline constexpr const char* kLanguageFormName = "LanguageForm";
+inline constexpr const char* kLanguageFormCaption = "Language";
+inline constexpr int kLanguageHelpTopic = 8;
+
+std::span<const TComponentRow> LanguageFormRows();
+// The dialog has one size: its client area and where its components stand.
+TRect LanguageFormClient();
+TFormLayout LayoutLanguageForm();
+
+// The entries of cbLanguageFiles: the file names sorted as the list keeps them (letter case
+// ignored), and the one equal to the stored choice (letter case counts) selected, or -1.
+struct TLanguageFileChoice {
+    std::vector<std::string> files;
+    int selected = -1;
+    bool operator==(const TLanguageFileChoice&) const = default;
+};
+TLanguageFileChoice OfferLanguageFiles(std::vector<std::string> files,
+                                       const std::optional<std::string>& stored);
+// The program folder's "Language" folder (no trailing separator).
+std::string LanguageFolderOf(const std::string& programFolder);
+// The language folder's file for an entry, and lbLanguage for it: "Language: " and its name.
+std::string LanguageFileOf(const std::string& programFolder, const std::string& entry);
+std::string LanguageLabelOf(const std::string& programFolder, const std::string& entry);
+// OK with an entry selected: the file becomes the message table and the component texts, its
+// name is stored as the choice and read as the language name. False when the entry is empty.
+bool AcceptLanguageFile(const std::string& programFolder, const std::string& entry, TRegistryStore& registry,
+                        TLanguage& language, TXLanguage& xlanguage, std::string& languageName);

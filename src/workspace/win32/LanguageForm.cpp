@@ -1,0 +1,64 @@
+#include "workspace/win32/LanguageForm.h"
+
+#include "localization/LanguageChoice.h"
+#include "workspace/Startup.h"
+
+using I = TLanguageFormId;
+
+TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegistryStore& registry,
+                             std::function<void(int topic)> showHelp)
+    : TFormOf<TLanguageFormId>(LanguageFormRows(), {}), programFolder_(programFolder), registry_(registry),
+      showHelp_(std::move(showHelp)) {
+    // A fixed dialog frame centred over the owner.
+    const TRect client = LanguageFormClient();
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU, ex = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+    RECT frame{0, 0, client.right, client.bottom};
+    AdjustWindowRectEx(&frame, style, FALSE, ex);
+    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, &around);
+    font_ = MakeMessageFont();
+    CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, style, ex,
+                      (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2, w, h,
+                      nullptr, owner});
+    CreateComponents(font_.Get(), font_.Get());
+    PlaceComponents(LayoutLanguageForm(), nullptr);
+    SetCancelComponent(RowIndex(I::btCancel));
+
+    OnChange(I::cbLanguageFiles, [this] { cbLanguageFilesChange(); });
+    OnClick(I::btOK, [this] { btOKClick(); });
+    OnClick(I::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    OnClick(I::btHelp, [this] { showHelp_(kLanguageHelpTopic); });
+    SetEnabled(I::btHelp, static_cast<bool>(showHelp_));
+
+    const TLanguageFileChoice choice = OfferLanguageFiles(
+        FindFiles(LanguageFolderOf(programFolder_), "*.ini",
+                  FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+        ReadLanguageFileName(registry_));
+    ComboReplaceFrom(Control(I::cbLanguageFiles), 0, choice.files, choice.selected);
+    cbLanguageFilesChange();
+}
+
+std::string TLanguageForm::SelectedFile() const {
+    HWND list = Control(I::cbLanguageFiles);
+    const int sel = ComboSelection(list);
+    return sel >= 0 ? ComboText(list, sel) : std::string();
+}
+
+void TLanguageForm::cbLanguageFilesChange() {
+    const std::string entry = SelectedFile();
+    if (!entry.empty()) SetText(I::lbLanguage, LanguageLabelOf(programFolder_, entry));
+}
+
+void TLanguageForm::btOKClick() {
+    AcceptLanguageFile(programFolder_, SelectedFile(), registry_, Language(), XLanguage(programFolder_),
+                       LanguageName());
+    EndModal(TModalResult::Ok);
+}
+
+void TLanguageForm::ReportError(TErrorKind kind, const char* what) {
+    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
+                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
+                                                            : Language().GetSectionMessage("Messages", 5);
+    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
+}

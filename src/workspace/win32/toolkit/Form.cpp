@@ -1,0 +1,494 @@
+#include "workspace/win32/toolkit/Form.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "localization/LanguageChoice.h"
+#include "localization/XLanguage.h"
+#include "workspace/win32/toolkit/Drawing.h"
+
+// --- Components -----------------------------------------------------------------------------
+
+TFormComponent::TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra)
+    : row_(&row), caption_(row.caption), hint_(row.hint) {
+    for (const TExtraText& t : extra)
+        if (t.id == row.id) extra_.emplace_back(t.property, std::string());
+}
+
+std::string TFormComponent::Extra(std::string_view property) const {
+    for (const auto& [name, value] : extra_)
+        if (name == property) return value;
+    return {};
+}
+
+bool TFormComponent::SetTextProperty(std::string_view property, const std::string& value) {
+    if (property == "Hint") {
+        hint_ = value;
+        return true;
+    }
+    if (property == "Caption") {
+        switch (row_->kind) {
+        case TComponentKind::Combo:
+        case TComponentKind::PopupMenu:
+            return false;
+        case TComponentKind::Pane:
+            // Of a pane's windows only its buttons have captions.
+            if (!*row_->caption) return false;
+            break;
+        case TComponentKind::MenuItem: {
+            caption_ = value;
+            std::string text = value;
+            MENUITEMINFOA mi{};
+            mi.cbSize = sizeof mi;
+            mi.fMask = MIIM_STRING;
+            mi.dwTypeData = text.data();
+            SetMenuItemInfoA(menu_, commandId_, FALSE, &mi);
+            return true;
+        }
+        default:
+            break;
+        }
+        SetCaption(value);
+        return true;
+    }
+    for (auto& [name, text] : extra_)
+        if (name == property) {
+            text = value;
+            return true;
+        }
+    return false;
+}
+
+void TFormComponent::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    if (!hwnd_) return;
+    // Captions use the toolkit's ampersand rule: "&&" shows one ampersand.
+    SetWindowTextA(hwnd_, caption.c_str());
+    if (row_->kind == TComponentKind::ToolButton) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void TFormComponent::SetDown(bool down) {
+    if (down_ == down) return;
+    down_ = down;
+    if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// --- Form -----------------------------------------------------------------------------------
+
+TForm::TForm(std::span<const TComponentRow> rows, std::span<const TExtraText> extra)
+    : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()) {
+    for (const TComponentRow& r : rows)
+        components_.push_back(std::make_unique<TFormComponent>(r, extra));
+}
+
+TForm::~TForm() {
+    // The names go with their windows; the pane windows name and unname themselves.
+    for (auto& c : components_)
+        if (c->Row().kind != TComponentKind::Pane) ReleaseComponentName(c->hwnd_);
+    ReleaseComponentName(hwnd_.Get());
+    // The derived form is gone: the window's last messages go to the default procedure.
+    if (hwnd_) SetWindowLongPtrA(hwnd_.Get(), GWLP_USERDATA, 0);
+    tooltip_.Reset();
+    hwnd_.Reset();
+}
+
+void TForm::ReportError(TErrorKind, const char* what) {
+    MessageBoxOwned(what, "Error", MB_OK | MB_ICONERROR);
+}
+
+void TForm::CreateFormWindow(const TFormWindow& w) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = WindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    wc.hIcon = w.icon;
+    wc.lpszClassName = w.className;
+    if (!RegisterWindowClass(wc)) throw std::runtime_error("cannot register the window class");
+    formName_ = w.formName;
+    owner_ = w.owner;
+    HWND hwnd = CreateWindowExA(w.exStyle, w.className, w.caption, w.style, w.x, w.y, w.width, w.height,
+                                w.owner, nullptr, instance, this);
+    if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
+    SetComponentName(hwnd, formName_);
+}
+
+void TForm::CreateComponents(HFONT font, HFONT boldFont) {
+    font_ = font;
+    boldFont_ = boldFont;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    RegisterContainerClasses(instance);
+    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, instance, nullptr));
+    for (auto& cp : components_) {
+        TFormComponent& c = *cp;
+        const TComponentRow& row = c.Row();
+        c.commandId_ = kFirstCommandId + row.id;
+        if (row.kind == TComponentKind::PopupMenu) {
+            menus_.emplace_back(CreatePopupMenu());
+            c.menu_ = menus_.back().Get();
+            continue;
+        }
+        if (row.kind == TComponentKind::MenuItem) {
+            c.menu_ = ComponentAt(row.parent).menu_;
+            if (row.Has(kRowSeparatorBefore)) AppendMenuA(c.menu_, MF_SEPARATOR, 0, nullptr);
+            // Hidden entries exist as components but are not in the menu.
+            if (!row.Has(kRowNotInMenu)) AppendMenuA(c.menu_, MF_STRING, c.commandId_, row.caption);
+            continue;
+        }
+        if (row.kind == TComponentKind::Pane) continue;
+        HWND parent = row.parent == kFormParent ? Handle() : ComponentAt(row.parent).hwnd_;
+        const char* cls = "BUTTON";
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD ex = 0;
+        switch (row.kind) {
+        case TComponentKind::Panel:
+            cls = kPanelClass;
+            style |= WS_CLIPCHILDREN;
+            ex |= WS_EX_CONTROLPARENT;
+            break;
+        case TComponentKind::ToolButton:
+            style |= BS_OWNERDRAW;
+            break;
+        case TComponentKind::Button:
+            style |= BS_PUSHBUTTON | WS_TABSTOP;
+            break;
+        case TComponentKind::CheckBox:
+            style |= BS_AUTOCHECKBOX | WS_TABSTOP;
+            break;
+        case TComponentKind::Radio:
+            style |= BS_AUTORADIOBUTTON | (row.Has(kRowGroupStart) ? WS_GROUP | WS_TABSTOP : 0);
+            break;
+        case TComponentKind::GroupBox:
+            style |= BS_GROUPBOX | WS_CLIPCHILDREN;
+            ex |= WS_EX_CONTROLPARENT;
+            break;
+        case TComponentKind::Combo:
+            cls = "COMBOBOX";
+            style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
+            break;
+        case TComponentKind::Label:
+            cls = "STATIC";
+            style |= SS_LEFT;
+            break;
+        case TComponentKind::ValueLabel:
+            cls = "STATIC";
+            style |= SS_LEFT | SS_NOPREFIX;
+            break;
+        default:
+            break;
+        }
+        c.hwnd_ =
+            CreateWindowExA(ex, cls, row.caption, style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.commandId_)), instance, nullptr);
+        if (!c.hwnd_) throw std::runtime_error(std::string("cannot create ") + row.name);
+        SendMessageA(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetComponentName(c.hwnd_, row.name);
+        if (row.kind == TComponentKind::GroupBox) MakeForwardingGroupBox(c.hwnd_);
+        if (row.kind != TComponentKind::Panel) AddTooltip(c.hwnd_);
+    }
+}
+
+void TForm::AdoptWindow(uint16_t index, HWND hwnd) {
+    TFormComponent& c = ComponentAt(index);
+    if (c.Row().kind != TComponentKind::Pane || !hwnd) return;
+    c.hwnd_ = hwnd;
+    if (*c.Row().caption) {
+        SetWindowTextA(hwnd, c.Caption().c_str());
+        AddTooltip(hwnd);
+    }
+}
+
+void TForm::AddTooltip(HWND hwnd) {
+    if (!tooltip_ || !hwnd) return;
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = Handle();
+    ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
+    ti.lpszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(tooltip_.Get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void TForm::PlaceComponents(const TFormLayout& layout, const std::function<bool(uint16_t index)>& skip) {
+    for (const TComponentRow& row : rows_) {
+        if (!row.Windowed() || !layout.PlacedAt(row.id) || row.kind == TComponentKind::Pane) continue;
+        if (skip && skip(row.id)) continue;
+        const TRect& r = layout.RectAt(row.id);
+        HWND h = ControlAt(row.id);
+        MoveWindow(h, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        ShowWindow(h, layout.VisibleAt(row.id) ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+void TForm::ApplyTexts(TLanguage& language, const std::string& programFolder) {
+    ApplyRowTexts(language, rows_, extra_, [this](uint16_t i) { return &ComponentAt(i); });
+    XLanguage(programFolder).TranslateTree(*this, "Common");
+}
+
+TFormComponent* TForm::FromHandle(HWND hwnd) const {
+    if (!hwnd) return nullptr;
+    for (auto& c : components_)
+        if (c->hwnd_ == hwnd) return c.get();
+    return nullptr;
+}
+
+TFormComponent* TForm::FromCommand(UINT id) const {
+    if (id < kFirstCommandId) return nullptr;
+    const size_t i = id - kFirstCommandId;
+    return i < components_.size() ? components_[i].get() : nullptr;
+}
+
+void TForm::SetTextAt(uint16_t index, const std::string& text) {
+    TFormComponent& c = ComponentAt(index);
+    if (c.Row().kind == TComponentKind::ToolButton || c.Row().kind == TComponentKind::Button)
+        c.SetCaption(text);
+    else if (c.hwnd_ && WindowText(c.hwnd_) != text)
+        SetWindowTextA(c.hwnd_, text.c_str());
+}
+
+void TForm::SetCheckedAt(uint16_t index, bool checked) {
+    SendMessageA(ControlAt(index), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+bool TForm::CheckedAt(uint16_t index) const {
+    return SendMessageA(ControlAt(index), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TForm::SetEnabledAt(uint16_t index, bool enabled) {
+    const TFormComponent& c = ComponentAt(index);
+    if (c.Row().kind == TComponentKind::MenuItem) {
+        EnableMenuItem(c.menu_, c.commandId_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+        return;
+    }
+    if (c.hwnd_ && (IsWindowEnabled(c.hwnd_) != FALSE) != enabled) EnableWindow(c.hwnd_, enabled);
+}
+
+bool TForm::EnabledAt(uint16_t index) const {
+    const TFormComponent& c = ComponentAt(index);
+    if (c.Row().kind == TComponentKind::MenuItem) {
+        const UINT state = GetMenuState(c.menu_, c.commandId_, MF_BYCOMMAND);
+        return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+    }
+    return c.hwnd_ && IsWindowEnabled(c.hwnd_);
+}
+
+void TForm::SetDownAt(uint16_t index, bool down) {
+    ComponentAt(index).SetDown(down);
+}
+
+void TForm::SetVisibleAt(uint16_t index, bool visible) {
+    if (HWND h = ControlAt(index)) ShowWindow(h, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TForm::OnClickAt(uint16_t index, std::function<void()> handler) {
+    onClick_.at(index) = std::move(handler);
+}
+
+void TForm::OnChangeAt(uint16_t index, std::function<void()> handler) {
+    onChange_.at(index) = std::move(handler);
+}
+
+bool TForm::HasHandlerAt(uint16_t index) const {
+    return onClick_.at(index) || onChange_.at(index);
+}
+
+void TForm::ClickAt(uint16_t index) {
+    if (onClick_.at(index)) onClick_[index]();
+}
+
+void TForm::PopupAt(uint16_t index) {
+    POINT p;
+    GetCursorPos(&p);
+    SetForegroundWindow(Handle());
+    TrackPopupMenu(MenuAt(index), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, Handle(),
+                   nullptr);
+    PostMessageA(Handle(), WM_NULL, 0, 0);
+}
+
+int TForm::MessageBoxOwned(const std::string& text, const char* caption, UINT style) const {
+    HWND owner = Handle() && IsWindowVisible(Handle()) ? Handle() : nullptr;
+    return MessageBoxA(owner, text.c_str(), caption, style);
+}
+
+// --- Modal loop -----------------------------------------------------------------------------
+
+TModalResult TForm::ShowModal() {
+    modal_ = TModalResult::None;
+    // The owner takes no input while its dialog runs, and is active again afterwards.
+    const bool disableOwner = owner_ && IsWindowEnabled(owner_);
+    if (disableOwner) EnableWindow(owner_, FALSE);
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+    UpdateWindow(Handle());
+    MSG msg;
+    while (modal_ == TModalResult::None) {
+        const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        if (r == 0) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            modal_ = TModalResult::Cancel;
+            break;
+        }
+        if (r < 0) {
+            modal_ = TModalResult::Cancel;
+            break;
+        }
+        if (PreTranslate(msg)) continue;
+        if (!IsDialogMessageA(Handle(), &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    if (disableOwner) EnableWindow(owner_, TRUE);
+    ShowWindow(Handle(), SW_HIDE);
+    if (owner_) SetActiveWindow(owner_);
+    return modal_;
+}
+
+void TForm::EndModal(TModalResult result) {
+    modal_ = result;
+    PostMessageA(Handle(), WM_NULL, 0, 0); // wake the loop
+}
+
+// --- Messages -------------------------------------------------------------------------------
+
+LRESULT CALLBACK TForm::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    TForm* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        form->hwnd_.Reset(hwnd);
+    }
+    if (!form) return DefWindowProcA(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY) {
+        // The window is going: the form keeps no handle to it.
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        form->hwnd_.Release();
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+    return form->Dispatch(hwnd, msg, wp, lp);
+}
+
+LRESULT TForm::Dispatch(HWND, UINT msg, WPARAM wp, LPARAM lp) {
+    return GuardedCall([&] { return HandleMessage(msg, wp, lp); },
+                       [this](TErrorKind kind, const char* what) { ReportError(kind, what); });
+}
+
+LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_CLOSE:
+        CloseRequested();
+        return 0;
+    case WM_COMMAND:
+        Command(LOWORD(wp), HIWORD(wp), reinterpret_cast<HWND>(lp));
+        return 0;
+    case WM_DRAWITEM: {
+        auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+        if (TFormComponent* c = FromHandle(di->hwndItem); c && c->Row().kind == TComponentKind::ToolButton) {
+            const TToolButtonLook look{c->Row().glyph, &c->Caption(), c->Down(),
+                                       c->Row().Has(kRowBoldCaption)};
+            DrawToolButton(*di, look, font_, boldFont_);
+            return TRUE;
+        }
+        break;
+    }
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == TTN_GETDISPINFOA) {
+            auto* di = reinterpret_cast<NMTTDISPINFOA*>(lp);
+            if (TFormComponent* c = FromHandle(reinterpret_cast<HWND>(hdr->idFrom))) {
+                di->lpszText = const_cast<char*>(c->Hint().c_str());
+                di->hinst = nullptr;
+            }
+            return 0;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        HDC dc = reinterpret_cast<HDC>(wp);
+        const TFormComponent* c = FromHandle(reinterpret_cast<HWND>(lp));
+        const bool value = c && c->Row().kind == TComponentKind::ValueLabel;
+        SetBkColor(dc, GetSysColor(value ? COLOR_WINDOW : COLOR_BTNFACE));
+        SetTextColor(dc, GetSysColor(value ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(value ? COLOR_WINDOW : COLOR_BTNFACE));
+    }
+    case kPaintChildMessage: {
+        const TFormComponent* c = FromHandle(reinterpret_cast<HWND>(wp));
+        return c && PaintChild(c->Row().id, reinterpret_cast<HDC>(lp)) ? TRUE : FALSE;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(Handle(), msg, wp, lp);
+}
+
+void TForm::Command(UINT id, UINT notification, HWND control) {
+    if (!control && id == IDCANCEL) {
+        if (cancel_ != kFormParent) ClickAt(cancel_);
+        return;
+    }
+    TFormComponent* c = FromCommand(id);
+    if (!c) return;
+    const uint16_t i = c->Row().id;
+    if (!control) {
+        // A menu entry (notification 0; 1 would be an accelerator).
+        if (notification == 0 && c->Row().kind == TComponentKind::MenuItem) ClickAt(i);
+        return;
+    }
+    if (c->Row().kind == TComponentKind::Combo) {
+        if (notification == CBN_SELCHANGE && onChange_[i]) onChange_[i]();
+        return;
+    }
+    if (notification == BN_CLICKED) ClickAt(i);
+}
+
+// --- Small helpers --------------------------------------------------------------------------
+
+std::string WindowText(HWND hwnd) {
+    const int n = std::max(GetWindowTextLengthA(hwnd), 0);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    GetWindowTextA(hwnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+std::string ComboText(HWND combo, int index) {
+    const LRESULT n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == CB_ERR || n < 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+int ComboSelection(HWND combo) {
+    return static_cast<int>(SendMessageA(combo, CB_GETCURSEL, 0, 0));
+}
+
+int ComboCount(HWND combo) {
+    return static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+}
+
+void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select) {
+    for (int i = ComboCount(combo) - 1; i >= keep; --i)
+        SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    for (const std::string& s : append)
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, DWORD skipped) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    TFindHandle find(FindFirstFileA((folder + "\\" + pattern).c_str(), &fd));
+    if (!find) return names;
+    do {
+        if (!(fd.dwFileAttributes & skipped)) names.emplace_back(fd.cFileName);
+    } while (FindNextFileA(find.Get(), &fd));
+    return names;
+}

@@ -1,0 +1,196 @@
+#pragma once
+// The form base of every window of the workspace: its window with one trampoline and one
+// exception edge, the modal loop, the components created from the window's definition table
+// (each window named through SetComponentName), setters by id, and the id -> handler table that
+// WM_COMMAND runs through. A window is its table, its portable model and a class of handlers
+// derived from TFormOf<its id enum>; workspace/win32/README.md shows the pieces.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "localization/Component.h"
+#include "workspace/FormTable.h"
+#include "workspace/Startup.h"
+#include "workspace/win32/toolkit/Handles.h"
+#include "workspace/win32/toolkit/Windows.h"
+
+class TForm;
+
+// One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
+class TFormComponent : public TLocalizableComponent {
+  public:
+    TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra);
+    int32_t Tag() const override { return row_->tag; }
+    bool SetTextProperty(std::string_view property, const std::string& value) override;
+    size_t ChildCount() const override { return 0; }
+    TLocalizableComponent* Child(size_t) override { return nullptr; }
+
+    const TComponentRow& Row() const { return *row_; }
+    HWND Handle() const { return hwnd_; }
+    HMENU Menu() const { return menu_; } // a popup menu, or the menu holding an entry
+    UINT CommandId() const { return commandId_; }
+    const std::string& Caption() const { return caption_; }
+    const std::string& Hint() const { return hint_; }
+    // A text property besides caption and hint ("ScrollHint", ...), empty until set.
+    std::string Extra(std::string_view property) const;
+    bool Down() const { return down_; }
+    void SetCaption(const std::string& caption);
+    void SetDown(bool down);
+
+  private:
+    friend class TForm;
+    const TComponentRow* row_;
+    std::vector<std::pair<std::string, std::string>> extra_;
+    HWND hwnd_ = nullptr;
+    HMENU menu_ = nullptr;
+    UINT commandId_ = 0;
+    std::string caption_, hint_;
+    bool down_ = false;
+};
+
+class TForm : public TLocalizableComponent {
+  public:
+    static constexpr UINT kFirstCommandId = 100; // row i has command id 100 + i
+
+    TForm(std::span<const TComponentRow> rows, std::span<const TExtraText> extra);
+    ~TForm() override;
+    TForm(const TForm&) = delete;
+    TForm& operator=(const TForm&) = delete;
+
+    HWND Handle() const { return hwnd_.Get(); }
+    // Shows the window, runs its loop until EndModal, hides it.
+    TModalResult ShowModal();
+    void EndModal(TModalResult result);
+    TModalResult ModalResult() const { return modal_; }
+
+    // Components by row index (the typed form gives them by id).
+    TFormComponent& ComponentAt(uint16_t index) const { return *components_.at(index); }
+    HWND ControlAt(uint16_t index) const { return ComponentAt(index).Handle(); }
+    HMENU MenuAt(uint16_t index) const { return ComponentAt(index).Menu(); }
+    TFormComponent* FromHandle(HWND hwnd) const;
+    void SetTextAt(uint16_t index, const std::string& text);
+    void SetCheckedAt(uint16_t index, bool checked);
+    bool CheckedAt(uint16_t index) const;
+    void SetEnabledAt(uint16_t index, bool enabled);
+    bool EnabledAt(uint16_t index) const;
+    void SetDownAt(uint16_t index, bool down);
+    void SetVisibleAt(uint16_t index, bool visible);
+    // A click on a button or menu entry, a new selection of a drop-down list.
+    void OnClickAt(uint16_t index, std::function<void()> handler);
+    void OnChangeAt(uint16_t index, std::function<void()> handler);
+    bool HasHandlerAt(uint16_t index) const;
+    // Runs the click handler as a click on the component would.
+    void ClickAt(uint16_t index);
+    // Pops a popup menu up at the mouse position.
+    void PopupAt(uint16_t index);
+
+    // The texts of the rows with message numbers, then the texts by Tag from section "Common".
+    void ApplyTexts(TLanguage& language, const std::string& programFolder);
+
+    // The form itself carries no Tag; its components are its children.
+    int32_t Tag() const override { return 0; }
+    bool SetTextProperty(std::string_view, const std::string&) override { return false; }
+    size_t ChildCount() const override { return components_.size(); }
+    TLocalizableComponent* Child(size_t i) override { return components_.at(i).get(); }
+
+  protected:
+    struct TFormWindow {
+        const char* className; // registered once, with the form's trampoline
+        const char* formName;  // its "Name": the type name without the leading T
+        const char* caption;
+        DWORD style, exStyle;
+        int x, y, width, height;
+        HICON icon = nullptr;
+        HWND owner = nullptr;
+    };
+    // Creates the form's window; throws when it cannot be had.
+    void CreateFormWindow(const TFormWindow& w);
+    // Creates the windows, popup menus and entries of the rows (rows of kind Pane wait for
+    // AdoptWindow), each with its font, name, command id and tooltip.
+    void CreateComponents(HFONT font, HFONT boldFont);
+    // A window that another part (an image pane) made for a row of kind Pane.
+    void AdoptWindow(uint16_t index, HWND hwnd);
+    // Moves and shows the placed windows; `skip` leaves rows to their owners.
+    void PlaceComponents(const TFormLayout& layout, const std::function<bool(uint16_t index)>& skip);
+    // The component clicked with Escape or the Cancel key.
+    void SetCancelComponent(uint16_t index) { cancel_ = index; }
+    // A message box owned by the form while it is visible.
+    int MessageBoxOwned(const std::string& text, const char* caption, UINT style) const;
+
+    // The messages of the form; what it does not handle goes on to TForm::HandleMessage.
+    virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+    // A message of the modal loop before dispatch; true when it was consumed.
+    virtual bool PreTranslate(MSG&) { return false; }
+    // Paints a container (kPaintChildMessage); false leaves it to the face colour.
+    virtual bool PaintChild(uint16_t, HDC) { return false; }
+    // What escaped a handler (the exception edge).
+    virtual void ReportError(TErrorKind kind, const char* what);
+    // The window's close button.
+    virtual void CloseRequested() { EndModal(TModalResult::Cancel); }
+
+  private:
+    LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void Command(UINT id, UINT notification, HWND control);
+    void AddTooltip(HWND hwnd);
+    TFormComponent* FromCommand(UINT id) const;
+
+    std::span<const TComponentRow> rows_;
+    std::span<const TExtraText> extra_;
+    std::vector<std::unique_ptr<TFormComponent>> components_;
+    std::vector<std::function<void()>> onClick_, onChange_;
+    std::vector<TMenuHandle> menus_;
+    TWindowHandle hwnd_;
+    TWindowHandle tooltip_;
+    HFONT font_ = nullptr, boldFont_ = nullptr;
+    HWND owner_ = nullptr; // disabled while the form runs modally
+    std::string formName_;
+    uint16_t cancel_ = kFormParent;
+    TModalResult modal_ = TModalResult::None;
+};
+
+// A form whose components are named by the enum class of its table.
+template <class Id> class TFormOf : public TForm {
+  public:
+    using TForm::TForm;
+    TFormComponent& Component(Id id) const { return ComponentAt(RowIndex(id)); }
+    HWND Control(Id id) const { return ControlAt(RowIndex(id)); }
+    HMENU Menu(Id id) const { return MenuAt(RowIndex(id)); }
+    void SetText(Id id, const std::string& text) { SetTextAt(RowIndex(id), text); }
+    void SetChecked(Id id, bool checked) { SetCheckedAt(RowIndex(id), checked); }
+    bool Checked(Id id) const { return CheckedAt(RowIndex(id)); }
+    void SetEnabled(Id id, bool enabled) { SetEnabledAt(RowIndex(id), enabled); }
+    void SetDown(Id id, bool down) { SetDownAt(RowIndex(id), down); }
+    void SetVisible(Id id, bool visible) { SetVisibleAt(RowIndex(id), visible); }
+    void OnClick(Id id, std::function<void()> handler) { OnClickAt(RowIndex(id), std::move(handler)); }
+    void OnChange(Id id, std::function<void()> handler) { OnChangeAt(RowIndex(id), std::move(handler)); }
+    bool HasHandler(Id id) const { return HasHandlerAt(RowIndex(id)); }
+    void Click(Id id) { ClickAt(RowIndex(id)); }
+    void Popup(Id id) { PopupAt(RowIndex(id)); }
+    void ApplyEnabled(const std::vector<TStateOf<Id>>& states) {
+        for (const TStateOf<Id>& s : states)
+            SetEnabled(s.id, s.on);
+    }
+    void ApplyDown(const std::vector<TStateOf<Id>>& states) {
+        for (const TStateOf<Id>& s : states)
+            SetDown(s.id, s.on);
+    }
+};
+
+// The text of a window and of an entry of a drop-down list.
+std::string WindowText(HWND hwnd);
+std::string ComboText(HWND combo, int index);
+int ComboSelection(HWND combo);
+int ComboCount(HWND combo);
+// Replaces a drop-down list's entries from `keep` on and selects one.
+void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select);
+// Every file of a folder matching a pattern ("*.exp"), in the order the search returns them.
+// Files with any of the `skipped` attributes are left out.
+std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
+                                   DWORD skipped = FILE_ATTRIBUTE_DIRECTORY);

@@ -1,0 +1,143 @@
+#include "workspace/win32/toolkit/Windows.h"
+
+#include <commctrl.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "workspace/win32/toolkit/Handles.h"
+
+namespace {
+
+TErrorSink& ErrorSink() {
+    static TErrorSink sink;
+    return sink;
+}
+
+bool Forwarded(UINT msg) {
+    switch (msg) {
+    case WM_COMMAND:
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_ERASEBKGND) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, GetSysColorBrush(COLOR_BTNFACE));
+        return 1;
+    }
+    if (Forwarded(msg))
+        if (HWND root = GetAncestor(hwnd, GA_ROOT); root && root != hwnd)
+            return SendMessageA(root, msg, wp, lp);
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK ContainerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        TPaintDC paint(hwnd);
+        HWND root = GetAncestor(hwnd, GA_ROOT);
+        if (!root || !SendMessageA(root, kPaintChildMessage, reinterpret_cast<WPARAM>(hwnd),
+                                   reinterpret_cast<LPARAM>(paint.Get())))
+            FillRect(paint.Get(), &paint.Dirty(), GetSysColorBrush(COLOR_BTNFACE));
+        return 0;
+    }
+    if (msg == WM_ERASEBKGND) return 1; // painted whole in WM_PAINT
+    if (Forwarded(msg))
+        if (HWND root = GetAncestor(hwnd, GA_ROOT); root && root != hwnd)
+            return SendMessageA(root, msg, wp, lp);
+    return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+} // namespace
+
+void SetComponentName(HWND hwnd, const std::string& name) {
+    if (!hwnd) return;
+    const ATOM atom = GlobalAddAtomA(name.c_str());
+    if (atom) SetPropA(hwnd, "Name", reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(atom)));
+}
+
+void ReleaseComponentName(HWND hwnd) {
+    if (!hwnd || !IsWindow(hwnd)) return;
+    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(RemovePropA(hwnd, "Name")));
+    if (atom) GlobalDeleteAtom(atom);
+}
+
+std::string ComponentName(HWND hwnd) {
+    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(hwnd, "Name")));
+    if (!atom) return {};
+    char name[256];
+    const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+    return std::string(name, n);
+}
+
+TFont MakeMessageFont(bool bold, int grow) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    LOGFONTA font = metrics.lfMessageFont;
+    if (bold) font.lfWeight = FW_BOLD;
+    font.lfHeight = font.lfHeight < 0 ? font.lfHeight - grow : font.lfHeight + grow;
+    return TFont(CreateFontIndirectA(&font));
+}
+
+bool RegisterWindowClass(const WNDCLASSA& wc) {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(wc.hInstance, wc.lpszClassName, &existing)) return true;
+    return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+void RegisterContainerClasses(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ContainerProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.lpszClassName = kPanelClass;
+    RegisterWindowClass(wc);
+    wc.style = CS_DBLCLKS;
+    wc.hCursor = nullptr; // the form sets the tool's cursor
+    wc.lpszClassName = kPaintBoxClass;
+    RegisterWindowClass(wc);
+}
+
+void MakeForwardingGroupBox(HWND groupBox) {
+    SetWindowSubclass(groupBox, ForwardingSubclass, 1, 0);
+}
+
+void SetErrorSink(TErrorSink sink) {
+    ErrorSink() = std::move(sink);
+}
+
+void ReportToErrorSink(HWND window, TErrorKind kind, const char* what) {
+    if (ErrorSink()) ErrorSink()(window, kind, what);
+}
+
+LRESULT GuardedCall(const std::function<LRESULT()>& handler,
+                    const std::function<void(TErrorKind kind, const char* what)>& reportError) {
+    auto report = [&reportError](TErrorKind kind, const char* what) {
+        try {
+            if (reportError) reportError(kind, what);
+        } catch (...) {
+            // Reporting failed as well: the message is dropped.
+        }
+    };
+    try {
+        return handler();
+    } catch (const std::bad_alloc&) {
+        report(TErrorKind::NoMemory, "");
+    } catch (const std::exception& e) {
+        report(TErrorKind::Failure, e.what());
+    } catch (...) {
+        report(TErrorKind::Unknown, "");
+    }
+    return 0;
+}

@@ -1,0 +1,207 @@
+// The window toolkit on a small form of its own: the components of its table with their names,
+// parents and texts, handlers found by id, the exception edge, the cancel key, the setters, and
+// the handles that own themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <stdexcept>
+
+#include "ScratchFolder.h"
+#include "WindowDriver.h"
+#include "workspace/win32/toolkit/Form.h"
+
+namespace {
+
+// The table of the sample form.
+enum class TSampleId : uint16_t {
+    pnlButtons,
+    btOK,
+    btCancel,
+    btThrow,
+    cmbChoice,
+    lbValue,
+    Menu,
+    mnFirst,
+    mnSecond,
+    Count
+};
+
+using K = TComponentKind;
+constexpr uint16_t P(TSampleId id) {
+    return RowIndex(id);
+}
+
+constexpr TComponentRow kSampleRows[] = {
+    {P(TSampleId::pnlButtons), "pnlButtons", K::Panel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
+    {P(TSampleId::btOK), "btOK", K::Button, P(TSampleId::pnlButtons), "OK", "Close with OK", 0, 0, 0,
+     TGlyph::None, 0},
+    {P(TSampleId::btCancel), "btCancel", K::Button, P(TSampleId::pnlButtons), "Cancel", "", 0, 0, 0,
+     TGlyph::None, 0},
+    {P(TSampleId::btThrow), "btThrow", K::ToolButton, P(TSampleId::pnlButtons), "", "", 0, 0, 0, TGlyph::Back,
+     0},
+    {P(TSampleId::cmbChoice), "cmbChoice", K::Combo, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
+    {P(TSampleId::lbValue), "lbValue", K::ValueLabel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
+    {P(TSampleId::Menu), "Menu", K::PopupMenu, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
+    {P(TSampleId::mnFirst), "mnFirst", K::MenuItem, P(TSampleId::Menu), "First", "", 0, 0, 0, TGlyph::None,
+     0},
+    {P(TSampleId::mnSecond), "mnSecond", K::MenuItem, P(TSampleId::Menu), "Second", "", 0, 0, 0, TGlyph::None,
+     kRowSeparatorBefore},
+};
+static_assert(RowsInIdOrder(kSampleRows));
+static_assert(std::size(kSampleRows) == static_cast<size_t>(TSampleId::Count));
+
+TFormLayout SampleLayout() {
+    TFormLayout l(std::size(kSampleRows));
+    l.Place(TSampleId::pnlButtons, {0, 0, 300, 40});
+    l.Place(TSampleId::btOK, {4, 4, 84, 32});
+    l.Place(TSampleId::btCancel, {90, 4, 170, 32});
+    l.Place(TSampleId::btThrow, {176, 4, 202, 30});
+    l.Place(TSampleId::cmbChoice, {4, 50, 200, 150});
+    l.Place(TSampleId::lbValue, {4, 80, 200, 96});
+    return l;
+}
+
+class TSampleForm : public TFormOf<TSampleId> {
+  public:
+    std::vector<std::string> errors;
+    int changes = 0, menuClicks = 0;
+
+    TSampleForm() : TFormOf<TSampleId>(kSampleRows, {}) {
+        CreateFormWindow({"TSampleForm", "SampleForm", "Sample", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                          WS_EX_CONTROLPARENT, 10, 10, 320, 200});
+        CreateComponents(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)),
+                         static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+        PlaceComponents(SampleLayout(), nullptr);
+        SetCancelComponent(RowIndex(TSampleId::btCancel));
+        OnClick(TSampleId::btOK, [this] { EndModal(TModalResult::Ok); });
+        OnClick(TSampleId::btCancel, [this] { EndModal(TModalResult::Cancel); });
+        OnClick(TSampleId::btThrow, [this] {
+            if (errors.empty()) throw std::runtime_error("bad file");
+            throw std::bad_alloc();
+        });
+        OnChange(TSampleId::cmbChoice, [this] { ++changes; });
+        OnClick(TSampleId::mnFirst, [this] { ++menuClicks; });
+        for (const char* item : {"one", "two"})
+            SendMessageA(Control(TSampleId::cmbChoice), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    }
+
+  protected:
+    void ReportError(TErrorKind kind, const char* what) override {
+        errors.push_back((kind == TErrorKind::NoMemory ? "memory " : "failure ") + std::string(what));
+    }
+};
+
+} // namespace
+
+TEST(Toolkit, ComponentsOfTheTableWithTheirNamesParentsAndTexts) {
+    TSampleForm form;
+    EXPECT_EQ(NameOf(form.Handle()), "SampleForm");
+    for (const TComponentRow& row : kSampleRows) {
+        if (!row.Windowed()) continue;
+        HWND h = form.ControlAt(row.id);
+        ASSERT_TRUE(h) << row.name;
+        EXPECT_EQ(NameOf(h), row.name);
+        EXPECT_EQ(GetParent(h), row.parent == kFormParent ? form.Handle() : form.ControlAt(row.parent))
+            << row.name;
+        EXPECT_EQ(form.FromHandle(h), &form.ComponentAt(row.id));
+        EXPECT_EQ(GetDlgCtrlID(h), static_cast<int>(TForm::kFirstCommandId + row.id)) << row.name;
+    }
+    EXPECT_EQ(TextOf(form.Control(TSampleId::btCancel)), "Cancel");
+    RECT r;
+    GetWindowRect(form.Control(TSampleId::btCancel), &r);
+    EXPECT_EQ(r.right - r.left, 80);
+    // The popup menu holds its entries in order, a separator before the second.
+    HMENU menu = form.Menu(TSampleId::Menu);
+    ASSERT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(GetMenuItemID(menu, 0), form.Component(TSampleId::mnFirst).CommandId());
+    EXPECT_EQ(GetMenuItemID(menu, 2), form.Component(TSampleId::mnSecond).CommandId());
+
+    // Texts: caption, hint and a menu entry's caption; the setters by id.
+    EXPECT_TRUE(form.Component(TSampleId::btOK).SetTextProperty("Caption", "Fine"));
+    EXPECT_EQ(TextOf(form.Control(TSampleId::btOK)), "Fine");
+    EXPECT_FALSE(form.Component(TSampleId::cmbChoice).SetTextProperty("Caption", "x"));
+    EXPECT_FALSE(form.Component(TSampleId::btOK).SetTextProperty("MoveHint", "x"));
+    EXPECT_TRUE(form.Component(TSampleId::mnSecond).SetTextProperty("Caption", "Zweite"));
+    char text[32] = {};
+    GetMenuStringA(menu, 2, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "Zweite");
+    form.SetText(TSampleId::lbValue, "42");
+    EXPECT_EQ(TextOf(form.Control(TSampleId::lbValue)), "42");
+    form.SetEnabled(TSampleId::mnFirst, false);
+    EXPECT_FALSE(form.EnabledAt(RowIndex(TSampleId::mnFirst)));
+    EXPECT_TRUE(form.EnabledAt(RowIndex(TSampleId::mnSecond)));
+    form.SetEnabled(TSampleId::btOK, false);
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btOK)));
+    form.SetDown(TSampleId::btThrow, true);
+    EXPECT_TRUE(form.Component(TSampleId::btThrow).Down());
+    form.SetVisible(TSampleId::lbValue, false);
+    EXPECT_FALSE(IsWindowVisible(form.Control(TSampleId::lbValue)));
+}
+
+TEST(Toolkit, HandlersByIdTheExceptionEdgeAndTheCancelKey) {
+    TSampleForm form;
+    int phase = 0;
+    TScript script([&] {
+        switch (phase++) {
+        case 0:
+            // A throwing handler is reported, once as a failure and once as no memory; the loop goes on.
+            SendMessageA(form.Control(TSampleId::btThrow), BM_CLICK, 0, 0);
+            SendMessageA(form.Control(TSampleId::btThrow), BM_CLICK, 0, 0);
+            return false;
+        case 1:
+            SendMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(form.Component(TSampleId::mnFirst).CommandId(), 0), 0);
+            // An accelerator's notification is no menu click.
+            SendMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(form.Component(TSampleId::mnFirst).CommandId(), 1), 0);
+            SendMessageA(form.Control(TSampleId::cmbChoice), CB_SETCURSEL, 1, 0);
+            SendMessageA(form.Handle(), WM_COMMAND,
+                         MAKEWPARAM(form.Component(TSampleId::cmbChoice).CommandId(), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(form.Control(TSampleId::cmbChoice)));
+            return false;
+        default:
+            // Escape reaches the form as IDCANCEL and clicks the cancel component.
+            SendMessageA(form.Handle(), WM_COMMAND, IDCANCEL, 0);
+            return true;
+        }
+    });
+    EXPECT_EQ(form.ShowModal(), TModalResult::Cancel);
+    EXPECT_EQ(form.errors, (std::vector<std::string>{"failure bad file", "memory "}));
+    EXPECT_EQ(form.menuClicks, 1);
+    EXPECT_EQ(form.changes, 1);
+}
+
+TEST(Toolkit, HandlesFreeAndRestoreWhatTheyHold) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(dc);
+    const HGDIOBJ before = GetCurrentObject(dc, OBJ_PEN);
+    HPEN held = nullptr;
+    {
+        TPen pen = MakePen(PS_SOLID, 3, RGB(1, 2, 3));
+        held = pen.Get();
+        {
+            TSelection use(dc, pen.Get());
+            EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), held);
+        }
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), before);
+        TPen moved = std::move(pen);
+        EXPECT_FALSE(pen);
+        EXPECT_EQ(moved.Get(), held);
+        EXPECT_EQ(GetObjectType(held), static_cast<DWORD>(OBJ_PEN));
+    }
+    // Freed with its last owner.
+    EXPECT_EQ(GetObjectType(held), 0u);
+    DeleteDC(dc);
+
+    TScratchFolder folder;
+    std::ofstream(folder.Path("b.exp")) << "x";
+    std::ofstream(folder.Path("a.exp")) << "x";
+    std::ofstream(folder.Path("c.txt")) << "x";
+    std::filesystem::create_directory(folder.Path("d.exp"));
+    auto found = FindFiles(folder.Folder(), "*.exp");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"a.exp", "b.exp"}));
+    EXPECT_TRUE(FindFiles(folder.Folder() + "\\missing", "*.exp").empty());
+}
