@@ -162,7 +162,9 @@ HWND FindWorkspace() {
     return form;
 }
 
-void Drag(HWND box, const TDrag& d) { DragInClient(box, d.x0, d.y0, d.x1, d.y1); }
+void Drag(HWND box, const TDrag& d) {
+    DragInClient(box, d.x0, d.y0, d.x1, d.y1);
+}
 
 // The main job in the workspace: two regions, the levels, Start, OK. Empty once OK was pressed,
 // else the step that failed.

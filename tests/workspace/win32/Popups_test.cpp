@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/win32/DesktopDriver.h"
 #include "WorkspaceFixtures.h"
 #include "platform/Registry.h"
+#include "platform/win32/DesktopDriver.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/Settings.h"
 

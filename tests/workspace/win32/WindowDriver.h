@@ -51,7 +51,9 @@ class TBoxAnswerer {
                 HWND b = GetDlgItem(box, button_);
                 if (!b) b = GetDlgItem(box, IDOK);
                 if (!b) b = GetDlgItem(box, IDCANCEL);
-                if (b) PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+                if (b)
+                    PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(b), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(b));
             } else if (!box) {
                 last_ = nullptr;
             }
