@@ -103,6 +103,12 @@ bool ParseColorAndBrightness(std::string_view text, const std::string& option) {
     throw EUsageError("unknown mode '" + std::string(text) + "' for " + option + " (color or color+brightness)");
 }
 
+TPngCompression ParsePngCompression(std::string_view text, const std::string& option) {
+    if (text == "fast") return TPngCompression::Fast;
+    if (text == "small") return TPngCompression::Small;
+    throw EUsageError("unknown setting '" + std::string(text) + "' for " + option + " (fast or small)");
+}
+
 TSpaceColor ToChannelOrder(const TSpaceColor& color) {
     TSpaceColor out = color;
     std::swap(out.c[0], out.c[2]);
@@ -149,18 +155,27 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
         {"--black", true, [&o](const std::string& v) { o.black = ParseRect(v, "--black"); }},
         {"--gray", true, [&o](const std::string& v) { o.gray = ParseRect(v, "--gray"); }},
         {"--color", true, [&o](const std::string& v) { o.colors.push_back(ParseRect(v, "--color")); }},
-        {"--white-level", true, [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
-        {"--black-level", true, [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
+        {"--white-level", true,
+         [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
+        {"--black-level", true,
+         [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
         {"--auto", false, [&o](const std::string&) { o.autoCorrection = true; }},
-        {"--white-target", true, [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
-        {"--black-target", true, [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
+        {"--white-target", true,
+         [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
+        {"--black-target", true,
+         [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
         {"--white-mode", true,
-         [&o](const std::string& v) { o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode"); }},
+         [&o](const std::string& v) {
+             o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode");
+         }},
         {"--black-mode", true,
-         [&o](const std::string& v) { o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode"); }},
+         [&o](const std::string& v) {
+             o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode");
+         }},
         {"--color-mode", true,
          [&o](const std::string& v) { o.colorOnly = !ParseColorAndBrightness(v, "--color-mode"); }},
-        {"--active-color", true, [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
+        {"--active-color", true,
+         [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
         {"--lut", true,
          [&o](const std::string& v) {
              if (v.empty()) throw EUsageError("option --lut needs a file name or -");
@@ -180,6 +195,8 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
          }},
         {"--title", true, [&o](const std::string& v) { o.title = v; }},
         {"--comment", true, [&o](const std::string& v) { o.comment = v; }},
+        {"--png-compression", true,
+         [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }},
     };
 }
 
@@ -210,7 +227,18 @@ TOptionSpec PathOption(const char* name, std::string& target) {
 
 TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
     TApplyOptions o;
-    ParseOptions(args, {PathOption("--exp", o.expPath), PathOption("--out-dir", o.outDir)}, o.images, o.help);
+    ParseOptions(args,
+                 {PathOption("--exp", o.expPath),
+                  PathOption("--out-dir", o.outDir),
+                  {"--jobs", true,
+                   [&o](const std::string& v) {
+                       o.jobs = ParseInt32(v, "--jobs");
+                       if (o.jobs < 1 || o.jobs > kMaxJobs)
+                           throw EUsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
+                   }},
+                  {"--png-compression", true,
+                   [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}},
+                 o.images, o.help);
     if (o.help) return o;
     if (o.expPath.empty()) throw EUsageError("apply needs --exp FILE");
     if (o.outDir.empty()) throw EUsageError("apply needs --out-dir DIR");

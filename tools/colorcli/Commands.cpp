@@ -61,16 +61,25 @@ colorcli solve IMAGE [options]
                              export-cube and the workspace
     --title TEXT             title of the stored experience (needs --exp-out)
     --comment TEXT           comment of the stored experience (needs --exp-out)
+    --png-compression fast|small
+                             fast (the default): about a fifth of the time of the usual
+                             settings for a file of about the same size; small: the smallest
+                             file, several times slower. Both keep every pixel exactly.
 
   Options take their value as the next argument or after '=' (--white=0,0,10,10).
 
-colorcli apply --exp FILE.exp IMAGE... --out-dir DIR
+colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compression fast|small]
 
   Applies every correction of the experience, in order, to each IMAGE and writes the result
   under the same file name in DIR (created when missing), in the format of the input; alpha is
-  kept. Prints one line per image. An image that fails is reported and the others are still
-  done; the exit status is then 1. An output that would replace an input (DIR is the input's
-  folder) or an earlier result of the same run (two inputs of one name) is refused.
+  kept. Images are done N at a time (--jobs N, 1..1024; default one per processor core); the
+  files are the same for any N. Prints one line per image, "[K/TOTAL] IMAGE -> OUTPUT", in the
+  order of the IMAGEs (a line waits for the images before it), and at the end how many images
+  were written. An image that fails is reported in its place and the others are still done;
+  the exit status is then 1. Every output is checked before anything is written: one that
+  would replace an input (DIR is the input's folder) is refused, and of two inputs of one name
+  only the first one given is written.
+    --png-compression fast|small   as for solve
 
 colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
 

@@ -327,7 +327,7 @@ void DecodePng(std::span<const uint8_t> bytes, TCliImage& image) {
     if (!PngReadInto(png, info, image, buffer, rows)) throw EImageError(std::string("PNG: ") + err.message);
 }
 
-std::vector<uint8_t> EncodePng(const TCliImage& image) {
+std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
     CheckImageSize(image.width, image.height);
     TPngError err{};
     std::vector<uint8_t> out;
