@@ -62,9 +62,10 @@ colorcli solve IMAGE [options]
     --title TEXT             title of the stored experience (needs --exp-out)
     --comment TEXT           comment of the stored experience (needs --exp-out)
     --png-compression fast|small
-                             fast (the default): about a fifth of the time of the usual
-                             settings for a file of about the same size; small: the smallest
-                             file, several times slower. Both keep every pixel exactly.
+                             fast (the default): a file about as small as libpng's usual
+                             settings give, in a fraction of their time; small: the smallest
+                             file, several times slower. Both keep every pixel exactly, and
+                             PNG files are compressed on every core.
 
   Options take their value as the next argument or after '=' (--white=0,0,10,10).
 
@@ -72,8 +73,9 @@ colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compressi
 
   Applies every correction of the experience, in order, to each IMAGE and writes the result
   under the same file name in DIR (created when missing), in the format of the input; alpha is
-  kept. Images are done N at a time (--jobs N, 1..1024; default one per processor core); the
-  files are the same for any N. Prints one line per image, "[K/TOTAL] IMAGE -> OUTPUT", in the
+  kept. --jobs N (1..1024; default the number of processor cores) is the threads to use: N
+  images are done at once, and when there are fewer images, the spare threads share the
+  compression of each PNG. The files are the same for any N. Prints one line per image, "[K/TOTAL] IMAGE -> OUTPUT", in the
   order of the IMAGEs (a line waits for the images before it), and at the end how many images
   were written. An image that fails is reported in its place and the others are still done;
   the exit status is then 1. Every output is checked before anything is written: one that

@@ -193,10 +193,11 @@ int RunApply(std::span<const std::string> args) {
     std::vector<size_t> work;
     for (size_t i = 0; i < total; ++i)
         if (!overwrites[i] && !sharesWith[i]) work.push_back(i);
-    const int cores = CoreCount();
-    const size_t workers = std::min<size_t>(work.size(), size_t(o.jobs > 0 ? o.jobs : cores));
-    // Cores that images leave idle compress PNG pieces instead; the bytes stay the same.
-    const TEncodeOptions encode{o.png, std::max(1, cores / int(std::max<size_t>(workers, 1)))};
+    // --jobs is the threads to use: images at once, and the ones left over compress the pieces of
+    // PNG files, which leaves their bytes the same.
+    const int jobs = o.jobs > 0 ? o.jobs : CoreCount();
+    const size_t workers = std::min<size_t>(work.size(), size_t(jobs));
+    const TEncodeOptions encode{o.png, std::max(1, jobs / int(std::max<size_t>(workers, 1)))};
 
     std::vector<TApplyResult> results(total);
     std::mutex mutex;
