@@ -1074,4 +1074,19 @@ TEST_F(ColorcliExperienceTest, FastAndSmallPngGiveTheSamePicture) {
     }
     EXPECT_LT(fs::file_size(files[1]), fs::file_size(files[0]));
     EXPECT_EQ(Bytes(P("png_fast/pic.png")), EncodePng(ThroughLut(picture, lut), TPngCompression::Fast));
+
+    // Another reader than ours sees the same pixels.
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    const TCliImage corrected = ThroughLut(picture, lut);
+    std::vector<uint8_t> rgba;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 500; ++x)
+            rgba.insert(rgba.end(), {corrected.Row(y)[3 * x + 2], corrected.Row(y)[3 * x + 1],
+                                     corrected.Row(y)[3 * x], corrected.AlphaRow(y)[x]});
+    for (const std::string& file : files) {
+        const std::string raw = file + ".rgba";
+        ASSERT_EQ(std::system(("convert " + Quote(file) + " -depth 8 rgba:" + Quote(raw)).c_str()), 0)
+            << file;
+        EXPECT_EQ(Bytes(raw), rgba) << file;
+    }
 }

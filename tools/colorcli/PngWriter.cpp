@@ -254,7 +254,7 @@ void WritePng(const TCliImage& image, const TPngSettings& settings, int threads,
     // The zlib header: a 32 KiB window, the level's class, and the check that makes it a multiple of 31.
     const int levelClass = settings.level <= 1 ? 0 : settings.level <= 5 ? 1 : settings.level == 6 ? 2 : 3;
     uint8_t zhead[2] = {0x78, uint8_t(levelClass << 6)};
-    zhead[1] = uint8_t(zhead[1] + 31 - (zhead[0] * 256 + zhead[1]) % 31);
+    zhead[1] = uint8_t(zhead[1] + (31 - (zhead[0] * 256 + zhead[1]) % 31) % 31);
     uLong adler = adler32(0, nullptr, 0);
     uint8_t check[4];
     auto emit = [&](int32_t i, const TPiece& p) {
