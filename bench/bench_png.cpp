@@ -10,6 +10,7 @@
 
 #include "BenchUtil.h"
 #include "ImageIO.h"
+#include "engine/Stream.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     TCliImage image;
-    LoadImageFile(argv[1], image);
+    std::vector<uint8_t> file;
+    const double readSeconds = bench::BestSeconds([&] { file = ReadWholeFile(argv[1]); }, 3);
+    const double decodeSeconds = bench::BestSeconds([&] { DecodeImage(file, image); }, 3);
     const int threads =
         argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const size_t pixelBytes = size_t(image.width) * 3 * size_t(image.height);
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
         5);
     size_t reference = 0;
     const double libpngSeconds = bench::BestSeconds([&] { reference = EncodePngLibpng(image).size(); }, 1);
-    std::printf("memcpy of the pixels %.1f ms\n", memcpySeconds * 1e3);
+    std::printf("memcpy of the pixels %.1f ms; reading the file %.1f ms, decoding it %.1f ms (%.1fx memcpy)\n",
+                memcpySeconds * 1e3, readSeconds * 1e3, decodeSeconds * 1e3, decodeSeconds / memcpySeconds);
     std::printf("%-34s %12s %8s %9s %9s\n", "setting (1 thread)", "bytes", "size", "ms", "speed-up");
     std::printf("%-34s %12zu %7.2f%% %9.1f %8.2fx\n", "libpng defaults (before)", reference, 100.0,
                 libpngSeconds * 1e3, 1.0);
