@@ -155,27 +155,18 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
         {"--black", true, [&o](const std::string& v) { o.black = ParseRect(v, "--black"); }},
         {"--gray", true, [&o](const std::string& v) { o.gray = ParseRect(v, "--gray"); }},
         {"--color", true, [&o](const std::string& v) { o.colors.push_back(ParseRect(v, "--color")); }},
-        {"--white-level", true,
-         [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
-        {"--black-level", true,
-         [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
+        {"--white-level", true, [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
+        {"--black-level", true, [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
         {"--auto", false, [&o](const std::string&) { o.autoCorrection = true; }},
-        {"--white-target", true,
-         [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
-        {"--black-target", true,
-         [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
+        {"--white-target", true, [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
+        {"--black-target", true, [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
         {"--white-mode", true,
-         [&o](const std::string& v) {
-             o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode");
-         }},
+         [&o](const std::string& v) { o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode"); }},
         {"--black-mode", true,
-         [&o](const std::string& v) {
-             o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode");
-         }},
+         [&o](const std::string& v) { o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode"); }},
         {"--color-mode", true,
          [&o](const std::string& v) { o.colorOnly = !ParseColorAndBrightness(v, "--color-mode"); }},
-        {"--active-color", true,
-         [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
+        {"--active-color", true, [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
         {"--lut", true,
          [&o](const std::string& v) {
              if (v.empty()) throw EUsageError("option --lut needs a file name or -");

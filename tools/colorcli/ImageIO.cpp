@@ -60,8 +60,7 @@ void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
 
 std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, const TEncodeOptions& options) {
     switch (format) {
-    case TImageFormat::Png:
-        return EncodePng(image, options.png, options.threads);
+    case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
     case TImageFormat::Jpeg: return EncodeJpeg(image);
     case TImageFormat::Tiff: return EncodeTiff(image);
     case TImageFormat::Bmp: return EncodeBmp(image);
