@@ -193,11 +193,13 @@ int RunApply(std::span<const std::string> args) {
     std::vector<size_t> work;
     for (size_t i = 0; i < total; ++i)
         if (!overwrites[i] && !sharesWith[i]) work.push_back(i);
-    // --jobs is the threads to use: images at once, and the ones left over compress the pieces of
-    // PNG files, which leaves their bytes the same.
-    const int jobs = o.jobs > 0 ? o.jobs : CoreCount();
+    // --jobs is the threads to use: images at once, and the cores they leave over compress the
+    // pieces of PNG files, which leaves their bytes the same.
+    const int cores = CoreCount();
+    const int jobs = o.jobs > 0 ? o.jobs : cores;
     const size_t workers = std::min<size_t>(work.size(), size_t(jobs));
-    const TEncodeOptions encode{o.png, std::max(1, jobs / int(std::max<size_t>(workers, 1)))};
+    const TEncodeOptions encode{o.png,
+                                std::max(1, std::min(jobs, cores) / int(std::max<size_t>(workers, 1)))};
 
     std::vector<TApplyResult> results(total);
     std::mutex mutex;

@@ -13,6 +13,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "ImageIO.h"
@@ -265,14 +266,17 @@ void WritePng(const TCliImage& image, const TPngSettings& settings, int threads,
             {{zhead, i == 0 ? 2u : 0u}, {p.data.data(), p.data.size()}, {check, i == count - 1 ? 4u : 0u}});
     };
 
-    const int workers = std::clamp(threads, 1, int(count));
-    if (workers == 1) {
+    auto inOneThread = [&] {
         TDeflater deflater(settings);
         TPiece piece;
         for (int32_t i = 0; i < count; ++i) {
             pieces.Compress(i, deflater, piece);
             emit(i, piece);
         }
+    };
+    const int workers = std::clamp(threads, 1, int(count));
+    if (workers == 1) {
+        inOneThread();
     } else {
         std::vector<TPiece> done(static_cast<size_t>(count));
         std::mutex mutex;
@@ -322,29 +326,39 @@ void WritePng(const TCliImage& image, const TPngSettings& settings, int threads,
             for (std::thread& t : pool)
                 t.join();
         };
-        try {
-            for (int i = 0; i < workers; ++i)
+        pool.reserve(size_t(workers)); // no allocation can fail once threads run
+        for (int i = 0; i < workers; ++i) {
+            try {
                 pool.emplace_back(work);
-            for (int32_t i = 0; i < count; ++i) {
-                TPiece piece;
-                {
-                    std::unique_lock lock(mutex);
-                    changed.wait(lock, [&] { return done[size_t(i)].done; });
-                    piece = std::move(done[size_t(i)]);
-                }
-                if (piece.error) std::rethrow_exception(piece.error);
-                emit(i, piece);
-                {
-                    std::lock_guard lock(mutex);
-                    written = i + 1;
-                }
-                changed.notify_all();
+            } catch (const std::system_error&) {
+                break; // fewer threads give the same bytes
             }
-        } catch (...) {
-            finish();
-            throw;
         }
-        finish();
+        if (pool.empty()) {
+            inOneThread();
+        } else {
+            try {
+                for (int32_t i = 0; i < count; ++i) {
+                    TPiece piece;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return done[size_t(i)].done; });
+                        piece = std::move(done[size_t(i)]);
+                    }
+                    if (piece.error) std::rethrow_exception(piece.error);
+                    emit(i, piece);
+                    {
+                        std::lock_guard lock(mutex);
+                        written = i + 1;
+                    }
+                    changed.notify_all();
+                }
+            } catch (...) {
+                finish();
+                throw;
+            }
+            finish();
+        }
     }
     WriteChunk(sink, "IEND", {});
 }
