@@ -63,6 +63,7 @@ TEST(CliArgs, SolveDefaults) {
     EXPECT_TRUE(o.blackColorAndBrightness);
     EXPECT_TRUE(o.colorOnly);
     EXPECT_FALSE(o.activeColor || o.lutPath || o.outPath);
+    EXPECT_EQ(o.png, TPngCompression::Fast);
 }
 
 TEST(CliArgs, SolveOptions) {
@@ -90,6 +91,7 @@ TEST(CliArgs, SolveOptions) {
     EXPECT_FALSE(o.colorOnly);
     EXPECT_EQ(*o.lutPath, "-");
     EXPECT_EQ(*o.outPath, "x.TIFF");
+    EXPECT_EQ(Parse({"in.png", "--png-compression", "small"}).png, TPngCompression::Small);
     EXPECT_TRUE(Parse({"--help"}).help);
     EXPECT_EQ(Parse({"--", "-odd-name.png"}).image, "-odd-name.png");
 }
@@ -109,10 +111,30 @@ TEST(CliArgs, SolveUsageErrors) {
         {"a.png", "--out", "noext"},
         {"a.png", "--lut="},
         {"a.png", "-x"},
+        {"a.png", "--png-compression", "best"},
+        {"a.png", "--png-compression="},
+        {"a.png", "--jobs", "2"}, // apply's only
     };
     for (const auto& args : bad) {
         std::string joined;
         for (const auto& a : args) joined += a + " ";
         EXPECT_THROW(Parse(args), EUsageError) << joined;
     }
+}
+
+TEST(CliArgs, ApplyJobsAndCompression) {
+    auto apply = [](std::vector<std::string> args) { return ParseApplyOptions(args); };
+    const TApplyOptions d = apply({"--exp", "e.exp", "a.png", "--out-dir", "out"});
+    EXPECT_EQ(d.jobs, 0); // one per core
+    EXPECT_EQ(d.png, TPngCompression::Fast);
+    const TApplyOptions o = apply({"--exp", "e.exp", "a.png", "--jobs", "1", "b.tif", "--jobs=7", "--out-dir",
+                                   "out", "--png-compression=small"});
+    EXPECT_EQ(o.jobs, 7);
+    EXPECT_EQ(o.png, TPngCompression::Small);
+    EXPECT_EQ(o.images, (std::vector<std::string>{"a.png", "b.tif"}));
+    EXPECT_EQ(apply({"--exp", "e", "--jobs", "1024", "a.png", "--out-dir", "o"}).jobs, kMaxJobs);
+    for (const char* bad : {"0", "-1", "1025", "", "two", "3.0", "+", "99999999999"})
+        EXPECT_THROW(apply({"--exp", "e", "--jobs", bad, "a.png", "--out-dir", "o"}), EUsageError) << bad;
+    EXPECT_THROW(apply({"--exp", "e", "a.png", "--out-dir", "o", "--jobs"}), EUsageError);
+    EXPECT_THROW(apply({"--exp", "e", "a.png", "--out-dir", "o", "--png-compression", "fastest"}), EUsageError);
 }

@@ -175,11 +175,37 @@ TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
                                                  {"export-cube", "--help"}}) {
         const TRun r = Run(args);
         EXPECT_EQ(r.code, 0);
-        for (const char* word :
-             {"solve", "--white", "--black", "--gray", "--color", "--white-level", "--black-level", "--auto",
-              "--white-target", "--black-target", "--white-mode", "--black-mode", "--color-mode", "--active-color",
-              "--lut", "--out", "rgb:", "cmyk:", "lab:", "supersoft", "color+brightness", "--exp-out", "--title",
-              "--comment", "apply", "--exp FILE", "--out-dir", "export-cube", "LUT_1D_SIZE 256"})
+        for (const char* word : {"solve",
+                                 "--white",
+                                 "--black",
+                                 "--gray",
+                                 "--color",
+                                 "--white-level",
+                                 "--black-level",
+                                 "--auto",
+                                 "--white-target",
+                                 "--black-target",
+                                 "--white-mode",
+                                 "--black-mode",
+                                 "--color-mode",
+                                 "--active-color",
+                                 "--lut",
+                                 "--out",
+                                 "rgb:",
+                                 "cmyk:",
+                                 "lab:",
+                                 "supersoft",
+                                 "color+brightness",
+                                 "--exp-out",
+                                 "--title",
+                                 "--comment",
+                                 "apply",
+                                 "--exp FILE",
+                                 "--out-dir",
+                                 "export-cube",
+                                 "LUT_1D_SIZE 256",
+                                 "--jobs N",
+                                 "--png-compression fast|small"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }
@@ -228,6 +254,12 @@ TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
         {{"apply", "--exp", P("e.exp"), img}, 2, "--out-dir"},
         {{"apply", "--exp", P("e.exp"), "--out-dir", P("o")}, 2, "IMAGE"},
         {{"apply", "--exp", P("e.exp"), "--out-dir", P("o"), "--lut", "-", img}, 2, "unknown option"},
+        {{"apply", "--exp", P("e.exp"), "--out-dir", P("o"), "--jobs", "0", img}, 2, "--jobs takes a number"},
+        {{"apply", "--exp", P("e.exp"), "--out-dir", P("o"), "--jobs=many", img}, 2, "malformed number"},
+        {{"apply", "--exp", P("e.exp"), "--out-dir", P("o"), "--png-compression", "best", img},
+         2,
+         "fast or small"},
+        {{"solve", img, "--png-compression", "9"}, 2, "fast or small"},
         {{"export-cube", P("x.cube")}, 2, "--exp"},
         {{"export-cube", "--exp", P("e.exp")}, 2, "output file"},
         {{"export-cube", "--exp", P("e.exp"), P("a.cube"), P("b.cube")}, 2, "unexpected argument"},
@@ -888,4 +920,173 @@ TEST_F(ColorcliExperienceTest, ApplyRefusesAnOutputThatLeadsToAnInput) {
         EXPECT_EQ(Bytes(in), before) << folder;
     }
     EXPECT_TRUE(fs::is_symlink(P("leads/by_link/pic.png")));
+}
+
+// Images of every format, one large one first so that later ones finish before it, and a broken
+// file among them: any --jobs writes the bytes of one at a time and reports in the order given.
+TEST_F(ColorcliExperienceTest, ParallelApplyWritesTheSequentialBytesAndReportsInInputOrder) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("jobs.exp", &lut);
+    fs::create_directories(P("jobs_in"));
+    struct Input {
+        std::string name;
+        TCliImage picture;
+    };
+    std::vector<Input> inputs = {
+        {"big.png", Noise(900, 700, false, 1)}, {"a.png", Noise(31, 17, true, 2)},
+        {"b.jpg", Noise(40, 33, false, 3)},     {"c.tif", Noise(25, 9, false, 4)},
+        {"d.tiff", Noise(12, 30, true, 5)},     {"e.bmp", Noise(19, 21, false, 6)},
+        {"f.bmp", Noise(8, 8, true, 7)},        {"g.ppm", Noise(50, 3, false, 8)},
+        {"h.png", Noise(600, 400, false, 9)},   {"i.jpeg", Noise(300, 200, false, 10)},
+        {"j.tif", Noise(200, 150, true, 11)},   {"k.png", Noise(1, 1, false, 12)}};
+    std::vector<std::string> paths;
+    for (const Input& in : inputs)
+        paths.push_back(Write("jobs_in/" + in.name, in.picture));
+    paths.insert(paths.begin() + 6, P("jobs_in/broken.png"));
+    std::ofstream(paths[6]) << "\x89PNG but nothing more";
+    const size_t total = paths.size();
+
+    auto run = [&](const std::string& tag, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"apply", "--exp", exp, "--out-dir", P("jobs_" + tag)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.insert(args.end(), paths.begin(), paths.end());
+        return Run(args);
+    };
+    const TRun one = run("1", {"--jobs", "1"});
+    EXPECT_EQ(one.code, 1) << one.err;
+    // Lines in input order; the broken file's line is on stderr in its place.
+    std::string expected;
+    for (size_t i = 0; i < total; ++i)
+        if (i != 6)
+            expected += "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] " + paths[i] + " -> " +
+                        P("jobs_1") + "/" + fs::path(paths[i]).filename().string() + "\n";
+    expected += "12 of 13 images written to " + P("jobs_1") + "\n";
+    EXPECT_EQ(one.out, expected);
+    EXPECT_EQ(one.err.rfind("colorcli: [7/13] " + paths[6] + ": ", 0), 0u) << one.err;
+    EXPECT_NE(one.err.find("\ncolorcli: 1 of 13 images failed\n"), std::string::npos) << one.err;
+    EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 2) << one.err;
+
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at; (at = text.find(from)) != std::string::npos;)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    for (const auto& [tag, extra] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"3", {"--jobs", "3"}}, {"default", {}}, {"64", {"--jobs=64"}}}) {
+        const TRun r = run(tag, extra);
+        EXPECT_EQ(r.code, 1) << tag;
+        EXPECT_EQ(replaced(r.out, P("jobs_" + tag), P("jobs_1")), one.out) << tag;
+        EXPECT_EQ(r.err, one.err) << tag;
+        for (size_t i = 0; i < total; ++i) {
+            if (i == 6) continue;
+            const std::string name = fs::path(paths[i]).filename().string();
+            EXPECT_EQ(Bytes(P("jobs_" + tag + "/" + name)), Bytes(P("jobs_1/" + name))) << tag << " " << name;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(P("jobs_" + tag)), fs::directory_iterator{}), 12)
+            << tag;
+    }
+    // The bytes are the right ones, too: the lossless formats give the inputs through the tables.
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const std::string& name = inputs[k].name;
+        if (name.ends_with(".jpg") || name.ends_with(".jpeg")) continue;
+        const TCliImage expectedPicture = ThroughLut(inputs[k].picture, lut);
+        ExpectSamePicture(Read(P("jobs_1/" + name)), expectedPicture, name);
+    }
+
+    // All good: exit 0, nothing on stderr, the summary last.
+    paths.erase(paths.begin() + 6);
+    const TRun good = run("good", {"--jobs", "5"});
+    EXPECT_EQ(good.code, 0) << good.err;
+    EXPECT_EQ(good.err, "");
+    EXPECT_TRUE(good.out.ends_with("\n[12/12] " + paths[11] + " -> " + P("jobs_good") +
+                                   "/k.png\n12 of 12 images written to " + P("jobs_good") + "\n"))
+        << good.out;
+}
+
+// Refusals are decided before anything is written, whichever image would finish first: the first
+// of two inputs of one name is written even when it is the slow one.
+TEST_F(ColorcliExperienceTest, ParallelApplyDecidesEveryRefusalFirst) {
+    const std::string exp = MakeExperience("first.exp");
+    fs::create_directories(P("first/a"));
+    fs::create_directories(P("first/b"));
+    fs::create_directories(P("first/c"));
+    const std::string slow = Write("first/a/pic.png", Noise(800, 600, false, 21));
+    const std::string quick = Write("first/b/pic.png", Noise(3, 3, false, 22));
+    const std::string broken = P("first/c/pic.png");
+    std::ofstream(broken) << "not a picture";
+    const std::vector<uint8_t> before = Bytes(slow);
+    const TRun r =
+        Run({"apply", "--exp", exp, "--jobs", "4", slow, quick, broken, "--out-dir", P("first/out")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Read(P("first/out/pic.png")).width, 800);
+    EXPECT_NE(r.err.find("[2/3] " + P("first/out/pic.png") + " already holds the result of " + slow),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("[3/3] " + P("first/out/pic.png") + " already holds the result of " + slow),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("1 of 3 images written"), std::string::npos) << r.out;
+    // The first one fails: the others are still not written in its place, and say so.
+    const TRun again = Run({"apply", "--exp", exp, broken, quick, "--out-dir", P("first/out2")});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("[2/2] " + P("first/out2/pic.png") + " is also the output of " + broken),
+              std::string::npos)
+        << again.err;
+    EXPECT_FALSE(fs::exists(P("first/out2/pic.png")));
+    // An input's own folder in a parallel run: nothing at all is written over it.
+    const TRun inPlace = Run({"apply", "--exp", exp, "--jobs", "3", quick, slow, "--out-dir", P("first/a")});
+    EXPECT_EQ(inPlace.code, 1);
+    EXPECT_EQ(Bytes(slow), before);
+    EXPECT_NE(inPlace.err.find("[2/2] " + P("first/a") + "/pic.png is the input image itself"),
+              std::string::npos)
+        << inPlace.err;
+    EXPECT_NE(inPlace.err.find("[1/2] " + P("first/a") + "/pic.png is the input image " + slow),
+              std::string::npos)
+        << inPlace.err;
+}
+
+// Both PNG settings keep every pixel and alpha; the small one makes the smaller file.
+TEST_F(ColorcliExperienceTest, FastAndSmallPngGiveTheSamePicture) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("png.exp", &lut);
+    fs::create_directories(P("png_in"));
+    TCliImage picture;
+    picture.Allocate(500, 300, true);
+    std::mt19937 rng(4);
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 500; ++x) {
+            for (int c = 0; c < 3; ++c)
+                picture.Row(y)[3 * x + c] = uint8_t((x + y * c) / 3 + (x * x + y * c) % 7 + rng() % 2);
+            picture.AlphaRow(y)[x] = uint8_t(y < 150 ? 255 : x);
+        }
+    const std::string in = Write("png_in/pic.png", picture);
+    std::vector<std::string> files;
+    for (const char* setting : {"fast", "small"}) {
+        const std::string out = P(std::string("png_") + setting);
+        const TRun r = Run({"apply", "--exp", exp, in, "--png-compression", setting, "--out-dir", out});
+        EXPECT_EQ(r.code, 0) << r.err;
+        files.push_back(out + "/pic.png");
+        ExpectSamePicture(Read(files.back()), ThroughLut(picture, lut), setting);
+        // solve writes the same way.
+        const std::string solved = P(std::string("png_solved_") + setting + ".png");
+        EXPECT_EQ(Run({"solve", in, "--out", solved, "--png-compression", setting}).code, 0);
+        ExpectSamePicture(Read(solved), picture, solved);
+    }
+    EXPECT_LT(fs::file_size(files[1]), fs::file_size(files[0]));
+    EXPECT_EQ(Bytes(P("png_fast/pic.png")), EncodePng(ThroughLut(picture, lut), TPngCompression::Fast));
+
+    // Another reader than ours sees the same pixels.
+    if (std::system("convert -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    const TCliImage corrected = ThroughLut(picture, lut);
+    std::vector<uint8_t> rgba;
+    for (int32_t y = 0; y < 300; ++y)
+        for (int32_t x = 0; x < 500; ++x)
+            rgba.insert(rgba.end(), {corrected.Row(y)[3 * x + 2], corrected.Row(y)[3 * x + 1],
+                                     corrected.Row(y)[3 * x], corrected.AlphaRow(y)[x]});
+    for (const std::string& file : files) {
+        const std::string raw = file + ".rgba";
+        ASSERT_EQ(std::system(("convert " + Quote(file) + " -depth 8 rgba:" + Quote(raw)).c_str()), 0)
+            << file;
+        EXPECT_EQ(Bytes(raw), rgba) << file;
+    }
 }

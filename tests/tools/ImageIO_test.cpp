@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <string>
 
 #include "ImageIO.h"
 
@@ -67,6 +70,109 @@ INSTANTIATE_TEST_SUITE_P(Formats, LosslessRoundTrip,
                                            TFormatCase{TImageFormat::Tiff, true},
                                            TFormatCase{TImageFormat::Bmp, false}, TFormatCase{TImageFormat::Bmp, true},
                                            TFormatCase{TImageFormat::Ppm, false}));
+
+#ifndef _WIN32 // our PNG writer; Windows writes through the imaging component
+// A picture with the smooth areas and fine noise of a photo, so that filters and matches matter.
+TCliImage Photo(int32_t w, int32_t h, bool alpha, uint32_t seed) {
+    TCliImage img;
+    img.Allocate(w, h, alpha);
+    std::mt19937 rng(seed);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t* p = img.Row(y) + 3 * x;
+            p[0] = uint8_t((x * 255 / std::max(1, w - 1) + rng() % 2) & 0xFF);
+            p[1] = uint8_t(((x + y) / 3 + (x * x + y) % 7) & 0xFF);
+            p[2] = uint8_t((y * 7 / 5 + (x / 16 % 2) * 40 + (x * 13 % 11)) & 0xFF);
+            if (alpha) img.AlphaRow(y)[x] = uint8_t(x < w / 2 ? 255 : (x ^ y) & 0xFF);
+        }
+    return img;
+}
+
+TCliImage DecodedPng(const std::vector<uint8_t>& bytes) {
+    TCliImage out;
+    TSpanStream in(bytes);
+    DecodePng(in, out);
+    return out;
+}
+
+// Sizes of one pixel, odd widths, and images of many compressed pieces (half a megabyte of rows
+// each), with the piece boundaries where the next rows need the ones before.
+TEST(PngWriter, EverySettingRoundTripsExactly) {
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {1, 300}, {5, 3}, {333, 7}, {1000, 700}, {4000, 90}};
+    const TPngSettings settings[] = {
+        PngSettingsFor(TPngCompression::Fast),          PngSettingsFor(TPngCompression::Small),
+        {0, TPngFilter::None, TPngStrategy::Default},   {1, TPngFilter::Sub, TPngStrategy::Default},
+        {3, TPngFilter::Up, TPngStrategy::HuffmanOnly}, {6, TPngFilter::Average, TPngStrategy::Filtered},
+        {2, TPngFilter::Paeth, TPngStrategy::Rle},      {4, TPngFilter::Adaptive, TPngStrategy::Default},
+    };
+    for (const bool alpha : {false, true})
+        for (const auto& [w, h] : sizes) {
+            const TCliImage in = Photo(w, h, alpha, uint32_t(w + h));
+            for (const TPngSettings& s : settings) {
+                std::vector<uint8_t> bytes;
+                WritePng(in, s, 3, [&](const uint8_t* d, size_t n) { bytes.insert(bytes.end(), d, d + n); });
+                const TCliImage out = DecodedPng(bytes);
+                SCOPED_TRACE(::testing::Message()
+                             << w << "x" << h << (alpha ? " alpha" : "") << " level " << s.level << " filter "
+                             << int(s.filter) << " strategy " << int(s.strategy));
+                ExpectSamePixels(in, out);
+                ASSERT_EQ(out.hasAlpha, alpha);
+                if (alpha) {
+                    EXPECT_EQ(out.alpha, in.alpha);
+                }
+            }
+        }
+}
+
+TEST(PngWriter, BytesDoNotDependOnTheThreadsAndSmallIsSmaller) {
+    for (const bool alpha : {false, true}) {
+        const TCliImage in = Photo(1100, 700, alpha, 5); // several pieces
+        for (const TPngCompression c : {TPngCompression::Fast, TPngCompression::Small}) {
+            const std::vector<uint8_t> one = EncodePng(in, c, 1);
+            for (const int threads : {3, 64})
+                EXPECT_EQ(EncodePng(in, c, threads), one) << threads << " threads, alpha " << alpha;
+        }
+        const size_t fast = EncodePng(in, TPngCompression::Fast, 4).size();
+        const size_t small = EncodePng(in, TPngCompression::Small, 4).size();
+        EXPECT_LT(small, fast) << "alpha " << alpha;
+    }
+}
+
+// The file as other readers see it: the chunks' checks, one zlib stream with its own check, and
+// a write that fails part way leaves the writer's threads stopped, the error passed on.
+TEST(PngWriter, ChunksAndStreamAreWellFormedAndASinkErrorStopsTheWriter) {
+    const TCliImage in = Photo(900, 800, false, 9);
+    const std::vector<uint8_t> bytes = EncodePng(in, TPngCompression::Fast, 4);
+    auto u32 = [&](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 |
+               bytes[at + 3];
+    };
+    size_t at = 8, idat = 0;
+    std::string order;
+    while (at + 12 <= bytes.size()) {
+        const uint32_t length = u32(at);
+        const std::string type(bytes.begin() + long(at) + 4, bytes.begin() + long(at) + 8);
+        ASSERT_LE(at + 12 + length, bytes.size());
+        if (type == "IDAT") ++idat;
+        if (order.empty() || order.substr(order.size() - 4) != type) order += type;
+        at += 12 + length;
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(order, "IHDRIDATIEND");
+    EXPECT_GT(idat, 3u);
+
+    for (const int threads : {1, 4}) {
+        size_t given = 0;
+        const auto failing = [&](const uint8_t*, size_t n) {
+            given += n;
+            if (given > 200000) throw std::runtime_error("disk full");
+        };
+        EXPECT_THROW(WritePng(in, PngSettingsFor(TPngCompression::Fast), threads, failing),
+                     std::runtime_error);
+    }
+}
+
+#endif
 
 TEST(ImageIO, JpegRoundTripIsCloseAndDropsAlpha) {
     TCliImage in;

@@ -103,6 +103,12 @@ bool ParseColorAndBrightness(std::string_view text, const std::string& option) {
     throw EUsageError("unknown mode '" + std::string(text) + "' for " + option + " (color or color+brightness)");
 }
 
+TPngCompression ParsePngCompression(std::string_view text, const std::string& option) {
+    if (text == "fast") return TPngCompression::Fast;
+    if (text == "small") return TPngCompression::Small;
+    throw EUsageError("unknown setting '" + std::string(text) + "' for " + option + " (fast or small)");
+}
+
 void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSpec>& specs,
                   std::vector<std::string>& positional, bool& help) {
     bool optionsEnded = false;
@@ -174,6 +180,8 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
          }},
         {"--title", true, [&o](const std::string& v) { o.title = v; }},
         {"--comment", true, [&o](const std::string& v) { o.comment = v; }},
+        {"--png-compression", true,
+         [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }},
     };
 }
 
@@ -204,7 +212,18 @@ TOptionSpec PathOption(const char* name, std::string& target) {
 
 TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
     TApplyOptions o;
-    ParseOptions(args, {PathOption("--exp", o.expPath), PathOption("--out-dir", o.outDir)}, o.images, o.help);
+    ParseOptions(args,
+                 {PathOption("--exp", o.expPath),
+                  PathOption("--out-dir", o.outDir),
+                  {"--jobs", true,
+                   [&o](const std::string& v) {
+                       o.jobs = ParseInt32(v, "--jobs");
+                       if (o.jobs < 1 || o.jobs > kMaxJobs)
+                           throw EUsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
+                   }},
+                  {"--png-compression", true,
+                   [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}},
+                 o.images, o.help);
     if (o.help) return o;
     if (o.expPath.empty()) throw EUsageError("apply needs --exp FILE");
     if (o.outDir.empty()) throw EUsageError("apply needs --out-dir DIR");

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ImageIO.h"
 #include "engine/ImageDesc.h"
 #include "engine/SpaceColor.h"
 
@@ -36,6 +37,9 @@ TSpaceColor ParseColor(std::string_view text, const std::string& option);
 uint8_t ParseLevel(std::string_view text, const std::string& option);
 // "color" -> false, "color+brightness" -> true.
 bool ParseColorAndBrightness(std::string_view text, const std::string& option);
+
+// "fast" or "small".
+TPngCompression ParsePngCompression(std::string_view text, const std::string& option);
 
 // One option of a subcommand: "--name VALUE", "--name=VALUE", or a flag without value.
 struct TOptionSpec {
@@ -66,6 +70,7 @@ struct TSolveOptions {
     std::optional<std::string> outPath;
     std::optional<std::string> expOutPath; // the solved correction as an experience
     std::optional<std::string> title, comment;
+    TPngCompression png = TPngCompression::Fast;
     bool help = false;
 };
 
@@ -74,14 +79,20 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& options);
 // Parses the arguments after "solve" and checks them. Throws EUsageError.
 TSolveOptions ParseSolveOptions(std::span<const std::string> args);
 
+// Most images apply works on at once.
+constexpr int32_t kMaxJobs = 1024;
+
 struct TApplyOptions {
     std::string expPath;
     std::vector<std::string> images; // in the order given
     std::string outDir;
+    int32_t jobs = 0; // 0: one per core
+    TPngCompression png = TPngCompression::Fast;
     bool help = false;
 };
 
-// Parses the arguments after "apply": --exp FILE, --out-dir DIR, one IMAGE or more. Throws EUsageError.
+// Parses the arguments after "apply": --exp FILE, --out-dir DIR, --jobs N, --png-compression,
+// one IMAGE or more. Throws EUsageError.
 TApplyOptions ParseApplyOptions(std::span<const std::string> args);
 
 struct TExportCubeOptions {

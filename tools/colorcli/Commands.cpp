@@ -61,16 +61,27 @@ colorcli solve IMAGE [options]
                              export-cube and the workspace
     --title TEXT             title of the stored experience (needs --exp-out)
     --comment TEXT           comment of the stored experience (needs --exp-out)
+    --png-compression fast|small
+                             fast (the default): a file about as small as libpng's usual
+                             settings give, in a fraction of their time; small: the smallest
+                             file, several times slower. Both keep every pixel exactly, and
+                             PNG files are compressed on every core.
 
   Options take their value as the next argument or after '=' (--white=0,0,10,10).
 
-colorcli apply --exp FILE.exp IMAGE... --out-dir DIR
+colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compression fast|small]
 
   Applies every correction of the experience, in order, to each IMAGE and writes the result
   under the same file name in DIR (created when missing), in the format of the input; alpha is
-  kept. Prints one line per image. An image that fails is reported and the others are still
-  done; the exit status is then 1. An output that would replace an input (DIR is the input's
-  folder) or an earlier result of the same run (two inputs of one name) is refused.
+  kept. --jobs N (1..1024; default the number of processor cores) is the threads to use: N
+  images are done at once, and when there are fewer images, the spare threads share the
+  compression of each PNG. The files are the same for any N. Prints one line per image, "[K/TOTAL] IMAGE -> OUTPUT", in the
+  order of the IMAGEs (a line waits for the images before it), and at the end how many images
+  were written. An image that fails is reported in its place and the others are still done;
+  the exit status is then 1. Every output is checked before anything is written: one that
+  would replace an input (DIR is the input's folder) is refused, and of two inputs of one name
+  only the first one given is written.
+    --png-compression fast|small   as for solve
 
 colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
 

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -129,6 +133,17 @@ int RunExportCube(std::span<const std::string> args) {
     return kExitOk;
 }
 
+namespace {
+
+// What became of one image of a batch.
+struct TApplyResult {
+    bool finished = false;
+    bool ok = false;
+    std::string message; // the line to print: the output on success, else the error
+};
+
+} // namespace
+
 int RunApply(std::span<const std::string> args) {
     const TApplyOptions o = ParseApplyOptions(args);
     if (o.help) {
@@ -156,49 +171,117 @@ int RunApply(std::span<const std::string> args) {
         TFileId id;
         if (FileId(o.images[i], id)) inputIds.emplace(id, i);
     }
-    std::vector<fs::path> realOutputs(total);
-    for (size_t i = 0; i < total; ++i)
-        realOutputs[i] = RealPath(outFolder / fs::path(o.images[i]).filename());
-    std::map<fs::path, size_t> written;
-
-    size_t failed = 0;
+    std::vector<std::string> outputs(total);
+    std::vector<std::optional<size_t>> overwrites(total), sharesWith(total);
+    std::map<fs::path, size_t> claimed;
     for (size_t i = 0; i < total; ++i) {
-        const std::string& in = o.images[i];
-        const std::string step = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
+        outputs[i] = (fs::path(o.outDir) / fs::path(o.images[i]).filename()).string();
+        const fs::path realOutput = RealPath(outFolder / fs::path(o.images[i]).filename());
+        // The same file under another path (a second mount of the folder, a hard link) is caught
+        // by its number only while the input still has that number, so both name one file now.
+        if (const auto hit = inputPaths.find(realOutput); hit != inputPaths.end())
+            overwrites[i] = hit->second;
+        TFileId id, again;
+        if (!overwrites[i] && FileId(outputs[i], id))
+            if (const auto hit = inputIds.find(id); hit != inputIds.end())
+                if (FileId(o.images[hit->second], again) && again == id) overwrites[i] = hit->second;
+        if (overwrites[i]) continue;
+        // Of two inputs of one name the first in the list is written, whichever would finish first.
+        if (const auto [hit, added] = claimed.emplace(realOutput, i); !added) sharesWith[i] = hit->second;
+    }
+
+    std::vector<size_t> work;
+    for (size_t i = 0; i < total; ++i)
+        if (!overwrites[i] && !sharesWith[i]) work.push_back(i);
+    // --jobs is the threads to use: images at once, and the cores they leave over compress the
+    // pieces of PNG files, which leaves their bytes the same.
+    const int cores = CoreCount();
+    const int jobs = o.jobs > 0 ? o.jobs : cores;
+    const size_t workers = std::min<size_t>(work.size(), size_t(jobs));
+    const TEncodeOptions encode{o.png,
+                                std::max(1, std::min(jobs, cores) / int(std::max<size_t>(workers, 1)))};
+
+    std::vector<TApplyResult> results(total);
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::atomic<size_t> next{0};
+    auto runOne = [&](size_t i) {
+        TApplyResult r;
         try {
             TCliImage image;
             TImageFormat format = TImageFormat::Unknown;
-            LoadImageFile(in, image, &format);
-            const std::string out = (fs::path(o.outDir) / fs::path(in).filename()).string();
-            // The same file under another path (a second mount of the folder, a hard link) is caught
-            // by its number only while the input still has that number, so both name one file now.
-            std::optional<size_t> input;
-            if (const auto hit = inputPaths.find(realOutputs[i]); hit != inputPaths.end())
-                input = hit->second;
-            TFileId id, again;
-            if (!input && FileId(out, id))
-                if (const auto hit = inputIds.find(id); hit != inputIds.end())
-                    if (FileId(o.images[hit->second], again) && again == id) input = hit->second;
-            if (input)
-                throw std::runtime_error(
-                    out +
-                    (*input == i ? " is the input image itself" : " is the input image " + o.images[*input]) +
-                    "; refusing to overwrite an input in place (choose another --out-dir)");
-            if (const auto hit = written.find(realOutputs[i]); hit != written.end())
-                throw std::runtime_error(out + " already holds the result of " + o.images[hit->second] +
-                                         "; not overwritten");
-            WriteCorrectedImage(image, correction, out, format);
-            written.emplace(realOutputs[i], i);
-            std::printf("%s%s -> %s\n", step.c_str(), in.c_str(), out.c_str());
-            std::fflush(stdout);
+            LoadImageFile(o.images[i], image, &format);
+            WriteCorrectedImage(image, correction, outputs[i], format, encode);
+            r.ok = true;
+            r.message = o.images[i] + " -> " + outputs[i];
         } catch (const std::bad_alloc&) {
-            ++failed;
-            PrintError(step + in + ": not enough memory");
+            r.message = o.images[i] + ": not enough memory";
         } catch (const std::exception& e) {
-            ++failed;
-            PrintError(step + e.what()); // every message names its file
+            r.message = e.what(); // every message names its file
+        }
+        std::lock_guard lock(mutex);
+        r.finished = true;
+        results[i] = std::move(r);
+        finished.notify_all();
+    };
+    std::vector<std::thread> pool;
+    struct TJoin {
+        std::vector<std::thread>& threads;
+        ~TJoin() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } join{pool};
+    for (size_t t = 0; t < workers; ++t) {
+        try {
+            pool.emplace_back([&] {
+                for (size_t k; (k = next.fetch_add(1)) < work.size();)
+                    runOne(work[k]);
+            });
+        } catch (const std::system_error&) {
+            if (pool.empty()) throw; // fewer threads will do, none will not
+            break;
         }
     }
+
+    // Lines in the order of the inputs, each as soon as it and every one before it are done: the
+    // report reads the same for any --jobs, and the line of a slow image waits, never its result.
+    size_t failed = 0, writtenCount = 0;
+    for (size_t i = 0; i < total; ++i) {
+        const std::string step = "[" + std::to_string(i + 1) + "/" + std::to_string(total) + "] ";
+        if (overwrites[i]) {
+            ++failed;
+            PrintError(step + outputs[i] +
+                       (*overwrites[i] == i ? " is the input image itself"
+                                            : " is the input image " + o.images[*overwrites[i]]) +
+                       "; refusing to overwrite an input in place (choose another --out-dir)");
+            continue;
+        }
+        if (sharesWith[i]) {
+            ++failed;
+            const size_t first = *sharesWith[i];
+            PrintError(step + outputs[i] +
+                       (results[first].ok
+                            ? " already holds the result of " + o.images[first] + "; not overwritten"
+                            : " is also the output of " + o.images[first] + "; not written"));
+            continue;
+        }
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return results[i].finished; });
+        const TApplyResult r = results[i];
+        lock.unlock();
+        if (r.ok) {
+            ++writtenCount;
+            std::printf("%s%s\n", step.c_str(), r.message.c_str());
+            std::fflush(stdout);
+        } else {
+            ++failed;
+            PrintError(step + r.message);
+        }
+    }
+    std::printf("%zu of %zu image%s written to %s\n", writtenCount, total, total == 1 ? "" : "s",
+                o.outDir.c_str());
+    std::fflush(stdout);
     if (failed) {
         PrintError(std::to_string(failed) + " of " + std::to_string(total) + " images failed");
         return kExitFailure;

@@ -657,7 +657,7 @@ void DecodePng(TStream& in, TCliImage& image) {
     image = std::move(out);
 }
 
-std::vector<uint8_t> EncodePng(const TCliImage& image) {
+std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
     CheckImageSize(image.width, image.height);
     TPngError err{};
     std::vector<uint8_t> out;

@@ -200,7 +200,8 @@ void DecodeJpeg(TStream& in, TCliImage& image) {
 void DecodeTiff(TStream& in, TCliImage& image) {
     DecodeStream(in, image, "TIFF");
 }
-std::vector<uint8_t> EncodePng(const TCliImage& image) {
+// The imaging component chooses its own compression.
+std::vector<uint8_t> EncodePng(const TCliImage& image, TPngCompression, int) {
     return Encode(image, GUID_ContainerFormatPng, "PNG", true);
 }
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <filesystem>
 #include <memory>
 
@@ -77,9 +78,9 @@ void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
     DecodeImage(in, image);
 }
 
-std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format) {
+std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, const TEncodeOptions& options) {
     switch (format) {
-    case TImageFormat::Png: return EncodePng(image);
+    case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
     case TImageFormat::Jpeg: return EncodeJpeg(image);
     case TImageFormat::Tiff: return EncodeTiff(image);
     case TImageFormat::Bmp: return EncodeBmp(image);
@@ -114,16 +115,41 @@ void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* form
     }
 }
 
-void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format, bool* alphaDropped) {
-    std::vector<uint8_t> bytes = EncodeImage(image, format);
+void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format, bool* alphaDropped,
+                   const TEncodeOptions& options) {
     if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
     std::string reason;
-    if (!SaveFileSafely(
+    bool saved;
+#ifndef _WIN32 // on Windows the imaging component writes PNG, through EncodeImage below
+    if (format == TImageFormat::Png) {
+        // Straight into the file as the pieces are compressed: no second copy, and the writing
+        // overlaps the compressing. An encoding error is told apart from a failed save.
+        std::exception_ptr encodeError;
+        saved = SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                try {
+                    WritePng(image, PngSettingsFor(options.png), options.threads,
+                             [&s](const uint8_t* data, size_t n) { s.Write(data, n); });
+                } catch (const EImageError&) {
+                    encodeError = std::current_exception();
+                    return false;
+                }
+                return true;
+            },
+            reason);
+        if (encodeError) std::rethrow_exception(encodeError);
+    } else
+#endif
+    {
+        const std::vector<uint8_t> bytes = EncodeImage(image, format, options);
+        saved = SaveFileSafely(
             path,
             [&](TStream& s) {
                 s.Write(bytes.data(), bytes.size());
                 return true;
             },
-            reason))
-        throw EImageError("cannot write " + path + ": " + reason);
+            reason);
+    }
+    if (!saved) throw EImageError("cannot write " + path + ": " + reason);
 }

@@ -6,6 +6,7 @@
 // file's size cannot prove that the declared size is real.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -71,11 +72,21 @@ TImageFormat DetectImageFormat(std::span<const uint8_t> bytes);
 TImageFormat FormatFromExtension(const std::string& path);
 const char* ImageFormatName(TImageFormat format);
 
+// PNG output: Fast by default; Small for the smallest file at several times the time.
+enum class TPngCompression { Fast, Small };
+
+// How images are written. The bytes of a file never depend on `threads`.
+struct TEncodeOptions {
+    TPngCompression png = TPngCompression::Fast;
+    int threads = 1; // that compress one PNG at once
+};
+
 // Decoders and encoders; all throw EImageError. A decoder reads its stream from its start and
 // leaves `image` as it was when it fails. DecodeImage tells the format by the first bytes.
 void DecodeImage(TStream& in, TCliImage& image);
 void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image);
-std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format);
+std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format,
+                                 const TEncodeOptions& options = {});
 
 void DecodePng(TStream& in, TCliImage& image);
 void DecodeJpeg(TStream& in, TCliImage& image);
@@ -84,7 +95,24 @@ void DecodeBmp(TStream& in, TCliImage& image);
 void DecodePpm(TStream& in, TCliImage& image);
 void DecodeBmp(std::span<const uint8_t> bytes, TCliImage& image);
 void DecodePpm(std::span<const uint8_t> bytes, TCliImage& image);
-std::vector<uint8_t> EncodePng(const TCliImage& image);
+// Our PNG writer (PngWriter.cpp): every row through one filter, or per row the one libpng's
+// heuristic picks (Adaptive); zlib at `level` with `strategy`. Smallest compresses each piece of the
+// file both as Filtered and as Rle and keeps the shorter.
+enum class TPngFilter : uint8_t { None, Sub, Up, Average, Paeth, Adaptive };
+enum class TPngStrategy : uint8_t { Default, Filtered, Rle, HuffmanOnly, Smallest };
+struct TPngSettings {
+    int level = 6;
+    TPngFilter filter = TPngFilter::Adaptive;
+    TPngStrategy strategy = TPngStrategy::Default;
+};
+TPngSettings PngSettingsFor(TPngCompression compression);
+// Hands the file's bytes to `sink` in order, as the pieces are compressed; `sink` may throw.
+using TByteSink = std::function<void(const uint8_t* data, size_t size)>;
+void WritePng(const TCliImage& image, const TPngSettings& settings, int threads, const TByteSink& sink);
+std::vector<uint8_t> EncodePng(const TCliImage& image, TPngCompression compression = TPngCompression::Fast,
+                               int threads = 1);
+// Through libpng at its defaults, as colorcli wrote PNG before; kept as the benchmarks' reference.
+std::vector<uint8_t> EncodePngLibpng(const TCliImage& image);
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = 95);
 std::vector<uint8_t> EncodeTiff(const TCliImage& image);
 std::vector<uint8_t> EncodeBmp(const TCliImage& image);
@@ -95,4 +123,4 @@ std::vector<uint8_t> EncodePpm(const TCliImage& image);
 // its format is told from its first bytes, and a decoder reads only as far as its data goes.
 void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format = nullptr);
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format,
-                   bool* alphaDropped = nullptr);
+                   bool* alphaDropped = nullptr, const TEncodeOptions& options = {});

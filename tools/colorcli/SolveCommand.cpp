@@ -1,8 +1,13 @@
 #include "SolveCommand.h"
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 
 #include "Commands.h"
 #include "engine/ApplyCorrection.h"
@@ -100,17 +105,25 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path + ": " + reason);
 }
 
-void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path,
-                         TImageFormat format) {
-    TCliImage result;
-    result.Allocate(source.width, source.height, source.hasAlpha);
-    result.alpha = source.alpha;
-    ApplyCorrection(source.Desc(), result.Desc(), correction);
+void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
+                         TImageFormat format, const TEncodeOptions& options) {
+    // Every kernel reads a pixel before it writes it, so the source can take the result.
+    ApplyCorrection(image.Desc(), image.Desc(), correction);
     bool alphaDropped = false;
-    SaveImageFile(path, result, format == TImageFormat::Unknown ? FormatFromExtension(path) : format,
-                  &alphaDropped);
+    SaveImageFile(path, image, format == TImageFormat::Unknown ? FormatFromExtension(path) : format,
+                  &alphaDropped, options);
     if (alphaDropped)
         std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
+}
+
+int CoreCount() {
+#ifndef _WIN32
+    // The cores this process may run on, which a container or taskset may limit.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 bool SolveFromOptions(const TSolveOptions& o, TSourceImage& source, TCorrection& correction) {
@@ -132,7 +145,10 @@ int RunSolve(std::span<const std::string> args) {
         std::fprintf(stderr, "colorcli: the correction could not be solved\n");
         return kExitFailure;
     }
-    if (o.outPath) WriteCorrectedImage(source.image, correction, *o.outPath);
+    // The image is not needed after its result: the tables and the experience come from the correction.
+    if (o.outPath)
+        WriteCorrectedImage(source.image, correction, *o.outPath, TImageFormat::Unknown,
+                            {o.png, CoreCount()});
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
     if (o.expOutPath) {
         // Stored here rather than through SaveCorrectionExperience, to tell the user why a save failed.

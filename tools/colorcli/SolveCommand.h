@@ -36,7 +36,10 @@ std::string LutJson(const TLutBlock& block);
 // "-" writes to standard output. Throws std::runtime_error when the file cannot be written.
 void WriteTextOutput(const std::string& path, const std::string& text);
 
-// Applies the correction to the pixels (alpha unchanged) and writes the image in `format`, or in
-// the format of the path's extension when it is Unknown. Throws EImageError.
-void WriteCorrectedImage(const TCliImage& source, const TCorrection& correction, const std::string& path,
-                         TImageFormat format = TImageFormat::Unknown);
+// Applies the correction to the pixels in place (alpha unchanged) and writes the image in `format`,
+// or in the format of the path's extension when it is Unknown. Throws EImageError.
+void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
+                         TImageFormat format = TImageFormat::Unknown, const TEncodeOptions& options = {});
+
+// The processors this process may run on (at least 1).
+int CoreCount();
