@@ -23,13 +23,14 @@
 #else
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "SmallVolume.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -484,23 +485,6 @@ TEST(SafeSave, SavesOfOneFileFromManyProcessesAtOnceAllSucceed) {
     EXPECT_EQ((last.size() - 20000) % 1000, 0u);
     EXPECT_EQ(Entries(dir.Folder()), 1u);
 }
-
-// A small volume of its own, when this machine lets the test mount one.
-class TSmallVolume {
-  public:
-    explicit TSmallVolume(const fs::path& at) : at_(at) {
-        fs::create_directories(at_);
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-    }
-    ~TSmallVolume() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    fs::path at_;
-    bool mounted_ = false;
-};
 
 // A writer that, like the list writers, turns a failed write into its own result.
 bool SwallowingWriter(TStream& s) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 
 #include "experiences/ExperienceFile.h"
 #include "ImageIO.h"
+#include "SmallVolume.h"
 
 namespace fs = std::filesystem;
 
@@ -760,23 +760,6 @@ std::vector<std::string> SaveTemporaries(const fs::path& folder) {
     }
     return found;
 }
-
-// A small volume of its own, when this machine lets the test mount one.
-class TSmallVolume {
-  public:
-    explicit TSmallVolume(const fs::path& at) : at_(at) {
-        fs::create_directories(at_);
-        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
-    }
-    ~TSmallVolume() {
-        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    fs::path at_;
-    bool mounted_ = false;
-};
 
 } // namespace
 
