@@ -73,6 +73,14 @@ void ChooseRow(HWND list, int row, bool combo) {
                  reinterpret_cast<LPARAM>(list));
 }
 
+// The caption part of a text by Tag as the language file holds it.
+std::string TagCaption(const std::string& file, int tag) {
+    char text[512] = {};
+    GetPrivateProfileStringA("Common", std::to_string(tag).c_str(), "", text, sizeof text, file.c_str());
+    const std::string entry = text;
+    return entry.substr(0, entry.find('|'));
+}
+
 std::string ReadTitle(const std::string& path) {
     TCorrectionList header;
     return header.LoadHeaderFromFile(path) ? header.Title : "(unreadable)";
@@ -408,12 +416,13 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     // Another window open beside the main one.
     std::unique_ptr<TSaveExperienceForm> other;
     struct TSeen {
-        std::string apply, hint, otherCaption, otherLabel, stored;
+        std::string apply, hint, otherCaption, otherLabel, stored, byTag;
     };
     std::vector<TSeen> seen;
     auto look = [&] {
         seen.push_back({TextOf(form.Control(I::btApplyExperience)), form.Component(I::btApplyExperience).Hint(),
-                        TextOf(other->Handle()), TextOf(other->Control(TSaveExperienceFormId::lbTitle)), ""});
+                        TextOf(other->Handle()), TextOf(other->Control(TSaveExperienceFormId::lbTitle)), "",
+                        TextOf(form.Control(I::CollectionManagerSpeedButton))});
         registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
         return true;
     };
@@ -443,8 +452,10 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
                   openLanguage, choose("English.ini"), look,
               });
     ASSERT_EQ(seen.size(), 3u);
+    // The texts by Tag come from the new file too (section "Common", the caption before the bar).
     auto expect = [&](const TSeen& s, const TLanguage& l, const char* file) {
         SCOPED_TRACE(file);
+        EXPECT_EQ(s.byTag, TagCaption(folder.File(std::string("Language/") + file), 1003));
         EXPECT_EQ(s.apply, l.GetSectionMessage("Messages", 117));
         EXPECT_EQ(s.hint, l.GetSectionMessage("Messages", 118));
         EXPECT_EQ(s.otherCaption, l.GetSectionMessage("Messages", 114));
