@@ -19,9 +19,9 @@ using K = TComponentKind;
 
 using S = TSaveExperienceFormId;
 constexpr TComponentRow kSaveRows[] = {
-    ROW(S, lbTitle, K::Label, "Title:", 113),     ROW(S, edtTitle, K::Edit, "", 0),
-    ROW(S, lbComment, K::Label, "Comment:", 38),  ROW(S, memComment, K::Memo, "", 0),
-    ROW(S, btSave, K::Button, "Save", 112),       ROW(S, btCancel, K::Button, "Cancel", 35),
+    ROW(S, lbTitle, K::Label, "Title:", 113),    ROW(S, edtTitle, K::Edit, "", 0),
+    ROW(S, lbComment, K::Label, "Comment:", 38), ROW(S, memComment, K::Memo, "", 0),
+    ROW(S, btSave, K::Button, "Save", 112),      ROW(S, btCancel, K::Button, "Cancel", 35),
 };
 static_assert(std::size(kSaveRows) == static_cast<size_t>(S::Count), "one row per id");
 static_assert(RowsInIdOrder(kSaveRows), "rows in the order of their ids");

@@ -143,7 +143,8 @@ constexpr TComponentRow kRows[] = {
     ROW(cmpPalette, K::Panel, P(I::OptionPanel), "", "", 0, 0, PLAIN),
     ROW(lbComment, K::Label, P(I::OptionPanel), "", "", 0, 0, PLAIN),
     ROW(cmbExperience, K::Combo, P(I::pnlExperience), "", "Stored experiences", 0, 121, PLAIN),
-    ROW(btApplyExperience, K::Button, P(I::pnlExperience), "Apply", "Apply selected experience", 117, 118, PLAIN),
+    ROW(btApplyExperience, K::Button, P(I::pnlExperience), "Apply", "Apply selected experience", 117, 118,
+        PLAIN),
     ROW(btSaveExperience, K::Button, P(I::pnlExperience), "Save", "Save current experience", 112, 119, PLAIN),
     ROW(btEditExperience, K::Button, P(I::pnlExperience), "Edit...", "Edit experience", 37, 120, PLAIN),
 

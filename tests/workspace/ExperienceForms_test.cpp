@@ -97,11 +97,11 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     using S = TSaveExperienceFormId;
     using E = TEditExperienceFormId;
     const TCase cases[] = {
-        {SaveExperienceFormRows(), "lbTitle", 113},    {SaveExperienceFormRows(), "lbComment", 38},
-        {SaveExperienceFormRows(), "btSave", 112},     {SaveExperienceFormRows(), "btCancel", 35},
-        {EditExperienceFormRows(), "lbTitle", 113},    {EditExperienceFormRows(), "lbComment", 38},
+        {SaveExperienceFormRows(), "lbTitle", 113},      {SaveExperienceFormRows(), "lbComment", 38},
+        {SaveExperienceFormRows(), "btSave", 112},       {SaveExperienceFormRows(), "btCancel", 35},
+        {EditExperienceFormRows(), "lbTitle", 113},      {EditExperienceFormRows(), "lbComment", 38},
         {EditExperienceFormRows(), "lbExperience", 116}, {EditExperienceFormRows(), "btModify", 95},
-        {EditExperienceFormRows(), "btDelete", 42},    {EditExperienceFormRows(), "btCancel", 35},
+        {EditExperienceFormRows(), "btDelete", 42},      {EditExperienceFormRows(), "btCancel", 35},
         {EditExperienceFormRows(), "btHelp", 36},
     };
     for (const TCase& c : cases) {
@@ -124,7 +124,8 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
         TLanguage language;
         ASSERT_TRUE(language.LoadFromFile(kLanguageDir + "/" + file)) << file;
         for (const TCase& c : cases)
-            EXPECT_FALSE(language.GetSectionMessage("Messages", c.message).empty()) << file << " " << c.message;
+            EXPECT_FALSE(language.GetSectionMessage("Messages", c.message).empty())
+                << file << " " << c.message;
         for (int n : {114, 115, 2})
             EXPECT_EQ(language.GetSectionMessage("Messages", n).find('%'), std::string::npos) << file << n;
         EXPECT_NE(language.GetSectionMessage("Messages", 30).find("%s"), std::string::npos) << file;
@@ -139,11 +140,11 @@ TEST(ExperienceForms, TextMessagesTakeOneStringAndNothingElse) {
     };
     const TCase cases[] = {
         {"Cannot open the file %s.", "C:\\a\\exp00001.exp", "Cannot open the file C:\\a\\exp00001.exp."},
-        {"%s and %s", "x", "x and %s"},          // one argument only
-        {"100%% of %s", "it", "100% of it"},     // a percent sign
-        {"%d %n %s", "v", "%d %n v"},            // no other conversions
-        {"trailing %", "v", "trailing %"},       // a lone percent at the end
-        {"%s", "50%s", "50%s"},                  // the value is not read again
+        {"%s and %s", "x", "x and %s"},      // one argument only
+        {"100%% of %s", "it", "100% of it"}, // a percent sign
+        {"%d %n %s", "v", "%d %n v"},        // no other conversions
+        {"trailing %", "v", "trailing %"},   // a lone percent at the end
+        {"%s", "50%s", "50%s"},              // the value is not read again
         {"", "v", ""},
     };
     for (const TCase& c : cases)
@@ -157,7 +158,8 @@ TEST(ExperienceForms, SavingTwiceWritesTwoNumberedFilesWithTitleAndComment) {
     history.AddCopy(Correction(2));
     std::string path1, path2;
     uint8_t status = 0xFF;
-    ASSERT_TRUE(SaveHistoryAsExperience(history, folder.Folder(), "First", "line 1\r\nline 2", path1, status));
+    ASSERT_TRUE(
+        SaveHistoryAsExperience(history, folder.Folder(), "First", "line 1\r\nline 2", path1, status));
     EXPECT_EQ(status, kExpOk);
     ASSERT_TRUE(SaveHistoryAsExperience(history, folder.Folder(), "Second", "", path2, status));
     EXPECT_EQ(std::filesystem::path(path1).filename(), "exp00000.exp");

@@ -43,8 +43,8 @@ TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programF
     : TFormOf<TSaveExperienceFormId>(SaveExperienceFormRows(), {}) {
     const TDialogFrame f = CenteredDialogFrame(owner, SaveExperienceFormClient());
     font_ = MakeMessageFont();
-    CreateFormWindow({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", f.style, f.exStyle, f.x,
-                      f.y, f.width, f.height, nullptr, owner, kSaveExperienceCaptionMessage});
+    CreateFormWindow({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", f.style, f.exStyle,
+                      f.x, f.y, f.width, f.height, nullptr, owner, kSaveExperienceCaptionMessage});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutSaveExperienceForm(), nullptr);
     SetCancelComponent(RowIndex(S::btCancel));
@@ -72,11 +72,12 @@ using E = TEditExperienceFormId;
 TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programFolder,
                                          const std::vector<std::string>& paths,
                                          std::function<void(int topic)> showHelp)
-    : TFormOf<TEditExperienceFormId>(EditExperienceFormRows(), {}), editor_(paths), showHelp_(std::move(showHelp)) {
+    : TFormOf<TEditExperienceFormId>(EditExperienceFormRows(), {}), editor_(paths),
+      showHelp_(std::move(showHelp)) {
     const TDialogFrame f = CenteredDialogFrame(owner, EditExperienceFormClient());
     font_ = MakeMessageFont();
-    CreateFormWindow({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", f.style, f.exStyle, f.x,
-                      f.y, f.width, f.height, nullptr, owner, kEditExperienceCaptionMessage});
+    CreateFormWindow({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", f.style, f.exStyle,
+                      f.x, f.y, f.width, f.height, nullptr, owner, kEditExperienceCaptionMessage});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutEditExperienceForm(), nullptr);
     SetCancelComponent(RowIndex(E::btCancel));
@@ -126,7 +127,8 @@ void TEditExperienceForm::btModifyClick() {
         const std::string text =
             status == kExpWriteError
                 ? Language().GetSectionMessage("Messages", kExperienceSaveFailedMessage)
-                : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage), path);
+                : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
+                                    path);
         MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
     }
     UpdateButtons();

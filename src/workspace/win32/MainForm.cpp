@@ -706,6 +706,10 @@ void TMainForm::mnLanguageClick() {
 
 void TMainForm::LanguageChanged(const std::string&) {
     ApplyLanguage();
+    // Texts made from the new messages: the level buttons show their entries, the step label.
+    SetLevel(true, state_.Workflow.WhiteLevel);
+    SetLevel(false, state_.Workflow.BlackLevel);
+    ShowSecondImageLabel();
 }
 
 void TMainForm::ShowHelpTopic(int topic) {

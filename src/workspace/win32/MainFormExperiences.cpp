@@ -43,8 +43,8 @@ void TMainForm::btSaveExperienceClick() {
     if (dialog.ShowModal() == TModalResult::Ok) {
         std::string path;
         uint8_t status = kExpOk;
-        if (!SaveHistoryAsExperience(state_.Workflow.History.Corrections(), state_.ProgramFolder, dialog.Title(),
-                                     dialog.Comment(), path, status) &&
+        if (!SaveHistoryAsExperience(state_.Workflow.History.Corrections(), state_.ProgramFolder,
+                                     dialog.Title(), dialog.Comment(), path, status) &&
             status == kExpWriteError)
             Ask(Message(kExperienceSaveFailedMessage), MB_OK | MB_ICONERROR);
     }

@@ -122,7 +122,8 @@ TEST_P(TDialogTextsTest, EveryCaptionFitsItsControl) {
         TSaveExperienceForm form(nullptr, folder.Path());
         SetWindowTextA(form.Control(TSaveExperienceFormId::edtTitle), "Coffee cup");
         EXPECT_EQ(Overflowing(form, SaveExperienceFormRows(), cp), std::vector<std::string>{});
-        EXPECT_EQ(TextOf(form.Handle()), Language().GetSectionMessage("Messages", kSaveExperienceCaptionMessage));
+        EXPECT_EQ(TextOf(form.Handle()),
+                  Language().GetSectionMessage("Messages", kSaveExperienceCaptionMessage));
         Screenshot(form, "SaveExperienceForm-" + language);
         // What the measure catches: a caption longer than its button.
         SetWindowTextA(form.Control(TSaveExperienceFormId::btSave), "Save as a new experience file");
@@ -132,7 +133,8 @@ TEST_P(TDialogTextsTest, EveryCaptionFitsItsControl) {
     {
         TEditExperienceForm form(nullptr, folder.Path(), Paths(), nullptr);
         EXPECT_EQ(Overflowing(form, EditExperienceFormRows(), cp), std::vector<std::string>{});
-        EXPECT_EQ(TextOf(form.Handle()), Language().GetSectionMessage("Messages", kEditExperienceCaptionMessage));
+        EXPECT_EQ(TextOf(form.Handle()),
+                  Language().GetSectionMessage("Messages", kEditExperienceCaptionMessage));
         Screenshot(form, "EditExperienceForm-" + language);
     }
     {

@@ -103,7 +103,8 @@ struct TExperienceWindowTest : testing::Test {
         s.Write("QZPLUGIN", 8);
         s.WriteU32(28);
         WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(s.Bytes().size()));
+        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
+                              static_cast<int32_t>(s.Bytes().size()));
         registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
     }
     TMainFormOptions Options() {
@@ -167,7 +168,7 @@ TEST_F(TExperienceWindowTest, SavedAfterStartListedAndAppliedInANewRunGivesTheSa
     int typed = 0;
     {
         TMainForm form(Options());
-        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btSaveExperience))); // nothing to save yet
+        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btSaveExperience)));  // nothing to save yet
         EXPECT_FALSE(IsWindowEnabled(form.Control(I::btApplyExperience))); // nothing listed
         Run(form, {
                       [&] {
@@ -220,13 +221,13 @@ TEST_F(TExperienceWindowTest, SavedAfterStartListedAndAppliedInANewRunGivesTheSa
     std::vector<uint8_t> applied;
     std::string label;
     Run(form, {[&] {
-                   EXPECT_EQ(ExperienceItems(form), (std::vector<std::string>{"Coffee cup"}));
-                   EXPECT_EQ(ComboSelection(form.Control(I::cmbExperience)), 0);
-                   Click(form.Control(I::btApplyExperience));
-                   applied = form.Workflow().Result.pixels;
-                   label = TextOf(form.Control(I::lbSecondImage));
-                   return true;
-               }});
+            EXPECT_EQ(ExperienceItems(form), (std::vector<std::string>{"Coffee cup"}));
+            EXPECT_EQ(ComboSelection(form.Control(I::cmbExperience)), 0);
+            Click(form.Control(I::btApplyExperience));
+            applied = form.Workflow().Result.pixels;
+            label = TextOf(form.Control(I::lbSecondImage));
+            return true;
+        }});
     ASSERT_FALSE(started.empty());
     EXPECT_NE(started, form.Workflow().Initial.pixels); // the Start changed the image
     EXPECT_EQ(applied, started);
@@ -416,13 +417,16 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     // Another window open beside the main one.
     std::unique_ptr<TSaveExperienceForm> other;
     struct TSeen {
-        std::string apply, hint, otherCaption, otherLabel, stored, byTag;
+        std::string apply, hint, otherCaption, otherLabel, stored, byTag, level, levelEntry, step;
     };
     std::vector<TSeen> seen;
     auto look = [&] {
-        seen.push_back({TextOf(form.Control(I::btApplyExperience)), form.Component(I::btApplyExperience).Hint(),
-                        TextOf(other->Handle()), TextOf(other->Control(TSaveExperienceFormId::lbTitle)), "",
-                        TextOf(form.Control(I::CollectionManagerSpeedButton))});
+        seen.push_back(
+            {TextOf(form.Control(I::btApplyExperience)), form.Component(I::btApplyExperience).Hint(),
+             TextOf(other->Handle()), TextOf(other->Control(TSaveExperienceFormId::lbTitle)), "",
+             TextOf(form.Control(I::CollectionManagerSpeedButton)), TextOf(form.Control(I::btWhiteLevel)),
+             form.Component(kLevelEntries[form.Workflow().WhiteLevel]).Caption(),
+             TextOf(form.Control(I::lbSecondImage))});
         registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
         return true;
     };
@@ -445,11 +449,17 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     };
     Run(form, {
                   [&] {
-                      other = std::make_unique<TSaveExperienceForm>(form.Handle(), form.State().ProgramFolder);
+                      Click(form.Control(I::sbtStart));
+                      other =
+                          std::make_unique<TSaveExperienceForm>(form.Handle(), form.State().ProgramFolder);
                       return look();
                   },
-                  openLanguage, choose("Russian.ini"), look,
-                  openLanguage, choose("English.ini"), look,
+                  openLanguage,
+                  choose("Russian.ini"),
+                  look,
+                  openLanguage,
+                  choose("English.ini"),
+                  look,
               });
     ASSERT_EQ(seen.size(), 3u);
     // The texts by Tag come from the new file too (section "Common", the caption before the bar).
@@ -460,6 +470,9 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
         EXPECT_EQ(s.hint, l.GetSectionMessage("Messages", 118));
         EXPECT_EQ(s.otherCaption, l.GetSectionMessage("Messages", 114));
         EXPECT_EQ(s.otherLabel, l.GetSectionMessage("Messages", 113));
+        // Texts the window makes from messages follow as well.
+        EXPECT_EQ(s.level, s.levelEntry);
+        EXPECT_EQ(s.step, FormatNumberMessage(l.GetSectionMessage("Messages", 20), 1));
     };
     expect(seen[0], english, "English.ini");
     expect(seen[1], russian, "Russian.ini");

@@ -91,7 +91,8 @@ TEST(TLanguageFormEdges, AnEmptyFolderOffersNothingAndOkChangesNothing) {
     TProgramFolder other;
     other.Write("Language/Russian.ini", LanguageFileText("kept", 1049));
     std::string name;
-    ASSERT_TRUE(LoadLanguageFile(other.File("Language/Russian.ini"), Language(), XLanguage(other.Path()), name));
+    ASSERT_TRUE(
+        LoadLanguageFile(other.File("Language/Russian.ini"), Language(), XLanguage(other.Path()), name));
     TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
     EXPECT_EQ(ComboCount(form.Control(TLanguageFormId::cbLanguageFiles)), 0);
     EXPECT_EQ(TextOf(form.Control(TLanguageFormId::lbLanguage)), "Language: ");
