@@ -14,6 +14,7 @@
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/LanguageForm.h"
+#include "workspace/win32/MainForm.h"
 
 namespace {
 
@@ -151,6 +152,33 @@ TEST_P(TDialogTextsTest, EveryCaptionFitsItsControl) {
         EXPECT_EQ(Overflowing(form, LanguageFormRows(), cp), std::vector<std::string>{});
         Screenshot(form, "LanguageForm-" + language);
     }
+}
+
+TEST_P(TDialogTextsTest, TheExperiencePanelOfTheMainWindowFits) {
+    folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+    TMainFormOptions o;
+    o.programFile = folder.File("Color.exe");
+    o.args = {folder.File("image.tmp")};
+    o.registry = &registry;
+    TBoxAnswerer boxes{IDNO}; // the introduction of a first run
+    TMainForm form(o);
+    std::vector<TComponentRow> panel;
+    for (const TComponentRow& row : MainFormRows())
+        if (row.parent == RowIndex(TMainId::pnlExperience)) panel.push_back(row);
+    ASSERT_EQ(panel.size(), 4u);
+    std::vector<std::string> overflowing;
+    std::string apply;
+    TScript script([&] {
+        if (!form.Shown()) return false;
+        overflowing = Overflowing(form, panel, GetParam().codePage);
+        apply = TextOf(form.Control(TMainId::btApplyExperience));
+        Screenshot(form, "MainForm-" + language);
+        form.Close(TModalResult::Cancel);
+        return true;
+    });
+    form.ShowModal();
+    EXPECT_EQ(apply, Language().GetSectionMessage("Messages", 117));
+    EXPECT_EQ(overflowing, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TDialogTextsTest, testing::ValuesIn(kLanguages),
