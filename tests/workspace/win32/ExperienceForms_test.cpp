@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
@@ -79,6 +80,60 @@ std::string TagCaption(const std::string& file, int tag) {
     GetPrivateProfileStringA("Common", std::to_string(tag).c_str(), "", text, sizeof text, file.c_str());
     const std::string entry = text;
     return entry.substr(0, entry.find('|'));
+}
+
+// The test image of ExchangeBytes as a binary PPM: pixel (x, y) = (x * 16, y * 16, 200).
+std::string PpmOfExchangeImage(int w, int h) {
+    std::string s = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            s += static_cast<char>(x * 16);
+            s += static_cast<char>(y * 16);
+            s += static_cast<char>(200);
+        }
+    return s;
+}
+
+// The pixels of a binary PPM written by colorcli, red, green, blue; empty when it is not one.
+std::vector<uint8_t> PpmPixels(const std::string& path, int w, int h) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int fw = 0, fh = 0, max = 0;
+    in >> magic >> fw >> fh >> max;
+    in.get();
+    if (magic != "P6" || fw != w || fh != h || max != 255) return {};
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
+    in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    return in ? px : std::vector<uint8_t>{};
+}
+
+// An image of the workspace (blue, green, red; padded rows) as red, green, blue without padding.
+std::vector<uint8_t> RgbOf(const TBgrImage& img) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const uint8_t* p =
+                img.pixels.data() + static_cast<size_t>(y) * img.stride + static_cast<size_t>(x) * 3;
+            out.insert(out.end(), {p[2], p[1], p[0]});
+        }
+    return out;
+}
+
+// Runs a program with a command line and waits for it to end; its exit code, or -1.
+int RunProgram(const std::string& commandLine) {
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    std::string line = commandLine;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &si, &pi))
+        return -1;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<int>(code);
 }
 
 std::string ReadTitle(const std::string& path) {
@@ -233,6 +288,14 @@ TEST_F(TExperienceWindowTest, SavedAfterStartListedAndAppliedInANewRunGivesTheSa
     EXPECT_EQ(applied, started);
     EXPECT_EQ(label, "Processed image (step 1)");
     EXPECT_EQ(form.Workflow().History.Corrections().Count(), 1);
+#ifdef TINTGATE_COLORCLI_EXE
+    // The command line applies the same file to the same image: the same pixels.
+    folder.Write("cli/in.ppm", PpmOfExchangeImage(40, 30));
+    ASSERT_EQ(RunProgram("\"" TINTGATE_COLORCLI_EXE "\" apply --exp \"" + folder.File("exp00000.exp") +
+                         "\" \"" + folder.File("cli/in.ppm") + "\" --out-dir \"" + folder.File("out") + "\""),
+              0);
+    EXPECT_EQ(PpmPixels(folder.File("out/in.ppm"), 40, 30), RgbOf(form.Workflow().Result));
+#endif
     EXPECT_TRUE(boxes.Texts().empty()) << boxes.Texts()[0];
 }
 
