@@ -31,6 +31,9 @@ enum class TComponentKind : uint8_t {
     ValueLabel, // read-out value
     PopupMenu,
     MenuItem, // its parent is its popup menu
+    Edit,     // one-line edit box
+    Memo,     // multi-line edit box
+    ListBox,
 };
 
 enum class TGlyph : uint8_t {

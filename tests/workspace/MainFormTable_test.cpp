@@ -175,8 +175,7 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
         I::btOpenCollection,  I::btSaveCollectionAs, I::CollectionManagerSpeedButton,
         I::mnAddColor,        I::mnEditColor,        I::mnDeleteColor,
         I::mnOpenCollection,  I::mnSaveCollectionAs, I::CollectionMenuItem,
-        I::CopyColorMenuItem, I::PasteColorMenuItem,                      // palette
-        I::btApplyExperience, I::btSaveExperience,   I::btEditExperience, // experiences
+        I::CopyColorMenuItem, I::PasteColorMenuItem, // palette
         I::mnCancel,          I::mnExample1,         I::mnExample2,
         I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
     };

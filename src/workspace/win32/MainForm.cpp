@@ -311,6 +311,7 @@ void TMainForm::ConnectHandlers() {
         OnClick(entry, [this, topic = topic] { ShowHelpTopic(topic); });
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
+    ConnectExperienceHandlers();
 }
 
 TMainForm::~TMainForm() {
@@ -386,7 +387,7 @@ void TMainForm::FormShow() {
     ApplyLayout();
     ShowCurrentViewAndTools();
     SettingsToControls();
-    BuildExperienceList();
+    RefreshExperiences();
     PostMessageA(Handle(), kFirstRunMessage, 0, 0);
     shown_ = true;
     UpdateControls();
@@ -460,12 +461,6 @@ void TMainForm::ControlsToSettings() {
     s.Synchronize = Checked(I::chbSynchronize);
     s.Autocorrection = Checked(I::chbAutocorrection);
     s.Experience = ComboSelection(Control(I::cmbExperience));
-}
-
-void TMainForm::BuildExperienceList() {
-    const TExperienceListing listing =
-        ListStoredExperiences(state_.ProgramFolder, FindFiles(state_.ProgramFolder, "*.exp"));
-    ComboReplaceFrom(Control(I::cmbExperience), 0, listing.titles, 0);
 }
 
 void TMainForm::UpdateControls() {
@@ -705,8 +700,16 @@ void TMainForm::mnLanguageClick() {
     std::function<void(int)> help;
     if (FileExistsA(helpFile_)) help = [this](int topic) { ShowHelpTopic(topic); };
     TLanguageForm dialog(Handle(), state_.ProgramFolder, *registry_, std::move(help));
-    // The new file's texts at once; the other windows take them when they are built again.
-    if (dialog.ShowModal() == TModalResult::Ok) ApplyLanguage();
+    // The new file's texts at once, in this window and in every other one that is open.
+    if (dialog.ShowModal() == TModalResult::Ok) LanguageChangedInOpenForms(state_.ProgramFolder);
+}
+
+void TMainForm::LanguageChanged(const std::string&) {
+    ApplyLanguage();
+    // Texts made from the new messages: the level buttons show their entries, the step label.
+    SetLevel(true, state_.Workflow.WhiteLevel);
+    SetLevel(false, state_.Workflow.BlackLevel);
+    ShowSecondImageLabel();
 }
 
 void TMainForm::ShowHelpTopic(int topic) {

@@ -108,6 +108,10 @@ class TMainForm : public TFormOf<TMainId> {
     void ControlsToWorkflow();
     // A message box with what escaped a handler of the form or of its panes.
     void ReportError(TErrorKind kind, const char* what) override;
+    // The texts of the language file just chosen.
+    void LanguageChanged(const std::string& programFolder) override;
+    // The experience files behind the items of cmbExperience, in their order.
+    const std::vector<std::string>& ExperiencePaths() const { return experiencePaths_; }
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -131,7 +135,6 @@ class TMainForm : public TFormOf<TMainId> {
     void ApplyLayout();
     void ShowCurrentViewAndTools();
     void SettingsToControls();
-    void BuildExperienceList();
     // Shutdown.
     void Shutdown();
     void ControlsToSettings();
@@ -153,6 +156,12 @@ class TMainForm : public TFormOf<TMainId> {
     void chbSynchronizeClick();
     void mnOtherExamplesClick();
     void mnLanguageClick();
+    // The experience panel (MainFormExperiences.cpp).
+    void ConnectExperienceHandlers();
+    void RefreshExperiences();
+    void btSaveExperienceClick();
+    void btApplyExperienceClick();
+    void btEditExperienceClick();
     void FirstRunQuestion();
     void ShowHelpTopic(int topic);
 
@@ -187,6 +196,7 @@ class TMainForm : public TFormOf<TMainId> {
     UINT clipboardFormat_ = 0;
     bool shown_ = false;        // FormShow has run; the hook refreshes the controls from then on
     bool levelForWhite_ = true; // which level button opened the menu
+    std::vector<std::string> experiencePaths_; // parallel to cmbExperience
     THelpViewer help_;
     THookedForm hooked_; // last: unhooked first
 };

@@ -83,3 +83,42 @@ TEST_F(TLanguageFormTest, AChoiceDifferingInCaseSelectsNothingAndCancelKeepsIt) 
     ASSERT_TRUE(registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, stored));
     EXPECT_EQ(stored, "English.ini");
 }
+
+TEST(TLanguageFormEdges, AnEmptyFolderOffersNothingAndOkChangesNothing) {
+    TProgramFolder folder; // its Language folder holds no file
+    folder.Write("Language/readme.txt", "no language here");
+    TMemoryRegistry registry;
+    TProgramFolder other;
+    other.Write("Language/Russian.ini", LanguageFileText("kept", 1049));
+    std::string name;
+    ASSERT_TRUE(
+        LoadLanguageFile(other.File("Language/Russian.ini"), Language(), XLanguage(other.Path()), name));
+    TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
+    EXPECT_EQ(ComboCount(form.Control(TLanguageFormId::cbLanguageFiles)), 0);
+    EXPECT_EQ(TextOf(form.Control(TLanguageFormId::lbLanguage)), "Language: ");
+    TScript script([&] {
+        SendMessageA(form.Control(TLanguageFormId::btOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(form.ShowModal(), TModalResult::Ok);
+    std::string stored;
+    EXPECT_FALSE(registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, stored));
+    EXPECT_EQ(Language().GetSectionMessage("Messages", 3), "kept 3");
+}
+
+TEST(TLanguageFormEdges, AFileWithoutANameShowsTheLabelAlone) {
+    TProgramFolder folder;
+    folder.Write("Language/Plain.ini", "[Messages]\r\n0=plain 0\r\n1=plain 1\r\n");
+    TMemoryRegistry registry;
+    registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, "Plain.ini");
+    TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
+    EXPECT_EQ(ComboSelection(form.Control(TLanguageFormId::cbLanguageFiles)), 0);
+    EXPECT_EQ(TextOf(form.Control(TLanguageFormId::lbLanguage)), "Language: ");
+    TScript script([&] {
+        SendMessageA(form.Control(TLanguageFormId::btOK), BM_CLICK, 0, 0);
+        return true;
+    });
+    EXPECT_EQ(form.ShowModal(), TModalResult::Ok);
+    EXPECT_EQ(Language().GetSectionMessage("Messages", 1), "plain 1");
+    EXPECT_EQ(LanguageName(), "");
+}

@@ -13,6 +13,7 @@
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "engine/Stream.h"
+#include "workspace/ExperienceForms.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
 
@@ -30,8 +31,8 @@ const std::map<I, const char*> kNoVisibleEffect = {
     {I::sbtScale2, "actual size while the pane already shows 1:1 (synchronised panes follow each other)"},
 };
 
-// Closes every popup menu and the language dialog of the process as soon as they open (their
-// loops hold the UI thread), and counts them.
+// Closes every popup menu and the dialogs of the process (language, experiences) as soon as they
+// open (their loops hold the UI thread), and counts them.
 class TPopupCloser {
   public:
     explicit TPopupCloser(HWND owner) : owner_(owner) {
@@ -64,7 +65,9 @@ class TPopupCloser {
 
   private:
     static BOOL CALLBACK FindLanguageForm(HWND h, LPARAM lp) {
-        if (IsWindowVisible(h) && NameOf(h) == kLanguageFormName) {
+        const std::string name = NameOf(h);
+        if (IsWindowVisible(h) && (name == kLanguageFormName || name == kSaveExperienceFormName ||
+                                   name == kEditExperienceFormName)) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }

@@ -32,7 +32,10 @@ bool TFormComponent::SetTextProperty(std::string_view property, const std::strin
         switch (row_->kind) {
         case TComponentKind::Combo:
         case TComponentKind::PopupMenu:
-            return false;
+        case TComponentKind::Edit:
+        case TComponentKind::Memo:
+        case TComponentKind::ListBox:
+            return false; // their text is the user's
         case TComponentKind::Pane:
             // Of a pane's windows only its buttons have captions.
             if (!*row_->caption) return false;
@@ -81,9 +84,12 @@ TForm::TForm(std::span<const TComponentRow> rows, std::span<const TExtraText> ex
     : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()) {
     for (const TComponentRow& r : rows)
         components_.push_back(std::make_unique<TFormComponent>(r, extra));
+    OpenFormList().push_back(this);
 }
 
 TForm::~TForm() {
+    std::vector<TForm*>& open = OpenFormList();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
     // The names go with their windows; the pane windows name and unname themselves.
     for (auto& c : components_)
         if (c->Row().kind != TComponentKind::Pane) ReleaseComponentName(c->hwnd_);
@@ -110,6 +116,7 @@ void TForm::CreateFormWindow(const TFormWindow& w) {
     if (!RegisterWindowClass(wc)) throw std::runtime_error("cannot register the window class");
     formName_ = w.formName;
     owner_ = w.owner;
+    captionMessage_ = w.captionMessage;
     HWND hwnd = CreateWindowExA(w.exStyle, w.className, w.caption, w.style, w.x, w.y, w.width, w.height,
                                 w.owner, nullptr, instance, this);
     if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
@@ -179,6 +186,21 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             cls = "STATIC";
             style |= SS_LEFT | SS_NOPREFIX;
             break;
+        case TComponentKind::Edit:
+            cls = "EDIT";
+            style |= ES_AUTOHSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
+        case TComponentKind::Memo:
+            cls = "EDIT";
+            style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
+        case TComponentKind::ListBox:
+            cls = "LISTBOX";
+            style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
         default:
             break;
         }
@@ -186,6 +208,8 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             CreateWindowExA(ex, cls, row.caption, style, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.commandId_)), instance, nullptr);
         if (!c.hwnd_) throw std::runtime_error(std::string("cannot create ") + row.name);
+        // An edit box starts empty: its row's caption is no text of the user's.
+        if (row.kind == TComponentKind::Edit || row.kind == TComponentKind::Memo) SetWindowTextA(c.hwnd_, "");
         SendMessageA(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SetComponentName(c.hwnd_, row.name);
         if (row.kind == TComponentKind::GroupBox) MakeForwardingGroupBox(c.hwnd_);
@@ -227,7 +251,31 @@ void TForm::PlaceComponents(const TFormLayout& layout, const std::function<bool(
 
 void TForm::ApplyTexts(TLanguage& language, const std::string& programFolder) {
     ApplyRowTexts(language, rows_, extra_, [this](uint16_t i) { return &ComponentAt(i); });
+    if (captionMessage_ > 0 && Handle())
+        SetWindowTextA(Handle(), language.GetSectionMessage("Messages", captionMessage_).c_str());
     XLanguage(programFolder).TranslateTree(*this, "Common");
+}
+
+std::vector<TForm*>& TForm::OpenFormList() {
+    static std::vector<TForm*> forms;
+    return forms;
+}
+
+std::vector<TForm*> TForm::OpenForms() {
+    return OpenFormList();
+}
+
+void TForm::LanguageChanged(const std::string& programFolder) {
+    ApplyTexts(Language(), programFolder);
+}
+
+void LanguageChangedInOpenForms(const std::string& programFolder) {
+    // A form may open or close others while taking its texts: walk a copy, skip the gone ones.
+    const std::vector<TForm*> forms = TForm::OpenForms();
+    for (TForm* f : forms) {
+        const std::vector<TForm*>& now = TForm::OpenFormList();
+        if (std::find(now.begin(), now.end(), f) != now.end()) f->LanguageChanged(programFolder);
+    }
 }
 
 TFormComponent* TForm::FromHandle(HWND hwnd) const {
@@ -247,6 +295,8 @@ void TForm::SetTextAt(uint16_t index, const std::string& text) {
     TFormComponent& c = ComponentAt(index);
     if (c.Row().kind == TComponentKind::ToolButton || c.Row().kind == TComponentKind::Button)
         c.SetCaption(text);
+    else if (c.Row().kind == TComponentKind::ListBox)
+        return; // a list's rows go through ListReplace
     else if (c.hwnd_ && WindowText(c.hwnd_) != text)
         SetWindowTextA(c.hwnd_, text.c_str());
 }
@@ -444,6 +494,14 @@ void TForm::Command(UINT id, UINT notification, HWND control) {
         if (notification == CBN_SELCHANGE && onChange_[i]) onChange_[i]();
         return;
     }
+    if (c->Row().kind == TComponentKind::Edit || c->Row().kind == TComponentKind::Memo) {
+        if (notification == EN_CHANGE && onChange_[i]) onChange_[i]();
+        return;
+    }
+    if (c->Row().kind == TComponentKind::ListBox) {
+        if (notification == LBN_SELCHANGE && onChange_[i]) onChange_[i]();
+        return;
+    }
     if (notification == BN_CLICKED) ClickAt(i);
 }
 
@@ -491,4 +549,36 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
         if (!(fd.dwFileAttributes & skipped)) names.emplace_back(fd.cFileName);
     } while (FindNextFileA(find.Get(), &fd));
     return names;
+}
+
+std::string ListText(HWND list, int index) {
+    const LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == LB_ERR || n < 0) return {};
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+int ListSelection(HWND list) {
+    return static_cast<int>(SendMessageA(list, LB_GETCURSEL, 0, 0));
+}
+
+int ListCount(HWND list) {
+    return static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
+}
+
+void ListReplace(HWND list, const std::vector<std::string>& rows, int select) {
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (const std::string& s : rows)
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+void ListSetText(HWND list, int index, const std::string& text) {
+    if (index < 0 || index >= ListCount(list)) return;
+    const int sel = ListSelection(list);
+    SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }

@@ -90,8 +90,14 @@ class TForm : public TLocalizableComponent {
     // Pops a popup menu up at the mouse position.
     void PopupAt(uint16_t index);
 
-    // The texts of the rows with message numbers, then the texts by Tag from section "Common".
+    // The texts of the rows with message numbers and the form's caption message, then the texts
+    // by Tag from section "Common".
     void ApplyTexts(TLanguage& language, const std::string& programFolder);
+    // Another language file was chosen: the form shows its texts at once (ApplyTexts with the
+    // global message table unless the form says otherwise).
+    virtual void LanguageChanged(const std::string& programFolder);
+    // Every form that exists, in the order of their creation.
+    static std::vector<TForm*> OpenForms();
 
     // The form itself carries no Tag; its components are its children.
     int32_t Tag() const override { return 0; }
@@ -108,6 +114,7 @@ class TForm : public TLocalizableComponent {
         int x, y, width, height;
         HICON icon = nullptr;
         HWND owner = nullptr;
+        int16_t captionMessage = 0; // Messages n that replaces the caption, 0 for none
     };
     // Creates the form's window; throws when it cannot be had.
     void CreateFormWindow(const TFormWindow& w);
@@ -135,6 +142,8 @@ class TForm : public TLocalizableComponent {
     virtual void CloseRequested() { EndModal(TModalResult::Cancel); }
 
   private:
+    friend void LanguageChangedInOpenForms(const std::string& programFolder);
+    static std::vector<TForm*>& OpenFormList();
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void Command(UINT id, UINT notification, HWND control);
@@ -153,7 +162,11 @@ class TForm : public TLocalizableComponent {
     std::string formName_;
     uint16_t cancel_ = kFormParent;
     TModalResult modal_ = TModalResult::None;
+    int16_t captionMessage_ = 0;
 };
+
+// Every open form takes the texts of the language file just chosen.
+void LanguageChangedInOpenForms(const std::string& programFolder);
 
 // A form whose components are named by the enum class of its table.
 template <class Id> class TFormOf : public TForm {
@@ -190,6 +203,13 @@ int ComboSelection(HWND combo);
 int ComboCount(HWND combo);
 // Replaces a drop-down list's entries from `keep` on and selects one.
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select);
+// The rows of a list box: text, selection (-1 for none), count; replacing all of them and
+// selecting one; replacing one row's text, keeping the selection.
+std::string ListText(HWND list, int index);
+int ListSelection(HWND list);
+int ListCount(HWND list);
+void ListReplace(HWND list, const std::vector<std::string>& rows, int select);
+void ListSetText(HWND list, int index, const std::string& text);
 // Every file of a folder matching a pattern ("*.exp"), in the order the search returns them.
 // Files with any of the `skipped` attributes are left out.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Screenshots of the workspace's dialogs in English and Russian, on a virtual screen of their own.
+# Usage: scripts/dialog-shots.sh [out-folder]   (default: build/shots; needs the win32 build)
+# The window test holds each dialog until its screenshot is taken; Russian runs in a Russian
+# locale so that the window shows the file's Windows-1251 texts.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$root/build/shots}" && cd "${1:-$root/build/shots}" && pwd)
+rm -f "$out"/*.ready "$out"/*.done
+tests=$root/build/win32/tests/workspace/mainform_window_tests.exe
+export WINEPREFIX=${WINEPREFIX:-$root/build/win32/wineprefix} WINEDEBUG=-all
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb=$!
+watch() {
+  while :; do
+    for ready in "$out"/*.ready; do
+      [ -e "$ready" ] || continue
+      base=${ready%.ready}
+      [ -e "$base.done" ] && continue
+      DISPLAY=$display import -window root "$base.png"
+      touch "$base.done"
+    done
+    sleep 0.2
+  done
+}
+watch &
+watcher=$!
+trap 'kill $watcher $xvfb 2>/dev/null || true' EXIT
+winout="Z:${out//\//\\}"
+for run in "C.UTF-8 English" "ru_RU.UTF-8 Russian"; do
+  set -- $run
+  DISPLAY=$display LC_ALL=$1 TINTGATE_SHOTS_DIR="$winout" wine "$tests" --gtest_filter="*DialogTexts*/$2"
+done
+ls "$out"/*.png

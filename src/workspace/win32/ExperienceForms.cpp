@@ -1,0 +1,176 @@
+#include "workspace/win32/ExperienceForms.h"
+
+#include "examples/ExampleList.h"
+#include "localization/LanguageChoice.h"
+#include "workspace/Startup.h"
+
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client) {
+    TDialogFrame f{WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 0, 0};
+    RECT frame{0, 0, client.right, client.bottom};
+    AdjustWindowRectEx(&frame, f.style, FALSE, f.exStyle);
+    f.width = frame.right - frame.left;
+    f.height = frame.bottom - frame.top;
+    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, &around);
+    f.x = (around.left + around.right - f.width) / 2;
+    f.y = (around.top + around.bottom - f.height) / 2;
+    return f;
+}
+
+namespace {
+
+// What escaped a dialog's handler, as the main window shows it.
+void ShowDialogError(HWND owner, TErrorKind kind, const char* what) {
+    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
+                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
+                                                            : Language().GetSectionMessage("Messages", 5);
+    MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+}
+
+// Rows whose work is not built stay disabled.
+template <class Form> void DisableUnbuilt(Form& form, std::span<const TComponentRow> rows) {
+    for (const TComponentRow& r : rows)
+        if (r.Has(kRowUnbuilt)) form.SetEnabledAt(r.id, false);
+}
+
+} // namespace
+
+// --- Save -----------------------------------------------------------------------------------
+
+using S = TSaveExperienceFormId;
+
+TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programFolder)
+    : TFormOf<TSaveExperienceFormId>(SaveExperienceFormRows(), {}) {
+    const TDialogFrame f = CenteredDialogFrame(owner, SaveExperienceFormClient());
+    font_ = MakeMessageFont();
+    CreateFormWindow({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", f.style, f.exStyle,
+                      f.x, f.y, f.width, f.height, nullptr, owner, kSaveExperienceCaptionMessage});
+    CreateComponents(font_.Get(), font_.Get());
+    PlaceComponents(LayoutSaveExperienceForm(), nullptr);
+    SetCancelComponent(RowIndex(S::btCancel));
+    SendMessageA(Control(S::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
+    OnClick(S::btSave, [this] { btSaveClick(); });
+    OnClick(S::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    ApplyTexts(Language(), programFolder);
+    SetFocus(Control(S::edtTitle));
+}
+
+void TSaveExperienceForm::btSaveClick() {
+    title_ = WindowText(Control(S::edtTitle));
+    comment_ = WindowText(Control(S::memComment));
+    EndModal(TModalResult::Ok);
+}
+
+void TSaveExperienceForm::ReportError(TErrorKind kind, const char* what) {
+    ShowDialogError(Handle(), kind, what);
+}
+
+// --- Edit -----------------------------------------------------------------------------------
+
+using E = TEditExperienceFormId;
+
+TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programFolder,
+                                         const std::vector<std::string>& paths,
+                                         std::function<void(int topic)> showHelp)
+    : TFormOf<TEditExperienceFormId>(EditExperienceFormRows(), {}), editor_(paths),
+      showHelp_(std::move(showHelp)) {
+    const TDialogFrame f = CenteredDialogFrame(owner, EditExperienceFormClient());
+    font_ = MakeMessageFont();
+    CreateFormWindow({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", f.style, f.exStyle,
+                      f.x, f.y, f.width, f.height, nullptr, owner, kEditExperienceCaptionMessage});
+    CreateComponents(font_.Get(), font_.Get());
+    PlaceComponents(LayoutEditExperienceForm(), nullptr);
+    SetCancelComponent(RowIndex(E::btCancel));
+    SendMessageA(Control(E::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
+    OnChange(E::lstExperience, [this] { lstExperienceClick(); });
+    OnChange(E::edtTitle, [this] { UpdateButtons(); });
+    OnChange(E::memComment, [this] { UpdateButtons(); });
+    OnClick(E::btModify, [this] { btModifyClick(); });
+    OnClick(E::btDelete, [this] { btDeleteClick(); });
+    OnClick(E::btOK, [this] { btOKClick(); });
+    OnClick(E::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    OnClick(E::btHelp, [this] {
+        if (showHelp_) showHelp_(kEditExperienceHelpTopic);
+    });
+    ApplyTexts(Language(), programFolder);
+    ListReplace(Control(E::lstExperience), editor_.Titles(), editor_.Selected());
+    ShowSelected();
+    DisableUnbuilt(*this, EditExperienceFormRows());
+}
+
+void TEditExperienceForm::ShowSelected() {
+    SetText(E::edtTitle, editor_.Title());
+    SetText(E::memComment, editor_.Comment());
+    UpdateButtons();
+}
+
+void TEditExperienceForm::UpdateButtons() {
+    SetEnabled(E::btModify,
+               editor_.ModifyEnabled(WindowText(Control(E::edtTitle)), WindowText(Control(E::memComment))));
+    SetEnabled(E::btDelete, editor_.DeleteEnabled());
+}
+
+void TEditExperienceForm::lstExperienceClick() {
+    editor_.Select(ListSelection(Control(E::lstExperience)));
+    ShowSelected();
+}
+
+void TEditExperienceForm::btModifyClick() {
+    const int sel = editor_.Selected();
+    if (sel < 0) return;
+    uint8_t status = kExpOk;
+    if (editor_.Modify(WindowText(Control(E::edtTitle)), WindowText(Control(E::memComment)), status)) {
+        ListSetText(Control(E::lstExperience), sel, editor_.Title());
+    } else {
+        // Not written: the file keeps what it had, and the user is told why.
+        const std::string& path = editor_.Paths()[static_cast<size_t>(sel)];
+        const std::string text =
+            status == kExpWriteError
+                ? Language().GetSectionMessage("Messages", kExperienceSaveFailedMessage)
+                : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
+                                    path);
+        MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
+    }
+    UpdateButtons();
+}
+
+void TEditExperienceForm::btDeleteClick() {
+    if (!editor_.DeleteEnabled()) return;
+    editor_.Delete();
+    ListReplace(Control(E::lstExperience), editor_.Titles(), editor_.Selected());
+    ShowSelected();
+}
+
+void TEditExperienceForm::btOKClick() {
+    editor_.Commit();
+    EndModal(TModalResult::Ok);
+}
+
+void TEditExperienceForm::ReportError(TErrorKind kind, const char* what) {
+    ShowDialogError(Handle(), kind, what);
+}
+
+// --- Example language -----------------------------------------------------------------------
+
+using L = TSelectLanguageFormId;
+
+TSelectLanguageForm::TSelectLanguageForm(HWND owner, TExampleList& example)
+    : TFormOf<TSelectLanguageFormId>(SelectLanguageFormRows(), {}), example_(example) {
+    const TDialogFrame f = CenteredDialogFrame(owner, SelectLanguageFormClient());
+    font_ = MakeMessageFont();
+    CreateFormWindow({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, f.style,
+                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
+    CreateComponents(font_.Get(), font_.Get());
+    PlaceComponents(LayoutSelectLanguageForm(), nullptr);
+    SetCancelComponent(RowIndex(L::btCancel));
+    OnClick(L::btOK, [this] { btOKClick(); });
+    OnClick(L::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    ListReplace(Control(L::lstLanguages), example_.Languages,
+                SelectedLanguageRow(static_cast<int>(example_.Languages.size()), example_.CurrentLanguage()));
+}
+
+void TSelectLanguageForm::btOKClick() {
+    const int row = ListSelection(Control(L::lstLanguages));
+    if (row >= 0) example_.SetCurrentLanguage(row);
+    EndModal(TModalResult::Ok);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The experience dialogs and the example language chooser: the handlers of their tables
+// (workspace/ExperienceForms.h) over the toolkit's form.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "workspace/ExperienceForms.h"
+#include "workspace/win32/toolkit/Form.h"
+
+class TExampleList;
+
+// Title and comment for the history to be saved; Save closes with OK.
+class TSaveExperienceForm : public TFormOf<TSaveExperienceFormId> {
+  public:
+    TSaveExperienceForm(HWND owner, const std::string& programFolder);
+    // After OK: what the user typed (the comment with its line breaks).
+    const std::string& Title() const { return title_; }
+    const std::string& Comment() const { return comment_; }
+
+  protected:
+    void ReportError(TErrorKind kind, const char* what) override;
+
+  private:
+    void btSaveClick();
+    std::string title_, comment_;
+    TFont font_;
+};
+
+// The stored experiences: their titles and comments changed, files marked to delete on OK.
+class TEditExperienceForm : public TFormOf<TEditExperienceFormId> {
+  public:
+    // On a copy of the owner's paths; `showHelp` shows a help topic once help is built.
+    TEditExperienceForm(HWND owner, const std::string& programFolder, const std::vector<std::string>& paths,
+                        std::function<void(int topic)> showHelp);
+    const TExperienceEditor& Editor() const { return editor_; }
+
+  protected:
+    void ReportError(TErrorKind kind, const char* what) override;
+
+  private:
+    void lstExperienceClick();
+    void btModifyClick();
+    void btDeleteClick();
+    void btOKClick();
+    void ShowSelected();
+    void UpdateButtons();
+
+    TExperienceEditor editor_;
+    std::function<void(int)> showHelp_;
+    TFont font_;
+};
+
+// The language in which an example's notes are shown; Cancel means the example does not play.
+class TSelectLanguageForm : public TFormOf<TSelectLanguageFormId> {
+  public:
+    TSelectLanguageForm(HWND owner, TExampleList& example);
+
+  private:
+    void btOKClick();
+    TExampleList& example_;
+    TFont font_;
+};
+
+// A dialog frame of the given client size centred over the owner (the screen without one).
+struct TDialogFrame {
+    DWORD style, exStyle;
+    int x, y, width, height;
+};
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
