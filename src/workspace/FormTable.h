@@ -30,7 +30,11 @@ enum class TComponentKind : uint8_t {
     Label,
     ValueLabel, // read-out value
     PopupMenu,
-    MenuItem, // its parent is its popup menu
+    MenuItem,  // its parent is its popup menu
+    Edit,      // one-line edit box
+    Memo,      // multi-line edit box
+    ScrollBar, // horizontal slider
+    ListBox,
 };
 
 enum class TGlyph : uint8_t {

@@ -32,6 +32,10 @@ bool TFormComponent::SetTextProperty(std::string_view property, const std::strin
         switch (row_->kind) {
         case TComponentKind::Combo:
         case TComponentKind::PopupMenu:
+        case TComponentKind::Edit:
+        case TComponentKind::Memo:
+        case TComponentKind::ScrollBar:
+        case TComponentKind::ListBox:
             return false;
         case TComponentKind::Pane:
             // Of a pane's windows only its buttons have captions.
@@ -78,7 +82,7 @@ void TFormComponent::SetDown(bool down) {
 // --- Form -----------------------------------------------------------------------------------
 
 TForm::TForm(std::span<const TComponentRow> rows, std::span<const TExtraText> extra)
-    : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()) {
+    : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()), onExit_(rows.size()) {
     for (const TComponentRow& r : rows)
         components_.push_back(std::make_unique<TFormComponent>(r, extra));
 }
@@ -178,6 +182,25 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
         case TComponentKind::ValueLabel:
             cls = "STATIC";
             style |= SS_LEFT | SS_NOPREFIX;
+            break;
+        case TComponentKind::Edit:
+            cls = "EDIT";
+            style |= ES_AUTOHSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
+        case TComponentKind::Memo:
+            cls = "EDIT";
+            style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
+            break;
+        case TComponentKind::ScrollBar:
+            cls = "SCROLLBAR";
+            style |= SBS_HORZ | WS_TABSTOP;
+            break;
+        case TComponentKind::ListBox:
+            cls = "LISTBOX";
+            style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
+            ex |= WS_EX_CLIENTEDGE;
             break;
         default:
             break;
@@ -291,6 +314,58 @@ void TForm::OnClickAt(uint16_t index, std::function<void()> handler) {
 
 void TForm::OnChangeAt(uint16_t index, std::function<void()> handler) {
     onChange_.at(index) = std::move(handler);
+}
+
+void TForm::OnExitAt(uint16_t index, std::function<void()> handler) {
+    onExit_.at(index) = std::move(handler);
+}
+
+void TForm::SetScrollRangeAt(uint16_t index, int min, int max) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    si.nMin = min;
+    si.nMax = max;
+    SetScrollInfo(ControlAt(index), SB_CTL, &si, TRUE);
+}
+
+void TForm::SetScrollPosAt(uint16_t index, int pos) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    si.nPos = pos;
+    SetScrollInfo(ControlAt(index), SB_CTL, &si, TRUE);
+}
+
+int TForm::ScrollPosAt(uint16_t index) const {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    GetScrollInfo(ControlAt(index), SB_CTL, &si);
+    return si.nPos;
+}
+
+void TForm::Scrolled(TFormComponent& c, UINT code) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(c.hwnd_, SB_CTL, &si);
+    int pos = si.nPos;
+    switch (code) {
+    case SB_LINELEFT: pos -= 1; break;
+    case SB_LINERIGHT: pos += 1; break;
+    case SB_PAGELEFT: pos -= kScrollPageStep; break;
+    case SB_PAGERIGHT: pos += kScrollPageStep; break;
+    case SB_LEFT: pos = si.nMin; break;
+    case SB_RIGHT: pos = si.nMax; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    default: return;
+    }
+    pos = std::clamp(pos, si.nMin, std::max(si.nMin, si.nMax));
+    if (pos == si.nPos) return;
+    SetScrollPosAt(c.Row().id, pos);
+    if (onChange_[c.Row().id]) onChange_[c.Row().id]();
 }
 
 bool TForm::HasHandlerAt(uint16_t index) const {
@@ -417,6 +492,13 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SetTextColor(dc, GetSysColor(value ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(value ? COLOR_WINDOW : COLOR_BTNFACE));
     }
+    case WM_HSCROLL:
+        if (TFormComponent* c = FromHandle(reinterpret_cast<HWND>(lp));
+            c && c->Row().kind == TComponentKind::ScrollBar) {
+            Scrolled(*c, LOWORD(wp));
+            return 0;
+        }
+        break;
     case kPaintChildMessage: {
         const TFormComponent* c = FromHandle(reinterpret_cast<HWND>(wp));
         return c && PaintChild(c->Row().id, reinterpret_cast<HDC>(lp)) ? TRUE : FALSE;
@@ -442,6 +524,15 @@ void TForm::Command(UINT id, UINT notification, HWND control) {
     }
     if (c->Row().kind == TComponentKind::Combo) {
         if (notification == CBN_SELCHANGE && onChange_[i]) onChange_[i]();
+        return;
+    }
+    if (c->Row().kind == TComponentKind::Edit || c->Row().kind == TComponentKind::Memo) {
+        if (notification == EN_CHANGE && onChange_[i]) onChange_[i]();
+        else if (notification == EN_KILLFOCUS && onExit_[i]) onExit_[i]();
+        return;
+    }
+    if (c->Row().kind == TComponentKind::ListBox) {
+        if (notification == LBN_SELCHANGE && onChange_[i]) onChange_[i]();
         return;
     }
     if (notification == BN_CLICKED) ClickAt(i);
