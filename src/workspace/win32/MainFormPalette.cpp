@@ -104,6 +104,9 @@ void TMainForm::ConnectPaletteHandlers() {
     OnClick(I::btEditBlackPaint, [this] { EditPointsClick(false); });
     strip_->Refresh();
     StripColorChanged();
+    // Until the popup menu first opens.
+    SetEnabled(I::CopyColorMenuItem, commands_->CopyEnabled());
+    SetEnabled(I::PasteColorMenuItem, IsClipboardFormatAvailable(clipboardFormat_) != FALSE);
 }
 
 void TMainForm::PlacePaletteStrip(const TFormLayout& layout) {
@@ -226,7 +229,7 @@ void TMainForm::ApplyCommand(const TCommandResult& r) {
 
 void TMainForm::CopyColorMenuItemClick() {
     if (const std::optional<std::vector<uint8_t>> bytes = commands_->Copy())
-        PutOnClipboard(Handle(), clipboardFormat_, *bytes);
+        if (PutOnClipboard(Handle(), clipboardFormat_, *bytes)) SetEnabled(I::PasteColorMenuItem, true);
 }
 
 void TMainForm::PasteColorMenuItemClick() {
