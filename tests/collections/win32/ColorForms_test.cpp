@@ -3,6 +3,7 @@
 // the point list's Add, Delete and OK, and the integer box's arrows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "WindowDriver.h"
@@ -33,11 +34,27 @@ TSpaceColor Cmyk(int c, int m, int y, int k) {
     return ColorToInternal(d);
 }
 
+// For screenshots: TINTGATE_SCREENSHOT_SECONDS holds each dialog open before it is closed, in
+// the language file TINTGATE_SCREENSHOT_LANGUAGE (the texts checked below are the English ones).
+DWORD HoldMs() {
+    const char* s = std::getenv("TINTGATE_SCREENSHOT_SECONDS");
+    return s ? static_cast<DWORD>(std::atoi(s)) * 1000 : 0;
+}
+bool Held() {
+    static DWORD since = 0;
+    if (!HoldMs()) return true;
+    if (!since) since = GetTickCount();
+    if (GetTickCount() - since < HoldMs()) return false;
+    since = 0;
+    return true;
+}
+
 struct TDialogTest : testing::Test {
     TBoxAnswerer boxes{IDOK};
     void SetUp() override {
+        const char* language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE");
         ASSERT_TRUE(Language().LoadFromFile(
-            (std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini").string()));
+            (std::filesystem::path(TINTGATE_LANGUAGE_DIR) / (language ? language : "English.ini")).string()));
     }
     template <class Form, class Id> static std::string Text(Form& f, Id id) { return TextOf(f.Control(id)); }
     // The user types into a box: the text and the change notification the box sends.
@@ -102,6 +119,7 @@ TEST_F(TDialogTest, ColorDialogTextsKindsAndBadInput) {
     EXPECT_EQ(Text(form, I::lbComp0), "C");
     EXPECT_EQ(Text(form, I::lbComp3), "K");
     TScript script([&] {
+        if (!Held()) return false;
         Type(form, I::Memo, "Grass\r\nearly");
         Press(form, I::btOk);
         return true;
@@ -154,6 +172,7 @@ TEST_F(TDialogTest, PointListAddsDeletesAndProtectsTheFirstPoint) {
         EXPECT_EQ(std::string(first), "Default: R:255, G:255, B:255");
         EXPECT_EQ(Text(form, I::lbSum), "765");
         TScript script([&] {
+            if (!Held()) return false;
             Press(form, I::btOk);
             return true;
         });

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "collections/PaletteList.h"
@@ -258,6 +259,14 @@ TEST_F(TStripTest, PaintsFramesPatternColoursAndPictures) {
         EXPECT_EQ(c.At(x, y), pictureColour) << x << "," << y;
     EXPECT_NE(c.At(34, 10), pictureColour);
     EXPECT_NE(c.At(41, 10), pictureColour);
+    // For screenshots: the strip with its picture held on the screen.
+    if (const char* hold = std::getenv("TINTGATE_SCREENSHOT_SECONDS")) {
+        const DWORD until = GetTickCount() + static_cast<DWORD>(std::atoi(hold)) * 1000;
+        while (GetTickCount() < until) {
+            Pump();
+            Sleep(20);
+        }
+    }
     // Without pictures the entry shows its own colour.
     strip.Apply(strip.Model().SetDrawPictures(false));
     EXPECT_EQ(TCapture(strip.PaintBox()).At(38, 12), RGB(255, 0, 0));

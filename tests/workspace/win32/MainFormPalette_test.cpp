@@ -35,8 +35,12 @@ struct TPaletteWindowTest : testing::Test {
     void SetUp() override {
         std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
                                    folder.File("Language/English.ini"));
+        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
+                                   folder.File("Language/Russian.ini"));
         folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        // For screenshots the language can be chosen (the texts checked are the English ones).
+        const char* language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE");
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", language ? language : "English.ini");
         TMemoryStream s;
         s.WriteU32(8);
         s.Write("QZPLUGIN", 8);
@@ -129,6 +133,12 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                   [&] {
                       SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
                       return form.Workflow().Processed;
+                  },
+                  [&] {
+                      // For screenshots: the window held on the screen.
+                      static DWORD since = GetTickCount();
+                      const char* hold = std::getenv("TINTGATE_SCREENSHOT_SECONDS");
+                      return !hold || GetTickCount() - since >= static_cast<DWORD>(std::atoi(hold)) * 1000;
                   },
               });
     ASSERT_EQ(form.Workflow().Regions.Count(), 1);
