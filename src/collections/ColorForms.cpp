@@ -123,7 +123,7 @@ TFormLayout LayoutColorForm() {
     l.Place(I::Panel1, At(12, 12, 100, 100));
     l.Place(I::ColorBox, At(2, 2, 96, 96));
     PlaceColorSpace<I>(l, 124, 6);
-    PlaceComponents<I>(l, 124, 60, 260);
+    PlaceComponents<I>(l, 124, 60, 248);
     l.Place(I::lbBrightness, At(12, 177, 124, 16));
     l.Place(I::edtBrightness, At(144, 174, 48, 22));
     l.Place(I::scrBrightness, At(200, 176, 248, 18));
