@@ -16,7 +16,6 @@
 
 // Message of the language file asked as a Yes/No question with a warning icon.
 inline constexpr int kMsgCollectionModified = 4;
-inline constexpr const char* kMessageCaption = "Chromira Plugin";
 inline constexpr const char* kCollectionFilter = "Collection (*.col)|*.col";
 inline constexpr const char* kCollectionExtension = "col";
 inline constexpr size_t kCommentLabelLength = 30;

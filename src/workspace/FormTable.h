@@ -30,9 +30,10 @@ enum class TComponentKind : uint8_t {
     Label,
     ValueLabel, // read-out value
     PopupMenu,
-    MenuItem, // its parent is its popup menu
-    Edit,     // one-line edit box
-    Memo,     // multi-line edit box
+    MenuItem,  // its parent is its popup menu
+    Edit,      // one-line edit box
+    Memo,      // multi-line edit box
+    ScrollBar, // horizontal slider
     ListBox,
 };
 

@@ -77,11 +77,13 @@ void OptionPanel(TFormLayout& b) {
     b.Place(I::rbtColorBrightness, At(118, 20, 184, 18));
     b.Place(I::lbActiveColor, At(42, 46, 260, 18));
 
+    // Widths for the longest captions of the language files ("Сохранить как", "Органайзер...").
     int32_t x = c2;
-    for (I bt : {I::btAddColor, I::btEditColor, I::btDeleteColor, I::btOpenCollection, I::btSaveCollectionAs,
-                 I::CollectionManagerSpeedButton}) {
-        b.Place(bt, At(x, 78, 64, 24));
-        x += 66;
+    for (auto [bt, w] : {std::pair{I::btAddColor, 60}, {I::btEditColor, 60}, {I::btDeleteColor, 54},
+                         {I::btOpenCollection, 54}, {I::btSaveCollectionAs, 86},
+                         {I::CollectionManagerSpeedButton, 72}}) {
+        b.Place(bt, At(x, 78, w, 24));
+        x += w + 2;
     }
     b.Place(I::cmpPalette, At(c2, 106, 330, 27));
     b.Place(I::lbComment, At(c2 + 334, 111, 62, 18));

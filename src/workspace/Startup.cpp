@@ -78,11 +78,14 @@ TConfigurationResult LoadConfiguration(TWorkspaceState& state, TRegistryStore& r
 
     w.ActiveColor.kind = state.ImageMode;
 
-    state.Collection = std::make_unique<TMainCollection>(state.Palette, state.ProgramFolder);
+    state.Collection = std::make_unique<TMainCollection>(state.Strip.List(), state.ProgramFolder);
     result.collection = state.Collection->LoadAtStartup(registry);
-    state.PaletteModified = false;
-    // The palette strip picks the active colour; until the user does, it is the first entry.
-    if (const TPaletteColor* first = state.Palette[0]) w.ActiveColor = PaletteColorToSpaceColor(*first);
+    // Whatever was loaded, the strip starts on its first entry, which is the active colour until
+    // the user picks another.
+    state.Strip.Reset();
+    state.Strip.SetHint(state.Collection->Hint());
+    state.Strip.Modified = false;
+    if (const TPaletteColor* first = state.Strip.Selected()) w.ActiveColor = PaletteColorToSpaceColor(*first);
     return result;
 }
 

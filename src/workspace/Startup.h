@@ -17,6 +17,7 @@
 #include "collections/MainCollection.h"
 #include "engine/MyLists.h"
 #include "collections/PaletteList.h"
+#include "collections/PalettePanelModel.h"
 #include "engine/RefRegions.h"
 #include "platform/Registry.h"
 #include "workspace/Settings.h"
@@ -76,9 +77,8 @@ struct TWorkspaceState {
     std::string ModeName = "RGB";
     TWorkflow Workflow;
 
-    TPaletteList Palette; // the palette strip's collection
+    TPalettePanelModel Strip; // the palette strip, its collection and its Modified flag
     std::unique_ptr<TMainCollection> Collection;
-    bool PaletteModified = false;
 
     TSettingsBlob Settings;
     std::string LanguageFile;

@@ -170,12 +170,7 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
     const std::vector<I> unbuilt = UnbuiltComponents();
     const std::set<I> got(unbuilt.begin(), unbuilt.end());
     const std::set<I> expected{
-        I::btEditWhiteSheet,  I::btEditBlackPaint, // point lists
-        I::btAddColor,        I::btEditColor,        I::btDeleteColor,
-        I::btOpenCollection,  I::btSaveCollectionAs, I::CollectionManagerSpeedButton,
-        I::mnAddColor,        I::mnEditColor,        I::mnDeleteColor,
-        I::mnOpenCollection,  I::mnSaveCollectionAs, I::CollectionMenuItem,
-        I::CopyColorMenuItem, I::PasteColorMenuItem, // palette
+        I::CollectionManagerSpeedButton, // the organizer
         I::mnCancel,          I::mnExample1,         I::mnExample2,
         I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
     };

@@ -82,31 +82,6 @@ class THourglass {
     HCURSOR old_;
 };
 
-// The palette strip's empty frame until the strip itself is built: scroll-left, the colour
-// buttons, scroll-right, then the two move buttons.
-void DrawPaletteFrame(HDC dc, const RECT& client, int buttons) {
-    FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
-    const int size = client.bottom - client.top;
-    int x = client.left;
-    auto arrow = [&](bool right) {
-        RECT b{x, client.top, x + 16, client.bottom};
-        DrawEdge(dc, &b, BDR_RAISEDINNER, BF_RECT);
-        DrawTriangle(dc, x + 8, client.top + size / 2, right, GetSysColor(COLOR_GRAYTEXT));
-        x += 17;
-    };
-    arrow(false);
-    for (int i = 0; i < buttons; ++i) {
-        RECT b{x, client.top, x + 25, client.top + 25};
-        DrawEdge(dc, &b, EDGE_SUNKEN, BF_RECT);
-        x += 25;
-    }
-    x += 1;
-    arrow(true);
-    x += 4;
-    arrow(false);
-    arrow(true);
-}
-
 } // namespace
 
 // --- The hook's form and the help viewer ----------------------------------------------------
@@ -164,6 +139,7 @@ TMainForm::TMainForm(const TMainFormOptions& options)
     TakeProgramFolder(options);
     CreateWindowOverHost();
     CreatePanes();
+    CreatePaletteStrip();
     LoadInitialImage(state_, options.args);
     SetWindowTextA(Handle(), WindowCaption(state_).c_str());
     for (int i = 0; i < 10; ++i)
@@ -248,6 +224,7 @@ void TMainForm::CreatePanes() {
             (p == 0 ? state_.LeftScale : state_.Workflow.RightScale) = panes_[p]->Model().Scale();
         };
         if (p == 0) events.RegionsPainted = [this] { UpdateRegionControls(); };
+        events.ColorFromImage = [this](const TSpaceColor& c) { ColorFromImage(c); };
         panes_[p]->SetEvents(std::move(events));
     }
 }
@@ -312,6 +289,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
     ConnectExperienceHandlers();
+    ConnectPaletteHandlers();
 }
 
 TMainForm::~TMainForm() {
@@ -325,15 +303,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::Shutdown() {
     // A modified collection.
-    if (state_.PaletteModified && state_.SaveOnExit && state_.Collection) {
-        if (state_.Collection->FileName().empty()) {
-            // "Save as" belongs to the palette strip's dialogs; the question is asked all the same.
-            Ask(Message(4), MB_YESNO | MB_ICONWARNING);
-        } else if (state_.Collection->SaveCollection(state_.Collection->FileName()) !=
-                   TCollectionMessage::None) {
-            Ask(Message(static_cast<int>(TCollectionMessage::SaveFailed)), MB_OK | MB_ICONERROR);
-        }
-    }
+    if (state_.Collection && commands_) SaveModifiedAtExit();
     // Settings, point lists and the collection's name.
     if (state_.SaveOnExit) {
         ControlsToSettings();
@@ -396,6 +366,7 @@ void TMainForm::FormShow() {
 
 void TMainForm::ApplyLanguage() {
     ApplyTexts(Language(), state_.ProgramFolder);
+    ApplyPaletteTexts();
 }
 
 void TMainForm::ApplyLayout() {
@@ -409,6 +380,7 @@ void TMainForm::ApplyLayout() {
         panes_[p]->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
     PlaceComponents(layout, nullptr);
+    PlacePaletteStrip(layout);
     panes_[0]->SetZoomStripPos(0, 0);
     panes_[1]->SetZoomStripPos(0, 0);
     InvalidateRect(Handle(), nullptr, TRUE);
@@ -421,9 +393,7 @@ void TMainForm::ShowCurrentViewAndTools() {
     FillUndoBox();
     ShowSecondImageLabel();
     ApplyTools({true, true});
-    std::string active;
-    FormatSpaceColor(state_.Workflow.ActiveColor, active);
-    SetText(I::lbActiveColor, active);
+    StripColorChanged();
 }
 
 void TMainForm::SettingsToControls() {
@@ -742,6 +712,10 @@ void TMainForm::ReportError(TErrorKind kind, const char* what) {
 
 LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
+    case WM_COMMAND:
+        // The Collection submenu's entries have no rows.
+        if (lp == 0 && HIWORD(wp) == 0 && CollectionCommand(LOWORD(wp))) return 0;
+        break;
     case WM_PAINT: {
         TPaintDC paint(Handle());
         FillRect(paint.Get(), &paint.Dirty(), GetSysColorBrush(COLOR_BTNFACE));
@@ -776,7 +750,8 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             Popup(I::ImagePopupMenu);
             return 0;
         }
-        if (reinterpret_cast<HWND>(wp) == Control(I::cmpPalette)) {
+        if (HWND w = reinterpret_cast<HWND>(wp); w == strip_->Handle() || IsChild(strip_->Handle(), w)) {
+            CollectionPopup();
             Popup(I::CollectionPopupMenu);
             return 0;
         }
@@ -795,10 +770,6 @@ bool TMainForm::PaintChild(uint16_t index, HDC dc) {
     const I id = static_cast<I>(index);
     RECT client;
     GetClientRect(Control(id), &client);
-    if (id == I::cmpPalette) {
-        DrawPaletteFrame(dc, client, 10);
-        return true;
-    }
     if (id == I::ToolPanel1 || id == I::ToolPanel2) {
         // The pane's sunken frame begins in the tool row's last pixels.
         FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));

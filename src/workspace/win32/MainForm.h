@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "collections/PaletteCommands.h"
+#include "collections/win32/PalettePanel.h"
 #include "platform/Registry.h"
 #include "workspace/MainFormTable.h"
 #include "workspace/Startup.h"
@@ -99,6 +101,7 @@ class TMainForm : public TFormOf<TMainId> {
     HCURSOR ToolCursor(int number) const;
     TImagePane& LeftPane() { return *panes_[0]; }
     TImagePane& RightPane() { return *panes_[1]; }
+    TPalettePanel& Strip() { return *strip_; }
 
     // The enabling table of the workflow, from the message hook.
     void UpdateControls();
@@ -181,6 +184,33 @@ class TMainForm : public TFormOf<TMainId> {
     int Ask(const std::string& text, UINT style) const;
     std::string Message(int n) const;
 
+    // The palette strip and its commands (MainFormPalette.cpp).
+    void CreatePaletteStrip();
+    void ConnectPaletteHandlers();
+    void PlacePaletteStrip(const TFormLayout& layout);
+    void ApplyPaletteTexts();
+    void StripColorChanged();
+    void StripColorClick();
+    void StripDblClick();
+    void btAddColorClick();
+    void btEditColorClick();
+    void btDeleteColorClick();
+    void btOpenCollectionClick();
+    void btSaveCollectionAsClick();
+    void CopyColorMenuItemClick();
+    void PasteColorMenuItemClick();
+    void CollectionFileClick(size_t index);
+    void CollectionPopup();
+    bool CollectionCommand(UINT id);
+    void EditPointsClick(bool white);
+    void ColorFromImage(const TSpaceColor& color);
+    // The question about a modified collection before another one is opened.
+    void AskSaveModified();
+    void SaveModifiedAtExit();
+    void ApplyCommand(const TCommandResult& r);
+    bool RunSaveDialog();
+    std::string CollectionDialogFolder() const;
+
     TWorkspaceState state_;
     std::unique_ptr<TRegistryStore> ownRegistry_;
     TRegistryStore* registry_ = nullptr;
@@ -194,6 +224,11 @@ class TMainForm : public TFormOf<TMainId> {
     std::unique_ptr<TImagePane> panes_[2]; // after the bitmaps they paint, so destroyed before them
     std::array<HCURSOR, 10> cursors_{};
     UINT clipboardFormat_ = 0;
+    std::unique_ptr<TPalettePanel> strip_;
+    std::unique_ptr<TPaletteCommands> commands_;
+    TMenuHandle collectionMenu_;            // the Collection submenu while it is in the popup menu
+    std::vector<std::string> collectionFiles_; // its entries, as found
+    std::string collectionFolder_;          // the folder they were found in
     bool shown_ = false;        // FormShow has run; the hook refreshes the controls from then on
     bool levelForWhite_ = true; // which level button opened the menu
     std::vector<std::string> experiencePaths_; // parallel to cmbExperience

@@ -14,6 +14,7 @@
 #include "WorkspaceFixtures.h"
 #include "engine/Stream.h"
 #include "workspace/ExperienceForms.h"
+#include "collections/ColorForms.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
 
@@ -27,12 +28,14 @@ const std::map<I, const char*> kNoVisibleEffect = {
      "the right pane takes a tool only once it shows a processed image; the rules leave the "
      "button enabled before"},
     {I::rbtColor, "checked by default: choosing it again changes nothing"},
+    {I::CopyColorMenuItem, "the colour goes to the clipboard, which the window does not show"},
     {I::sbtScale1, "actual size while the pane already shows 1:1"},
     {I::sbtScale2, "actual size while the pane already shows 1:1 (synchronised panes follow each other)"},
 };
 
-// Closes every popup menu and the dialogs of the process (language, experiences) as soon as they
-// open (their loops hold the UI thread), and counts them.
+// Closes every popup menu and every dialog of the process (the language, experience, colour and
+// point-list dialogs, the open and save dialogs) as soon as they open (their loops hold the UI
+// thread), and counts them.
 class TPopupCloser {
   public:
     explicit TPopupCloser(HWND owner) : owner_(owner) {
@@ -47,7 +50,7 @@ class TPopupCloser {
                 }
                 lastMenu = menu;
                 HWND dialog = nullptr;
-                EnumWindows(FindLanguageForm, reinterpret_cast<LPARAM>(&dialog));
+                EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&dialog));
                 if (dialog && dialog != lastDialog) {
                     ++count_;
                     PostMessageA(dialog, WM_CLOSE, 0, 0);
@@ -64,10 +67,17 @@ class TPopupCloser {
     int Count() const { return count_; }
 
   private:
-    static BOOL CALLBACK FindLanguageForm(HWND h, LPARAM lp) {
+    static BOOL CALLBACK FindDialog(HWND h, LPARAM lp) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(h, &process);
+        if (!IsWindowVisible(h) || process != GetCurrentProcessId()) return TRUE;
         const std::string name = NameOf(h);
-        if (IsWindowVisible(h) && (name == kLanguageFormName || name == kSaveExperienceFormName ||
-                                   name == kEditExperienceFormName)) {
+        char cls[16] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        // Message boxes are the answerer's.
+        const bool fileDialog = std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin";
+        if (fileDialog || name == kLanguageFormName || name == kColorFormName || name == kEditColListName ||
+            name == kSaveExperienceFormName || name == kEditExperienceFormName) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }
@@ -222,7 +232,9 @@ TEST_F(TControlsTest, EveryEnabledControlDoesSomethingVisible) {
     // The run reached the controls that need a processed image and a second step.
     for (I id :
          {I::sbtStart, I::sbtReplaceImage, I::btBack, I::btForward, I::sbtHand2, I::sbtZoomIn2,
-          I::mnLevelDeep, I::mnOtherExamples, I::mnLanguage, I::btExamples, I::btHelp, I::btCancel, I::btOK})
+          I::mnLevelDeep, I::mnOtherExamples, I::mnLanguage, I::btExamples, I::btHelp, I::btCancel, I::btOK,
+          I::btAddColor, I::btEditColor, I::btDeleteColor, I::btOpenCollection, I::btSaveCollectionAs,
+          I::btEditWhiteSheet, I::btEditBlackPaint, I::mnAddColor})
         EXPECT_TRUE(clicked.count(id)) << MainRow(id).name;
     for (I id : UnbuiltComponents())
         EXPECT_FALSE(clicked.count(id)) << MainRow(id).name;

@@ -34,6 +34,7 @@ bool TFormComponent::SetTextProperty(std::string_view property, const std::strin
         case TComponentKind::PopupMenu:
         case TComponentKind::Edit:
         case TComponentKind::Memo:
+        case TComponentKind::ScrollBar:
         case TComponentKind::ListBox:
             return false; // their text is the user's
         case TComponentKind::Pane:
@@ -81,7 +82,7 @@ void TFormComponent::SetDown(bool down) {
 // --- Form -----------------------------------------------------------------------------------
 
 TForm::TForm(std::span<const TComponentRow> rows, std::span<const TExtraText> extra)
-    : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()) {
+    : rows_(rows), extra_(extra), onClick_(rows.size()), onChange_(rows.size()), onExit_(rows.size()) {
     for (const TComponentRow& r : rows)
         components_.push_back(std::make_unique<TFormComponent>(r, extra));
     OpenFormList().push_back(this);
@@ -193,8 +194,12 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             break;
         case TComponentKind::Memo:
             cls = "EDIT";
-            style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL | WS_TABSTOP;
+            style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP;
             ex |= WS_EX_CLIENTEDGE;
+            break;
+        case TComponentKind::ScrollBar:
+            cls = "SCROLLBAR";
+            style |= SBS_HORZ | WS_TABSTOP;
             break;
         case TComponentKind::ListBox:
             cls = "LISTBOX";
@@ -343,6 +348,58 @@ void TForm::OnChangeAt(uint16_t index, std::function<void()> handler) {
     onChange_.at(index) = std::move(handler);
 }
 
+void TForm::OnExitAt(uint16_t index, std::function<void()> handler) {
+    onExit_.at(index) = std::move(handler);
+}
+
+void TForm::SetScrollRangeAt(uint16_t index, int min, int max) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE;
+    si.nMin = min;
+    si.nMax = max;
+    SetScrollInfo(ControlAt(index), SB_CTL, &si, TRUE);
+}
+
+void TForm::SetScrollPosAt(uint16_t index, int pos) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    si.nPos = pos;
+    SetScrollInfo(ControlAt(index), SB_CTL, &si, TRUE);
+}
+
+int TForm::ScrollPosAt(uint16_t index) const {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_POS;
+    GetScrollInfo(ControlAt(index), SB_CTL, &si);
+    return si.nPos;
+}
+
+void TForm::Scrolled(TFormComponent& c, UINT code) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(c.hwnd_, SB_CTL, &si);
+    int pos = si.nPos;
+    switch (code) {
+    case SB_LINELEFT: pos -= 1; break;
+    case SB_LINERIGHT: pos += 1; break;
+    case SB_PAGELEFT: pos -= kScrollPageStep; break;
+    case SB_PAGERIGHT: pos += kScrollPageStep; break;
+    case SB_LEFT: pos = si.nMin; break;
+    case SB_RIGHT: pos = si.nMax; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+    default: return;
+    }
+    pos = std::clamp(pos, si.nMin, std::max(si.nMin, si.nMax));
+    if (pos == si.nPos) return;
+    SetScrollPosAt(c.Row().id, pos);
+    if (onChange_[c.Row().id]) onChange_[c.Row().id]();
+}
+
 bool TForm::HasHandlerAt(uint16_t index) const {
     return onClick_.at(index) || onChange_.at(index);
 }
@@ -467,6 +524,13 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
         SetTextColor(dc, GetSysColor(value ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(value ? COLOR_WINDOW : COLOR_BTNFACE));
     }
+    case WM_HSCROLL:
+        if (TFormComponent* c = FromHandle(reinterpret_cast<HWND>(lp));
+            c && c->Row().kind == TComponentKind::ScrollBar) {
+            Scrolled(*c, LOWORD(wp));
+            return 0;
+        }
+        break;
     case kPaintChildMessage: {
         const TFormComponent* c = FromHandle(reinterpret_cast<HWND>(wp));
         return c && PaintChild(c->Row().id, reinterpret_cast<HDC>(lp)) ? TRUE : FALSE;
@@ -496,6 +560,7 @@ void TForm::Command(UINT id, UINT notification, HWND control) {
     }
     if (c->Row().kind == TComponentKind::Edit || c->Row().kind == TComponentKind::Memo) {
         if (notification == EN_CHANGE && onChange_[i]) onChange_[i]();
+        else if (notification == EN_KILLFOCUS && onExit_[i]) onExit_[i]();
         return;
     }
     if (c->Row().kind == TComponentKind::ListBox) {

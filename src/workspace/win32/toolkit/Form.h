@@ -64,6 +64,7 @@ class TForm : public TLocalizableComponent {
     TForm& operator=(const TForm&) = delete;
 
     HWND Handle() const { return hwnd_.Get(); }
+    std::span<const TComponentRow> Rows() const { return rows_; }
     // Shows the window, runs its loop until EndModal, hides it.
     TModalResult ShowModal();
     void EndModal(TModalResult result);
@@ -84,6 +85,13 @@ class TForm : public TLocalizableComponent {
     // A click on a button or menu entry, a new selection of a drop-down list.
     void OnClickAt(uint16_t index, std::function<void()> handler);
     void OnChangeAt(uint16_t index, std::function<void()> handler);
+    // Focus left an edit box.
+    void OnExitAt(uint16_t index, std::function<void()> handler);
+    // A slider: its range and position; a move by the user runs its change handler.
+    void SetScrollRangeAt(uint16_t index, int min, int max);
+    void SetScrollPosAt(uint16_t index, int pos);
+    int ScrollPosAt(uint16_t index) const;
+    static constexpr int kScrollPageStep = 5;
     bool HasHandlerAt(uint16_t index) const;
     // Runs the click handler as a click on the component would.
     void ClickAt(uint16_t index);
@@ -149,11 +157,12 @@ class TForm : public TLocalizableComponent {
     void Command(UINT id, UINT notification, HWND control);
     void AddTooltip(HWND hwnd);
     TFormComponent* FromCommand(UINT id) const;
+    void Scrolled(TFormComponent& c, UINT code);
 
     std::span<const TComponentRow> rows_;
     std::span<const TExtraText> extra_;
     std::vector<std::unique_ptr<TFormComponent>> components_;
-    std::vector<std::function<void()>> onClick_, onChange_;
+    std::vector<std::function<void()>> onClick_, onChange_, onExit_;
     std::vector<TMenuHandle> menus_;
     TWindowHandle hwnd_;
     TWindowHandle tooltip_;
@@ -183,6 +192,10 @@ template <class Id> class TFormOf : public TForm {
     void SetVisible(Id id, bool visible) { SetVisibleAt(RowIndex(id), visible); }
     void OnClick(Id id, std::function<void()> handler) { OnClickAt(RowIndex(id), std::move(handler)); }
     void OnChange(Id id, std::function<void()> handler) { OnChangeAt(RowIndex(id), std::move(handler)); }
+    void OnExit(Id id, std::function<void()> handler) { OnExitAt(RowIndex(id), std::move(handler)); }
+    void SetScrollRange(Id id, int min, int max) { SetScrollRangeAt(RowIndex(id), min, max); }
+    void SetScrollPos(Id id, int pos) { SetScrollPosAt(RowIndex(id), pos); }
+    int ScrollPos(Id id) const { return ScrollPosAt(RowIndex(id)); }
     bool HasHandler(Id id) const { return HasHandlerAt(RowIndex(id)); }
     void Click(Id id) { ClickAt(RowIndex(id)); }
     void Popup(Id id) { PopupAt(RowIndex(id)); }

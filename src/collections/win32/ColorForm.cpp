@@ -1,0 +1,39 @@
+#include "collections/win32/ColorForm.h"
+
+using I = TColorFormId;
+
+TfrmColor::TfrmColor(HWND owner, TColorFormModel::TMode mode, const std::string& comment,
+                     const TSpaceColor& start)
+    : TColorControlsForm<TColorFormId>(ColorFormRows(), {}), model_(mode, comment, start) {
+    const int caption = mode == TColorFormModel::TMode::Add ? kMsgAddColorCaption : kMsgEditColorCaption;
+    CreateColorDialog("TfrmColor", kColorFormName, DialogMessage(caption), owner, ColorFormClient(), LayoutColorForm());
+    SendMessageA(Control(I::edtBrightness), EM_LIMITTEXT, kComponentMaxLength, 0);
+    SetScrollRange(I::scrBrightness, 0, kBrightnessMax);
+    ConnectColorControls(model_, [this](const TDialogActions&) { ShowBrightness(); });
+    OnChange(I::edtBrightness, [this] {
+        const std::string text = WindowText(Control(I::edtBrightness));
+        Run([this, &text] { return model_.BrightnessTextChanged(text); });
+    });
+    OnChange(I::scrBrightness, [this] {
+        const int pos = ScrollPos(I::scrBrightness);
+        Run([this, pos] { return model_.BrightnessSliderMoved(pos); });
+    });
+    OnClick(I::btOk, [this] { btOkClick(); });
+    OnClick(I::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    SetText(I::Memo, model_.Comment());
+    ShowColorControls();
+    ShowBrightness();
+}
+
+void TfrmColor::ShowBrightness() {
+    const bool was = writing_;
+    writing_ = true;
+    SetText(I::edtBrightness, model_.BrightnessText());
+    SetScrollPos(I::scrBrightness, model_.BrightnessPosition());
+    writing_ = was;
+}
+
+void TfrmColor::btOkClick() {
+    result_ = model_.Ok(WindowText(Control(I::Memo)));
+    EndModal(TModalResult::Ok);
+}

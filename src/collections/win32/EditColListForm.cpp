@@ -1,0 +1,45 @@
+#include "collections/win32/EditColListForm.h"
+
+using I = TEditColListId;
+
+TfrmEditColList::TfrmEditColList(HWND owner, const std::string& caption, TSpaceColorList& list,
+                                 uint32_t imageKind)
+    : TColorControlsForm<TEditColListId>(EditColListRows(), {}), list_(list),
+      model_(list, imageKind, DialogMessage(kMsgFirstPointPrefix)) {
+    CreateColorDialog("TfrmEditColList", kEditColListName, caption, owner, EditColListClient(), LayoutEditColList());
+    ConnectColorControls(model_, [this](const TDialogActions& a) { Done(a); });
+    OnChange(I::lstPoints, [this] {
+        const int sel = static_cast<int>(SendMessageA(Control(I::lstPoints), LB_GETCURSEL, 0, 0));
+        Run([this, sel] { return model_.SelectPoint(sel); });
+    });
+    OnClick(I::btAdd, [this] { Run([this] { return model_.Add(); }); });
+    OnClick(I::btDelete, [this] { Run([this] { return model_.Delete(); }); });
+    OnClick(I::btOk, [this] { btOkClick(); });
+    OnClick(I::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    FillList();
+    ShowColorControls();
+    SetText(I::lbSum, model_.SumText());
+}
+
+void TfrmEditColList::FillList() {
+    HWND box = Control(I::lstPoints);
+    SendMessageA(box, LB_RESETCONTENT, 0, 0);
+    for (const std::string& item : model_.Items())
+        SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+    SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(model_.Selected()), 0);
+}
+
+void TfrmEditColList::Done(const TDialogActions& a) {
+    if (a.listChanged) FillList();
+    SetText(I::lbSum, model_.SumText());
+    if (a.warning) MessageBoxOwned(DialogMessage(a.warning), kDialogCaption, MB_OK | MB_ICONWARNING);
+}
+
+bool TfrmEditColList::PaintChild(uint16_t index, HDC dc) {
+    return PaintColorBox(index, dc);
+}
+
+void TfrmEditColList::btOkClick() {
+    model_.Ok(list_);
+    EndModal(TModalResult::Ok);
+}

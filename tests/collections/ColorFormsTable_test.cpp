@@ -1,0 +1,68 @@
+// The tables of the colour dialog and the point-list dialog: names, places and text numbers.
+#include "collections/ColorForms.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "localization/Language.h"
+
+namespace {
+
+const std::string kLanguageDir = TINTGATE_LANGUAGE_SOURCE_DIR;
+
+struct TTable {
+    const char* name;
+    std::span<const TComponentRow> rows;
+    TFormLayout layout;
+    TRect client;
+};
+
+std::vector<TTable> Tables() {
+    return {{"frmColor", ColorFormRows(), LayoutColorForm(), ColorFormClient()},
+            {"frmEditColList", EditColListRows(), LayoutEditColList(), EditColListClient()}};
+}
+
+} // namespace
+
+TEST(ColorFormsTable, EveryNameOnceEveryRowPlacedInsideItsParent) {
+    for (const TTable& t : Tables()) {
+        SCOPED_TRACE(t.name);
+        std::set<std::string> names;
+        for (const TComponentRow& row : t.rows) {
+            EXPECT_TRUE(names.insert(row.name).second) << row.name;
+            ASSERT_TRUE(t.layout.PlacedAt(row.id)) << row.name;
+            const TRect& r = t.layout.RectAt(row.id);
+            const TRect parent = row.parent == kFormParent ? t.client : t.layout.RectAt(row.parent);
+            const int32_t pw = parent.right - parent.left, ph = parent.bottom - parent.top;
+            EXPECT_GE(r.left, 0) << row.name;
+            EXPECT_GE(r.top, 0) << row.name;
+            EXPECT_LE(r.right, pw) << row.name;
+            EXPECT_LE(r.bottom, ph) << row.name;
+            if (row.parent != kFormParent) {
+                EXPECT_LT(row.parent, row.id) << row.name;
+            }
+        }
+    }
+}
+
+TEST(ColorFormsTable, TextNumbersAreInBothLanguageFilesAndOnlyHelpWaits) {
+    for (const char* file : {"English.ini", "Russian.ini"}) {
+        SCOPED_TRACE(file);
+        TLanguage language;
+        ASSERT_TRUE(language.LoadFromFile(kLanguageDir + "/" + file));
+        language.SelectSection("Messages");
+        for (const TTable& t : Tables())
+            for (const TComponentRow& row : t.rows) {
+                if (row.captionMessage) {
+                    EXPECT_FALSE(language.GetMessage(row.captionMessage).empty()) << row.name;
+                }
+                // The workspace's help file is the one part these dialogs wait for.
+                EXPECT_EQ(row.Has(kRowUnbuilt), std::string(row.name) == "btHelp") << row.name;
+            }
+        // Window captions, the first point's prefix and the refusal to delete it.
+        for (int n : {11, 12, 13, 14, 15, 16})
+            EXPECT_FALSE(language.GetMessage(n).empty()) << n;
+    }
+}

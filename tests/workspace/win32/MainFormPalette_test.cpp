@@ -1,0 +1,272 @@
+// The palette strip in the main window: the collection it shows at start-up, a colour picked on it
+// becoming the target of a drawn colour region and of Start, the commands that change the
+// collection, the modified collection at exit, and Copy and Paste between two windows.
+#include <gtest/gtest.h>
+
+#include "WindowDriver.h"
+#include "WorkspaceFixtures.h"
+#include "collections/ColorClipboard.h"
+#include "collections/PaletteList.h"
+#include "engine/Stream.h"
+#include "workspace/win32/MainForm.h"
+
+namespace {
+
+using I = TMainId;
+
+TPaletteColor Entry(uint8_t r, uint8_t g, uint8_t b, const std::string& comment) {
+    TPaletteColor e;
+    e.Color = r | (g << 8) | (b << 16);
+    e.Comment = comment;
+    return e;
+}
+
+void MouseTo(HWND box, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(box, &p);
+    MouseAt(p.x, p.y);
+}
+
+struct TPaletteWindowTest : testing::Test {
+    TProgramFolder folder;
+    TMemoryRegistry registry;
+    TBoxAnswerer boxes{IDNO};
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
+                                   folder.File("Language/English.ini"));
+        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
+                                   folder.File("Language/Russian.ini"));
+        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        // For screenshots the language can be chosen (the texts checked are the English ones).
+        const char* language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE");
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", language ? language : "English.ini");
+        TMemoryStream s;
+        s.WriteU32(8);
+        s.Write("QZPLUGIN", 8);
+        s.WriteU32(28);
+        WriteSettingsRecord(s, TSettingsBlob{});
+        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
+                              static_cast<int32_t>(s.Bytes().size()));
+        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
+    }
+    // A collection file of the given entries, named in the registry.
+    std::string UseCollection(const std::string& name, const std::vector<TPaletteColor>& entries) {
+        TPaletteList list;
+        for (const TPaletteColor& e : entries)
+            list.Add(std::make_unique<TPaletteColor>(e));
+        const std::string path = folder.File(name);
+        TFileStream f(path, TFileStream::Mode::Create);
+        EXPECT_TRUE(SaveCollectionWithTrailer(f, list));
+        registry.WriteString(kPluginRegistryKey, "PaletteFileName", path);
+        return path;
+    }
+    TMainFormOptions Options() {
+        TMainFormOptions o;
+        o.programFile = folder.File("Color.exe");
+        o.args = {folder.File("image.tmp")};
+        o.registry = &registry;
+        return o;
+    }
+    // Runs the steps one per tick once the window is up, then closes it.
+    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
+        size_t next = 0;
+        int ticks = 0;
+        TScript script([&] {
+            if (!form.Shown() || ++ticks < 5) return false;
+            if (next < steps.size()) {
+                if (steps[next]()) ++next;
+                return false;
+            }
+            if (form.ModalResult() == TModalResult::None) form.Close(TModalResult::Cancel);
+            return true;
+        });
+        form.ShowModal();
+        EXPECT_EQ(next, steps.size()) << "not every step ran";
+    }
+    static std::string Text(TMainForm& form, I id) { return TextOf(form.Control(id)); }
+    static void Command(TMainForm& form, I entry) {
+        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);
+    }
+    static void PressColour(TMainForm& form, int index) {
+        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(index * 25 + 12, 12));
+        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONUP, 0, MAKELPARAM(index * 25 + 12, 12));
+    }
+    static void Reload(const std::string& path, TPaletteList& list) {
+        TFileStream f(path, TFileStream::Mode::Read);
+        EXPECT_TRUE(LoadCollectionWithTrailer(f, list));
+    }
+};
+
+} // namespace
+
+TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
+    const TPaletteColor picked = Entry(200, 120, 40, "Skin\r\nin the evening light");
+    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"), Entry(90, 160, 60, "Grass"), picked});
+    TMainForm form(Options());
+    EXPECT_EQ(form.Strip().Model().Count(), 3);
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "mine.col");
+    HWND box = form.Control(I::PaintBox1);
+    std::vector<uint8_t> expected;
+    Run(form, {
+                  [&] {
+                      // The first colour is active from the start.
+                      EXPECT_EQ(Text(form, I::lbActiveColor), "R:10, G:20, B:30");
+                      EXPECT_EQ(Text(form, I::lbComment), "Shadow");
+                      EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
+                      EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
+                      EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()), "Move the selected color");
+                      PressColour(form, 2);
+                      // The comment's first line, and the colour-region tool is chosen.
+                      EXPECT_EQ(Text(form, I::lbActiveColor), "R:200, G:120, B:40");
+                      EXPECT_EQ(Text(form, I::lbComment), "Skin");
+                      EXPECT_EQ(form.Workflow().LeftTool, kToolRegion);
+                      EXPECT_TRUE(form.Component(I::sbtRefRegionV).Down());
+                      return true;
+                  },
+                  [&] { MouseTo(box, 8, 6); return true; },
+                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
+                  [&] { MouseTo(box, 14, 12); return true; },
+                  [&] { MouseTo(box, 20, 18); return true; },
+                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] { return form.Workflow().Regions.Count() == 1; },
+                  [&] {
+                      SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
+                      return form.Workflow().Processed;
+                  },
+                  [&] {
+                      // For screenshots: the window held on the screen.
+                      static DWORD since = GetTickCount();
+                      const char* hold = std::getenv("TINTGATE_SCREENSHOT_SECONDS");
+                      return !hold || GetTickCount() - since >= static_cast<DWORD>(std::atoi(hold)) * 1000;
+                  },
+              });
+    ASSERT_EQ(form.Workflow().Regions.Count(), 1);
+    const TRefRegion region = *form.Workflow().Regions[0];
+    EXPECT_EQ(region.kind, kRegionColor);
+    ASSERT_TRUE(form.Workflow().Processed);
+    // The same Start with the engine alone: the image, the drawn rectangle, the picked colour.
+    TWorkflow w;
+    w.Begin(form.Workflow().Initial);
+    const TWorkflow& f = form.Workflow();
+    w.WhiteLevel = f.WhiteLevel;
+    w.BlackLevel = f.BlackLevel;
+    w.AutoCorrection = f.AutoCorrection;
+    w.WhiteColorAndBrightness = f.WhiteColorAndBrightness;
+    w.BlackColorAndBrightness = f.BlackColorAndBrightness;
+    w.ColorOnly = f.ColorOnly;
+    for (int i = 0; i < f.WhitePoints.Count(); ++i)
+        w.WhitePoints.Add(std::make_unique<TSpaceColor>(*f.WhitePoints[i]));
+    for (int i = 0; i < f.BlackPoints.Count(); ++i)
+        w.BlackPoints.Add(std::make_unique<TSpaceColor>(*f.BlackPoints[i]));
+    w.ActiveColor = PaletteColorToSpaceColor(picked);
+    w.WhitePointIndex = f.WhitePointIndex;
+    w.BlackPointIndex = f.BlackPointIndex;
+    CreateRegionFromRect(w.Regions, region.Rect(), kRegionColor, PaletteColorToSpaceColor(picked));
+    ASSERT_EQ(w.Regions.Count(), 1);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(w.Regions[0]->target[c], region.target[c]) << c;
+    ASSERT_EQ(w.Start().result, TStartResult::Done);
+    EXPECT_NE(w.Result.pixels, form.Workflow().Initial.pixels); // the region does change the image
+    EXPECT_EQ(form.Workflow().Result.pixels, w.Result.pixels);
+}
+
+TEST_F(TPaletteWindowTest, DeleteAndMoveMarkTheCollectionWhichIsSavedAtExitWithoutAsking) {
+    const std::string path = UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    {
+        TMainForm form(Options());
+        Run(form, {[&] {
+            PressColour(form, 2);
+            SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0);
+            // The new last entry is selected and shown.
+            EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
+            EXPECT_EQ(Text(form, I::lbActiveColor), "R:4, G:5, B:6");
+            SendMessageA(form.Strip().MoveLeftButton(), BM_CLICK, 0, 0);
+            EXPECT_TRUE(form.Strip().Model().Modified);
+            return true;
+        }});
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+    TPaletteList saved;
+    Reload(path, saved);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved[0]->Comment, "b");
+    EXPECT_EQ(saved[1]->Comment, "a");
+}
+
+TEST_F(TPaletteWindowTest, DeletingTheOnlyColourEmptiesTheLabelsAndDisablesEditAndDelete) {
+    UseCollection("one.col", {Entry(1, 2, 3, "only")});
+    TMainForm form(Options());
+    Run(form, {[&] {
+        Command(form, I::mnDeleteColor);
+        EXPECT_EQ(form.Strip().Model().PressedButton(), -1);
+        EXPECT_EQ(Text(form, I::lbActiveColor), "");
+        EXPECT_EQ(Text(form, I::lbComment), "");
+        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btEditColor)));
+        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btDeleteColor)));
+        EXPECT_FALSE(form.EnabledAt(RowIndex(I::mnEditColor)));
+        return true;
+    }});
+}
+
+TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
+    TPaletteColor withPicture = Entry(12, 34, 56, "With a picture");
+    withPicture.DIB = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    withPicture.DIB.resize(44, 7);
+    // Only the organizer's format on the clipboard: Paste stays disabled.
+    const UINT organizer = RegisterClipboardFormatA(kChromiraClipboardFormat);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    SetClipboardData(organizer, h);
+    CloseClipboard();
+    UseCollection("from.col", {Entry(1, 1, 1, "x"), withPicture});
+    {
+        TMainForm form(Options());
+        EXPECT_FALSE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
+        Run(form, {[&] {
+            PressColour(form, 1);
+            Command(form, I::CopyColorMenuItem);
+            // Copy emptied the clipboard: the organizer's data is gone.
+            EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
+            EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
+            return true;
+        }});
+    }
+    UseCollection("to.col", {Entry(9, 9, 9, "y")});
+    TMainForm form(Options());
+    EXPECT_TRUE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
+    Run(form, {[&] {
+        Command(form, I::PasteColorMenuItem);
+        return true;
+    }});
+    ASSERT_EQ(form.Strip().Model().Count(), 2);
+    const TPaletteColor& pasted = *form.Strip().Model().List()[1];
+    EXPECT_EQ(pasted.Color, withPicture.Color);
+    EXPECT_EQ(pasted.Comment, withPicture.Comment);
+    EXPECT_EQ(pasted.DIB, withPicture.DIB);
+    EXPECT_EQ(pasted.RealColor, 0u);
+    EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
+    EXPECT_TRUE(form.Strip().Model().Modified);
+}
+
+TEST_F(TPaletteWindowTest, AColourMeasuredOnTheImageIsAddedToTheCollection) {
+    UseCollection("mine.col", {Entry(1, 2, 3, "a")});
+    TMainForm form(Options());
+    HWND box = form.Control(I::PaintBox1);
+    Run(form, {
+                  [&] {
+                      SendMessageA(form.Control(I::sbtFromImage), BM_CLICK, 0, 0);
+                      return true;
+                  },
+                  [&] { MouseTo(box, 4, 4); return true; },
+                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
+                  [&] { MouseTo(box, 8, 8); return true; },
+                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] { return form.Strip().Model().Count() == 2; },
+              });
+    ASSERT_EQ(form.Strip().Model().Count(), 2);
+    EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
+    EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "");
+    EXPECT_EQ(form.Strip().Model().List()[1]->Type, 0u);
+}
