@@ -14,12 +14,6 @@
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/toolkit/Form.h"
 
-// Client size to a centred fixed dialog frame over the owner.
-struct TDialogFrame {
-    DWORD style, exStyle;
-    int x, y, width, height;
-};
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
 std::string DialogMessage(int n);
 
 template <class Id> class TColorControlsForm : public TFormOf<Id> {

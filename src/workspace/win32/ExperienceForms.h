@@ -63,9 +63,3 @@ class TSelectLanguageForm : public TFormOf<TSelectLanguageFormId> {
     TFont font_;
 };
 
-// A dialog frame of the given client size centred over the owner (the screen without one).
-struct TDialogFrame {
-    DWORD style, exStyle;
-    int x, y, width, height;
-};
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);

@@ -49,7 +49,7 @@ BOOL CALLBACK VisitBox(HWND h, LPARAM lp) {
 }
 
 // A message box of this thread still open.
-HWND FindMessageBox() {
+HWND FindThreadMessageBox() {
     HWND box = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), VisitBox, reinterpret_cast<LPARAM>(&box));
     return box;
@@ -420,7 +420,7 @@ TEST_F(TExperienceWindowTest, FailedSaveAndUnreadableExperienceAreReported) {
                   },
                   [&] {
                       // Once message 2 was answered and the list refreshed.
-                      if (boxes.Count() < 2 || FindMessageBox()) return false;
+                      if (boxes.Count() < 2 || FindThreadMessageBox()) return false;
                       afterSave = ExperienceItems(form);
                       back = MoveFileA(gone.c_str(), folder.Path().c_str()) != FALSE;
                       return true;

@@ -22,6 +22,14 @@
 
 class TForm;
 
+// A dialog's frame style and place: its client area of the given size, centred on its owner (or on
+// the screen without one).
+struct TDialogFrame {
+    DWORD style, exStyle;
+    int x, y, width, height;
+};
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
+
 // One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
 class TFormComponent : public TLocalizableComponent {
   public:
