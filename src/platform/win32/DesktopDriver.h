@@ -19,6 +19,12 @@ inline std::string NameOf(HWND hwnd) {
     return std::string(name, n);
 }
 
+// Names are global atoms, which ignore case: the first spelling added in the session (`btOk` of one
+// dialog, `btOK` of another) is what every window of that name reads back.
+inline bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
 namespace desktop_detail {
 struct TSearch {
     const std::string& name;
@@ -28,7 +34,7 @@ struct TSearch {
 };
 inline BOOL CALLBACK VisitChild(HWND h, LPARAM lp) {
     auto* s = reinterpret_cast<TSearch*>(lp);
-    if (NameOf(h) != s->name) return TRUE;
+    if (!SameName(NameOf(h), s->name)) return TRUE;
     s->found = h;
     return FALSE;
 }
@@ -42,7 +48,7 @@ inline BOOL CALLBACK VisitTop(HWND h, LPARAM lp) {
         GetClassNameA(h, cls, sizeof cls);
         GetWindowTextA(h, caption, sizeof caption);
         if (s->className != std::string(cls) || s->name != caption) return TRUE;
-    } else if (NameOf(h) != s->name) {
+    } else if (!SameName(NameOf(h), s->name)) {
         return TRUE;
     }
     s->found = h;

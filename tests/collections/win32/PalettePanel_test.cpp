@@ -152,7 +152,7 @@ TEST_F(TStripTest, PartsStandWhereTheLayoutPutsThemAndCarryTheirNames) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NameOf(c.part), c.name);
+        EXPECT_TRUE(SameName(NameOf(c.part), c.name)) << NameOf(c.part) << " for " << c.name;
         const RECT r = Bounds(c.part);
         EXPECT_EQ(r.left, c.at.left);
         EXPECT_EQ(r.right, c.at.right);

@@ -31,7 +31,7 @@ struct TFindForm {
 
 BOOL CALLBACK VisitForm(HWND h, LPARAM lp) {
     auto* f = reinterpret_cast<TFindForm*>(lp);
-    if (IsWindowVisible(h) && NameOf(h) == f->name) {
+    if (IsWindowVisible(h) && SameName(NameOf(h), f->name)) {
         f->found = h;
         return FALSE;
     }

@@ -3,6 +3,8 @@
 
 #include "workspace/win32/ImagePane.h"
 
+#include "platform/win32/DesktopDriver.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,13 +68,6 @@ template <class Pred> bool PumpUntil(Pred done, DWORD ms = 2000) {
     return true;
 }
 
-std::string NameOf(HWND hwnd) {
-    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(hwnd, "Name")));
-    char name[64] = {};
-    if (atom) GlobalGetAtomNameA(atom, name, sizeof name);
-    return name;
-}
-
 HWND FindByName(HWND root, const std::string& name) {
     struct Search {
         std::string name;
@@ -81,7 +76,7 @@ HWND FindByName(HWND root, const std::string& name) {
     struct Visit {
         static BOOL CALLBACK Proc(HWND hwnd, LPARAM lp) {
             auto* s = reinterpret_cast<Search*>(lp);
-            if (NameOf(hwnd) != s->name) return TRUE;
+            if (!SameName(NameOf(hwnd), s->name)) return TRUE;
             s->found = hwnd;
             return FALSE;
         }

@@ -102,7 +102,7 @@ TEST(Toolkit, ComponentsOfTheTableWithTheirNamesParentsAndTexts) {
         if (!row.Windowed()) continue;
         HWND h = form.ControlAt(row.id);
         ASSERT_TRUE(h) << row.name;
-        EXPECT_EQ(NameOf(h), row.name);
+        EXPECT_TRUE(SameName(NameOf(h), row.name)) << NameOf(h) << " for " << row.name;
         EXPECT_EQ(GetParent(h), row.parent == kFormParent ? form.Handle() : form.ControlAt(row.parent))
             << row.name;
         EXPECT_EQ(form.FromHandle(h), &form.ComponentAt(row.id));
