@@ -224,7 +224,6 @@ void TMainForm::btSaveCollectionAsClick() {
 void TMainForm::ApplyCommand(const TCommandResult& r) {
     if (r.message) Ask(Message(r.message), MB_OK | MB_ICONERROR);
     strip_->Apply(r.strip);
-    if (r.strip.colorChanged == false && r.strip.repaint) strip_->Refresh();
 }
 
 void TMainForm::CopyColorMenuItemClick() {
