@@ -3,6 +3,10 @@
 // collection, the modified collection at exit, and Copy and Paste between two windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -269,4 +273,72 @@ TEST_F(TPaletteWindowTest, AColourMeasuredOnTheImageIsAddedToTheCollection) {
     EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
     EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "");
     EXPECT_EQ(form.Strip().Model().List()[1]->Type, 0u);
+}
+
+TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifiedCollection) {
+    const std::string mine = UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    {
+        TPaletteList other;
+        other.Add(std::make_unique<TPaletteColor>(Entry(50, 60, 70, "other")));
+        TFileStream f(folder.File("other.col"), TFileStream::Mode::Create);
+        ASSERT_TRUE(SaveCollectionWithTrailer(f, other));
+    }
+    TMainForm form(Options());
+    HMENU popup = form.Menu(I::CollectionPopupMenu);
+    auto submenu = [&]() -> HMENU {
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (HMENU sub = GetSubMenu(popup, i)) return sub;
+        return nullptr;
+    };
+    EXPECT_EQ(submenu(), nullptr); // built when the menu opens
+    std::atomic<bool> stop{false};
+    std::thread closer([&] {
+        while (!stop) {
+            HWND menu = nullptr;
+            EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+            if (menu) PostMessageA(form.Handle(), WM_CANCELMODE, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    std::vector<std::string> entries;
+    Run(form, {[&] {
+                   SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0); // now modified
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Strip().PaintBox()),
+                                MAKELPARAM(100, 100));
+                   return true;
+               },
+               [&] {
+                   // Opened once more, the submenu is rebuilt, not added twice.
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Strip().PaintBox()),
+                                MAKELPARAM(100, 100));
+                   int subs = 0;
+                   for (int i = 0; i < GetMenuItemCount(popup); ++i)
+                       subs += GetSubMenu(popup, i) != nullptr;
+                   EXPECT_EQ(subs, 1);
+                   HMENU sub = submenu();
+                   if (!sub) return true;
+                   UINT otherId = 0;
+                   for (int i = 0; i < GetMenuItemCount(sub); ++i) {
+                       char text[64] = {};
+                       GetMenuStringA(sub, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                       entries.push_back(text);
+                       if (std::string(text) == "other.col") otherId = GetMenuItemID(sub, i);
+                   }
+                   EXPECT_TRUE(form.EnabledAt(RowIndex(I::CopyColorMenuItem)));
+                   // The user chooses the other file and answers No to saving the changes.
+                   SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(otherId, 0), 0);
+                   return true;
+               }});
+    stop = true;
+    closer.join();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"mine.col", "other.col"}));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The collection has been modified. Do you want to save it?"});
+    ASSERT_EQ(form.Strip().Model().Count(), 1);
+    EXPECT_EQ(form.Strip().Model().List()[0]->Comment, "other");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "other.col");
+    EXPECT_FALSE(form.Strip().Model().Modified);
+    TPaletteList kept;
+    Reload(mine, kept);
+    EXPECT_EQ(kept.Count(), 3); // No: the changes were not saved
 }
