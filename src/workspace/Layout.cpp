@@ -86,7 +86,7 @@ void OptionPanel(TFormLayout& b) {
         x += w + 2;
     }
     b.Place(I::cmpPalette, At(c2, 106, 330, 27));
-    b.Place(I::lbComment, At(c2 + 334, 111, 62, 18));
+    b.Place(I::lbComment, At(c2 + 306, 111, 90, 18));
     b.Place(I::pnlExperience, At(c2, 138, 396, 56));
     b.Place(I::cmbExperience, At(4, 4, 302, 200));
     b.Place(I::btApplyExperience, At(312, 3, 80, 25));

@@ -81,6 +81,10 @@ void TMainForm::CreatePaletteStrip() {
     if (!strip_->Create(Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
         throw std::runtime_error("cannot create the palette strip");
     AdoptWindow(RowIndex(I::cmpPalette), strip_->Handle());
+    // The comment's 30 characters need more room than the label has beside the strip: it ends
+    // with an ellipsis and shows the whole line as its hint.
+    HWND comment = Control(I::lbComment);
+    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_ENDELLIPSIS | SS_NOPREFIX);
     strip_->OnColorChanged = [this] { StripColorChanged(); };
     strip_->OnColorClick = [this] { StripColorClick(); };
     strip_->OnDblClick = [this] { StripDblClick(); };
@@ -126,6 +130,7 @@ void TMainForm::StripColorChanged() {
     if (v.selected) state_.Workflow.ActiveColor = v.activeColor;
     SetText(I::lbActiveColor, v.activeColorText);
     SetText(I::lbComment, v.commentText);
+    Component(I::lbComment).SetTextProperty("Hint", v.commentText);
     for (I id : {I::btEditColor, I::mnEditColor})
         SetEnabled(id, v.editEnabled);
     for (I id : {I::btDeleteColor, I::mnDeleteColor})

@@ -106,7 +106,7 @@ struct TPaletteWindowTest : testing::Test {
 
 TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
     const TPaletteColor picked = Entry(200, 120, 40, "Skin\r\nin the evening light");
-    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"), Entry(90, 160, 60, "Grass"), picked});
+    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"), Entry(90, 160, 60, "Grass, wet from the morning dew"), picked});
     TMainForm form(Options());
     EXPECT_EQ(form.Strip().Model().Count(), 3);
     EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "mine.col");
@@ -117,6 +117,8 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       // The first colour is active from the start.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:10, G:20, B:30");
                       EXPECT_EQ(Text(form, I::lbComment), "Shadow");
+                      PressColour(form, 1);
+                      EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()), "Move the selected color");
@@ -124,6 +126,7 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       // The comment's first line, and the colour-region tool is chosen.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:200, G:120, B:40");
                       EXPECT_EQ(Text(form, I::lbComment), "Skin");
+                      EXPECT_EQ(form.Component(I::lbComment).Hint(), "Skin");
                       EXPECT_EQ(form.Workflow().LeftTool, kToolRegion);
                       EXPECT_TRUE(form.Component(I::sbtRefRegionV).Down());
                       return true;
