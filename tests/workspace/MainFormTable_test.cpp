@@ -170,10 +170,16 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
     const std::vector<I> unbuilt = UnbuiltComponents();
     const std::set<I> got(unbuilt.begin(), unbuilt.end());
     const std::set<I> expected{
-        I::CollectionManagerSpeedButton,                                  // the organizer
-        I::btApplyExperience, I::btSaveExperience,   I::btEditExperience, // experiences
-        I::mnCancel,          I::mnExample1,         I::mnExample2,
-        I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
+        I::CollectionManagerSpeedButton, // the organizer
+        I::btApplyExperience,
+        I::btSaveExperience,
+        I::btEditExperience, // experiences
+        I::mnCancel,
+        I::mnExample1,
+        I::mnExample2,
+        I::mnExample3,
+        I::mnOpenExample,
+        I::mnTranslateExample,
     };
     EXPECT_EQ(got, expected);
 }

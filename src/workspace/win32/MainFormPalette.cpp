@@ -247,30 +247,32 @@ void TMainForm::CollectionPopup() {
     if (collectionMenu_) {
         for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i)
             if (GetSubMenu(popup, i) == collectionMenu_.Get()) {
-                RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION); // the submenu
+                RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);     // the submenu
                 RemoveMenu(popup, static_cast<UINT>(i - 1), MF_BYPOSITION); // its divider
                 break;
             }
         collectionMenu_.Reset();
     }
     collectionFolder_ = commands_->CollectionsFolder(state_.ProgramFolder);
-    const TPopupState s =
-        PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
-                   FindFiles(collectionFolder_, "*.col"));
+    const TPopupState s = PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
+                                     FindFiles(collectionFolder_, "*.col"));
     collectionFiles_ = s.collections;
     SetEnabled(I::CopyColorMenuItem, s.copyEnabled);
     SetEnabled(I::PasteColorMenuItem, s.pasteEnabled);
     if (!s.collectionsVisible) return;
     collectionMenu_.Reset(CreatePopupMenu());
-    for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand; ++i)
-        AppendMenuA(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i, collectionFiles_[i].c_str());
+    for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand;
+         ++i)
+        AppendMenuA(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
+                    collectionFiles_[i].c_str());
     // After "Save collection as...", before the divider of Copy and Paste.
     int at = GetMenuItemCount(popup);
     for (int i = 0; i < GetMenuItemCount(popup); ++i)
         if (GetMenuItemID(popup, i) == Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
     InsertMenuA(popup, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuA(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
-                reinterpret_cast<UINT_PTR>(collectionMenu_.Get()), Component(I::CollectionMenuItem).Caption().c_str());
+                reinterpret_cast<UINT_PTR>(collectionMenu_.Get()),
+                Component(I::CollectionMenuItem).Caption().c_str());
 }
 
 bool TMainForm::CollectionCommand(UINT id) {

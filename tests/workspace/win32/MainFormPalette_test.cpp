@@ -106,7 +106,8 @@ struct TPaletteWindowTest : testing::Test {
 
 TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
     const TPaletteColor picked = Entry(200, 120, 40, "Skin\r\nin the evening light");
-    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"), Entry(90, 160, 60, "Grass, wet from the morning dew"), picked});
+    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"),
+                               Entry(90, 160, 60, "Grass, wet from the morning dew"), picked});
     TMainForm form(Options());
     EXPECT_EQ(form.Strip().Model().Count(), 3);
     EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "mine.col");
@@ -121,7 +122,8 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
-                      EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()), "Move the selected color");
+                      EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()),
+                                "Move the selected color");
                       PressColour(form, 2);
                       // The comment's first line, and the colour-region tool is chosen.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:200, G:120, B:40");
@@ -131,11 +133,26 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       EXPECT_TRUE(form.Component(I::sbtRefRegionV).Down());
                       return true;
                   },
-                  [&] { MouseTo(box, 8, 6); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
-                  [&] { MouseTo(box, 14, 12); return true; },
-                  [&] { MouseTo(box, 20, 18); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] {
+                      MouseTo(box, 8, 6);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 14, 12);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 20, 18);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+                      return true;
+                  },
                   [&] { return form.Workflow().Regions.Count() == 1; },
                   [&] {
                       SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
@@ -179,19 +196,20 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
 }
 
 TEST_F(TPaletteWindowTest, DeleteAndMoveMarkTheCollectionWhichIsSavedAtExitWithoutAsking) {
-    const std::string path = UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    const std::string path =
+        UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
     {
         TMainForm form(Options());
         Run(form, {[&] {
-            PressColour(form, 2);
-            SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0);
-            // The new last entry is selected and shown.
-            EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
-            EXPECT_EQ(Text(form, I::lbActiveColor), "R:4, G:5, B:6");
-            SendMessageA(form.Strip().MoveLeftButton(), BM_CLICK, 0, 0);
-            EXPECT_TRUE(form.Strip().Model().Modified);
-            return true;
-        }});
+                PressColour(form, 2);
+                SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0);
+                // The new last entry is selected and shown.
+                EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
+                EXPECT_EQ(Text(form, I::lbActiveColor), "R:4, G:5, B:6");
+                SendMessageA(form.Strip().MoveLeftButton(), BM_CLICK, 0, 0);
+                EXPECT_TRUE(form.Strip().Model().Modified);
+                return true;
+            }});
     }
     EXPECT_EQ(boxes.Count(), 0u);
     TPaletteList saved;
@@ -205,15 +223,15 @@ TEST_F(TPaletteWindowTest, DeletingTheOnlyColourEmptiesTheLabelsAndDisablesEditA
     UseCollection("one.col", {Entry(1, 2, 3, "only")});
     TMainForm form(Options());
     Run(form, {[&] {
-        Command(form, I::mnDeleteColor);
-        EXPECT_EQ(form.Strip().Model().PressedButton(), -1);
-        EXPECT_EQ(Text(form, I::lbActiveColor), "");
-        EXPECT_EQ(Text(form, I::lbComment), "");
-        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btEditColor)));
-        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btDeleteColor)));
-        EXPECT_FALSE(form.EnabledAt(RowIndex(I::mnEditColor)));
-        return true;
-    }});
+            Command(form, I::mnDeleteColor);
+            EXPECT_EQ(form.Strip().Model().PressedButton(), -1);
+            EXPECT_EQ(Text(form, I::lbActiveColor), "");
+            EXPECT_EQ(Text(form, I::lbComment), "");
+            EXPECT_FALSE(IsWindowEnabled(form.Control(I::btEditColor)));
+            EXPECT_FALSE(IsWindowEnabled(form.Control(I::btDeleteColor)));
+            EXPECT_FALSE(form.EnabledAt(RowIndex(I::mnEditColor)));
+            return true;
+        }});
 }
 
 TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
@@ -232,21 +250,21 @@ TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
         TMainForm form(Options());
         EXPECT_FALSE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
         Run(form, {[&] {
-            PressColour(form, 1);
-            Command(form, I::CopyColorMenuItem);
-            // Copy emptied the clipboard: the organizer's data is gone.
-            EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
-            EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
-            return true;
-        }});
+                PressColour(form, 1);
+                Command(form, I::CopyColorMenuItem);
+                // Copy emptied the clipboard: the organizer's data is gone.
+                EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
+                EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
+                return true;
+            }});
     }
     UseCollection("to.col", {Entry(9, 9, 9, "y")});
     TMainForm form(Options());
     EXPECT_TRUE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
     Run(form, {[&] {
-        Command(form, I::PasteColorMenuItem);
-        return true;
-    }});
+            Command(form, I::PasteColorMenuItem);
+            return true;
+        }});
     ASSERT_EQ(form.Strip().Model().Count(), 2);
     const TPaletteColor& pasted = *form.Strip().Model().List()[1];
     EXPECT_EQ(pasted.Color, withPicture.Color);
@@ -266,10 +284,22 @@ TEST_F(TPaletteWindowTest, AColourMeasuredOnTheImageIsAddedToTheCollection) {
                       SendMessageA(form.Control(I::sbtFromImage), BM_CLICK, 0, 0);
                       return true;
                   },
-                  [&] { MouseTo(box, 4, 4); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
-                  [&] { MouseTo(box, 8, 8); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] {
+                      MouseTo(box, 4, 4);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 8, 8);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+                      return true;
+                  },
                   [&] { return form.Strip().Model().Count() == 2; },
               });
     ASSERT_EQ(form.Strip().Model().Count(), 2);
@@ -279,7 +309,8 @@ TEST_F(TPaletteWindowTest, AColourMeasuredOnTheImageIsAddedToTheCollection) {
 }
 
 TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifiedCollection) {
-    const std::string mine = UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    const std::string mine =
+        UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
     {
         TPaletteList other;
         other.Add(std::make_unique<TPaletteColor>(Entry(50, 60, 70, "other")));
@@ -306,14 +337,14 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
     std::vector<std::string> entries;
     Run(form, {[&] {
                    SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0); // now modified
-                   SendMessageA(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Strip().PaintBox()),
-                                MAKELPARAM(100, 100));
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                                reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
                    return true;
                },
                [&] {
                    // Opened once more, the submenu is rebuilt, not added twice.
-                   SendMessageA(form.Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form.Strip().PaintBox()),
-                                MAKELPARAM(100, 100));
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                                reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
                    int subs = 0;
                    for (int i = 0; i < GetMenuItemCount(popup); ++i)
                        subs += GetSubMenu(popup, i) != nullptr;
@@ -336,7 +367,8 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
     closer.join();
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"mine.col", "other.col"}));
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The collection has been modified. Do you want to save it?"});
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"The collection has been modified. Do you want to save it?"});
     ASSERT_EQ(form.Strip().Model().Count(), 1);
     EXPECT_EQ(form.Strip().Model().List()[0]->Comment, "other");
     EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "other.col");
