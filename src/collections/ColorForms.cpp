@@ -14,7 +14,7 @@ TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
     return {x, y, x + w, y + h};
 }
 
-#define ROW(Ids, id, kind, parent, caption, message, flags)                                                 \
+#define ROW(Ids, id, kind, parent, caption, message, flags)                                                  \
     TComponentRow {                                                                                          \
         RowIndex(Ids::id), #id, kind, parent, caption, "", message, 0, 0, TGlyph::None, flags                \
     }

@@ -79,14 +79,17 @@ void OptionPanel(TFormLayout& b) {
 
     // Widths for the longest captions of the language files ("Сохранить как", "Органайзер...").
     int32_t x = c2;
-    for (auto [bt, w] : {std::pair{I::btAddColor, 60}, {I::btEditColor, 60}, {I::btDeleteColor, 54},
-                         {I::btOpenCollection, 54}, {I::btSaveCollectionAs, 86},
+    for (auto [bt, w] : {std::pair{I::btAddColor, 60},
+                         {I::btEditColor, 60},
+                         {I::btDeleteColor, 54},
+                         {I::btOpenCollection, 54},
+                         {I::btSaveCollectionAs, 86},
                          {I::CollectionManagerSpeedButton, 72}}) {
         b.Place(bt, At(x, 78, w, 24));
         x += w + 2;
     }
-    b.Place(I::cmpPalette, At(c2, 106, 330, 27));
-    b.Place(I::lbComment, At(c2 + 334, 111, 62, 18));
+    b.Place(I::cmpPalette, At(c2, 106, 301, 25)); // ten 25-pixel buttons, arrows and move buttons
+    b.Place(I::lbComment, At(c2 + 306, 111, 90, 18));
     b.Place(I::pnlExperience, At(c2, 138, 396, 56));
     b.Place(I::cmbExperience, At(4, 4, 302, 200));
     b.Place(I::btApplyExperience, At(312, 3, 80, 25));

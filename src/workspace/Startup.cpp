@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "collections/PointList.h"
+#include "engine/Measurements.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
-#include "engine/Measurements.h"
-#include "collections/PointList.h"
 
 uint32_t RunMainRoutine(const std::function<TModalResult()>& createShowAndFree) {
     uint32_t status = kExitOk;
@@ -29,7 +29,8 @@ std::string ProgramFolderOf(const std::string& programFile) {
 }
 
 std::string MissingFilesText(const std::string& programFile) {
-    return "Can't run the plugin because of loss of some files. Please reinstall Chromira Plugin or remove the "
+    return "Can't run the plugin because of loss of some files. Please reinstall Chromira Plugin or remove "
+           "the "
            "file \"" +
            programFile + "\" manually.";
 }
@@ -37,7 +38,8 @@ std::string MissingFilesText(const std::string& programFile) {
 TPlacement PlaceOverHost(const std::optional<TRect>& host, const TRect& fallback, TSize minimum) {
     TRect r = fallback;
     if (host && host->right > host->left && host->bottom > host->top) r = *host;
-    return {r.left, r.top, std::max(r.right - r.left, minimum.width), std::max(r.bottom - r.top, minimum.height)};
+    return {r.left, r.top, std::max(r.right - r.left, minimum.width),
+            std::max(r.bottom - r.top, minimum.height)};
 }
 
 void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& args) {
@@ -154,7 +156,8 @@ TLevel StoredLevel(uint8_t code) {
     return code <= kLevelDeep ? static_cast<TLevel>(code) : kLevelSoft;
 }
 
-TExperienceListing ListStoredExperiences(const std::string& programFolder, const std::vector<std::string>& fileNames) {
+TExperienceListing ListStoredExperiences(const std::string& programFolder,
+                                         const std::vector<std::string>& fileNames) {
     TExperienceListing out;
     for (const std::string& name : fileNames) {
         const std::string path = tgpath::Join(programFolder, name);

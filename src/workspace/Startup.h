@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "experiences/CorrectionList.h"
-#include "exchange/ExchangeFile.h"
-#include "workspace/Layout.h"
 #include "collections/MainCollection.h"
-#include "engine/MyLists.h"
 #include "collections/PaletteList.h"
 #include "collections/PalettePanelModel.h"
+#include "engine/MyLists.h"
 #include "engine/RefRegions.h"
-#include "platform/Registry.h"
-#include "workspace/Settings.h"
 #include "engine/SpaceColor.h"
+#include "exchange/ExchangeFile.h"
+#include "experiences/CorrectionList.h"
+#include "platform/Registry.h"
+#include "workspace/Layout.h"
+#include "workspace/Settings.h"
 #include "workspace/Workflow.h"
 
 class TLanguage;
@@ -61,7 +61,8 @@ TPlacement PlaceOverHost(const std::optional<TRect>& host, const TRect& fallback
 // Start-up cannot go on: no image to work on.
 class EStartupError : public std::runtime_error {
   public:
-    EStartupError(const std::string& what, TExchangeStatus status) : std::runtime_error(what), status_(status) {}
+    EStartupError(const std::string& what, TExchangeStatus status)
+        : std::runtime_error(what), status_(status) {}
     TExchangeStatus Status() const { return status_; }
 
   private:
@@ -139,7 +140,8 @@ struct TExperienceListing {
     std::vector<std::string> paths;
     std::vector<std::string> titles;
 };
-TExperienceListing ListStoredExperiences(const std::string& programFolder, const std::vector<std::string>& fileNames);
+TExperienceListing ListStoredExperiences(const std::string& programFolder,
+                                         const std::vector<std::string>& fileNames);
 
 // Items of cmbWhitePoints and cmbBlackPoints: the text form of each point, the first prefixed
 // with Messages 16 and a blank.

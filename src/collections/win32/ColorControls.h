@@ -88,12 +88,12 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
         F::MessageBoxOwned(text, kDialogCaption, MB_OK | MB_ICONERROR);
     }
     // Captions of the rows that have messages, and the font.
-    void CreateColorDialog(const char* className, const char* formName, const std::string& caption, HWND owner,
-                      const TRect& client, const TFormLayout& layout) {
+    void CreateColorDialog(const char* className, const char* formName, const std::string& caption,
+                           HWND owner, const TRect& client, const TFormLayout& layout) {
         const TDialogFrame f = CenteredDialogFrame(owner, client);
         font_ = MakeMessageFont();
-        F::CreateFormWindow(
-            {className, formName, caption.c_str(), f.style, f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
+        F::CreateFormWindow({className, formName, caption.c_str(), f.style, f.exStyle, f.x, f.y, f.width,
+                             f.height, nullptr, owner});
         F::CreateComponents(font_.Get(), font_.Get());
         F::PlaceComponents(layout, nullptr);
         F::SetCancelComponent(RowIndex(Id::btCancel));

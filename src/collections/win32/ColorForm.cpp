@@ -6,7 +6,8 @@ TfrmColor::TfrmColor(HWND owner, TColorFormModel::TMode mode, const std::string&
                      const TSpaceColor& start)
     : TColorControlsForm<TColorFormId>(ColorFormRows(), {}), model_(mode, comment, start) {
     const int caption = mode == TColorFormModel::TMode::Add ? kMsgAddColorCaption : kMsgEditColorCaption;
-    CreateColorDialog("TfrmColor", kColorFormName, DialogMessage(caption), owner, ColorFormClient(), LayoutColorForm());
+    CreateColorDialog("TfrmColor", kColorFormName, DialogMessage(caption), owner, ColorFormClient(),
+                      LayoutColorForm());
     SendMessageA(Control(I::edtBrightness), EM_LIMITTEXT, kComponentMaxLength, 0);
     SetScrollRange(I::scrBrightness, 0, kBrightnessMax);
     ConnectColorControls(model_, [this](const TDialogActions&) { ShowBrightness(); });

@@ -6,7 +6,8 @@ TfrmEditColList::TfrmEditColList(HWND owner, const std::string& caption, TSpaceC
                                  uint32_t imageKind)
     : TColorControlsForm<TEditColListId>(EditColListRows(), {}), list_(list),
       model_(list, imageKind, DialogMessage(kMsgFirstPointPrefix)) {
-    CreateColorDialog("TfrmEditColList", kEditColListName, caption, owner, EditColListClient(), LayoutEditColList());
+    CreateColorDialog("TfrmEditColList", kEditColListName, caption, owner, EditColListClient(),
+                      LayoutEditColList());
     ConnectColorControls(model_, [this](const TDialogActions& a) { Done(a); });
     OnChange(I::lstPoints, [this] {
         const int sel = static_cast<int>(SendMessageA(Control(I::lstPoints), LB_GETCURSEL, 0, 0));

@@ -37,13 +37,15 @@ bool TIntEdit::Create(HWND parent, const std::string& name, int x, int y, int wi
         GetTextMetricsA(dc.Get(), &tm);
         editHeight_ = tm.tmHeight + 8;
     }
-    HWND hwnd = CreateWindowExA(WS_EX_CONTROLPARENT, kIntEditClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, x,
-                                y, width, editHeight_, parent, nullptr, instance, this);
+    HWND hwnd =
+        CreateWindowExA(WS_EX_CONTROLPARENT, kIntEditClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, x, y,
+                        width, editHeight_, parent, nullptr, instance, this);
     if (!hwnd) return false;
     hwnd_.Reset(hwnd);
     SetComponentName(hwnd, name);
-    edit_ = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
-                            0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), instance, nullptr);
+    edit_ = CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
+                            0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)),
+                            instance, nullptr);
     up_ = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, hwnd,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUpId)), instance, nullptr);
     down_ = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, hwnd,
@@ -67,7 +69,8 @@ void TIntEdit::Layout() {
     RECT r;
     GetClientRect(hwnd_.Get(), &r);
     layout_ = model_.Layout(r.right, editHeight_);
-    SetWindowPos(hwnd_.Get(), nullptr, 0, 0, r.right, layout_.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd_.Get(), nullptr, 0, 0, r.right, layout_.height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     MoveTo(edit_, layout_.edit);
     MoveTo(up_, layout_.up);
     MoveTo(down_, layout_.down);

@@ -53,8 +53,7 @@ TBrush PatternBrush() {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     TWindowDC screen(nullptr);
-    TBitmapHandle bitmap(
-        CreateDIBitmap(screen.Get(), &bi.bmiHeader, CBM_INIT, pixels, &bi, DIB_RGB_COLORS));
+    TBitmapHandle bitmap(CreateDIBitmap(screen.Get(), &bi.bmiHeader, CBM_INIT, pixels, &bi, DIB_RGB_COLORS));
     return TBrush(CreatePatternBrush(bitmap.Get())); // the brush keeps its own copy
 }
 
@@ -106,8 +105,8 @@ bool TPalettePanel::Create(HWND parent, const std::string& name, int x, int y) {
     if (!hwnd) return false;
     hwnd_.Reset(hwnd);
     SetComponentName(hwnd, name);
-    box_ = CreateWindowExA(0, kPaletteBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, nullptr, instance,
-                           this);
+    box_ = CreateWindowExA(0, kPaletteBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, hwnd, nullptr,
+                           instance, this);
     if (!box_) return false;
     SetComponentName(box_, kPaletteBoxName);
     const char* names[4] = {kScrollLeftName, kScrollRightName, kMoveLeftName, kMoveRightName};
@@ -118,9 +117,9 @@ bool TPalettePanel::Create(HWND parent, const std::string& name, int x, int y) {
         if (!parts_[i]) return false;
         SetComponentName(parts_[i], names[i]);
     }
-    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                                   instance, nullptr));
+    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                   WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance, nullptr));
     AddTool(box_);
     for (HWND part : parts_)
         AddTool(part);
@@ -199,10 +198,14 @@ std::string TPalettePanel::HintOf(HWND part) const {
 }
 
 void TPalettePanel::PartClicked(HWND part) {
-    if (part == parts_[0]) Apply(model_->ScrollLeftClick());
-    else if (part == parts_[1]) Apply(model_->ScrollRightClick());
-    else if (part == parts_[2]) Apply(model_->MoveLeftClick());
-    else if (part == parts_[3]) Apply(model_->MoveRightClick());
+    if (part == parts_[0])
+        Apply(model_->ScrollLeftClick());
+    else if (part == parts_[1])
+        Apply(model_->ScrollRightClick());
+    else if (part == parts_[2])
+        Apply(model_->MoveLeftClick());
+    else if (part == parts_[3])
+        Apply(model_->MoveRightClick());
 }
 
 void TPalettePanel::DrawArrow(const DRAWITEMSTRUCT& item) {
@@ -247,9 +250,10 @@ void TPalettePanel::Paint(HDC dc) {
         if (b.picture && entry) {
             const TPictureBlit& p = *b.picture;
             const uint8_t* block = entry->DIB.data();
-            StretchDIBits(dc, p.dst.left, p.dst.top, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top, p.srcX,
-                          p.srcY, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top, block + p.dib.BitsOffset,
-                          reinterpret_cast<const BITMAPINFO*>(block), DIB_RGB_COLORS, SRCCOPY);
+            StretchDIBits(dc, p.dst.left, p.dst.top, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top,
+                          p.srcX, p.srcY, p.dst.right - p.dst.left, p.dst.bottom - p.dst.top,
+                          block + p.dib.BitsOffset, reinterpret_cast<const BITMAPINFO*>(block),
+                          DIB_RGB_COLORS, SRCCOPY);
         } else {
             TBrush fill = MakeBrush(EntryColor(b.color));
             RECT r = ToRect(b.inner);

@@ -226,9 +226,9 @@ class TMainForm : public TFormOf<TMainId> {
     UINT clipboardFormat_ = 0;
     std::unique_ptr<TPalettePanel> strip_;
     std::unique_ptr<TPaletteCommands> commands_;
-    TMenuHandle collectionMenu_;            // the Collection submenu while it is in the popup menu
+    TMenuHandle collectionMenu_;               // the Collection submenu while it is in the popup menu
     std::vector<std::string> collectionFiles_; // its entries, as found
-    std::string collectionFolder_;          // the folder they were found in
+    std::string collectionFolder_;             // the folder they were found in
     bool shown_ = false;        // FormShow has run; the hook refreshes the controls from then on
     bool levelForWhite_ = true; // which level button opened the menu
     std::vector<std::string> experiencePaths_; // parallel to cmbExperience

@@ -81,6 +81,10 @@ void TMainForm::CreatePaletteStrip() {
     if (!strip_->Create(Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
         throw std::runtime_error("cannot create the palette strip");
     AdoptWindow(RowIndex(I::cmpPalette), strip_->Handle());
+    // The comment's 30 characters need more room than the label has beside the strip: it ends
+    // with an ellipsis and shows the whole line as its hint.
+    HWND comment = Control(I::lbComment);
+    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_ENDELLIPSIS | SS_NOPREFIX);
     strip_->OnColorChanged = [this] { StripColorChanged(); };
     strip_->OnColorClick = [this] { StripColorClick(); };
     strip_->OnDblClick = [this] { StripDblClick(); };
@@ -126,6 +130,7 @@ void TMainForm::StripColorChanged() {
     if (v.selected) state_.Workflow.ActiveColor = v.activeColor;
     SetText(I::lbActiveColor, v.activeColorText);
     SetText(I::lbComment, v.commentText);
+    Component(I::lbComment).SetTextProperty("Hint", v.commentText);
     for (I id : {I::btEditColor, I::mnEditColor})
         SetEnabled(id, v.editEnabled);
     for (I id : {I::btDeleteColor, I::mnDeleteColor})
@@ -224,7 +229,6 @@ void TMainForm::btSaveCollectionAsClick() {
 void TMainForm::ApplyCommand(const TCommandResult& r) {
     if (r.message) Ask(Message(r.message), MB_OK | MB_ICONERROR);
     strip_->Apply(r.strip);
-    if (r.strip.colorChanged == false && r.strip.repaint) strip_->Refresh();
 }
 
 void TMainForm::CopyColorMenuItemClick() {
@@ -243,30 +247,32 @@ void TMainForm::CollectionPopup() {
     if (collectionMenu_) {
         for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i)
             if (GetSubMenu(popup, i) == collectionMenu_.Get()) {
-                RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION); // the submenu
+                RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);     // the submenu
                 RemoveMenu(popup, static_cast<UINT>(i - 1), MF_BYPOSITION); // its divider
                 break;
             }
         collectionMenu_.Reset();
     }
     collectionFolder_ = commands_->CollectionsFolder(state_.ProgramFolder);
-    const TPopupState s =
-        PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
-                   FindFiles(collectionFolder_, "*.col"));
+    const TPopupState s = PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
+                                     FindFiles(collectionFolder_, "*.col"));
     collectionFiles_ = s.collections;
     SetEnabled(I::CopyColorMenuItem, s.copyEnabled);
     SetEnabled(I::PasteColorMenuItem, s.pasteEnabled);
     if (!s.collectionsVisible) return;
     collectionMenu_.Reset(CreatePopupMenu());
-    for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand; ++i)
-        AppendMenuA(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i, collectionFiles_[i].c_str());
+    for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand;
+         ++i)
+        AppendMenuA(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
+                    collectionFiles_[i].c_str());
     // After "Save collection as...", before the divider of Copy and Paste.
     int at = GetMenuItemCount(popup);
     for (int i = 0; i < GetMenuItemCount(popup); ++i)
         if (GetMenuItemID(popup, i) == Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
     InsertMenuA(popup, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     InsertMenuA(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
-                reinterpret_cast<UINT_PTR>(collectionMenu_.Get()), Component(I::CollectionMenuItem).Caption().c_str());
+                reinterpret_cast<UINT_PTR>(collectionMenu_.Get()),
+                Component(I::CollectionMenuItem).Caption().c_str());
 }
 
 bool TMainForm::CollectionCommand(UINT id) {

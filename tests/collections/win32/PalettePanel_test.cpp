@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "collections/PaletteList.h"
 #include "WindowDriver.h"
+#include "collections/PaletteList.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ struct THost {
         wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
         wc.lpszClassName = "TPaletteTestHost";
         RegisterClassA(&wc);
-        hwnd = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "strip", WS_POPUP | WS_VISIBLE, 40, 40, 400, 80,
-                               nullptr, nullptr, wc.hInstance, nullptr);
+        hwnd = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "strip", WS_POPUP | WS_VISIBLE, 40, 40, 400,
+                               80, nullptr, nullptr, wc.hInstance, nullptr);
     }
     ~THost() { DestroyWindow(hwnd); }
 };
@@ -249,8 +249,8 @@ TEST_F(TStripTest, PaintsFramesPatternColoursAndPictures) {
     EXPECT_EQ(c.At(3, 3), highlight); // x and y of the same parity
     EXPECT_EQ(c.At(4, 3), face);
     EXPECT_EQ(c.At(4, 4), highlight);
-    EXPECT_EQ(c.At(6, 6), RGB(0, 0, 255));  // inner (6, 6)-(22, 21)
-    EXPECT_EQ(c.At(5, 10), face); // left of the inner rect: still the pattern
+    EXPECT_EQ(c.At(6, 6), RGB(0, 0, 255)); // inner (6, 6)-(22, 21)
+    EXPECT_EQ(c.At(5, 10), face);          // left of the inner rect: still the pattern
     // Button 1 raised: rect (26, 1)-(51, 24), white frame at its top-left.
     EXPECT_EQ(c.At(26, 10), white);
     EXPECT_EQ(c.At(50, 10), shadow);

@@ -12,9 +12,9 @@
 
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "collections/ColorForms.h"
 #include "engine/Stream.h"
 #include "workspace/ExperienceForms.h"
-#include "collections/ColorForms.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
 
@@ -230,11 +230,27 @@ TEST_F(TControlsTest, EveryEnabledControlDoesSomethingVisible) {
     EXPECT_TRUE(silent.empty()) << "clicked without a visible effect: " << testing::PrintToString(silent);
     EXPECT_TRUE(unbuiltEnabled.empty()) << testing::PrintToString(unbuiltEnabled);
     // The run reached the controls that need a processed image and a second step.
-    for (I id :
-         {I::sbtStart, I::sbtReplaceImage, I::btBack, I::btForward, I::sbtHand2, I::sbtZoomIn2,
-          I::mnLevelDeep, I::mnOtherExamples, I::mnLanguage, I::btExamples, I::btHelp, I::btCancel, I::btOK,
-          I::btAddColor, I::btEditColor, I::btDeleteColor, I::btOpenCollection, I::btSaveCollectionAs,
-          I::btEditWhiteSheet, I::btEditBlackPaint, I::mnAddColor})
+    for (I id : {I::sbtStart,
+                 I::sbtReplaceImage,
+                 I::btBack,
+                 I::btForward,
+                 I::sbtHand2,
+                 I::sbtZoomIn2,
+                 I::mnLevelDeep,
+                 I::mnOtherExamples,
+                 I::mnLanguage,
+                 I::btExamples,
+                 I::btHelp,
+                 I::btCancel,
+                 I::btOK,
+                 I::btAddColor,
+                 I::btEditColor,
+                 I::btDeleteColor,
+                 I::btOpenCollection,
+                 I::btSaveCollectionAs,
+                 I::btEditWhiteSheet,
+                 I::btEditBlackPaint,
+                 I::mnAddColor})
         EXPECT_TRUE(clicked.count(id)) << MainRow(id).name;
     for (I id : UnbuiltComponents())
         EXPECT_FALSE(clicked.count(id)) << MainRow(id).name;

@@ -3,6 +3,10 @@
 // collection, the modified collection at exit, and Copy and Paste between two windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -102,7 +106,8 @@ struct TPaletteWindowTest : testing::Test {
 
 TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
     const TPaletteColor picked = Entry(200, 120, 40, "Skin\r\nin the evening light");
-    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"), Entry(90, 160, 60, "Grass"), picked});
+    UseCollection("mine.col", {Entry(10, 20, 30, "Shadow"),
+                               Entry(90, 160, 60, "Grass, wet from the morning dew"), picked});
     TMainForm form(Options());
     EXPECT_EQ(form.Strip().Model().Count(), 3);
     EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "mine.col");
@@ -113,22 +118,41 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       // The first colour is active from the start.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:10, G:20, B:30");
                       EXPECT_EQ(Text(form, I::lbComment), "Shadow");
+                      PressColour(form, 1);
+                      EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
-                      EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()), "Move the selected color");
+                      EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()),
+                                "Move the selected color");
                       PressColour(form, 2);
                       // The comment's first line, and the colour-region tool is chosen.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:200, G:120, B:40");
                       EXPECT_EQ(Text(form, I::lbComment), "Skin");
+                      EXPECT_EQ(form.Component(I::lbComment).Hint(), "Skin");
                       EXPECT_EQ(form.Workflow().LeftTool, kToolRegion);
                       EXPECT_TRUE(form.Component(I::sbtRefRegionV).Down());
                       return true;
                   },
-                  [&] { MouseTo(box, 8, 6); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
-                  [&] { MouseTo(box, 14, 12); return true; },
-                  [&] { MouseTo(box, 20, 18); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] {
+                      MouseTo(box, 8, 6);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 14, 12);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 20, 18);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+                      return true;
+                  },
                   [&] { return form.Workflow().Regions.Count() == 1; },
                   [&] {
                       SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
@@ -172,19 +196,20 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
 }
 
 TEST_F(TPaletteWindowTest, DeleteAndMoveMarkTheCollectionWhichIsSavedAtExitWithoutAsking) {
-    const std::string path = UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    const std::string path =
+        UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
     {
         TMainForm form(Options());
         Run(form, {[&] {
-            PressColour(form, 2);
-            SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0);
-            // The new last entry is selected and shown.
-            EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
-            EXPECT_EQ(Text(form, I::lbActiveColor), "R:4, G:5, B:6");
-            SendMessageA(form.Strip().MoveLeftButton(), BM_CLICK, 0, 0);
-            EXPECT_TRUE(form.Strip().Model().Modified);
-            return true;
-        }});
+                PressColour(form, 2);
+                SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0);
+                // The new last entry is selected and shown.
+                EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
+                EXPECT_EQ(Text(form, I::lbActiveColor), "R:4, G:5, B:6");
+                SendMessageA(form.Strip().MoveLeftButton(), BM_CLICK, 0, 0);
+                EXPECT_TRUE(form.Strip().Model().Modified);
+                return true;
+            }});
     }
     EXPECT_EQ(boxes.Count(), 0u);
     TPaletteList saved;
@@ -198,15 +223,15 @@ TEST_F(TPaletteWindowTest, DeletingTheOnlyColourEmptiesTheLabelsAndDisablesEditA
     UseCollection("one.col", {Entry(1, 2, 3, "only")});
     TMainForm form(Options());
     Run(form, {[&] {
-        Command(form, I::mnDeleteColor);
-        EXPECT_EQ(form.Strip().Model().PressedButton(), -1);
-        EXPECT_EQ(Text(form, I::lbActiveColor), "");
-        EXPECT_EQ(Text(form, I::lbComment), "");
-        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btEditColor)));
-        EXPECT_FALSE(IsWindowEnabled(form.Control(I::btDeleteColor)));
-        EXPECT_FALSE(form.EnabledAt(RowIndex(I::mnEditColor)));
-        return true;
-    }});
+            Command(form, I::mnDeleteColor);
+            EXPECT_EQ(form.Strip().Model().PressedButton(), -1);
+            EXPECT_EQ(Text(form, I::lbActiveColor), "");
+            EXPECT_EQ(Text(form, I::lbComment), "");
+            EXPECT_FALSE(IsWindowEnabled(form.Control(I::btEditColor)));
+            EXPECT_FALSE(IsWindowEnabled(form.Control(I::btDeleteColor)));
+            EXPECT_FALSE(form.EnabledAt(RowIndex(I::mnEditColor)));
+            return true;
+        }});
 }
 
 TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
@@ -225,21 +250,21 @@ TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
         TMainForm form(Options());
         EXPECT_FALSE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
         Run(form, {[&] {
-            PressColour(form, 1);
-            Command(form, I::CopyColorMenuItem);
-            // Copy emptied the clipboard: the organizer's data is gone.
-            EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
-            EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
-            return true;
-        }});
+                PressColour(form, 1);
+                Command(form, I::CopyColorMenuItem);
+                // Copy emptied the clipboard: the organizer's data is gone.
+                EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
+                EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
+                return true;
+            }});
     }
     UseCollection("to.col", {Entry(9, 9, 9, "y")});
     TMainForm form(Options());
     EXPECT_TRUE(form.EnabledAt(RowIndex(I::PasteColorMenuItem)));
     Run(form, {[&] {
-        Command(form, I::PasteColorMenuItem);
-        return true;
-    }});
+            Command(form, I::PasteColorMenuItem);
+            return true;
+        }});
     ASSERT_EQ(form.Strip().Model().Count(), 2);
     const TPaletteColor& pasted = *form.Strip().Model().List()[1];
     EXPECT_EQ(pasted.Color, withPicture.Color);
@@ -259,14 +284,96 @@ TEST_F(TPaletteWindowTest, AColourMeasuredOnTheImageIsAddedToTheCollection) {
                       SendMessageA(form.Control(I::sbtFromImage), BM_CLICK, 0, 0);
                       return true;
                   },
-                  [&] { MouseTo(box, 4, 4); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); return true; },
-                  [&] { MouseTo(box, 8, 8); return true; },
-                  [&] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); return true; },
+                  [&] {
+                      MouseTo(box, 4, 4);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                      return true;
+                  },
+                  [&] {
+                      MouseTo(box, 8, 8);
+                      return true;
+                  },
+                  [&] {
+                      mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+                      return true;
+                  },
                   [&] { return form.Strip().Model().Count() == 2; },
               });
     ASSERT_EQ(form.Strip().Model().Count(), 2);
     EXPECT_EQ(form.Strip().Model().PressedButton(), 1);
     EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "");
     EXPECT_EQ(form.Strip().Model().List()[1]->Type, 0u);
+}
+
+TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifiedCollection) {
+    const std::string mine =
+        UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b"), Entry(7, 8, 9, "c")});
+    {
+        TPaletteList other;
+        other.Add(std::make_unique<TPaletteColor>(Entry(50, 60, 70, "other")));
+        TFileStream f(folder.File("other.col"), TFileStream::Mode::Create);
+        ASSERT_TRUE(SaveCollectionWithTrailer(f, other));
+    }
+    TMainForm form(Options());
+    HMENU popup = form.Menu(I::CollectionPopupMenu);
+    auto submenu = [&]() -> HMENU {
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (HMENU sub = GetSubMenu(popup, i)) return sub;
+        return nullptr;
+    };
+    EXPECT_EQ(submenu(), nullptr); // built when the menu opens
+    std::atomic<bool> stop{false};
+    std::thread closer([&] {
+        while (!stop) {
+            HWND menu = nullptr;
+            EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+            if (menu) PostMessageA(form.Handle(), WM_CANCELMODE, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    std::vector<std::string> entries;
+    Run(form, {[&] {
+                   SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0); // now modified
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                                reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
+                   return true;
+               },
+               [&] {
+                   // Opened once more, the submenu is rebuilt, not added twice.
+                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                                reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
+                   int subs = 0;
+                   for (int i = 0; i < GetMenuItemCount(popup); ++i)
+                       subs += GetSubMenu(popup, i) != nullptr;
+                   EXPECT_EQ(subs, 1);
+                   HMENU sub = submenu();
+                   if (!sub) return true;
+                   UINT otherId = 0;
+                   for (int i = 0; i < GetMenuItemCount(sub); ++i) {
+                       char text[64] = {};
+                       GetMenuStringA(sub, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+                       entries.push_back(text);
+                       if (std::string(text) == "other.col") otherId = GetMenuItemID(sub, i);
+                   }
+                   EXPECT_TRUE(form.EnabledAt(RowIndex(I::CopyColorMenuItem)));
+                   // The user chooses the other file and answers No to saving the changes.
+                   SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(otherId, 0), 0);
+                   return true;
+               }});
+    stop = true;
+    closer.join();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"mine.col", "other.col"}));
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"The collection has been modified. Do you want to save it?"});
+    ASSERT_EQ(form.Strip().Model().Count(), 1);
+    EXPECT_EQ(form.Strip().Model().List()[0]->Comment, "other");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "other.col");
+    EXPECT_FALSE(form.Strip().Model().Modified);
+    TPaletteList kept;
+    Reload(mine, kept);
+    EXPECT_EQ(kept.Count(), 3); // No: the changes were not saved
 }

@@ -384,15 +384,30 @@ void TForm::Scrolled(TFormComponent& c, UINT code) {
     GetScrollInfo(c.hwnd_, SB_CTL, &si);
     int pos = si.nPos;
     switch (code) {
-    case SB_LINELEFT: pos -= 1; break;
-    case SB_LINERIGHT: pos += 1; break;
-    case SB_PAGELEFT: pos -= kScrollPageStep; break;
-    case SB_PAGERIGHT: pos += kScrollPageStep; break;
-    case SB_LEFT: pos = si.nMin; break;
-    case SB_RIGHT: pos = si.nMax; break;
+    case SB_LINELEFT:
+        pos -= 1;
+        break;
+    case SB_LINERIGHT:
+        pos += 1;
+        break;
+    case SB_PAGELEFT:
+        pos -= kScrollPageStep;
+        break;
+    case SB_PAGERIGHT:
+        pos += kScrollPageStep;
+        break;
+    case SB_LEFT:
+        pos = si.nMin;
+        break;
+    case SB_RIGHT:
+        pos = si.nMax;
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-    default: return;
+    case SB_THUMBPOSITION:
+        pos = si.nTrackPos;
+        break;
+    default:
+        return;
     }
     pos = std::clamp(pos, si.nMin, std::max(si.nMin, si.nMax));
     if (pos == si.nPos) return;
@@ -559,8 +574,10 @@ void TForm::Command(UINT id, UINT notification, HWND control) {
         return;
     }
     if (c->Row().kind == TComponentKind::Edit || c->Row().kind == TComponentKind::Memo) {
-        if (notification == EN_CHANGE && onChange_[i]) onChange_[i]();
-        else if (notification == EN_KILLFOCUS && onExit_[i]) onExit_[i]();
+        if (notification == EN_CHANGE && onChange_[i])
+            onChange_[i]();
+        else if (notification == EN_KILLFOCUS && onExit_[i])
+            onExit_[i]();
         return;
     }
     if (c->Row().kind == TComponentKind::ListBox) {
