@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ColorcliRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "engine/Stream.h"
@@ -92,48 +93,6 @@ std::string PpmOfExchangeImage(int w, int h) {
             s += static_cast<char>(200);
         }
     return s;
-}
-
-// The pixels of a binary PPM written by colorcli, red, green, blue; empty when it is not one.
-std::vector<uint8_t> PpmPixels(const std::string& path, int w, int h) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int fw = 0, fh = 0, max = 0;
-    in >> magic >> fw >> fh >> max;
-    in.get();
-    if (magic != "P6" || fw != w || fh != h || max != 255) return {};
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3);
-    in.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    return in ? px : std::vector<uint8_t>{};
-}
-
-// An image of the workspace (blue, green, red; padded rows) as red, green, blue without padding.
-std::vector<uint8_t> RgbOf(const TBgrImage& img) {
-    std::vector<uint8_t> out;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const uint8_t* p =
-                img.pixels.data() + static_cast<size_t>(y) * img.stride + static_cast<size_t>(x) * 3;
-            out.insert(out.end(), {p[2], p[1], p[0]});
-        }
-    return out;
-}
-
-// Runs a program with a command line and waits for it to end; its exit code, or -1.
-int RunProgram(const std::string& commandLine) {
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    std::string line = commandLine;
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &si, &pi))
-        return -1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return static_cast<int>(code);
 }
 
 std::string ReadTitle(const std::string& path) {

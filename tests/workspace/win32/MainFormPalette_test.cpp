@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "ColorcliRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -193,6 +194,19 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
     ASSERT_EQ(w.Start().result, TStartResult::Done);
     EXPECT_NE(w.Result.pixels, form.Workflow().Initial.pixels); // the region does change the image
     EXPECT_EQ(form.Workflow().Result.pixels, w.Result.pixels);
+#ifdef TINTGATE_COLORCLI_EXE
+    // The command line, given the same image, rectangle and colour, writes the same pixels.
+    const TBgrImage& initial = form.Workflow().Initial;
+    const TRect r = region.Rect();
+    ASSERT_TRUE(WritePpm(folder.File("picked.ppm"), initial));
+    const std::string command = "\"" TINTGATE_COLORCLI_EXE "\" solve \"" + folder.File("picked.ppm") + "\" --color " +
+                                std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                                "," + std::to_string(r.bottom) + " --active-color rgb:200,120,40 --color-mode " +
+                                (f.ColorOnly ? "color" : "color+brightness") + " --out \"" +
+                                folder.File("picked_out.ppm") + "\"";
+    ASSERT_EQ(RunProgram(command), 0) << command;
+    EXPECT_EQ(PpmPixels(folder.File("picked_out.ppm"), initial.width, initial.height), RgbOf(form.Workflow().Result));
+#endif
 }
 
 TEST_F(TPaletteWindowTest, DeleteAndMoveMarkTheCollectionWhichIsSavedAtExitWithoutAsking) {
