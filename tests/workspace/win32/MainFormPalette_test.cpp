@@ -199,13 +199,14 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
     const TBgrImage& initial = form.Workflow().Initial;
     const TRect r = region.Rect();
     ASSERT_TRUE(WritePpm(folder.File("picked.ppm"), initial));
-    const std::string command = "\"" TINTGATE_COLORCLI_EXE "\" solve \"" + folder.File("picked.ppm") + "\" --color " +
-                                std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                                "," + std::to_string(r.bottom) + " --active-color rgb:200,120,40 --color-mode " +
-                                (f.ColorOnly ? "color" : "color+brightness") + " --out \"" +
-                                folder.File("picked_out.ppm") + "\"";
+    const std::string command =
+        "\"" TINTGATE_COLORCLI_EXE "\" solve \"" + folder.File("picked.ppm") + "\" --color " +
+        std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+        std::to_string(r.bottom) + " --active-color rgb:200,120,40 --color-mode " +
+        (f.ColorOnly ? "color" : "color+brightness") + " --out \"" + folder.File("picked_out.ppm") + "\"";
     ASSERT_EQ(RunProgram(command), 0) << command;
-    EXPECT_EQ(PpmPixels(folder.File("picked_out.ppm"), initial.width, initial.height), RgbOf(form.Workflow().Result));
+    EXPECT_EQ(PpmPixels(folder.File("picked_out.ppm"), initial.width, initial.height),
+              RgbOf(form.Workflow().Result));
 #endif
 }
 
