@@ -24,14 +24,7 @@ struct TWorkflowWindowTest : testing::Test {
         folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
         registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
         // Settings of an earlier run: no introduction.
-        TMemoryStream s;
-        s.WriteU32(8);
-        s.Write("QZPLUGIN", 8);
-        s.WriteU32(28);
-        WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
-                              static_cast<int32_t>(s.Bytes().size()));
-        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
+        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
     }
     TMainFormOptions Options() {
         TMainFormOptions o;
