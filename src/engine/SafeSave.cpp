@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <random>
+#include <type_traits>
 
 #include "engine/Stream.h"
 
@@ -508,12 +509,28 @@ std::wstring Widen(const std::string& s) {
     return w;
 }
 
-std::string Narrow(const std::wstring& w) {
+// Temporary names are made from the target's name in UTF-8, so that any name has one, cut to
+// whole characters so that the name read back from the folder compares equal.
+std::string TempBase(const std::wstring& w) {
     if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+    if (s.size() > kMaxBaseInTempName) {
+        size_t cut = kMaxBaseInTempName;
+        while (cut > 0 && (uint8_t(s[cut]) & 0xC0) == 0x80)
+            --cut;
+        s.resize(cut);
+    }
     return s;
+}
+
+std::wstring FromUtf8(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring w(size_t(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
+    return w;
 }
 
 std::string Win32Reason(DWORD e) {
@@ -669,24 +686,21 @@ uint64_t AgeSeconds(const FILETIME& written) {
 // delete fails for it). Links, folders and read-only files of that pattern are never touched.
 void RemoveLeftovers(const std::wstring& folder, const std::string& name) {
     WIN32_FIND_DATAW found;
-    const std::wstring pattern =
-        Join(folder, Widen("." + name.substr(0, kMaxBaseInTempName) + kTempMark) + L"*");
+    const std::wstring pattern = Join(folder, FromUtf8("." + name + kTempMark) + L"*");
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY))
             continue;
-        if (!IsSafeSaveTempName(name, Narrow(found.cFileName))) continue;
+        if (!IsSafeSaveTempName(name, TempBase(found.cFileName))) continue;
         if (AgeSeconds(found.ftLastWriteTime) < uint64_t(kSafeSaveGraceSeconds)) continue;
         DeleteFileW(Join(folder, found.cFileName).c_str());
     } while (FindNextFileW(find, &found));
     FindClose(find);
 }
 
-bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&)>& write,
-                std::string& reason) {
-    std::wstring path = Widen(narrowPath);
+bool SaveNative(std::wstring path, const std::function<bool(TStream&)>& write, std::string& reason) {
     DWORD attributes = 0;
     bool exists = false;
     if (!ResolveTarget(path, attributes, exists, reason)) return false;
@@ -706,13 +720,13 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
             return false;
         }
     }
-    const std::string narrowName = Narrow(name);
-    RemoveLeftovers(folder, narrowName);
+    const std::string tempBase = TempBase(name);
+    RemoveLeftovers(folder, tempBase);
 
     std::wstring temp;
     THandle file;
     for (int attempt = 0; attempt < 100 && !file.ok(); ++attempt) {
-        temp = Join(folder, Widen(SafeSaveTempName(narrowName, NextTag())));
+        temp = Join(folder, FromUtf8(SafeSaveTempName(tempBase, NextTag())));
         // No sharing: while we hold it nobody opens, replaces or deletes it.
         file.Reset(
             CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -786,17 +800,23 @@ bool SaveNative(const std::string& narrowPath, const std::function<bool(TStream&
 
 #endif
 
-} // namespace
-
-bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write,
-                    std::string& reason) {
+template <class Path>
+bool SaveGuarded(const Path& path, const std::function<bool(TStream&)>& write, std::string& reason) {
     reason.clear();
     if (path.empty()) {
         reason = "no file name";
         return false;
     }
     try {
+#ifdef _WIN32
+        if constexpr (std::is_same_v<Path, std::string>) {
+            if (SaveNative(Widen(path), write, reason)) return true;
+        } else {
+            if (SaveNative(path, write, reason)) return true;
+        }
+#else
         if (SaveNative(path, write, reason)) return true;
+#endif
     } catch (const std::bad_alloc&) {
         reason = "not enough memory";
     } catch (const std::exception& e) {
@@ -805,6 +825,20 @@ bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>
     if (reason.empty()) reason = "the file could not be written";
     return false;
 }
+
+} // namespace
+
+bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write,
+                    std::string& reason) {
+    return SaveGuarded(path, write, reason);
+}
+
+#ifdef _WIN32
+bool SaveFileSafely(const std::wstring& path, const std::function<bool(TStream&)>& write,
+                    std::string& reason) {
+    return SaveGuarded(path, write, reason);
+}
+#endif
 
 bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write) {
     std::string reason;

@@ -110,6 +110,11 @@ class TFileStream : public TStream {
 // "read-only", "permission denied", "is a folder", ...).
 bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write, std::string& reason);
 bool SaveFileSafely(const std::string& path, const std::function<bool(TStream&)>& write);
+#ifdef _WIN32
+// The same for a path in UTF-16, for callers whose names need not fit the system code page.
+bool SaveFileSafely(const std::wstring& path, const std::function<bool(TStream&)>& write,
+                    std::string& reason);
+#endif
 
 // Reads a whole file; throws EStreamError when it cannot.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);

@@ -278,6 +278,43 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
     SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// The output is written beside its file and replaces it only when whole: a full disk leaves the
+// previous output as it was and no partial file behind.
+TEST_F(FilterHostRun, FailedOutputWriteKeepsThePreviousFile) {
+    const std::wstring volume = SmallVolume();
+    if (volume.empty()) GTEST_SKIP() << "no 2 MB volume for the output (mounting needs root)";
+    UseProgram("invert");
+    const std::wstring folder = volume + L"\\output " + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring out = folder + L"\\out.bmp";
+    ASSERT_TRUE(WriteBmp(out, Pattern(8, 6)));
+
+    const std::wstring big = images + L"\\big.bmp"; // 2.4 MB of pixels
+    ASSERT_TRUE(WriteBmp(big, Pattern(1000, 800)));
+    TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(big) + L" " + Quote(out));
+    EXPECT_EQ(r.exitCode, 1u) << r.output;
+    EXPECT_NE(r.output.find("result: 0"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("cannot write"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("disk full"), std::string::npos) << r.output;
+    TRgbImage kept;
+    ASSERT_TRUE(ReadBmp(out, kept));
+    EXPECT_EQ(kept.width, 8);
+    EXPECT_EQ(kept.rgb, Pattern(8, 6).rgb);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::wstring>{L"out.bmp"});
+
+    // What fits replaces it.
+    const std::wstring small = images + L"\\small.bmp";
+    ASSERT_TRUE(WriteBmp(small, Pattern(300, 200)));
+    r = Host(Quote(ModuleFile()) + L" " + Quote(small) + L" " + Quote(out));
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    TRgbImage replaced;
+    ASSERT_TRUE(ReadBmp(out, replaced));
+    EXPECT_EQ(replaced.rgb, Inverted(Pattern(300, 200), 0, 0, 300, 200).rgb);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::wstring>{L"out.bmp"});
+    DeleteFileW(out.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(FilterHostRun, HelpPrintsUsage) {
     for (const wchar_t* option : {L"--help", L"-h"}) {
         TProcessResult r = Host(option);

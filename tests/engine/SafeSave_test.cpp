@@ -628,4 +628,33 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
     SetFileAttributesW(Wide(temp(4)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Names outside the system code page: the wide path is used as it is, its temporary file has a name
+// too, and a killed save's file of that name is cleaned up.
+TEST(SafeSave, WidePathsOutsideTheCodePage) {
+    TScratchFolder dir;
+    const std::wstring name = L"\u0420\u0435\u0437\u0443\u043b\u044c\u0442\u0430\u0442 \u65e5\u672c.png";
+    const std::wstring path = Wide(dir.Folder()) + L"\\" + name;
+    const std::wstring leftover = Wide(dir.Folder()) + L"\\." + name + L".tgsave-00000000000000ab";
+    for (const std::wstring& p : {path, leftover}) {
+        HANDLE h = CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD put = 0;
+        WriteFile(h, "old", 3, &put, nullptr);
+        CloseHandle(h);
+    }
+    Backdate(leftover, kSafeSaveGraceSeconds + 60);
+    std::string reason;
+    ASSERT_TRUE(SaveFileSafely(path, Writes("new"), reason)) << reason;
+    EXPECT_EQ(ReadText(fs::path(path)), "new");
+    EXPECT_FALSE(fs::exists(fs::path(leftover)));
+    EXPECT_EQ(Entries(dir.Folder()), 1u);
+
+    // A name longer than the temporary name keeps of it, cut inside a character's bytes.
+    const std::wstring longName = L"a" + std::wstring(150, L'\u0436') + L".png";
+    const std::wstring longPath = Wide(dir.Folder()) + L"\\" + longName;
+    ASSERT_TRUE(SaveFileSafely(longPath, Writes("long"), reason)) << reason;
+    EXPECT_EQ(ReadText(fs::path(longPath)), "long");
+    EXPECT_EQ(Entries(dir.Folder()), 2u);
+}
+
 #endif

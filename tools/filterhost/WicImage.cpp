@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "engine/Stream.h"
+
 namespace {
 
 template <class T> struct TComPtr {
@@ -18,6 +20,106 @@ template <class T> struct TComPtr {
     T** operator&() { return &p; }
     T* operator->() const { return p; }
     operator T*() const { return p; }
+};
+
+// The encoder writes into the safe save's stream, so the old file stays whole until the new one is.
+class TStreamAdapter final : public IStream {
+  public:
+    explicit TStreamAdapter(TStream& s) : s_(s) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+        if (!out) return E_POINTER;
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) ||
+            IsEqualIID(id, IID_IStream)) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the stack for one encoding; counted only to satisfy the interface.
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+
+    HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG n, ULONG* read) override {
+        try {
+            const size_t got = s_.Read(buffer, n);
+            if (read) *read = ULONG(got);
+            return got == n ? S_OK : S_FALSE;
+        } catch (const std::exception&) {
+            return Failed(STG_E_READFAULT);
+        }
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG n, ULONG* written) override {
+        try {
+            s_.Write(buffer, n);
+            if (written) *written = n;
+            return S_OK;
+        } catch (const std::exception&) {
+            if (written) *written = 0;
+            return Failed(STG_E_WRITEFAULT);
+        }
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+        try {
+            int64_t base = 0;
+            if (origin == STREAM_SEEK_CUR)
+                base = int64_t(s_.Position());
+            else if (origin == STREAM_SEEK_END)
+                base = int64_t(s_.Size());
+            else if (origin != STREAM_SEEK_SET)
+                return STG_E_INVALIDFUNCTION;
+            const int64_t to = base + move.QuadPart;
+            if (to < 0) return STG_E_INVALIDFUNCTION;
+            if (uint64_t(to) > s_.Size()) {
+                // Encoders may leave a gap to fill in later; the gap is zeros, as in a file.
+                s_.Seek(s_.Size());
+                static const uint8_t zeros[4096] = {};
+                for (uint64_t left = uint64_t(to) - s_.Size(); left > 0;) {
+                    const size_t n = size_t(std::min<uint64_t>(left, sizeof zeros));
+                    s_.Write(zeros, n);
+                    left -= n;
+                }
+            } else {
+                s_.Seek(uint64_t(to));
+            }
+            if (position) position->QuadPart = s_.Position();
+            return S_OK;
+        } catch (const std::exception&) {
+            return Failed(STG_E_SEEKERROR);
+        }
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+        if (!stat) return STG_E_INVALIDPOINTER;
+        *stat = STATSTG{};
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = s_.Size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+    // The save's own reason ("disk full", ...) is told by the save; the encoder only learns it failed.
+    bool Broken() const { return broken_; }
+
+  private:
+    HRESULT Failed(HRESULT hr) {
+        broken_ = true;
+        return hr;
+    }
+    TStream& s_;
+    ULONG refs_ = 1;
+    bool broken_ = false;
 };
 
 std::string HResultText(const char* what, HRESULT hr) {
@@ -143,39 +245,22 @@ bool ImageFormatKnown(const std::wstring& path, std::string& error) {
     return ContainerFor(path, container, error);
 }
 
-bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height,
-                    int planes, bool withAlpha, std::string& error) {
-    GUID container;
-    if (!ContainerFor(path, container, error)) return false;
-    if (width <= 0 || height <= 0 || !pixels || (planes != 3 && planes != 4)) {
-        error = "no image to write";
-        return false;
-    }
-    withAlpha = withAlpha && planes == 4;
+namespace {
 
-    TComPtr<IWICImagingFactory> factory;
-    if (!Factory(factory, error)) return false;
-    TComPtr<IWICStream> stream;
-    HRESULT hr = factory->CreateStream(&stream);
-    if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
-    if (FAILED(hr)) {
-        error = HResultText("creating the output file", hr);
-        return false;
-    }
+// Encodes the pixels into `stream`; returns what failed, or nothing.
+std::string Encode(IWICImagingFactory* factory, const GUID& container, TStreamAdapter& stream,
+                   const uint8_t* pixels, int32_t width, int32_t height, int planes, bool withAlpha) {
     TComPtr<IWICBitmapEncoder> encoder;
+    HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
     TComPtr<IWICBitmapFrameEncode> frame;
     TComPtr<IPropertyBag2> options;
-    hr = factory->CreateEncoder(container, nullptr, &encoder);
-    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr)) hr = encoder->Initialize(&stream, WICBitmapEncoderNoCache);
     if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, &options);
     if (SUCCEEDED(hr)) hr = frame->Initialize(options);
     if (SUCCEEDED(hr)) hr = frame->SetSize(UINT(width), UINT(height));
     WICPixelFormatGUID format = withAlpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-    if (FAILED(hr)) {
-        error = HResultText("setting up the encoder", hr);
-        return false;
-    }
+    if (FAILED(hr)) return HResultText("setting up the encoder", hr);
 
     const size_t rowBytes = size_t(width) * planes;
     const bool bgr24 = IsEqualGUID(format, GUID_WICPixelFormat24bppBGR);
@@ -213,11 +298,39 @@ bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t wid
     }
     if (SUCCEEDED(hr)) hr = frame->Commit();
     if (SUCCEEDED(hr)) hr = encoder->Commit();
-    if (FAILED(hr)) {
-        error = HResultText("writing the image", hr);
+    if (FAILED(hr)) return HResultText("writing the image", hr);
+    return {};
+}
+
+} // namespace
+
+bool WriteImageFile(const std::wstring& path, const uint8_t* pixels, int32_t width, int32_t height,
+                    int planes, bool withAlpha, std::string& error) {
+    GUID container;
+    if (!ContainerFor(path, container, error)) return false;
+    if (width <= 0 || height <= 0 || !pixels || (planes != 3 && planes != 4)) {
+        error = "no image to write";
         return false;
     }
-    return true;
+    withAlpha = withAlpha && planes == 4;
+
+    TComPtr<IWICImagingFactory> factory;
+    if (!Factory(factory, error)) return false;
+    std::string encodeError, reason;
+    bool writeFailed = false;
+    const bool saved = SaveFileSafely(
+        path,
+        [&](TStream& out) {
+            TStreamAdapter stream(out);
+            encodeError = Encode(factory, container, stream, pixels, width, height, planes, withAlpha);
+            writeFailed = stream.Broken();
+            return encodeError.empty() && !writeFailed;
+        },
+        reason);
+    if (saved) return true;
+    // A failed write also fails the encoder; then the save's reason ("disk full", ...) is the one.
+    error = writeFailed || encodeError.empty() ? reason : encodeError;
+    return false;
 }
 
 bool WriteImageFile(const std::wstring& path, const TRgbaImage& image, bool withAlpha, std::string& error) {
