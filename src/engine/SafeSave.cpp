@@ -501,12 +501,16 @@ bool SaveNative(const std::string& path, const std::function<bool(TStream&)>& wr
 
 #else // _WIN32
 
-std::wstring Widen(const std::string& s) {
+std::wstring ToWide(UINT codePage, const std::string& s) {
     if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), nullptr, 0);
+    const int n = MultiByteToWideChar(codePage, 0, s.data(), int(s.size()), nullptr, 0);
     std::wstring w(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.data(), int(s.size()), w.data(), n);
+    if (n > 0) MultiByteToWideChar(codePage, 0, s.data(), int(s.size()), w.data(), n);
     return w;
+}
+
+std::wstring Widen(const std::string& s) {
+    return ToWide(CP_ACP, s);
 }
 
 // Temporary names are made from the target's name in UTF-8, so that any name has one, cut to
@@ -526,11 +530,7 @@ std::string TempBase(const std::wstring& w) {
 }
 
 std::wstring FromUtf8(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), w.data(), n);
-    return w;
+    return ToWide(CP_UTF8, s);
 }
 
 std::string Win32Reason(DWORD e) {
