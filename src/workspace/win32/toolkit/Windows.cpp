@@ -96,6 +96,12 @@ bool RegisterWindowClass(const WNDCLASSA& wc) {
     return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+bool RegisterWindowClassW(const WNDCLASSW& wc) {
+    WNDCLASSW existing{};
+    if (GetClassInfoW(wc.hInstance, wc.lpszClassName, &existing)) return true;
+    return RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
 void RegisterContainerClasses(HINSTANCE instance) {
     WNDCLASSA wc{};
     wc.lpfnWndProc = ContainerProc;
