@@ -682,6 +682,7 @@ void TMainForm::LanguageChanged(const std::string&) {
     SetLevel(false, state_.Workflow.BlackLevel);
     ShowSecondImageLabel();
     // The entries made from messages: the undo list's steps, the first entry of each point list.
+    state_.Workflow.History.RenewEntryTexts();
     FillUndoBox();
     for (const auto& [box, points] : {std::pair{I::cmbWhitePoints, &state_.Workflow.WhitePoints},
                                       std::pair{I::cmbBlackPoints, &state_.Workflow.BlackPoints}}) {
