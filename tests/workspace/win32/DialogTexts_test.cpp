@@ -152,8 +152,20 @@ std::vector<TShortfall> Shortfalls(const TForm& form) {
             }
             break;
         }
+        case TComponentKind::ListBox: {
+            // Each row inside the frame and beside the scroll bar.
+            const int room = client.right - 2 * 2;
+            const int n = static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i) {
+                wchar_t item[512] = {};
+                if (SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= 512) continue;
+                SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+                report(item, Extent(dc.Get(), item, false).cx, room, false);
+            }
+            break;
+        }
         default:
-            break; // edit boxes and lists hold the user's texts; menus size themselves
+            break; // edit boxes hold the user's texts; menus size themselves
         }
     }
     return out;
@@ -298,6 +310,11 @@ const TFormCase kForms[] = {
          AddWhitePoints(list);
          TfrmEditColList form(nullptr, t.Message(kMsgWhitePointsCaption), list, kModeRGB);
          check(form);
+         // Its first row begins with a message, shown as the file means it.
+         wchar_t first[256] = {};
+         SendMessageW(form.Control(TEditColListId::lstPoints), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+         const std::wstring prefix = InCodePage(t.Message(kMsgFirstPointPrefix), t.GetParam().codePage);
+         EXPECT_EQ(Utf8(std::wstring(first).substr(0, prefix.size())), Utf8(prefix));
      }},
 };
 
