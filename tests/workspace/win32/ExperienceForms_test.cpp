@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include "WorkspaceFixtures.h"
 #include "engine/Stream.h"
 #include "examples/ExampleList.h"
+#include "collections/win32/PalettePanel.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/LanguageForm.h"
@@ -462,8 +465,18 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     std::unique_ptr<TSaveExperienceForm> other;
     struct TSeen {
         std::vector<std::string> mainNotShown, otherNotShown;
-        std::wstring level, step, undo, firstWhite;
+        std::wstring level, step, undo, firstWhite, stripHint, stripHintOfFile;
         std::string stored;
+    };
+    // What the strip's tooltip shows over its scroll arrow.
+    auto stripHint = [&] {
+        HWND arrow = FindNamed(form.Handle(), kScrollLeftName);
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = nullptr;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(arrow);
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(GetParent(arrow), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(info.lpszText ? info.lpszText : L"");
     };
     std::vector<TSeen> seen;
     auto look = [&](const char* file, UINT codePage) {
@@ -473,7 +486,9 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
             seen.push_back({TextsNotShown(form, path, codePage, 0),
                             TextsNotShown(*other, path, codePage, kSaveExperienceCaptionMessage),
                             ShownText(form.Control(I::btWhiteLevel)), ShownText(form.Control(I::lbSecondImage)),
-                            ShownComboText(form.Control(I::cmbUndo), ComboCount(form.Control(I::cmbUndo)) - 1), ShownComboText(white, 0), ""});
+                            ShownComboText(form.Control(I::cmbUndo), ComboCount(form.Control(I::cmbUndo)) - 1),
+                            ShownComboText(white, 0), stripHint(),
+                            InCodePage(Language().GetSectionMessage("Messages", 97), codePage), ""});
             registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
             return true;
         };
@@ -525,6 +540,8 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
         EXPECT_EQ(Utf8(seen[i].step), Utf8(made[i][1]));
         EXPECT_EQ(Utf8(seen[i].undo), Utf8(made[i][2]));
         EXPECT_EQ(Utf8(seen[i].firstWhite.substr(0, made[i][3].size())), Utf8(made[i][3]));
+        EXPECT_EQ(Utf8(seen[i].stripHint), Utf8(seen[i].stripHintOfFile)) << "the strip's scroll hint";
+        EXPECT_FALSE(seen[i].stripHint.empty());
     }
     EXPECT_EQ(seen[1].stored, "Russian.ini");
     EXPECT_EQ(seen[2].stored, "English.ini");
