@@ -123,8 +123,9 @@ std::vector<TShortfall> Shortfalls(const TForm& form) {
                 RECT r;
                 GetWindowRect(c, &r);
                 MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
-                if (r.top < s.cy + 2) out.push_back({row.name + std::string(" over ") + child.name, text,
-                                                     s.cy + 2 - static_cast<int>(r.top), true});
+                if (r.top < s.cy + 2)
+                    out.push_back({row.name + std::string(" over ") + child.name, text,
+                                   s.cy + 2 - static_cast<int>(r.top), true});
             }
             break;
         }
@@ -312,7 +313,8 @@ const TFormCase kForms[] = {
          check(form);
          // Its first row begins with a message, shown as the file means it.
          wchar_t first[256] = {};
-         SendMessageW(form.Control(TEditColListId::lstPoints), LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+         SendMessageW(form.Control(TEditColListId::lstPoints), LB_GETTEXT, 0,
+                      reinterpret_cast<LPARAM>(first));
          const std::wstring prefix = InCodePage(t.Message(kMsgFirstPointPrefix), t.GetParam().codePage);
          EXPECT_EQ(Utf8(std::wstring(first).substr(0, prefix.size())), Utf8(prefix));
      }},
@@ -344,7 +346,8 @@ TEST_P(TDialogTextsTest, TheMeasureCatchesATextTooLongForItsControl) {
     EXPECT_EQ(found[0].control, "btSave");
     EXPECT_GT(found[0].pixels, 20);
     // The window shows the file's text as the file means it, whatever the system's code page.
-    EXPECT_EQ(ShownText(form.Handle()), InCodePage(Message(kSaveExperienceCaptionMessage), GetParam().codePage));
+    EXPECT_EQ(ShownText(form.Handle()),
+              InCodePage(Message(kSaveExperienceCaptionMessage), GetParam().codePage));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TDialogTextsTest, testing::ValuesIn(kLanguages),

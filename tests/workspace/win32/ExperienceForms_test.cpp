@@ -16,9 +16,9 @@
 #include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "collections/win32/PalettePanel.h"
 #include "engine/Stream.h"
 #include "examples/ExampleList.h"
-#include "collections/win32/PalettePanel.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/LanguageForm.h"
@@ -437,15 +437,18 @@ std::vector<std::string> TextsNotShown(const TForm& form, const std::string& fil
     std::vector<std::string> out;
     auto expect = [&](const char* what, const std::wstring& shown, const std::string& text) {
         if (shown != InCodePage(text, codePage))
-            out.push_back(std::string(what) + ": \"" + Utf8(shown) + "\" for \"" + Utf8(InCodePage(text, codePage)) + "\"");
+            out.push_back(std::string(what) + ": \"" + Utf8(shown) + "\" for \"" +
+                          Utf8(InCodePage(text, codePage)) + "\"");
     };
-    if (captionMessage) expect("caption", ShownText(form.Handle()), l.GetSectionMessage("Messages", captionMessage));
+    if (captionMessage)
+        expect("caption", ShownText(form.Handle()), l.GetSectionMessage("Messages", captionMessage));
     for (const TComponentRow& row : form.Rows()) {
         const TFormComponent& c = form.ComponentAt(row.id);
         const bool menu = row.kind == TComponentKind::MenuItem;
-        const bool shows = menu || row.kind == TComponentKind::Button || row.kind == TComponentKind::ToolButton ||
-                           row.kind == TComponentKind::CheckBox || row.kind == TComponentKind::Radio ||
-                           row.kind == TComponentKind::GroupBox || row.kind == TComponentKind::Label;
+        const bool shows = menu || row.kind == TComponentKind::Button ||
+                           row.kind == TComponentKind::ToolButton || row.kind == TComponentKind::CheckBox ||
+                           row.kind == TComponentKind::Radio || row.kind == TComponentKind::GroupBox ||
+                           row.kind == TComponentKind::Label;
         if (menu && row.Has(kRowNotInMenu)) continue;
         const std::wstring shown = menu ? ShownMenuText(c.Menu(), c.CommandId()) : ShownText(c.Handle());
         std::string caption;
@@ -483,12 +486,13 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
         return [&, file, codePage] {
             const std::string path = folder.File(std::string("Language/") + file);
             HWND white = form.Control(I::cmbWhitePoints);
-            seen.push_back({TextsNotShown(form, path, codePage, 0),
-                            TextsNotShown(*other, path, codePage, kSaveExperienceCaptionMessage),
-                            ShownText(form.Control(I::btWhiteLevel)), ShownText(form.Control(I::lbSecondImage)),
-                            ShownComboText(form.Control(I::cmbUndo), ComboCount(form.Control(I::cmbUndo)) - 1),
-                            ShownComboText(white, 0), stripHint(),
-                            InCodePage(Language().GetSectionMessage("Messages", 97), codePage), ""});
+            seen.push_back(
+                {TextsNotShown(form, path, codePage, 0),
+                 TextsNotShown(*other, path, codePage, kSaveExperienceCaptionMessage),
+                 ShownText(form.Control(I::btWhiteLevel)), ShownText(form.Control(I::lbSecondImage)),
+                 ShownComboText(form.Control(I::cmbUndo), ComboCount(form.Control(I::cmbUndo)) - 1),
+                 ShownComboText(white, 0), stripHint(),
+                 InCodePage(Language().GetSectionMessage("Messages", 97), codePage), ""});
             registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
             return true;
         };

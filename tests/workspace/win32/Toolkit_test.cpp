@@ -244,8 +244,9 @@ TEST(Toolkit, LanguageTextsShowInTheCodePageOfTheirLanguage) {
     EXPECT_EQ(ComboText(combo, 0), "Caf\xE9");
     // A message with a path: each part in its own code page.
     const std::string path = "C:\\Caf\xE9.exp";
-    EXPECT_EQ(LanguageTextWith("\xD4\xE0\xE9\xEB " + path + " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF", path),
-              L"Файл " + InCodePage(path, GetACP()) + L" не читается");
+    EXPECT_EQ(
+        LanguageTextWith("\xD4\xE0\xE9\xEB " + path + " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF", path),
+        L"Файл " + InCodePage(path, GetACP()) + L" не читается");
 
     // A file without a language id: the system's code page.
     ASSERT_TRUE(Language().LoadFromText("[Messages]\r\n0=x\r\n"));

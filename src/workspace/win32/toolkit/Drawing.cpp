@@ -173,7 +173,8 @@ void DrawToolButton(const DRAWITEMSTRUCT& item, const TToolButtonLook& look, HFO
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
         const std::wstring text = look.shownCaption ? *look.shownCaption : LanguageText(*look.caption);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &content,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     if (item.itemState & ODS_FOCUS) {
         RECT f = r;

@@ -139,8 +139,9 @@ void TForm::CreateFormWindow(const TFormWindow& w) {
     formName_ = w.formName;
     owner_ = w.owner;
     captionMessage_ = w.captionMessage;
-    HWND hwnd = CreateWindowExW(w.exStyle, className.c_str(), LanguageText(w.caption ? w.caption : "").c_str(),
-                                w.style, w.x, w.y, w.width, w.height, w.owner, nullptr, instance, this);
+    HWND hwnd =
+        CreateWindowExW(w.exStyle, className.c_str(), LanguageText(w.caption ? w.caption : "").c_str(),
+                        w.style, w.x, w.y, w.width, w.height, w.owner, nullptr, instance, this);
     if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
     SetComponentName(hwnd, formName_);
 }
@@ -166,7 +167,8 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             c.menu_ = ComponentAt(row.parent).menu_;
             if (row.Has(kRowSeparatorBefore)) AppendMenuA(c.menu_, MF_SEPARATOR, 0, nullptr);
             // Hidden entries exist as components but are not in the menu.
-            if (!row.Has(kRowNotInMenu)) AppendMenuW(c.menu_, MF_STRING, c.commandId_, c.shownCaption_.c_str());
+            if (!row.Has(kRowNotInMenu))
+                AppendMenuW(c.menu_, MF_STRING, c.commandId_, c.shownCaption_.c_str());
             continue;
         }
         if (row.kind == TComponentKind::Pane) continue;
@@ -232,8 +234,9 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
         }
         // An edit box starts empty: its row's caption is no text of the user's.
         const bool edit = row.kind == TComponentKind::Edit || row.kind == TComponentKind::Memo;
-        c.hwnd_ = CreateWindowExW(ex, cls, edit ? L"" : c.shownCaption_.c_str(), style, 0, 0, 0, 0, parent,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.commandId_)), instance, nullptr);
+        c.hwnd_ =
+            CreateWindowExW(ex, cls, edit ? L"" : c.shownCaption_.c_str(), style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.commandId_)), instance, nullptr);
         if (!c.hwnd_) throw std::runtime_error(std::string("cannot create ") + row.name);
         SendMessageA(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SetComponentName(c.hwnd_, row.name);
@@ -277,7 +280,8 @@ void TForm::PlaceComponents(const TFormLayout& layout, const std::function<bool(
 void TForm::ApplyTexts(TLanguage& language, const std::string& programFolder) {
     ApplyRowTexts(language, rows_, extra_, [this](uint16_t i) { return &ComponentAt(i); });
     if (captionMessage_ > 0 && Handle())
-        SetWindowTextW(Handle(), LanguageText(language.GetSectionMessage("Messages", captionMessage_)).c_str());
+        SetWindowTextW(Handle(),
+                       LanguageText(language.GetSectionMessage("Messages", captionMessage_)).c_str());
     XLanguage(programFolder).TranslateTree(*this, "Common");
 }
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <new>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 #include "workspace/win32/toolkit/Handles.h"
 
@@ -35,7 +35,8 @@ bool Forwarded(UINT msg) {
 // leaves too little room for some texts (Cyrillic ones under Wine), so the frame runs into them.
 void PaintGroupCaption(HWND hwnd) {
     std::wstring text(static_cast<size_t>(std::max(GetWindowTextLengthW(hwnd), 0)) + 1, L'\0');
-    text.resize(static_cast<size_t>(std::max(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())), 0)));
+    text.resize(
+        static_cast<size_t>(std::max(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())), 0)));
     if (text.empty()) return;
     TWindowDC dc(hwnd);
     TSelection useFont(dc.Get(), reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
