@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the workspace's dialogs in English and Russian, on a virtual screen of their own.
 # Usage: scripts/dialog-shots.sh [out-folder]   (default: build/shots; needs the win32 build)
-# The window test holds each dialog until its screenshot is taken; Russian runs in a Russian
-# locale so that the window shows the file's Windows-1251 texts.
+# The window test holds each window until its screenshot is taken. Both languages run in the
+# default (Western) locale: the windows show each file's texts in its own language's code page.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build/shots}" && cd "${1:-$root/build/shots}" && pwd)
@@ -12,6 +12,8 @@ export WINEPREFIX=${WINEPREFIX:-$root/build/win32/wineprefix} WINEDEBUG=-all
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
 xvfb=$!
+# Wine needs the display up before its first window.
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 watch() {
   while :; do
     for ready in "$out"/*.ready; do
@@ -28,8 +30,8 @@ watch &
 watcher=$!
 trap 'kill $watcher $xvfb 2>/dev/null || true' EXIT
 winout="Z:${out//\//\\}"
-for run in "C.UTF-8 English" "ru_RU.UTF-8 Russian"; do
-  set -- $run
-  DISPLAY=$display LC_ALL=$1 TINTGATE_SHOTS_DIR="$winout" wine "$tests" --gtest_filter="*DialogTexts*/$2"
+for language in English Russian; do
+  DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" wine "$tests" \
+    --gtest_filter="*DialogTexts*EveryCaption*/$language"
 done
 ls "$out"/*.png

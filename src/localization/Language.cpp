@@ -54,7 +54,9 @@ bool TLanguage::Load(TProfileFile file, const std::string& path) {
         sections.push_back({name, shared});
     }
 
+    const auto langId = static_cast<uint16_t>(profile->ReadInteger("Language", "LangId", 0));
     sections_ = std::move(sections);
+    langId_ = langId;
     profile_ = std::move(profile);
     fileName_ = path;
     // The stored index would point into the old list.
@@ -92,5 +94,14 @@ std::string TLanguage::ReadLanguageName(const std::string& path) {
         return file ? file->ReadString("Language", "Language") : std::string();
     } catch (...) {
         return {};
+    }
+}
+
+uint16_t TLanguage::ReadLanguageId(const std::string& path) {
+    try {
+        auto file = TProfileFile::FromFile(path);
+        return file ? static_cast<uint16_t>(file->ReadInteger("Language", "LangId", 0)) : 0;
+    } catch (...) {
+        return 0;
     }
 }

@@ -2,6 +2,7 @@
 // The message table: every section of the chosen language file (but "Language") as an ordered
 // list of values; message n is value n of the current section.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ class TLanguage {
     std::string GetMessage(int n) const;
     std::string GetSectionMessage(const std::string& section, int n) const;
     static std::string ReadLanguageName(const std::string& path);
+    // "LangId" of the [Language] section (its low 16 bits), 0 when absent: the texts of a file are
+    // bytes in the code page of its language.
+    uint16_t LangId() const { return langId_; }
+    static uint16_t ReadLanguageId(const std::string& path);
 
     const std::string& FileName() const { return fileName_; }
     const std::string& SectionName() const { return sectionName_; }
@@ -43,5 +48,6 @@ class TLanguage {
     std::string fileName_;
     std::string sectionName_;
     int sectionIndex_ = -1;
+    uint16_t langId_ = 0;
     std::vector<TSectionValues> sections_;
 };

@@ -171,3 +171,8 @@ TWorkspaceHistory::TReload ImageReload(std::function<bool(TBgrImage& into)> load
         return true;
     };
 }
+
+void TWorkspaceHistory::RenewEntryTexts() {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        entries_[i] = entryText_ ? entryText_(static_cast<int>(i)) : DefaultEntryText(static_cast<int>(i));
+}

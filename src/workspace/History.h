@@ -33,6 +33,8 @@ class TWorkspaceHistory {
 
     static std::string DefaultEntryText(int index);
     void SetEntryText(TEntryText entryText) { entryText_ = std::move(entryText); }
+    // Entry i takes the text of position i again (another language file was chosen).
+    void RenewEntryTexts();
     void SetReload(TReload reload) { reload_ = std::move(reload); }
 
     // Step 0, the image as it came from the host: no corrections, one entry, nothing shown.

@@ -46,14 +46,15 @@ void ScalePanel(TFormLayout& b, const TPaneIds& pane, int32_t x) {
     b.Place(pane.scaleButton, At(2 * kZoomWidth, 0, kScaleWidth, kZoomHeight));
 }
 
-// One point group: tool button, the list with its Edit button, and the two radio buttons.
+// One point group: tool button, the list with its Edit button, and the two radio buttons. The
+// list is wide enough for its first entry in both languages ("По умолчанию: R:255, G:255, B:255").
 void PointGroup(TFormLayout& b, I group, int32_t y, I tool, I list, I edit, I colorOnly, I brightness) {
-    b.Place(group, At(4, y, 304, 72));
+    b.Place(group, At(4, y, 340, 72));
     b.Place(tool, At(10, 20, kButton, kButton));
-    b.Place(list, At(42, 21, 170, 200)); // drop-down height included
-    b.Place(edit, At(218, 20, 78, 25));
+    b.Place(list, At(42, 21, 206, 200)); // drop-down height included
+    b.Place(edit, At(254, 20, 78, 25));
     b.Place(colorOnly, At(42, 48, 72, 18));
-    b.Place(brightness, At(118, 48, 178, 18));
+    b.Place(brightness, At(118, 48, 214, 18));
 }
 
 void OptionPanel(TFormLayout& b) {
@@ -61,43 +62,45 @@ void OptionPanel(TFormLayout& b) {
                I::rbtWhiteColor, I::rbtWhiteColorBrightness);
     PointGroup(b, I::grbBlackPoint, 74, I::sbtRefBlackV, I::cmbBlackPoints, I::btEditBlackPaint,
                I::rbtBlackColor, I::rbtBlackColorBrightness);
-    b.Place(I::grbColCorLevel, At(4, 148, 304, 46));
+    // The level buttons show any level name ("сверхмягкий").
+    b.Place(I::grbColCorLevel, At(4, 148, 340, 46));
     b.Place(I::lbWhiteHues, At(10, 21, 46, 16));
-    b.Place(I::btWhiteLevel, At(58, 16, 90, 24));
-    b.Place(I::lbBlackHues, At(158, 21, 46, 16));
-    b.Place(I::btBlackLevel, At(206, 16, 90, 24));
+    b.Place(I::btWhiteLevel, At(58, 16, 108, 24));
+    b.Place(I::lbBlackHues, At(176, 21, 46, 16));
+    b.Place(I::btBlackLevel, At(224, 16, 108, 24));
 
     // Second column: gray and colour point, the collection, the experiences.
-    constexpr int32_t c2 = 314;
+    constexpr int32_t c2 = 350;
+    constexpr int32_t w2 = 410;
     b.Place(I::grbGray, At(c2, 0, 80, 72));
     b.Place(I::sbtRefGrayV, At(27, 24, kButton, kButton));
-    b.Place(I::grbColorPoint, At(c2 + 86, 0, 310, 72));
+    b.Place(I::grbColorPoint, At(c2 + 86, 0, w2 - 86, 72));
     b.Place(I::sbtRefRegionV, At(10, 20, kButton, kButton));
     b.Place(I::rbtColor, At(42, 20, 72, 18));
-    b.Place(I::rbtColorBrightness, At(118, 20, 184, 18));
-    b.Place(I::lbActiveColor, At(42, 46, 260, 18));
+    b.Place(I::rbtColorBrightness, At(118, 20, w2 - 86 - 126, 18));
+    b.Place(I::lbActiveColor, At(42, 46, w2 - 86 - 50, 18));
 
     // Widths for the longest captions of the language files ("Сохранить как", "Органайзер...").
     int32_t x = c2;
     for (auto [bt, w] : {std::pair{I::btAddColor, 60},
-                         {I::btEditColor, 60},
+                         {I::btEditColor, 62},
                          {I::btDeleteColor, 54},
-                         {I::btOpenCollection, 54},
+                         {I::btOpenCollection, 56},
                          {I::btSaveCollectionAs, 86},
-                         {I::CollectionManagerSpeedButton, 72}}) {
+                         {I::CollectionManagerSpeedButton, 82}}) {
         b.Place(bt, At(x, 78, w, 24));
         x += w + 2;
     }
     b.Place(I::cmpPalette, At(c2, 106, 301, 25)); // ten 25-pixel buttons, arrows and move buttons
-    b.Place(I::lbComment, At(c2 + 306, 111, 90, 18));
-    b.Place(I::pnlExperience, At(c2, 138, 396, 56));
-    b.Place(I::cmbExperience, At(4, 4, 302, 200));
-    b.Place(I::btApplyExperience, At(312, 3, 80, 25));
+    b.Place(I::lbComment, At(c2 + 306, 111, w2 - 306, 18));
+    b.Place(I::pnlExperience, At(c2, 138, w2, 56));
+    b.Place(I::cmbExperience, At(4, 4, w2 - 94, 200));
+    b.Place(I::btApplyExperience, At(w2 - 84, 3, 80, 25));
     b.Place(I::btSaveExperience, At(4, 30, 80, 24));
     b.Place(I::btEditExperience, At(88, 30, 80, 24));
 
     // Third column: the commands.
-    constexpr int32_t c3 = 716;
+    constexpr int32_t c3 = c2 + w2 + 6;
     b.Place(I::sbtFromImage, At(c3, 8, kButton, kButton));
     b.Place(I::chbAutocorrection, At(c3, 44, 118, 18));
     b.Place(I::sbtStart, At(c3, 78, 118, 55));

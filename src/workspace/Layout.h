@@ -14,7 +14,7 @@ struct TLayoutMetrics {
 
 // The fixed blocks of the window.
 inline constexpr int32_t kToolPanelHeight = 32;
-inline constexpr int32_t kOptionPanelWidth = 838;
+inline constexpr int32_t kOptionPanelWidth = 888;
 inline constexpr int32_t kOptionPanelHeight = 196;
 inline constexpr int32_t kOkCancelWidth = 100;
 inline constexpr int32_t kReadoutHeight = 24;

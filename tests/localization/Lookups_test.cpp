@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "ScratchFolder.h"
 #include "localization/Component.h"
 #include "localization/GXLocalizer.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
-#include "ScratchFolder.h"
 #include "localization/XLanguage.h"
 
 namespace {
@@ -64,6 +64,30 @@ TEST(Language, FailedLoadKeepsTheTableAndReloadRefreshesTheSection) {
     EXPECT_EQ(lang.GetMessage(0), "second");
     ASSERT_TRUE(lang.LoadFromFile(dir.Write("c.ini", "[Y]\n1=y\n")));
     EXPECT_EQ(lang.GetMessage(0), "");
+}
+
+TEST(Language, TheLanguageIdOfTheLoadedFileNamesTheCodePageOfItsTexts) {
+    TScratchFolder dir;
+    struct TCase {
+        const char* text;
+        uint16_t id;
+    };
+    // Only the low 16 bits count; no id, or one that is no number, is 0.
+    for (const TCase& c :
+         {TCase{"[Language]\nLangId=1049\n[Messages]\n0=x\n", 1049},
+          TCase{"[Language]\nLangId=66585\n", 0x0419}, TCase{"[Messages]\n0=x\n", 0},
+          TCase{"[Language]\nLangId=Russian\n", 0}, TCase{"[language]\nLangId=1033\n", 1033}}) {
+        TLanguage lang;
+        ASSERT_TRUE(lang.LoadFromFile(dir.Write("l.ini", c.text))) << c.text;
+        EXPECT_EQ(lang.LangId(), c.id) << c.text;
+        EXPECT_EQ(TLanguage::ReadLanguageId(dir.Folder() + "/l.ini"), c.id) << c.text;
+    }
+    // A failed load keeps the id of the file still loaded.
+    TLanguage lang;
+    ASSERT_TRUE(lang.LoadFromFile(dir.Write("ru.ini", "[Language]\nLangId=1049\n")));
+    EXPECT_FALSE(lang.LoadFromFile(dir.Folder() + "/none.ini"));
+    EXPECT_EQ(lang.LangId(), 1049);
+    EXPECT_EQ(TLanguage::ReadLanguageId(dir.Folder() + "/none.ini"), 0);
 }
 
 // ---- component texts

@@ -116,6 +116,15 @@ TEST_F(HistoryFixture, PassesAddEntriesNamedByTheirIndex) {
     EXPECT_EQ(reloads, 0); // forward moves never reload
 }
 
+TEST_F(HistoryFixture, EntriesTakeTheirTextsAgainInAnotherLanguage) {
+    PassesTo(2);
+    history.Back(initial, regions); // the entries stay while the current step moves
+    history.SetEntryText([](int i) { return "Шаг " + std::to_string(i); });
+    history.RenewEntryTexts();
+    EXPECT_EQ(history.Entries(), (std::vector<std::string>{"Шаг 0", "Шаг 1", "Шаг 2"}));
+    EXPECT_EQ(history.CurrentStep(), 1);
+}
+
 TEST_F(HistoryFixture, AddStepGoesToTheNextStepOnlyWhenACorrectionLeadsThere) {
     history.RecordCorrection(OffsetCorrection(9));
     ASSERT_EQ(history.AddStep(initial, regions), TStepMove::Moved);

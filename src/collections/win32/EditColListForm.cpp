@@ -23,11 +23,8 @@ TfrmEditColList::TfrmEditColList(HWND owner, const std::string& caption, TSpaceC
 }
 
 void TfrmEditColList::FillList() {
-    HWND box = Control(I::lstPoints);
-    SendMessageA(box, LB_RESETCONTENT, 0, 0);
-    for (const std::string& item : model_.Items())
-        SendMessageA(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
-    SendMessageA(box, LB_SETCURSEL, static_cast<WPARAM>(model_.Selected()), 0);
+    // The first entry begins with a message of the language file; the others are numbers.
+    ListReplace(Control(I::lstPoints), LanguageTexts(model_.Items()), model_.Selected());
 }
 
 void TfrmEditColList::Done(const TDialogActions& a) {

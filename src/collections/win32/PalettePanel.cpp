@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "workspace/win32/toolkit/Text.h"
 #include "workspace/win32/toolkit/Windows.h"
 
 namespace {
@@ -117,7 +118,7 @@ bool TPalettePanel::Create(HWND parent, const std::string& name, int x, int y) {
         if (!parts_[i]) return false;
         SetComponentName(parts_[i], names[i]);
     }
-    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+    tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, instance, nullptr));
     AddTool(box_);
@@ -129,13 +130,13 @@ bool TPalettePanel::Create(HWND parent, const std::string& name, int x, int y) {
 
 void TPalettePanel::AddTool(HWND part) {
     if (!tooltip_) return;
-    TOOLINFOA ti{};
+    TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.hwnd = hwnd_.Get();
     ti.uId = reinterpret_cast<UINT_PTR>(part);
-    ti.lpszText = LPSTR_TEXTCALLBACKA;
-    SendMessageA(tooltip_.Get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void TPalettePanel::Apply(const TPaletteActions& a) {
@@ -277,8 +278,18 @@ LRESULT TPalettePanel::PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM:
         DrawArrow(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
         return TRUE;
+    case WM_NOTIFYFORMAT:
+        return NFR_UNICODE;
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == TTN_GETDISPINFOW) {
+            // The arrows' hints are texts of the language file, the strip's the collection's own.
+            static std::wstring shown; // the tooltip copies the text before the next request
+            const HWND part = reinterpret_cast<HWND>(hdr->idFrom);
+            shown = part == box_ ? SystemText(HintOf(part)) : LanguageText(HintOf(part));
+            reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = shown.data();
+            return 0;
+        }
         if (hdr->code == TTN_GETDISPINFOA) {
             static std::string shown; // the tooltip copies the text before the next request
             shown = HintOf(reinterpret_cast<HWND>(hdr->idFrom));

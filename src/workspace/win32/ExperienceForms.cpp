@@ -11,7 +11,9 @@ void ShowDialogError(HWND owner, TErrorKind kind, const char* what) {
     const std::string text = kind == TErrorKind::Failure    ? std::string(what)
                              : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
                                                             : Language().GetSectionMessage("Messages", 5);
-    MessageBoxA(owner, text.c_str(), kMessageCaption, MB_OK | MB_ICONERROR);
+    // An exception's text is English or holds a path: the system's code page.
+    const std::wstring shown = kind == TErrorKind::Failure ? SystemText(text) : LanguageText(text);
+    MessageBoxW(owner, shown.c_str(), LanguageText(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
 }
 
 // Rows whose work is not built stay disabled.
@@ -116,7 +118,7 @@ void TEditExperienceForm::btModifyClick() {
                 ? Language().GetSectionMessage("Messages", kExperienceSaveFailedMessage)
                 : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
                                     path);
-        MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
+        MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
     }
     UpdateButtons();
 }

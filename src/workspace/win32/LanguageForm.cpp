@@ -47,7 +47,10 @@ std::string TLanguageForm::SelectedFile() const {
 
 void TLanguageForm::cbLanguageFilesChange() {
     const std::string entry = SelectedFile();
-    if (!entry.empty()) SetText(I::lbLanguage, LanguageLabelOf(programFolder_, entry));
+    if (entry.empty()) return;
+    // The name is a text of that file, in its own language's code page.
+    const uint16_t id = TLanguage::ReadLanguageId(LanguageFileOf(programFolder_, entry));
+    SetText(I::lbLanguage, WideFrom(LanguageLabelOf(programFolder_, entry), CodePageOfLanguage(id)));
 }
 
 void TLanguageForm::btOKClick() {

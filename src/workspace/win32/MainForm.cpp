@@ -600,11 +600,12 @@ void TMainForm::HistoryMoved(TStepMove move) {
 void TMainForm::FillUndoBox() {
     HWND undo = Control(I::cmbUndo);
     std::vector<std::string> shown;
+    // The entries are texts of the language file.
     for (int i = 0, n = ComboCount(undo); i < n; ++i)
-        shown.push_back(ComboText(undo, i));
+        shown.push_back(ComboTextIn(undo, i, LanguageCodePage()));
     const TWorkspaceHistory& h = state_.Workflow.History;
     const TUndoBoxUpdate u = UndoBoxUpdate(shown, h.Entries(), h.CurrentStep());
-    ComboReplaceFrom(undo, u.keep, u.append, u.select);
+    ComboReplaceFrom(undo, u.keep, LanguageTexts(u.append), u.select);
 }
 
 void TMainForm::ShowSecondImageLabel() {
@@ -625,14 +626,14 @@ void TMainForm::ShowReadout(const TPixelReadout& r) {
 }
 
 void TMainForm::FillPointBox(TMainId box, const TSpaceColorList& points) {
-    ComboReplaceFrom(Control(box), 0, PointBoxItems(points, Message(16)), 0);
+    ComboReplaceFrom(Control(box), 0, LanguageTexts(PointBoxItems(points, Message(16))), 0);
     UpdatePointBoxHint(box);
 }
 
 void TMainForm::UpdatePointBoxHint(TMainId box) {
     HWND combo = Control(box);
     const int sel = ComboSelection(combo);
-    Component(box).SetTextProperty("Hint", sel >= 0 ? ComboText(combo, sel) : std::string());
+    Component(box).SetShownHint(sel >= 0 ? WideComboText(combo, sel) : std::wstring());
 }
 
 // --- OK, Cancel and help --------------------------------------------------------------------
@@ -680,6 +681,16 @@ void TMainForm::LanguageChanged(const std::string&) {
     SetLevel(true, state_.Workflow.WhiteLevel);
     SetLevel(false, state_.Workflow.BlackLevel);
     ShowSecondImageLabel();
+    // The entries made from messages: the undo list's steps, the first entry of each point list.
+    state_.Workflow.History.RenewEntryTexts();
+    FillUndoBox();
+    for (const auto& [box, points] : {std::pair{I::cmbWhitePoints, &state_.Workflow.WhitePoints},
+                                      std::pair{I::cmbBlackPoints, &state_.Workflow.BlackPoints}}) {
+        const int sel = ComboSelection(Control(box));
+        FillPointBox(box, *points);
+        SendMessageA(Control(box), CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
+        UpdatePointBoxHint(box);
+    }
 }
 
 void TMainForm::ShowHelpTopic(int topic) {

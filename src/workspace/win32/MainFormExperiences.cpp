@@ -69,7 +69,7 @@ void TMainForm::btApplyExperienceClick() {
     panes_[0]->PaintPane(); // the regions are gone
     UpdateRegionControls();
     const std::string text = ApplyFailureText(Language(), status, path);
-    if (!text.empty()) Ask(text, MB_OK | MB_ICONERROR);
+    if (!text.empty()) MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::btEditExperienceClick() {

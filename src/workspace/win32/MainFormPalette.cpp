@@ -129,8 +129,9 @@ void TMainForm::StripColorChanged() {
     const TSelectionView v = SelectionView(state_.Strip);
     if (v.selected) state_.Workflow.ActiveColor = v.activeColor;
     SetText(I::lbActiveColor, v.activeColorText);
-    SetText(I::lbComment, v.commentText);
-    Component(I::lbComment).SetTextProperty("Hint", v.commentText);
+    // The collection's own text, in the system's code page.
+    SetSystemText(I::lbComment, v.commentText);
+    Component(I::lbComment).SetShownHint(SystemText(v.commentText));
     for (I id : {I::btEditColor, I::mnEditColor})
         SetEnabled(id, v.editEnabled);
     for (I id : {I::btDeleteColor, I::mnDeleteColor})

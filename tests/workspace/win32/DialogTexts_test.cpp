@@ -1,15 +1,25 @@
-// Every text of the experience dialogs, the example language chooser and the language dialog
-// fits its control in both language files: each caption is measured with its control's font
-// against the control's size. With TINTGATE_SHOTS_DIR set, each dialog is held on the screen
-// until a screenshot of it was taken (the file "<form>-<language>.done" appears there).
+// Every text of every window fits its control in both language files: each caption is measured as
+// shown (UTF-16) with its control's own font and the margins of its kind, against the control's
+// client size. A text that does not fit is reported with its window, control, language and
+// shortfall in pixels. With TINTGATE_SHOTS_DIR set, each window is held on the screen until a
+// screenshot of it was taken (the file "<form>-<language>.done" appears there).
+//
+// To check a new window, add one row to kForms below: its name and a function that makes the
+// window (its table's rows, its owner nullptr) and hands it to `check` once it is laid out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
+#include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "collections/ColorForms.h"
+#include "collections/EditColListModel.h"
+#include "collections/win32/ColorForm.h"
+#include "collections/win32/EditColListForm.h"
 #include "examples/ExampleList.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
@@ -24,46 +34,154 @@ struct TLanguageCase {
 };
 constexpr TLanguageCase kLanguages[] = {{"English.ini", 1252}, {"Russian.ini", 1251}};
 
-std::wstring Wide(const std::string& s, UINT codePage) {
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
+struct TShortfall {
+    std::string control;
+    std::wstring text;
+    int pixels; // wider (or, with `tall`, taller) than the control shows
+    bool tall;
+};
+
+// The bold caption font of the owner-drawn tool buttons (the main window's, a little taller).
+TFont BoldOf(HFONT font) {
+    LOGFONTW lf{};
+    GetObjectW(font, sizeof lf, &lf);
+    lf.lfWeight = FW_BOLD;
+    lf.lfHeight = lf.lfHeight < 0 ? lf.lfHeight - 3 : lf.lfHeight + 3;
+    return TFont(CreateFontIndirectW(&lf));
 }
 
-// What does not fit: "<name>: <text>" for each component of the form whose caption is wider or
-// taller than the control shows.
-std::vector<std::string> Overflowing(const TForm& form, std::span<const TComponentRow> rows, UINT codePage) {
-    std::vector<std::string> out;
-    HDC dc = GetDC(nullptr);
-    for (const TComponentRow& row : rows) {
+SIZE Extent(HDC dc, const std::wstring& text, bool prefix) {
+    // An ampersand marks the next letter and takes no room itself.
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (prefix && text[i] == L'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    SIZE s{0, 0};
+    GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &s);
+    return s;
+}
+
+// Shown once the form is: the control and its containers up to the form are visible.
+bool Placed(HWND h, HWND form) {
+    for (; h && h != form; h = GetParent(h))
+        if (!(GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE)) return false;
+    return h == form;
+}
+
+// What does not fit in one window.
+std::vector<TShortfall> Shortfalls(const TForm& form) {
+    std::vector<TShortfall> out;
+    const int edge = GetSystemMetrics(SM_CXEDGE);
+    for (const TComponentRow& row : form.Rows()) {
         const TComponentKind k = row.kind;
-        const bool button = k == TComponentKind::Button;
-        const bool label = k == TComponentKind::Label;
-        const bool check = k == TComponentKind::CheckBox || k == TComponentKind::Radio;
-        const bool group = k == TComponentKind::GroupBox;
-        if (!button && !label && !check && !group) continue;
+        if (!row.Windowed()) continue;
         HWND h = form.ControlAt(row.id);
-        const std::string text = WindowText(h);
-        if (text.empty()) continue;
+        if (!Placed(h, form.Handle())) continue;
         RECT client;
         GetClientRect(h, &client);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
-        const std::wstring w = Wide(text, codePage);
-        // Buttons keep a margin each side, check boxes their box, group boxes their frame's ends.
-        const int margin = button ? 12 : check ? 20 : group ? 20 : 0;
-        RECT need{0, 0, client.right - margin, 0};
-        DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &need,
-                  DT_CALCRECT | (label ? DT_WORDBREAK : DT_SINGLELINE));
-        SelectObject(dc, old);
-        if (need.right > client.right - margin || (!group && need.bottom > client.bottom))
-            out.push_back(std::string(row.name) + ": " + text);
+        TWindowDC dc(h);
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0));
+        TFont bold;
+        if (k == TComponentKind::ToolButton && row.Has(kRowBoldCaption)) {
+            bold = BoldOf(font);
+            font = bold.Get();
+        }
+        TSelection useFont(dc.Get(), font);
+        auto report = [&](const std::wstring& text, int need, int have, bool tall) {
+            if (need > have) out.push_back({row.name, text, need - have, tall});
+        };
+        const std::wstring text = ShownText(h);
+        switch (k) {
+        case TComponentKind::Button:
+        case TComponentKind::ToolButton: {
+            if (text.empty() || row.glyph != TGlyph::None) break;
+            // Two edges each side and the focus rectangle's gap.
+            const SIZE s = Extent(dc.Get(), text, true);
+            report(text, s.cx + 2 * (2 * edge + 2), client.right, false);
+            report(text, s.cy + 2 * edge, client.bottom, true);
+            break;
+        }
+        case TComponentKind::CheckBox:
+        case TComponentKind::Radio: {
+            if (text.empty()) break;
+            // The box or circle and the gap after it.
+            const SIZE s = Extent(dc.Get(), text, true);
+            report(text, s.cx + GetSystemMetrics(SM_CXMENUCHECK) + 4, client.right, false);
+            report(text, s.cy, client.bottom, true);
+            break;
+        }
+        case TComponentKind::GroupBox: {
+            if (text.empty()) break;
+            // The caption sits on the frame between two short ends of it; the children below it.
+            const SIZE s = Extent(dc.Get(), text, true);
+            report(text, s.cx + 2 * 10, client.right, false);
+            for (const TComponentRow& child : form.Rows()) {
+                if (child.parent != row.id || !child.Windowed()) continue;
+                HWND c = form.ControlAt(child.id);
+                if (!Placed(c, form.Handle())) continue;
+                RECT r;
+                GetWindowRect(c, &r);
+                MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+                if (r.top < s.cy + 2)
+                    out.push_back({row.name + std::string(" over ") + child.name, text,
+                                   s.cy + 2 - static_cast<int>(r.top), true});
+            }
+            break;
+        }
+        case TComponentKind::Label:
+        case TComponentKind::ValueLabel: {
+            if (text.empty()) break;
+            // Labels wrap at blanks: a word wider than the label, or more lines than it is high.
+            RECT need{0, 0, client.right, 0};
+            const UINT prefix = k == TComponentKind::ValueLabel ? DT_NOPREFIX : 0;
+            DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &need,
+                      DT_CALCRECT | DT_WORDBREAK | prefix);
+            report(text, need.right, client.right, false);
+            report(text, need.bottom, client.bottom, true);
+            break;
+        }
+        case TComponentKind::Combo: {
+            // Each entry beside the arrow, inside the frame.
+            RECT r;
+            GetWindowRect(h, &r);
+            const int room = (r.right - r.left) - GetSystemMetrics(SM_CXVSCROLL) - 2 * edge - 2 * 2;
+            const int n = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i) {
+                const std::wstring item = ShownComboText(h, i);
+                report(item, Extent(dc.Get(), item, false).cx, room, false);
+            }
+            break;
+        }
+        case TComponentKind::ListBox: {
+            // Each row inside the frame and beside the scroll bar.
+            const int room = client.right - 2 * 2;
+            const int n = static_cast<int>(SendMessageW(h, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i) {
+                wchar_t item[512] = {};
+                if (SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) >= 512) continue;
+                SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+                report(item, Extent(dc.Get(), item, false).cx, room, false);
+            }
+            break;
+        }
+        default:
+            break; // edit boxes hold the user's texts; menus size themselves
+        }
     }
-    ReleaseDC(nullptr, dc);
     return out;
 }
 
-// Holds the dialog on the screen until the screenshot of it was taken, when shots are asked for.
+std::vector<std::string> Described(const std::vector<TShortfall>& all, const std::string& form,
+                                   const std::string& language) {
+    std::vector<std::string> out;
+    for (const TShortfall& s : all)
+        out.push_back(form + "." + s.control + " (" + language + "): \"" + Utf8(s.text) + "\" " +
+                      std::to_string(s.pixels) + " px too " + (s.tall ? "tall" : "wide"));
+    return out;
+}
+
+// Holds the window on the screen until the screenshot of it was taken, when shots are asked for.
 void Screenshot(TForm& form, const std::string& name) {
     const char* dir = std::getenv("TINTGATE_SHOTS_DIR");
     if (!dir || !*dir) return;
@@ -75,13 +193,20 @@ void Screenshot(TForm& form, const std::string& name) {
     while (!std::filesystem::exists(base / (name + ".done"))) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     ShowWindow(form.Handle(), SW_HIDE);
 }
+
+struct TDialogTextsTest;
+using TCheck = std::function<void(TForm& form)>;
+struct TFormCase {
+    const char* name;
+    std::function<void(TDialogTextsTest& t, const TCheck& check)> open;
+};
 
 struct TDialogTextsTest : testing::TestWithParam<TLanguageCase> {
     TProgramFolder folder;
@@ -93,11 +218,12 @@ struct TDialogTextsTest : testing::TestWithParam<TLanguageCase> {
             std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / l.file,
                                        folder.File(std::string("Language/") + l.file));
         registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, GetParam().file);
+        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{})); // no introduction
         std::string name;
         ASSERT_TRUE(LoadLanguageFile(folder.File(std::string("Language/") + GetParam().file), Language(),
                                      XLanguage(folder.Path()), name));
         language = std::filesystem::path(GetParam().file).stem().string();
-        // Two stored experiences, so that the management dialog shows a list.
+        // Two stored experiences, so that the lists show titles.
         for (const char* title : {"Coffee cup", "Evening light"}) {
             TCorrectionList list;
             list.Title = title;
@@ -106,6 +232,7 @@ struct TDialogTextsTest : testing::TestWithParam<TLanguageCase> {
             uint8_t status = 0;
             ASSERT_TRUE(SaveHistoryAsExperience(list, folder.Path(), title, list.Comment, path, status));
         }
+        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
     }
     std::vector<std::string> Paths() {
         std::vector<std::string> out;
@@ -113,72 +240,114 @@ struct TDialogTextsTest : testing::TestWithParam<TLanguageCase> {
             out.push_back(folder.File(n));
         return out;
     }
+    std::string Message(int n) { return Language().GetSectionMessage("Messages", n); }
+};
+
+void AddWhitePoints(TSpaceColorList& list) {
+    for (int v : {255, 250, 245}) {
+        TSpaceColor c{};
+        c.kind = kModeRGB;
+        c.c[0] = c.c[1] = c.c[2] = static_cast<uint16_t>(v);
+        list.Add(std::make_unique<TSpaceColor>(c));
+    }
+}
+
+// Every window of the workspace, made as the program makes it.
+const TFormCase kForms[] = {
+    {"MainForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TMainFormOptions o;
+         o.programFile = t.folder.File("Color.exe");
+         o.args = {t.folder.File("image.tmp")};
+         o.registry = &t.registry;
+         TMainForm form(o);
+         TScript script([&] {
+             if (!form.Shown()) return false;
+             check(form);
+             // The level buttons show each level's name in turn.
+             for (TMainId entry : kLevelEntries) {
+                 form.Click(entry);
+                 check(form);
+             }
+             form.Close(TModalResult::Cancel);
+             return true;
+         });
+         form.ShowModal();
+     }},
+    {"SaveExperienceForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TSaveExperienceForm form(nullptr, t.folder.Path());
+         check(form);
+     }},
+    {"EditExperienceForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TEditExperienceForm form(nullptr, t.folder.Path(), t.Paths(), nullptr);
+         check(form);
+     }},
+    {"SelectLanguageForm",
+     [](TDialogTextsTest&, const TCheck& check) {
+         TPluginExample example;
+         for (const char* l : {"English", "Russian", "Deutsch"})
+             example.AddLanguage(l);
+         example.SetCurrentLanguage(1);
+         TSelectLanguageForm form(nullptr, example);
+         check(form);
+     }},
+    {"LanguageForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TLanguageForm form(nullptr, t.folder.Path(), t.registry, nullptr);
+         check(form);
+     }},
+    {"frmColor",
+     [](TDialogTextsTest&, const TCheck& check) {
+         TSpaceColor c{};
+         c.kind = kModeRGB;
+         TfrmColor form(nullptr, TColorFormModel::TMode::Add, "Grass", c);
+         check(form);
+     }},
+    {"frmEditColList",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TSpaceColorList list;
+         AddWhitePoints(list);
+         TfrmEditColList form(nullptr, t.Message(kMsgWhitePointsCaption), list, kModeRGB);
+         check(form);
+         // Its first row begins with a message, shown as the file means it.
+         wchar_t first[256] = {};
+         SendMessageW(form.Control(TEditColListId::lstPoints), LB_GETTEXT, 0,
+                      reinterpret_cast<LPARAM>(first));
+         const std::wstring prefix = InCodePage(t.Message(kMsgFirstPointPrefix), t.GetParam().codePage);
+         EXPECT_EQ(Utf8(std::wstring(first).substr(0, prefix.size())), Utf8(prefix));
+     }},
 };
 
 } // namespace
 
-TEST_P(TDialogTextsTest, EveryCaptionFitsItsControl) {
-    const UINT cp = GetParam().codePage;
-    {
-        TSaveExperienceForm form(nullptr, folder.Path());
-        SetWindowTextA(form.Control(TSaveExperienceFormId::edtTitle), "Coffee cup");
-        EXPECT_EQ(Overflowing(form, SaveExperienceFormRows(), cp), std::vector<std::string>{});
-        EXPECT_EQ(TextOf(form.Handle()),
-                  Language().GetSectionMessage("Messages", kSaveExperienceCaptionMessage));
-        Screenshot(form, "SaveExperienceForm-" + language);
-        // What the measure catches: a caption longer than its button.
-        SetWindowTextA(form.Control(TSaveExperienceFormId::btSave), "Save as a new experience file");
-        EXPECT_EQ(Overflowing(form, SaveExperienceFormRows(), cp),
-                  std::vector<std::string>{"btSave: Save as a new experience file"});
+TEST_P(TDialogTextsTest, EveryCaptionOfEveryWindowFitsItsControl) {
+    TBoxAnswerer boxes{IDNO};
+    std::set<std::string> shortfalls;
+    for (const TFormCase& f : kForms) {
+        int checked = 0;
+        f.open(*this, [&](TForm& form) {
+            for (const std::string& s : Described(Shortfalls(form), f.name, language))
+                shortfalls.insert(s);
+            if (checked++ == 0) Screenshot(form, std::string(f.name) + "-" + language);
+        });
+        EXPECT_GT(checked, 0) << f.name;
     }
-    {
-        TEditExperienceForm form(nullptr, folder.Path(), Paths(), nullptr);
-        EXPECT_EQ(Overflowing(form, EditExperienceFormRows(), cp), std::vector<std::string>{});
-        EXPECT_EQ(TextOf(form.Handle()),
-                  Language().GetSectionMessage("Messages", kEditExperienceCaptionMessage));
-        Screenshot(form, "EditExperienceForm-" + language);
-    }
-    {
-        TPluginExample example;
-        for (const char* l : {"English", "Russian", "Deutsch"})
-            example.AddLanguage(l);
-        example.SetCurrentLanguage(1);
-        TSelectLanguageForm form(nullptr, example);
-        EXPECT_EQ(Overflowing(form, SelectLanguageFormRows(), cp), std::vector<std::string>{});
-        Screenshot(form, "SelectLanguageForm-" + language);
-    }
-    {
-        TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
-        EXPECT_EQ(Overflowing(form, LanguageFormRows(), cp), std::vector<std::string>{});
-        Screenshot(form, "LanguageForm-" + language);
-    }
+    EXPECT_EQ(shortfalls, std::set<std::string>{});
 }
 
-TEST_P(TDialogTextsTest, TheExperiencePanelOfTheMainWindowFits) {
-    folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-    TMainFormOptions o;
-    o.programFile = folder.File("Color.exe");
-    o.args = {folder.File("image.tmp")};
-    o.registry = &registry;
-    TBoxAnswerer boxes{IDNO}; // the introduction of a first run
-    TMainForm form(o);
-    std::vector<TComponentRow> panel;
-    for (const TComponentRow& row : MainFormRows())
-        if (row.parent == RowIndex(TMainId::pnlExperience)) panel.push_back(row);
-    ASSERT_EQ(panel.size(), 4u);
-    std::vector<std::string> overflowing;
-    std::string apply;
-    TScript script([&] {
-        if (!form.Shown()) return false;
-        overflowing = Overflowing(form, panel, GetParam().codePage);
-        apply = TextOf(form.Control(TMainId::btApplyExperience));
-        Screenshot(form, "MainForm-" + language);
-        form.Close(TModalResult::Cancel);
-        return true;
-    });
-    form.ShowModal();
-    EXPECT_EQ(apply, Language().GetSectionMessage("Messages", 117));
-    EXPECT_EQ(overflowing, std::vector<std::string>{});
+TEST_P(TDialogTextsTest, TheMeasureCatchesATextTooLongForItsControl) {
+    TSaveExperienceForm form(nullptr, folder.Path());
+    EXPECT_EQ(Described(Shortfalls(form), "SaveExperienceForm", language), std::vector<std::string>{});
+    SetWindowTextW(form.Control(TSaveExperienceFormId::btSave), L"Save as a new experience file");
+    const std::vector<TShortfall> found = Shortfalls(form);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].control, "btSave");
+    EXPECT_GT(found[0].pixels, 20);
+    // The window shows the file's text as the file means it, whatever the system's code page.
+    EXPECT_EQ(ShownText(form.Handle()),
+              InCodePage(Message(kSaveExperienceCaptionMessage), GetParam().codePage));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, TDialogTextsTest, testing::ValuesIn(kLanguages),

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "ColorcliRun.h"
+#include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "collections/win32/PalettePanel.h"
 #include "engine/Stream.h"
 #include "examples/ExampleList.h"
 #include "localization/LanguageChoice.h"
@@ -424,26 +428,74 @@ TEST_F(TExperienceWindowTest, ExampleLanguageChooserSelectsTheCurrentOneAndCance
     EXPECT_EQ(example.CurrentLanguage(), 0);
 }
 
+// Every text a form takes from the language file that it does not show as the file means it
+// (converted with the code page the test names for the file): captions and hints by message
+// number, captions by Tag, the form's own caption.
+std::vector<std::string> TextsNotShown(const TForm& form, const std::string& file, UINT codePage,
+                                       int16_t captionMessage) {
+    const TLanguage& l = Language();
+    std::vector<std::string> out;
+    auto expect = [&](const char* what, const std::wstring& shown, const std::string& text) {
+        if (shown != InCodePage(text, codePage))
+            out.push_back(std::string(what) + ": \"" + Utf8(shown) + "\" for \"" +
+                          Utf8(InCodePage(text, codePage)) + "\"");
+    };
+    if (captionMessage)
+        expect("caption", ShownText(form.Handle()), l.GetSectionMessage("Messages", captionMessage));
+    for (const TComponentRow& row : form.Rows()) {
+        const TFormComponent& c = form.ComponentAt(row.id);
+        const bool menu = row.kind == TComponentKind::MenuItem;
+        const bool shows = menu || row.kind == TComponentKind::Button ||
+                           row.kind == TComponentKind::ToolButton || row.kind == TComponentKind::CheckBox ||
+                           row.kind == TComponentKind::Radio || row.kind == TComponentKind::GroupBox ||
+                           row.kind == TComponentKind::Label;
+        if (menu && row.Has(kRowNotInMenu)) continue;
+        const std::wstring shown = menu ? ShownMenuText(c.Menu(), c.CommandId()) : ShownText(c.Handle());
+        std::string caption;
+        if (row.captionMessage > 0) caption = l.GetSectionMessage("Messages", row.captionMessage);
+        if (row.tag > 0) caption = TagCaption(file, row.tag);
+        if (shows && !caption.empty()) expect(row.name, shown, caption);
+        if (row.hintMessage > 0)
+            expect((std::string(row.name) + " hint").c_str(), c.ShownHint(),
+                   l.GetSectionMessage("Messages", row.hintMessage));
+    }
+    return out;
+}
+
 TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
-    TLanguage english, russian;
-    ASSERT_TRUE(english.LoadFromFile(folder.File("Language/English.ini")));
-    ASSERT_TRUE(russian.LoadFromFile(folder.File("Language/Russian.ini")));
     TMainForm form(Options());
     // Another window open beside the main one.
     std::unique_ptr<TSaveExperienceForm> other;
     struct TSeen {
-        std::string apply, hint, otherCaption, otherLabel, stored, byTag, level, levelEntry, step;
+        std::vector<std::string> mainNotShown, otherNotShown;
+        std::wstring level, step, undo, firstWhite, stripHint, stripHintOfFile;
+        std::string stored;
+    };
+    // What the strip's tooltip shows over its scroll arrow.
+    auto stripHint = [&] {
+        HWND arrow = FindNamed(form.Handle(), kScrollLeftName);
+        NMTTDISPINFOW info{};
+        info.hdr.hwndFrom = nullptr;
+        info.hdr.idFrom = reinterpret_cast<UINT_PTR>(arrow);
+        info.hdr.code = TTN_GETDISPINFOW;
+        SendMessageW(GetParent(arrow), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        return std::wstring(info.lpszText ? info.lpszText : L"");
     };
     std::vector<TSeen> seen;
-    auto look = [&] {
-        seen.push_back(
-            {TextOf(form.Control(I::btApplyExperience)), form.Component(I::btApplyExperience).Hint(),
-             TextOf(other->Handle()), TextOf(other->Control(TSaveExperienceFormId::lbTitle)), "",
-             TextOf(form.Control(I::CollectionManagerSpeedButton)), TextOf(form.Control(I::btWhiteLevel)),
-             form.Component(kLevelEntries[form.Workflow().WhiteLevel]).Caption(),
-             TextOf(form.Control(I::lbSecondImage))});
-        registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
-        return true;
+    auto look = [&](const char* file, UINT codePage) {
+        return [&, file, codePage] {
+            const std::string path = folder.File(std::string("Language/") + file);
+            HWND white = form.Control(I::cmbWhitePoints);
+            seen.push_back(
+                {TextsNotShown(form, path, codePage, 0),
+                 TextsNotShown(*other, path, codePage, kSaveExperienceCaptionMessage),
+                 ShownText(form.Control(I::btWhiteLevel)), ShownText(form.Control(I::lbSecondImage)),
+                 ShownComboText(form.Control(I::cmbUndo), ComboCount(form.Control(I::cmbUndo)) - 1),
+                 ShownComboText(white, 0), stripHint(),
+                 InCodePage(Language().GetSectionMessage("Messages", 97), codePage), ""});
+            registry.ReadString(kPluginRegistryKey, kLanguageFileNameValue, seen.back().stored);
+            return true;
+        };
     };
     auto choose = [&](const char* file) {
         return [&, file] {
@@ -467,32 +519,34 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
                       Click(form.Control(I::sbtStart));
                       other =
                           std::make_unique<TSaveExperienceForm>(form.Handle(), form.State().ProgramFolder);
-                      return look();
+                      return look("English.ini", 1252)();
                   },
                   openLanguage,
                   choose("Russian.ini"),
-                  look,
+                  look("Russian.ini", 1251),
                   openLanguage,
                   choose("English.ini"),
-                  look,
+                  look("English.ini", 1252),
               });
     ASSERT_EQ(seen.size(), 3u);
-    // The texts by Tag come from the new file too (section "Common", the caption before the bar).
-    auto expect = [&](const TSeen& s, const TLanguage& l, const char* file) {
-        SCOPED_TRACE(file);
-        EXPECT_EQ(s.byTag, TagCaption(folder.File(std::string("Language/") + file), 1003));
-        EXPECT_EQ(s.apply, l.GetSectionMessage("Messages", 117));
-        EXPECT_EQ(s.hint, l.GetSectionMessage("Messages", 118));
-        EXPECT_EQ(s.otherCaption, l.GetSectionMessage("Messages", 114));
-        EXPECT_EQ(s.otherLabel, l.GetSectionMessage("Messages", 113));
-        // Texts the window makes from messages follow as well.
-        EXPECT_EQ(s.level, s.levelEntry);
-        EXPECT_EQ(s.step, FormatNumberMessage(l.GetSectionMessage("Messages", 20), 1));
+    // What the window makes from the file's texts follows as well: the level button shows its
+    // level's name, the step label and the undo list their messages, the point list its default.
+    const std::vector<std::vector<std::wstring>> made = {
+        {L"soft", L"Processed image (step 1)", L"Step 0", L"Default:"},
+        {L"мягкий", L"Обработанное изображение (шаг 1)", L"Шаг 0", L"По умолчанию:"},
+        {L"soft", L"Processed image (step 1)", L"Step 0", L"Default:"},
     };
-    expect(seen[0], english, "English.ini");
-    expect(seen[1], russian, "Russian.ini");
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].mainNotShown, std::vector<std::string>{});
+        EXPECT_EQ(seen[i].otherNotShown, std::vector<std::string>{});
+        EXPECT_EQ(Utf8(seen[i].level), Utf8(made[i][0]));
+        EXPECT_EQ(Utf8(seen[i].step), Utf8(made[i][1]));
+        EXPECT_EQ(Utf8(seen[i].undo), Utf8(made[i][2]));
+        EXPECT_EQ(Utf8(seen[i].firstWhite.substr(0, made[i][3].size())), Utf8(made[i][3]));
+        EXPECT_EQ(Utf8(seen[i].stripHint), Utf8(seen[i].stripHintOfFile)) << "the strip's scroll hint";
+        EXPECT_FALSE(seen[i].stripHint.empty());
+    }
     EXPECT_EQ(seen[1].stored, "Russian.ini");
-    expect(seen[2], english, "English.ini");
     EXPECT_EQ(seen[2].stored, "English.ini");
-    EXPECT_NE(seen[0].apply, seen[1].apply);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/LanguageChoice.h"
@@ -121,4 +122,20 @@ TEST(TLanguageFormEdges, AFileWithoutANameShowsTheLabelAlone) {
     EXPECT_EQ(form.ShowModal(), TModalResult::Ok);
     EXPECT_EQ(Language().GetSectionMessage("Messages", 1), "plain 1");
     EXPECT_EQ(LanguageName(), "");
+}
+
+TEST(TLanguageFormEdges, AnotherLanguagesNameShowsInThatLanguagesCodePage) {
+    TProgramFolder folder;
+    folder.Write("Language/English.ini",
+                 "[Language]\r\nLanguage=English\r\nLangId=1033\r\n[Messages]\r\n0=en\r\n");
+    folder.Write(
+        "Language/Russian.ini",
+        "[Language]\r\nLanguage=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nLangId=1049\r\n[Messages]\r\n0=ru\r\n");
+    TMemoryRegistry registry;
+    registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, "Russian.ini");
+    std::string name;
+    ASSERT_TRUE(
+        LoadLanguageFile(folder.File("Language/English.ini"), Language(), XLanguage(folder.Path()), name));
+    TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
+    EXPECT_EQ(ShownText(form.Control(TLanguageFormId::lbLanguage)), L"Language: Русский");
 }

@@ -9,7 +9,9 @@
 #include <stdexcept>
 
 #include "ScratchFolder.h"
+#include "ShownTexts.h"
 #include "WindowDriver.h"
+#include "localization/LanguageChoice.h"
 #include "workspace/win32/toolkit/Form.h"
 
 namespace {
@@ -204,4 +206,49 @@ TEST(Toolkit, HandlesFreeAndRestoreWhatTheyHold) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"a.exp", "b.exp"}));
     EXPECT_TRUE(FindFiles(folder.Folder() + "\\missing", "*.exp").empty());
+}
+
+TEST(Toolkit, LanguageTextsShowInTheCodePageOfTheirLanguage) {
+    struct TCase {
+        uint16_t langId;
+        UINT codePage;
+    };
+    // Russian, English, Czech, Greek, Japanese; no id and an id no system knows: the system's.
+    for (const TCase& c : {TCase{1049, 1251}, TCase{1033, 1252}, TCase{0x0405, 1250}, TCase{0x0408, 1253},
+                           TCase{0x0411, 932}, TCase{0, CP_ACP}, TCase{0x7C7F, CP_ACP}})
+        EXPECT_EQ(CodePageOfLanguage(c.langId), c.codePage) << c.langId;
+
+    // A Russian file (Windows-1251 bytes) on a system of another code page.
+    ASSERT_TRUE(Language().LoadFromText("[Language]\r\nLangId=1049\r\n[Messages]\r\n0=x\r\n"));
+    EXPECT_EQ(LanguageCodePage(), 1251u);
+    TSampleForm form;
+    EXPECT_TRUE(form.Component(TSampleId::btOK).SetTextProperty("Caption", "\xCE\xF2\xEC\xE5\xED\xE0"));
+    EXPECT_EQ(ShownText(form.Control(TSampleId::btOK)), L"Отмена");
+    EXPECT_EQ(form.Component(TSampleId::btOK).Caption(), "\xCE\xF2\xEC\xE5\xED\xE0"); // as the file holds it
+    EXPECT_TRUE(form.Component(TSampleId::mnSecond).SetTextProperty("Caption", "\xC2\xF2\xEE\xF0\xEE\xE9"));
+    EXPECT_EQ(ShownMenuText(form.Menu(TSampleId::Menu), form.Component(TSampleId::mnSecond).CommandId()),
+              L"Второй");
+    EXPECT_TRUE(form.Component(TSampleId::btOK).SetTextProperty("Hint", "\xC7\xE0\xEA\xF0\xFB\xF2\xFC"));
+    EXPECT_EQ(form.Component(TSampleId::btOK).ShownHint(), L"Закрыть");
+    form.SetText(TSampleId::lbValue, "\xD8\xE0\xE3 3");
+    EXPECT_EQ(ShownText(form.Control(TSampleId::lbValue)), L"Шаг 3");
+    // Entries of the file in a list, read back as the file's bytes.
+    HWND combo = form.Control(TSampleId::cmbChoice);
+    ComboReplaceFrom(combo, 0, LanguageTexts({"\xD8\xE0\xE3 0"}), 0);
+    EXPECT_EQ(ShownComboText(combo, 0), L"Шаг 0");
+    EXPECT_EQ(ComboTextIn(combo, 0, LanguageCodePage()), "\xD8\xE0\xE3 0");
+    // A text of the system's code page (a stored name) comes back as it went in.
+    form.SetSystemText(TSampleId::lbValue, "Caf\xE9");
+    EXPECT_EQ(WindowText(form.Control(TSampleId::lbValue)), "Caf\xE9");
+    ComboReplaceFrom(combo, 0, std::vector<std::string>{"Caf\xE9"}, 0);
+    EXPECT_EQ(ComboText(combo, 0), "Caf\xE9");
+    // A message with a path: each part in its own code page.
+    const std::string path = "C:\\Caf\xE9.exp";
+    EXPECT_EQ(
+        LanguageTextWith("\xD4\xE0\xE9\xEB " + path + " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF", path),
+        L"Файл " + InCodePage(path, GetACP()) + L" не читается");
+
+    // A file without a language id: the system's code page.
+    ASSERT_TRUE(Language().LoadFromText("[Messages]\r\n0=x\r\n"));
+    EXPECT_EQ(LanguageCodePage(), static_cast<UINT>(CP_ACP));
 }

@@ -1,6 +1,7 @@
 #include "workspace/win32/toolkit/Drawing.h"
 
 #include "workspace/win32/toolkit/Handles.h"
+#include "workspace/win32/toolkit/Text.h"
 
 namespace {
 
@@ -167,11 +168,13 @@ void DrawToolButton(const DRAWITEMSTRUCT& item, const TToolButtonLook& look, HFO
     if (pushed) OffsetRect(&content, 1, 1);
     if (look.glyph != TGlyph::None) {
         DrawGlyph(dc, content, look.glyph, enabled);
-    } else if (look.caption) {
+    } else if (look.caption || look.shownCaption) {
         TSelection useFont(dc, look.bold ? boldFont : font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        DrawTextA(dc, look.caption->c_str(), -1, &content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        const std::wstring text = look.shownCaption ? *look.shownCaption : LanguageText(*look.caption);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &content,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     if (item.itemState & ODS_FOCUS) {
         RECT f = r;

@@ -12,6 +12,7 @@ struct TToolButtonLook {
     const std::string* caption = nullptr; // drawn when there is no glyph
     bool down = false;                    // stays down (a chosen tool)
     bool bold = false;
+    const std::wstring* shownCaption = nullptr; // the caption as converted; else `caption` is converted
 };
 
 void DrawToolButton(const DRAWITEMSTRUCT& item, const TToolButtonLook& look, HFONT font, HFONT boldFont);

@@ -12,7 +12,8 @@
 // --- Components -----------------------------------------------------------------------------
 
 TFormComponent::TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra)
-    : row_(&row), caption_(row.caption), hint_(row.hint) {
+    : row_(&row), caption_(row.caption), hint_(row.hint), shownCaption_(LanguageText(row.caption)),
+      shownHint_(LanguageText(row.hint)) {
     for (const TExtraText& t : extra)
         if (t.id == row.id) extra_.emplace_back(t.property, std::string());
 }
@@ -26,6 +27,7 @@ std::string TFormComponent::Extra(std::string_view property) const {
 bool TFormComponent::SetTextProperty(std::string_view property, const std::string& value) {
     if (property == "Hint") {
         hint_ = value;
+        shownHint_ = LanguageText(value);
         return true;
     }
     if (property == "Caption") {
@@ -41,16 +43,7 @@ bool TFormComponent::SetTextProperty(std::string_view property, const std::strin
             // Of a pane's windows only its buttons have captions.
             if (!*row_->caption) return false;
             break;
-        case TComponentKind::MenuItem: {
-            caption_ = value;
-            std::string text = value;
-            MENUITEMINFOA mi{};
-            mi.cbSize = sizeof mi;
-            mi.fMask = MIIM_STRING;
-            mi.dwTypeData = text.data();
-            SetMenuItemInfoA(menu_, commandId_, FALSE, &mi);
-            return true;
-        }
+        case TComponentKind::MenuItem:
         default:
             break;
         }
@@ -67,9 +60,35 @@ bool TFormComponent::SetTextProperty(std::string_view property, const std::strin
 
 void TFormComponent::SetCaption(const std::string& caption) {
     caption_ = caption;
+    shownCaption_ = LanguageText(caption);
+    ShowCaption();
+}
+
+void TFormComponent::SetShownCaption(const std::wstring& caption) {
+    caption_ = NarrowFrom(caption, LanguageCodePage());
+    shownCaption_ = caption;
+    ShowCaption();
+}
+
+void TFormComponent::SetShownHint(const std::wstring& hint) {
+    hint_ = NarrowFrom(hint, LanguageCodePage());
+    shownHint_ = hint;
+}
+
+void TFormComponent::ShowCaption() {
+    if (row_->kind == TComponentKind::MenuItem) {
+        if (!menu_) return;
+        std::wstring text = shownCaption_;
+        MENUITEMINFOW mi{};
+        mi.cbSize = sizeof mi;
+        mi.fMask = MIIM_STRING;
+        mi.dwTypeData = text.data();
+        SetMenuItemInfoW(menu_, commandId_, FALSE, &mi);
+        return;
+    }
     if (!hwnd_) return;
     // Captions use the toolkit's ampersand rule: "&&" shows one ampersand.
-    SetWindowTextA(hwnd_, caption.c_str());
+    SetWindowTextW(hwnd_, shownCaption_.c_str());
     if (row_->kind == TComponentKind::ToolButton) InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
@@ -107,19 +126,22 @@ void TForm::ReportError(TErrorKind, const char* what) {
 
 void TForm::CreateFormWindow(const TFormWindow& w) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc{};
+    // A Unicode window, so that its caption and its notifications carry the texts as shown.
+    const std::wstring className = SystemText(w.className);
+    WNDCLASSW wc{};
     wc.lpfnWndProc = WindowProc;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.hIcon = w.icon;
-    wc.lpszClassName = w.className;
-    if (!RegisterWindowClass(wc)) throw std::runtime_error("cannot register the window class");
+    wc.lpszClassName = className.c_str();
+    if (!RegisterWindowClassW(wc)) throw std::runtime_error("cannot register the window class");
     formName_ = w.formName;
     owner_ = w.owner;
     captionMessage_ = w.captionMessage;
-    HWND hwnd = CreateWindowExA(w.exStyle, w.className, w.caption, w.style, w.x, w.y, w.width, w.height,
-                                w.owner, nullptr, instance, this);
+    HWND hwnd =
+        CreateWindowExW(w.exStyle, className.c_str(), LanguageText(w.caption ? w.caption : "").c_str(),
+                        w.style, w.x, w.y, w.width, w.height, w.owner, nullptr, instance, this);
     if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
     SetComponentName(hwnd, formName_);
 }
@@ -129,7 +151,7 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
     boldFont_ = boldFont;
     HINSTANCE instance = GetModuleHandleA(nullptr);
     RegisterContainerClasses(instance);
-    tooltip_.Reset(CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+    tooltip_.Reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                    WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, instance, nullptr));
     for (auto& cp : components_) {
@@ -145,17 +167,18 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             c.menu_ = ComponentAt(row.parent).menu_;
             if (row.Has(kRowSeparatorBefore)) AppendMenuA(c.menu_, MF_SEPARATOR, 0, nullptr);
             // Hidden entries exist as components but are not in the menu.
-            if (!row.Has(kRowNotInMenu)) AppendMenuA(c.menu_, MF_STRING, c.commandId_, row.caption);
+            if (!row.Has(kRowNotInMenu))
+                AppendMenuW(c.menu_, MF_STRING, c.commandId_, c.shownCaption_.c_str());
             continue;
         }
         if (row.kind == TComponentKind::Pane) continue;
         HWND parent = row.parent == kFormParent ? Handle() : ComponentAt(row.parent).hwnd_;
-        const char* cls = "BUTTON";
+        const wchar_t* cls = L"BUTTON";
         DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD ex = 0;
         switch (row.kind) {
         case TComponentKind::Panel:
-            cls = kPanelClass;
+            cls = kPanelClassW;
             style |= WS_CLIPCHILDREN;
             ex |= WS_EX_CONTROLPARENT;
             break;
@@ -176,45 +199,45 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
             ex |= WS_EX_CONTROLPARENT;
             break;
         case TComponentKind::Combo:
-            cls = "COMBOBOX";
+            cls = L"COMBOBOX";
             style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
             break;
         case TComponentKind::Label:
-            cls = "STATIC";
+            cls = L"STATIC";
             style |= SS_LEFT;
             break;
         case TComponentKind::ValueLabel:
-            cls = "STATIC";
+            cls = L"STATIC";
             style |= SS_LEFT | SS_NOPREFIX;
             break;
         case TComponentKind::Edit:
-            cls = "EDIT";
+            cls = L"EDIT";
             style |= ES_AUTOHSCROLL | WS_TABSTOP;
             ex |= WS_EX_CLIENTEDGE;
             break;
         case TComponentKind::Memo:
-            cls = "EDIT";
+            cls = L"EDIT";
             style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP;
             ex |= WS_EX_CLIENTEDGE;
             break;
         case TComponentKind::ScrollBar:
-            cls = "SCROLLBAR";
+            cls = L"SCROLLBAR";
             style |= SBS_HORZ | WS_TABSTOP;
             break;
         case TComponentKind::ListBox:
-            cls = "LISTBOX";
+            cls = L"LISTBOX";
             style |= LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
             ex |= WS_EX_CLIENTEDGE;
             break;
         default:
             break;
         }
+        // An edit box starts empty: its row's caption is no text of the user's.
+        const bool edit = row.kind == TComponentKind::Edit || row.kind == TComponentKind::Memo;
         c.hwnd_ =
-            CreateWindowExA(ex, cls, row.caption, style, 0, 0, 0, 0, parent,
+            CreateWindowExW(ex, cls, edit ? L"" : c.shownCaption_.c_str(), style, 0, 0, 0, 0, parent,
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.commandId_)), instance, nullptr);
         if (!c.hwnd_) throw std::runtime_error(std::string("cannot create ") + row.name);
-        // An edit box starts empty: its row's caption is no text of the user's.
-        if (row.kind == TComponentKind::Edit || row.kind == TComponentKind::Memo) SetWindowTextA(c.hwnd_, "");
         SendMessageA(c.hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         SetComponentName(c.hwnd_, row.name);
         if (row.kind == TComponentKind::GroupBox) MakeForwardingGroupBox(c.hwnd_);
@@ -227,20 +250,20 @@ void TForm::AdoptWindow(uint16_t index, HWND hwnd) {
     if (c.Row().kind != TComponentKind::Pane || !hwnd) return;
     c.hwnd_ = hwnd;
     if (*c.Row().caption) {
-        SetWindowTextA(hwnd, c.Caption().c_str());
+        SetWindowTextW(hwnd, c.ShownCaption().c_str());
         AddTooltip(hwnd);
     }
 }
 
 void TForm::AddTooltip(HWND hwnd) {
     if (!tooltip_ || !hwnd) return;
-    TOOLINFOA ti{};
+    TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.hwnd = Handle();
     ti.uId = reinterpret_cast<UINT_PTR>(hwnd);
-    ti.lpszText = LPSTR_TEXTCALLBACKA;
-    SendMessageA(tooltip_.Get(), TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+    ti.lpszText = LPSTR_TEXTCALLBACKW;
+    SendMessageW(tooltip_.Get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 void TForm::PlaceComponents(const TFormLayout& layout, const std::function<bool(uint16_t index)>& skip) {
@@ -257,7 +280,8 @@ void TForm::PlaceComponents(const TFormLayout& layout, const std::function<bool(
 void TForm::ApplyTexts(TLanguage& language, const std::string& programFolder) {
     ApplyRowTexts(language, rows_, extra_, [this](uint16_t i) { return &ComponentAt(i); });
     if (captionMessage_ > 0 && Handle())
-        SetWindowTextA(Handle(), language.GetSectionMessage("Messages", captionMessage_).c_str());
+        SetWindowTextW(Handle(),
+                       LanguageText(language.GetSectionMessage("Messages", captionMessage_)).c_str());
     XLanguage(programFolder).TranslateTree(*this, "Common");
 }
 
@@ -297,13 +321,31 @@ TFormComponent* TForm::FromCommand(UINT id) const {
 }
 
 void TForm::SetTextAt(uint16_t index, const std::string& text) {
+    const TComponentKind k = ComponentAt(index).Row().kind;
+    if (k == TComponentKind::ToolButton || k == TComponentKind::Button)
+        ComponentAt(index).SetCaption(text);
+    else if (k == TComponentKind::Edit || k == TComponentKind::Memo)
+        SetSystemTextAt(index, text);
+    else
+        SetTextAt(index, LanguageText(text));
+}
+
+void TForm::SetTextAt(uint16_t index, const std::wstring& text) {
     TFormComponent& c = ComponentAt(index);
     if (c.Row().kind == TComponentKind::ToolButton || c.Row().kind == TComponentKind::Button)
-        c.SetCaption(text);
+        c.SetShownCaption(text);
     else if (c.Row().kind == TComponentKind::ListBox)
         return; // a list's rows go through ListReplace
-    else if (c.hwnd_ && WindowText(c.hwnd_) != text)
-        SetWindowTextA(c.hwnd_, text.c_str());
+    else if (c.hwnd_ && WideWindowText(c.hwnd_) != text)
+        SetWindowTextW(c.hwnd_, text.c_str());
+}
+
+void TForm::SetSystemTextAt(uint16_t index, const std::string& text) {
+    const TComponentKind k = ComponentAt(index).Row().kind;
+    if (k == TComponentKind::ToolButton || k == TComponentKind::Button)
+        ComponentAt(index).SetShownCaption(SystemText(text));
+    else if (k != TComponentKind::ListBox)
+        SetTextAt(index, SystemText(text));
 }
 
 void TForm::SetCheckedAt(uint16_t index, bool checked) {
@@ -433,8 +475,12 @@ void TForm::PopupAt(uint16_t index) {
 }
 
 int TForm::MessageBoxOwned(const std::string& text, const char* caption, UINT style) const {
+    return MessageBoxOwned(LanguageText(text), caption, style);
+}
+
+int TForm::MessageBoxOwned(const std::wstring& text, const char* caption, UINT style) const {
     HWND owner = Handle() && IsWindowVisible(Handle()) ? Handle() : nullptr;
-    return MessageBoxA(owner, text.c_str(), caption, style);
+    return MessageBoxW(owner, text.c_str(), LanguageText(caption ? caption : "").c_str(), style);
 }
 
 // --- Modal loop -----------------------------------------------------------------------------
@@ -481,16 +527,16 @@ void TForm::EndModal(TModalResult result) {
 LRESULT CALLBACK TForm::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     TForm* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (msg == WM_NCCREATE) {
-        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
         form->hwnd_.Reset(hwnd);
     }
-    if (!form) return DefWindowProcA(hwnd, msg, wp, lp);
+    if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
     if (msg == WM_NCDESTROY) {
         // The window is going: the form keeps no handle to it.
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         form->hwnd_.Release();
-        return DefWindowProcA(hwnd, msg, wp, lp);
+        return DefWindowProcW(hwnd, msg, wp, lp);
     }
     return form->Dispatch(hwnd, msg, wp, lp);
 }
@@ -511,15 +557,26 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DRAWITEM: {
         auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
         if (TFormComponent* c = FromHandle(di->hwndItem); c && c->Row().kind == TComponentKind::ToolButton) {
-            const TToolButtonLook look{c->Row().glyph, &c->Caption(), c->Down(),
-                                       c->Row().Has(kRowBoldCaption)};
+            TToolButtonLook look{c->Row().glyph, &c->Caption(), c->Down(), c->Row().Has(kRowBoldCaption)};
+            look.shownCaption = &c->ShownCaption();
             DrawToolButton(*di, look, font_, boldFont_);
             return TRUE;
         }
         break;
     }
+    case WM_NOTIFYFORMAT:
+        return NFR_UNICODE;
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
+        if (hdr->code == TTN_GETDISPINFOW) {
+            auto* di = reinterpret_cast<NMTTDISPINFOW*>(lp);
+            if (TFormComponent* c = FromHandle(reinterpret_cast<HWND>(hdr->idFrom))) {
+                tipText_ = c->ShownHint();
+                di->lpszText = tipText_.data();
+                di->hinst = nullptr;
+            }
+            return 0;
+        }
         if (hdr->code == TTN_GETDISPINFOA) {
             auto* di = reinterpret_cast<NMTTDISPINFOA*>(lp);
             if (TFormComponent* c = FromHandle(reinterpret_cast<HWND>(hdr->idFrom))) {
@@ -553,7 +610,7 @@ LRESULT TForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     default:
         break;
     }
-    return DefWindowProcA(Handle(), msg, wp, lp);
+    return DefWindowProcW(Handle(), msg, wp, lp);
 }
 
 void TForm::Command(UINT id, UINT notification, HWND control) {
@@ -595,6 +652,51 @@ std::string WindowText(HWND hwnd) {
     GetWindowTextA(hwnd, s.data(), n + 1);
     s.resize(static_cast<size_t>(n));
     return s;
+}
+
+std::wstring WideWindowText(HWND hwnd) {
+    const int n = std::max(GetWindowTextLengthW(hwnd), 0);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(hwnd, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::clamp(got, 0, n)));
+    return s;
+}
+
+std::wstring WideComboText(HWND combo, int index) {
+    const LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == CB_ERR || n < 0) return {};
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+std::string ComboTextIn(HWND combo, int index, UINT codePage) {
+    return NarrowFrom(WideComboText(combo, index), codePage);
+}
+
+void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& append, int select) {
+    for (int i = ComboCount(combo) - 1; i >= keep; --i)
+        SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    for (const std::wstring& s : append)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+}
+
+std::wstring WideListText(HWND list, int index) {
+    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == LB_ERR || n < 0) return {};
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
+void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select) {
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::wstring& s : rows)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
 }
 
 std::string ComboText(HWND combo, int index) {

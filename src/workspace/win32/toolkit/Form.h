@@ -18,6 +18,7 @@
 #include "workspace/FormTable.h"
 #include "workspace/Startup.h"
 #include "workspace/win32/toolkit/Handles.h"
+#include "workspace/win32/toolkit/Text.h"
 #include "workspace/win32/toolkit/Windows.h"
 
 class TForm;
@@ -43,12 +44,19 @@ class TFormComponent : public TLocalizableComponent {
     HWND Handle() const { return hwnd_; }
     HMENU Menu() const { return menu_; } // a popup menu, or the menu holding an entry
     UINT CommandId() const { return commandId_; }
+    // Caption and hint as the language file holds them (its code page), and as shown.
     const std::string& Caption() const { return caption_; }
     const std::string& Hint() const { return hint_; }
+    const std::wstring& ShownCaption() const { return shownCaption_; }
+    const std::wstring& ShownHint() const { return shownHint_; }
     // A text property besides caption and hint ("ScrollHint", ...), empty until set.
     std::string Extra(std::string_view property) const;
     bool Down() const { return down_; }
+    // A caption of the language file; SetShownCaption takes one already converted (a text that
+    // holds a name or path of the system's code page).
     void SetCaption(const std::string& caption);
+    void SetShownCaption(const std::wstring& caption);
+    void SetShownHint(const std::wstring& hint);
     void SetDown(bool down);
 
   private:
@@ -59,7 +67,10 @@ class TFormComponent : public TLocalizableComponent {
     HMENU menu_ = nullptr;
     UINT commandId_ = 0;
     std::string caption_, hint_;
+    std::wstring shownCaption_, shownHint_;
     bool down_ = false;
+
+    void ShowCaption();
 };
 
 class TForm : public TLocalizableComponent {
@@ -83,7 +94,11 @@ class TForm : public TLocalizableComponent {
     HWND ControlAt(uint16_t index) const { return ComponentAt(index).Handle(); }
     HMENU MenuAt(uint16_t index) const { return ComponentAt(index).Menu(); }
     TFormComponent* FromHandle(HWND hwnd) const;
+    // A text of the language file (edit boxes and memos: the user's text, in the system's code
+    // page); a text already converted; a text of the system's code page (a name, a comment).
     void SetTextAt(uint16_t index, const std::string& text);
+    void SetTextAt(uint16_t index, const std::wstring& text);
+    void SetSystemTextAt(uint16_t index, const std::string& text);
     void SetCheckedAt(uint16_t index, bool checked);
     bool CheckedAt(uint16_t index) const;
     void SetEnabledAt(uint16_t index, bool enabled);
@@ -144,7 +159,9 @@ class TForm : public TLocalizableComponent {
     // The component clicked with Escape or the Cancel key.
     void SetCancelComponent(uint16_t index) { cancel_ = index; }
     // A message box owned by the form while it is visible.
+    // The text is one of the language file; the wide form takes a converted one.
     int MessageBoxOwned(const std::string& text, const char* caption, UINT style) const;
+    int MessageBoxOwned(const std::wstring& text, const char* caption, UINT style) const;
 
     // The messages of the form; what it does not handle goes on to TForm::HandleMessage.
     virtual LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
@@ -175,6 +192,7 @@ class TForm : public TLocalizableComponent {
     TWindowHandle hwnd_;
     TWindowHandle tooltip_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
+    std::wstring tipText_; // the hint the tooltip asked for last
     HWND owner_ = nullptr; // disabled while the form runs modally
     std::string formName_;
     uint16_t cancel_ = kFormParent;
@@ -193,6 +211,8 @@ template <class Id> class TFormOf : public TForm {
     HWND Control(Id id) const { return ControlAt(RowIndex(id)); }
     HMENU Menu(Id id) const { return MenuAt(RowIndex(id)); }
     void SetText(Id id, const std::string& text) { SetTextAt(RowIndex(id), text); }
+    void SetText(Id id, const std::wstring& text) { SetTextAt(RowIndex(id), text); }
+    void SetSystemText(Id id, const std::string& text) { SetSystemTextAt(RowIndex(id), text); }
     void SetChecked(Id id, bool checked) { SetCheckedAt(RowIndex(id), checked); }
     bool Checked(Id id) const { return CheckedAt(RowIndex(id)); }
     void SetEnabled(Id id, bool enabled) { SetEnabledAt(RowIndex(id), enabled); }
@@ -217,19 +237,27 @@ template <class Id> class TFormOf : public TForm {
     }
 };
 
-// The text of a window and of an entry of a drop-down list.
+// The text of a window and of an entry of a drop-down list, in the system's code page; as shown;
+// and in a code page of choice (a text that came from the language file).
 std::string WindowText(HWND hwnd);
 std::string ComboText(HWND combo, int index);
+std::wstring WideWindowText(HWND hwnd);
+std::wstring WideComboText(HWND combo, int index);
+std::string ComboTextIn(HWND combo, int index, UINT codePage);
 int ComboSelection(HWND combo);
 int ComboCount(HWND combo);
 // Replaces a drop-down list's entries from `keep` on and selects one.
+// Narrow entries are names of the system's code page (titles, files); wide ones are shown as given.
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select);
+void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& append, int select);
 // The rows of a list box: text, selection (-1 for none), count; replacing all of them and
 // selecting one; replacing one row's text, keeping the selection.
 std::string ListText(HWND list, int index);
 int ListSelection(HWND list);
 int ListCount(HWND list);
+std::wstring WideListText(HWND list, int index);
 void ListReplace(HWND list, const std::vector<std::string>& rows, int select);
+void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select);
 void ListSetText(HWND list, int index, const std::string& text);
 // Every file of a folder matching a pattern ("*.exp"), in the order the search returns them.
 // Files with any of the `skipped` attributes are left out.

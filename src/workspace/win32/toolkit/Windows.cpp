@@ -2,8 +2,10 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "workspace/win32/toolkit/Handles.h"
 
@@ -29,7 +31,39 @@ bool Forwarded(UINT msg) {
     }
 }
 
+// The group box's caption, measured and drawn with the same font and call: the system's own caption
+// leaves too little room for some texts (Cyrillic ones under Wine), so the frame runs into them.
+void PaintGroupCaption(HWND hwnd) {
+    std::wstring text(static_cast<size_t>(std::max(GetWindowTextLengthW(hwnd), 0)) + 1, L'\0');
+    text.resize(
+        static_cast<size_t>(std::max(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size())), 0)));
+    if (text.empty()) return;
+    TWindowDC dc(hwnd);
+    TSelection useFont(dc.Get(), reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0)));
+    RECT client;
+    GetClientRect(hwnd, &client);
+    RECT need{0, 0, 0, 0};
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &need, DT_CALCRECT | DT_SINGLELINE);
+    constexpr int kLeft = 7, kGap = 2;
+    RECT back{kLeft - kGap, 0, std::min<LONG>(kLeft + need.right + kGap, client.right - kGap), need.bottom};
+    FillRect(dc.Get(), &back, GetSysColorBrush(COLOR_BTNFACE));
+    RECT at{kLeft, 0, back.right, need.bottom};
+    SetBkMode(dc.Get(), TRANSPARENT);
+    SetTextColor(dc.Get(), GetSysColor(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &at, DT_SINGLELINE | DT_END_ELLIPSIS);
+}
+
 LRESULT CALLBACK ForwardingSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    if (msg == WM_PAINT) {
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        PaintGroupCaption(hwnd);
+        return r;
+    }
+    if (msg == WM_SETTEXT || msg == WM_ENABLE || msg == WM_SETFONT) {
+        const LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+        InvalidateRect(hwnd, nullptr, TRUE);
+        return r;
+    }
     if (msg == WM_ERASEBKGND) {
         RECT r;
         GetClientRect(hwnd, &r);
@@ -94,6 +128,12 @@ bool RegisterWindowClass(const WNDCLASSA& wc) {
     WNDCLASSA existing{};
     if (GetClassInfoA(wc.hInstance, wc.lpszClassName, &existing)) return true;
     return RegisterClassA(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+bool RegisterWindowClassW(const WNDCLASSW& wc) {
+    WNDCLASSW existing{};
+    if (GetClassInfoW(wc.hInstance, wc.lpszClassName, &existing)) return true;
+    return RegisterClassW(&wc) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
 void RegisterContainerClasses(HINSTANCE instance) {

@@ -21,6 +21,7 @@ std::string ComponentName(HWND hwnd);
 // that paints nothing returns 0 and the face colour is filled in).
 inline constexpr UINT kPaintChildMessage = WM_APP + 1;
 inline constexpr const char* kPanelClass = "TintgatePanel";
+inline constexpr const wchar_t* kPanelClassW = L"TintgatePanel";
 inline constexpr const char* kPaintBoxClass = "TintgatePaintBox";
 void RegisterContainerClasses(HINSTANCE instance);
 // A group box draws only its frame and caption on the panel's face, and forwards like a panel.
@@ -31,6 +32,7 @@ TFont MakeMessageFont(bool bold = false, int grow = 0);
 
 // Registers a class once per process (again after another module registered it is fine).
 bool RegisterWindowClass(const WNDCLASSA& wc);
+bool RegisterWindowClassW(const WNDCLASSW& wc);
 
 // Each message is the edge of a user command: nothing may unwind through the system's frames.
 // What escapes the handler goes to the error sink (set by the program, a message box) and the
