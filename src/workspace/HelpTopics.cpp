@@ -35,7 +35,8 @@ std::string LanguageHelpFile(const std::string& languageFilePath) {
 std::string ChooseHelpFile(const std::string& programFolder, const std::string& languageHelpFile,
                            const std::function<bool(const std::string&)>& fileExists) {
     // A bare file name only: the help file lives in the program folder.
-    const bool bare = !languageHelpFile.empty() && languageHelpFile.find_first_of("\\/:") == std::string::npos;
+    const bool bare =
+        !languageHelpFile.empty() && languageHelpFile.find_first_of("\\/:") == std::string::npos;
     if (bare) {
         const std::string path = programFolder + "\\" + languageHelpFile;
         if (fileExists(path)) return path;

@@ -16,8 +16,8 @@
 #include "collections/ColorFormModel.h"
 #include "collections/EditColListModel.h"
 #include "workspace/ExperienceForms.h"
-#include "workspace/LanguageForm.h"
 #include "workspace/HelpTopics.h"
+#include "workspace/LanguageForm.h"
 #include "workspace/Startup.h"
 
 namespace {
@@ -39,8 +39,8 @@ class TChm {
         chmUnitInfo ui{};
         if (chm_resolve_object(h_, object.c_str(), &ui) != CHM_RESOLVE_SUCCESS) return {};
         std::string bytes(size_t(ui.length), '\0');
-        const LONGINT64 got =
-            chm_retrieve_object(h_, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0, LONGINT64(ui.length));
+        const LONGINT64 got = chm_retrieve_object(h_, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0,
+                                                  LONGINT64(ui.length));
         bytes.resize(got > 0 ? size_t(got) : 0);
         return bytes;
     }
@@ -86,22 +86,32 @@ std::string Ini(const std::string& name, const std::string& key) {
     bool inLanguage = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty() && line[0] == '[') inLanguage = line == "[Language]";
-        else if (inLanguage && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+        if (!line.empty() && line[0] == '[')
+            inLanguage = line == "[Language]";
+        else if (inLanguage && line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
     }
     return {};
 }
 
 // The program's own numbers where it names them; the Help menu's others.
-const int kContexts[] = {kColorFormHelpContext, kEditColListHelpContext, kLanguageHelpTopic, kEditExperienceHelpTopic,
-                         10, kFirstStepHelpTopic, 70, 80, 90};
+const int kContexts[] = {kColorFormHelpContext,
+                         kEditColListHelpContext,
+                         kLanguageHelpTopic,
+                         kEditExperienceHelpTopic,
+                         10,
+                         kFirstStepHelpTopic,
+                         70,
+                         80,
+                         90};
 
 struct THelpLanguage {
     const char* languageFile;
     uint32_t lcid;
     const char* charset;
 };
-const THelpLanguage kLanguages[] = {{"English.ini", 0x409, "windows-1252"}, {"Russian.ini", 0x419, "windows-1251"}};
+const THelpLanguage kLanguages[] = {{"English.ini", 0x409, "windows-1252"},
+                                    {"Russian.ini", 0x419, "windows-1251"}};
 
 TEST(HelpFiles, EachLanguageFileNamesAHelpFileOfItsLanguage) {
     std::set<std::string> files;
@@ -152,8 +162,8 @@ TEST(HelpFiles, HelpFileFollowsTheLanguageFile) {
     } cases[] = {
         {"QZPEn.Chm", "C:\\P\\QZPEn.Chm"},
         {"QZPRu.Chm", "C:\\P\\QZPRu.Chm"},
-        {"", "C:\\P\\QZPRu.Chm"},          // a language file without one
-        {"QZPDe.Chm", "C:\\P\\QZPRu.Chm"}, // named but not installed
+        {"", "C:\\P\\QZPRu.Chm"},              // a language file without one
+        {"QZPDe.Chm", "C:\\P\\QZPRu.Chm"},     // named but not installed
         {"..\\QZPEn.Chm", "C:\\P\\QZPRu.Chm"}, // only files of the program folder
     };
     for (const auto& c : cases)

@@ -8,8 +8,10 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
+#include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
+#include "workspace/win32/toolkit/ApplicationHelp.h"
 #include "workspace/win32/toolkit/Drawing.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 using I = TMainId;
 
 constexpr const char* kFormClass = "TMainForm";
+constexpr UINT kHelpTopic = 0x0000;   // HH_DISPLAY_TOPIC
 constexpr UINT kHelpContext = 0x000F; // HH_HELP_CONTEXT
 constexpr UINT kHelpToc = 0x0001;     // HH_DISPLAY_TOC
 constexpr UINT kHelpCloseAll = 0x0012;
@@ -117,6 +120,11 @@ void THelpViewer::Call(HWND owner, const char* file, UINT command, DWORD_PTR dat
 }
 
 void THelpViewer::ShowTopic(HWND owner, const std::string& file, int topic) {
+    // Our help files' pages by name; another help file through its own context map.
+    if (const char* page = HelpTopicPage(topic)) {
+        Call(owner, (file + "::/" + page).c_str(), kHelpTopic, 0);
+        return;
+    }
     Call(owner, file.c_str(), kHelpContext, static_cast<DWORD_PTR>(topic));
 }
 
@@ -146,7 +154,6 @@ TMainForm::TMainForm(const TMainFormOptions& options)
         cursors_[i] = PaneCursor(i);
     ShowImagesAtActualSize();
     ReadConfiguration();
-    helpFile_ = state_.ProgramFolder + "\\" + kHelpFileName;
     StartHistory(state_, [](int index) { return UndoEntryText(Language(), index); });
     FillUndoBox();
     InstallMessageHook();
@@ -155,9 +162,17 @@ TMainForm::TMainForm(const TMainFormOptions& options)
     // Controls start as the enabling rules have them (the hook keeps them so once shown).
     for (I id : UnbuiltComponents())
         SetEnabled(id, false);
-    ApplyEnabled(HelpEnabledStates(FileExistsA(helpFile_)));
+    ChooseHelpFile();
     UpdateControls();
     UpdateRegionControls();
+}
+
+void TMainForm::ChooseHelpFile() {
+    // The help of the language in use; the help entries are enabled only when it is there.
+    helpFile_ = ::ChooseHelpFile(state_.ProgramFolder, LanguageHelpFile(Language().FileName()), FileExistsA);
+    const bool present = FileExistsA(helpFile_);
+    ApplyEnabled(HelpEnabledStates(present));
+    ApplicationHelp() = present ? THelpSink([this](int topic) { ShowHelpTopic(topic); }) : THelpSink();
 }
 
 void TMainForm::ChooseRegistry(const TMainFormOptions& options) {
@@ -294,6 +309,7 @@ void TMainForm::ConnectHandlers() {
 
 TMainForm::~TMainForm() {
     shown_ = false;
+    ApplicationHelp() = nullptr;
     try {
         Shutdown();
     } catch (...) {
@@ -676,6 +692,7 @@ void TMainForm::mnLanguageClick() {
 
 void TMainForm::LanguageChanged(const std::string&) {
     ApplyLanguage();
+    ChooseHelpFile();
     // Texts made from the new messages: the level buttons show their entries, the step label.
     SetLevel(true, state_.Workflow.WhiteLevel);
     SetLevel(false, state_.Workflow.BlackLevel);
