@@ -56,8 +56,8 @@ int ErrorBox(const std::wstring& text) {
 }
 
 bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::wstring& error) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         error = L"The file cannot be opened.";
         return false;
@@ -70,7 +70,8 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::w
     } else if (ok) {
         bytes.resize(size_t(size.QuadPart));
         DWORD got = 0;
-        ok = bytes.empty() || (ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
+        ok = bytes.empty() ||
+             (ReadFile(f, bytes.data(), DWORD(bytes.size()), &got, nullptr) && got == bytes.size());
         if (!ok) error = L"The file cannot be read.";
     } else {
         error = L"The file cannot be read.";
@@ -239,12 +240,12 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     const int ww = r.right - r.left, wh = r.bottom - r.top;
     const int x0 = work.left + std::max(0L, (work.right - work.left - ww) / 2);
     const int y0 = work.top + std::max(0L, (work.bottom - work.top - wh) / 2);
-    h.form = CreateWindowExW(WS_EX_DLGMODALFRAME, kFormClass, h.caption.c_str(), style, x0, y0, ww, wh, nullptr,
-                             nullptr, instance, nullptr);
+    h.form = CreateWindowExW(WS_EX_DLGMODALFRAME, kFormClass, h.caption.c_str(), style, x0, y0, ww, wh,
+                             nullptr, nullptr, instance, nullptr);
     if (!h.form) return false;
     NameWindow(h.form, "HintForm");
-    auto child = [&](const wchar_t* cls, const std::wstring& s, DWORD st, int x, int cy, int cw, int ch, int id,
-                     HFONT font, const char* name) {
+    auto child = [&](const wchar_t* cls, const std::wstring& s, DWORD st, int x, int cy, int cw, int ch,
+                     int id, HFONT font, const char* name) {
         HWND c = CreateWindowExW(0, cls, s.c_str(), WS_CHILD | WS_VISIBLE | st, x, cy, cw, ch, h.form,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         if (c && font) SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
@@ -256,8 +257,8 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     if (h.hasPicture)
         h.image = child(kPictureClass, L"", 0, kMargin + (width - pictureWidth) / 2, pictureTop, pictureWidth,
                         h.picture.height + 2, 0, nullptr, "imgPicture");
-    h.text = child(L"STATIC", WithCrLf(h.body), SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kMargin, textTop, width,
-                   text.cy, 0, h.textFont, "lbText");
+    h.text = child(L"STATIC", WithCrLf(h.body), SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kMargin, textTop,
+                   width, text.cy, 0, h.textFont, "lbText");
     h.close = child(L"BUTTON", h.button, BS_DEFPUSHBUTTON | WS_TABSTOP, clientWidth - kMargin - buttonWidth,
                     h.barTop + (kBarHeight - buttonHeight) / 2, buttonWidth, buttonHeight, IDOK, h.textFont,
                     "btClose");
@@ -279,7 +280,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         return ErrorBox(L"The hint file \"" + path + L"\" is damaged.\n\n" + Widen(parseError, CP_ACP));
 
     THintWindow h;
-    const unsigned codePage = ChooseCodePage(texts.caption + "\n" + texts.body + "\n" + texts.button, GetACP());
+    const unsigned codePage =
+        ChooseCodePage(texts.caption + "\n" + texts.body + "\n" + texts.button, GetACP());
     h.caption = Widen(texts.caption, codePage);
     h.body = Widen(texts.body, codePage);
     h.button = Widen(texts.button, codePage);
@@ -288,7 +290,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (!texts.imagePath.empty()) {
         h.hasPicture = h.picture.Load(Widen(texts.imagePath, CP_ACP));
-        if (!h.hasPicture && codePage != GetACP()) h.hasPicture = h.picture.Load(Widen(texts.imagePath, codePage));
+        if (!h.hasPicture && codePage != GetACP())
+            h.hasPicture = h.picture.Load(Widen(texts.imagePath, codePage));
     }
     gHint = &h;
     if (!BuildWindow(h, instance)) return ErrorBox(L"The hint window cannot be created.");

@@ -78,7 +78,8 @@ unsigned ChooseCodePage(std::string_view text, unsigned systemCodePage) {
         const auto b = uint8_t(ch);
         if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z')) ++latin;
         // А..я, Ё and ё of Windows-1251.
-        else if (b >= 0xC0 || b == 0xA8 || b == 0xB8) ++cyrillic;
+        else if (b >= 0xC0 || b == 0xA8 || b == 0xB8)
+            ++cyrillic;
     }
     return cyrillic > latin ? kCodePageCyrillic : systemCodePage;
 }
@@ -101,7 +102,8 @@ std::wstring HintFileArgument(std::wstring_view line) {
         rest.remove_prefix(1);
     while (!rest.empty() && (blank(rest.back()) || rest.back() == L'\r' || rest.back() == L'\n'))
         rest.remove_suffix(1);
-    if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') rest = rest.substr(1, rest.size() - 2);
+    if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"')
+        rest = rest.substr(1, rest.size() - 2);
     return std::wstring(rest);
 }
 

@@ -34,8 +34,8 @@ std::string TwoColourBmp(int w, int h) {
     auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
     b += "BM";
     u32(54 + size), u32(0), u32(54);
-    u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0), u32(size), u32(2835), u32(2835), u32(0),
-        u32(0);
+    u32(40), u32(uint32_t(w)), u32(uint32_t(h)), u16(1), u16(24), u32(0), u32(size), u32(2835), u32(2835),
+        u32(0), u32(0);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x)
             b += x < w / 2 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
@@ -96,7 +96,8 @@ struct TExHintTest : testing::Test {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         const std::wstring temp = Wide(folder.Folder());
-        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(), &si, &pi);
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(), &si,
+                              &pi);
     }
     DWORD WaitExit(DWORD ms = 20000) {
         DWORD code = STILL_ACTIVE;
@@ -119,14 +120,15 @@ struct THintCase {
     std::string wideFirstLine;
 };
 const THintCase kCases[] = {
-    {"English", "This example needs its own image", "The example was recorded on the image rb.bmp.\nRun it again.",
-     "Example image", "This example needs its own image", "Example image",
-     "The example was recorded on the image rb.bmp."},
-    {"Russian", "\xC4\xEB\xFF \xFD\xF2\xEE\xE3\xEE \xEF\xF0\xE8\xEC\xE5\xF0\xE0 \xED\xF3\xE6\xED\xEE \xF1\xE2\xEE\xB8 "
-                "\xE8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5",
+    {"English", "This example needs its own image",
+     "The example was recorded on the image rb.bmp.\nRun it again.", "Example image",
+     "This example needs its own image", "Example image", "The example was recorded on the image rb.bmp."},
+    {"Russian",
+     "\xC4\xEB\xFF \xFD\xF2\xEE\xE3\xEE \xEF\xF0\xE8\xEC\xE5\xF0\xE0 \xED\xF3\xE6\xED\xEE \xF1\xE2\xEE\xB8 "
+     "\xE8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5",
      "\xCF\xF0\xE8\xEC\xE5\xF0 \xE7\xE0\xEF\xE8\xF1\xE0\xED \xED\xE0 rb.bmp.\n\xD1\xED\xEE\xE2\xE0.",
-     "\xC8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5 \xEF\xF0\xE8\xEC\xE5\xF0\xE0", "Для этого примера нужно своё изображение",
-     "Изображение примера", "Пример записан на rb.bmp."},
+     "\xC8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5 \xEF\xF0\xE8\xEC\xE5\xF0\xE0",
+     "Для этого примера нужно своё изображение", "Изображение примера", "Пример записан на rb.bmp."},
 };
 
 TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
@@ -164,7 +166,8 @@ TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
         const uint8_t* left = shot.At(50, 50);
         const uint8_t* right = shot.At(150, 50);
         EXPECT_TRUE(left[2] > 200 && left[1] < 50 && left[0] < 50) << int(left[2]) << "," << int(left[1]);
-        EXPECT_TRUE(right[0] > 200 && right[1] < 50 && right[2] < 50) << int(right[0]) << "," << int(right[1]);
+        EXPECT_TRUE(right[0] > 200 && right[1] < 50 && right[2] < 50)
+            << int(right[0]) << "," << int(right[1]);
 
         PostMessageW(button, BM_CLICK, 0, 0);
         EXPECT_EQ(WaitExit(), 0u);
@@ -190,7 +193,8 @@ TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
     TearDown();
     pi = {};
 
-    ASSERT_TRUE(Start(Wide(folder.Write("~qznone.tmp", Strings({"Hint", "Text", "Close", folder.File("no.bmp")})))));
+    ASSERT_TRUE(
+        Start(Wide(folder.Write("~qznone.tmp", Strings({"Hint", "Text", "Close", folder.File("no.bmp")})))));
     form = TopWindowOf(pi.dwProcessId, L"TExHintForm");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(FindNamed(form, "imgPicture"), nullptr);
@@ -211,7 +215,8 @@ TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {
         {"empty file", folder.Write("empty.tmp", ""), L"ends before the length of the caption"},
         {"cut in the text", folder.Write("cut.tmp", good.substr(0, 4 + 7 + 4 + 2)), L"text is longer"},
         {"trailing bytes", folder.Write("long.tmp", good + "xy"), L"more than its four texts"},
-        {"huge count", folder.Write("huge.tmp", std::string("\xFF\xFF\xFF\x7F", 4) + "abc"), L"caption is longer"},
+        {"huge count", folder.Write("huge.tmp", std::string("\xFF\xFF\xFF\x7F", 4) + "abc"),
+         L"caption is longer"},
         {"too large", folder.Write("big.tmp", std::string((1 << 20) + 1, 'x')), L"too large"},
     };
     for (const auto& c : cases) {

@@ -31,7 +31,8 @@ bool Parse(const std::vector<uint8_t>& bytes, THintTexts& texts, std::string& er
 TEST(HintFile, ReadsTheFourTextsAsTheyAre) {
     THintTexts t;
     std::string error;
-    ASSERT_TRUE(Parse(Strings({"Caption", "Line 1\nLine 2", "", "C:\\Program Files\\Color\\coffee.bmp"}), t, error));
+    ASSERT_TRUE(
+        Parse(Strings({"Caption", "Line 1\nLine 2", "", "C:\\Program Files\\Color\\coffee.bmp"}), t, error));
     EXPECT_EQ(t.caption, "Caption");
     EXPECT_EQ(t.body, "Line 1\nLine 2");
     EXPECT_EQ(t.button, "");
@@ -88,13 +89,18 @@ TEST(HintFile, CodePageFollowsTheTextsLetters) {
     } cases[] = {
         {"English", "This example needs its own image\ncoffee.bmp", kWestern, kWestern},
         // "Для этого примера нужно своё изображение" with a Latin file name, Windows-1251.
-        {"Russian", "\xC4\xEB\xFF \xFD\xF2\xEE\xE3\xEE \xEF\xF0\xE8\xEC\xE5\xF0\xE0 \xED\xF3\xE6\xED\xEE "
-                    "\xF1\xE2\xEE\xB8 \xE8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5 coffee.bmp Chromira Plugin",
+        {"Russian",
+         "\xC4\xEB\xFF \xFD\xF2\xEE\xE3\xEE \xEF\xF0\xE8\xEC\xE5\xF0\xE0 \xED\xF3\xE6\xED\xEE "
+         "\xF1\xE2\xEE\xB8 \xE8\xE7\xEE\xE1\xF0\xE0\xE6\xE5\xED\xE8\xE5 coffee.bmp Chromira Plugin",
          kWestern, kCodePageCyrillic},
         // German in Windows-1252: the accented letters are in the same byte range, but few.
-        {"German", "\xD6" "ffnen Sie das Bild in Ihrem Programm, w\xE4hlen Sie alles", kWestern, kWestern},
+        {"German",
+         "\xD6"
+         "ffnen Sie das Bild in Ihrem Programm, w\xE4hlen Sie alles",
+         kWestern, kWestern},
         // The same Russian words in UTF-8.
-        {"UTF-8", "\xD0\x94\xD0\xBB\xD1\x8F \xD1\x8D\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE", kWestern, kCodePageUtf8},
+        {"UTF-8", "\xD0\x94\xD0\xBB\xD1\x8F \xD1\x8D\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE", kWestern,
+         kCodePageUtf8},
         // A lone lead byte is not UTF-8; one high letter among Latin ones keeps the system's page.
         {"broken UTF-8", "caf\xC3 au lait", kWestern, kWestern},
         {"Greek system", "plain text", 1253, 1253},
@@ -132,8 +138,7 @@ TEST(HintFile, PictureShrinksToItsBoxKeepingItsShape) {
         {400, 720, 520, 360, 200, 360},   // the height decides
         {1000, 1000, 520, 360, 360, 360}, // square into a wide box
         {100000, 1, 520, 360, 520, 1},    // a sliver keeps one pixel
-        {0, 10, 520, 360, 0, 0},
-        {10, 10, 0, 360, 0, 0},
+        {0, 10, 520, 360, 0, 0},          {10, 10, 0, 360, 0, 0},
     };
     for (const auto& c : cases) {
         const TFitSize f = FitInto(c.w, c.h, c.bw, c.bh);
