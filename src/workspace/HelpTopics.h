@@ -5,6 +5,19 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+
+#include "workspace/MainFormTable.h"
+#include "workspace/Startup.h"
+
+// The Help menu's entries and the help contexts they show.
+inline constexpr std::pair<TMainId, int> kHelpMenuTopics[] = {
+    {TMainId::mnYourFirstStep, kFirstStepHelpTopic},
+    {TMainId::mnOurDevelopments, 90},
+    {TMainId::mnOurDealers, 10},
+    {TMainId::mnOrderingInformation, 70},
+    {TMainId::mnTechnicalSupport, 80},
+};
 
 // The page of our help files for a context number; null for a number they do not have.
 const char* HelpTopicPage(int context);

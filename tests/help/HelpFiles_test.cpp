@@ -15,9 +15,11 @@
 
 #include "collections/ColorFormModel.h"
 #include "collections/EditColListModel.h"
+#include "localization/Language.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/LanguageForm.h"
+#include "workspace/MainFormTable.h"
 #include "workspace/Startup.h"
 
 namespace {
@@ -150,6 +152,32 @@ TEST(HelpFiles, EveryContextReachesItsPage) {
         }
         EXPECT_TRUE(chm.Has("/toc.hhc"));
         EXPECT_TRUE(chm.Has("/index.htm"));
+    }
+}
+
+// The text between `open` and the next "<" of a page.
+std::string Between(const std::string& html, const std::string& open) {
+    const size_t at = html.find(open);
+    if (at == std::string::npos) return {};
+    const size_t from = at + open.size();
+    return html.substr(from, html.find('<', from) - from);
+}
+
+TEST(HelpFiles, EachHelpEntryOpensThePageOfItsName) {
+    // Each page of the Help menu's topics is titled as its entry reads.
+    for (const auto& l : kLanguages) {
+        SCOPED_TRACE(l.languageFile);
+        TLanguage language;
+        ASSERT_TRUE(language.LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + l.languageFile));
+        TChm chm(std::string(TINTGATE_HELP_DIR) + "/" + Ini(l.languageFile, "HelpFile"));
+        ASSERT_TRUE(chm.Open());
+        for (const auto& [entry, context] : kHelpMenuTopics) {
+            const std::string caption = language.GetSectionMessage("Messages", MainRow(entry).captionMessage);
+            ASSERT_FALSE(caption.empty()) << MainRow(entry).name;
+            const std::string page = chm.Read(std::string("/") + HelpTopicPage(context));
+            EXPECT_EQ(Between(page, "<title>"), caption) << MainRow(entry).name;
+            EXPECT_EQ(Between(page, "<h1>"), caption) << MainRow(entry).name;
+        }
     }
 }
 

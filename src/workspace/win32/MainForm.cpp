@@ -25,15 +25,6 @@ constexpr UINT kHelpToc = 0x0001;     // HH_DISPLAY_TOC
 constexpr UINT kHelpCloseAll = 0x0012;
 using THtmlHelp = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
 
-// Help topics of the help menu's entries.
-constexpr std::pair<I, int> kHelpTopics[] = {
-    {I::mnYourFirstStep, kFirstStepHelpTopic},
-    {I::mnOurDevelopments, 90},
-    {I::mnOurDealers, 10},
-    {I::mnOrderingInformation, 70},
-    {I::mnTechnicalSupport, 80},
-};
-
 // The option panel's region buttons and their hidden twins in the left tool row.
 constexpr std::pair<I, I> kRegionTwins[] = {
     {I::sbtRefWhiteV, I::sbtRefWhite},
@@ -299,7 +290,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::btExamples, [this] { Popup(I::ExamplesPopupMenu); });
     OnClick(I::btHelp, [this] { Popup(I::HelpPopupMenu); });
     OnClick(I::mnOtherExamples, [this] { mnOtherExamplesClick(); });
-    for (const auto& [entry, topic] : kHelpTopics)
+    for (const auto& [entry, topic] : kHelpMenuTopics)
         OnClick(entry, [this, topic = topic] { ShowHelpTopic(topic); });
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
