@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,18 @@ struct TPicture {
     int width = 0, height = 0;
     std::vector<uint8_t> bgr; // rows of BgrStride(width), top row first
 
+    // False, and no picture, for a file that cannot be read or is too large to hold.
     bool Load(const std::wstring& path) {
+        try {
+            return LoadFile(path);
+        } catch (const std::bad_alloc&) {
+            *this = TPicture();
+            return false;
+        }
+    }
+
+  private:
+    bool LoadFile(const std::wstring& path) {
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
         std::string error;
