@@ -1,7 +1,7 @@
 // ExHint.exe: the hint the workspace shows when an example was recorded on another picture. The
-// command line names a hand-over file of four texts (caption, text, button text, picture path);
-// the window shows the caption as a heading, the picture scaled to fit, the text and one button
-// that closes it. The file is left where it is: the workspace owns it.
+// command line names a hand-over file of four texts (caption, text, picture label, picture path);
+// the window shows the caption as a heading, the picture scaled to fit with its label under it, the
+// text and an OK button that closes it. The file is left where it is: the workspace owns it.
 #include <windows.h>
 // after windows.h
 #include <objbase.h>
@@ -126,12 +126,12 @@ struct TPicture {
 };
 
 struct THintWindow {
-    std::wstring caption, body, button;
+    std::wstring caption, body, pictureLabel;
     TPicture picture;
     bool hasPicture = false;
     HFONT textFont = nullptr, headingFont = nullptr;
     HBRUSH background = nullptr;
-    HWND form = nullptr, heading = nullptr, text = nullptr, image = nullptr, close = nullptr;
+    HWND form = nullptr, heading = nullptr, text = nullptr, image = nullptr, label = nullptr, close = nullptr;
     int barTop = 0;
 };
 
@@ -167,7 +167,10 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_CTLCOLORSTATIC:
         SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
-        SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+        // The picture's label is quieter than the text that tells what to do.
+        SetTextColor(
+            reinterpret_cast<HDC>(wp),
+            GetSysColor(reinterpret_cast<HWND>(lp) == gHint->label ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
         return reinterpret_cast<LRESULT>(gHint->background);
     case WM_ERASEBKGND: {
         HDC dc = reinterpret_cast<HDC>(wp);
@@ -227,7 +230,8 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     wc.lpszClassName = kPictureClass;
     if (!RegisterClassExW(&wc)) return false;
 
-    // The page: heading, picture, text, each the width of the widest; the button bar below.
+    // The page: heading, picture and its label, text, each the width of the widest; the button bar
+    // below.
     const int pictureWidth = h.hasPicture ? h.picture.width + 2 : 0;
     const int width = std::max(kMinTextWidth, pictureWidth);
     const SIZE heading = TextExtent(h.headingFont, h.caption, width);
@@ -236,12 +240,14 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     const int headingTop = y;
     y += heading.cy + kMargin;
     const int pictureTop = y;
-    if (h.hasPicture) y += h.picture.height + 2 + kMargin;
+    const bool labelled = h.hasPicture && !h.pictureLabel.empty();
+    const SIZE label = labelled ? TextExtent(h.textFont, h.pictureLabel, width) : SIZE{0, 0};
+    const int labelTop = pictureTop + h.picture.height + 2 + 4;
+    if (h.hasPicture) y = (labelled ? labelTop + label.cy : labelTop - 4) + kMargin;
     const int textTop = y;
     y += text.cy + kMargin;
     h.barTop = y;
-    const SIZE label = TextExtent(h.textFont, h.button, 1000);
-    const int buttonWidth = std::max(100, int(label.cx) + 32), buttonHeight = 28;
+    const int buttonWidth = 100, buttonHeight = 28;
     const int clientWidth = width + 2 * kMargin, clientHeight = y + kBarHeight;
 
     const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
@@ -269,12 +275,15 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     if (h.hasPicture)
         h.image = child(kPictureClass, L"", 0, kMargin + (width - pictureWidth) / 2, pictureTop, pictureWidth,
                         h.picture.height + 2, 0, nullptr, "imgPicture");
+    if (labelled)
+        h.label = child(L"STATIC", h.pictureLabel, SS_CENTER | SS_NOPREFIX, kMargin, labelTop, width,
+                        label.cy, 0, h.textFont, "lbPicture");
     h.text = child(L"STATIC", WithCrLf(h.body), SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kMargin, textTop,
                    width, text.cy, 0, h.textFont, "lbText");
-    h.close = child(L"BUTTON", h.button, BS_DEFPUSHBUTTON | WS_TABSTOP, clientWidth - kMargin - buttonWidth,
+    h.close = child(L"BUTTON", L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, clientWidth - kMargin - buttonWidth,
                     h.barTop + (kBarHeight - buttonHeight) / 2, buttonWidth, buttonHeight, IDOK, h.textFont,
                     "btClose");
-    return h.heading && h.text && h.close && (!h.hasPicture || h.image);
+    return h.heading && h.text && h.close && (!h.hasPicture || h.image) && (!labelled || h.label);
 }
 
 } // namespace
@@ -293,11 +302,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
     THintWindow h;
     const unsigned codePage =
-        ChooseCodePage(texts.caption + "\n" + texts.body + "\n" + texts.button, GetACP());
+        ChooseCodePage(texts.caption + "\n" + texts.body + "\n" + texts.pictureLabel, GetACP());
     h.caption = Widen(texts.caption, codePage);
     h.body = Widen(texts.body, codePage);
-    h.button = Widen(texts.button, codePage);
-    if (h.button.empty()) h.button = L"OK";
+    h.pictureLabel = Widen(texts.pictureLabel, codePage);
     // The workspace makes the path with its single-byte file calls: the system's code page first.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (!texts.imagePath.empty()) {

@@ -46,9 +46,9 @@ bool IsUtf8WithSequences(std::string_view s) {
 } // namespace
 
 bool ParseHintFile(std::span<const uint8_t> bytes, THintTexts& texts, std::string& error) {
-    static const char* const kNames[] = {"caption", "text", "button text", "picture path"};
+    static const char* const kNames[] = {"caption", "text", "picture label", "picture path"};
     THintTexts read;
-    std::string* fields[] = {&read.caption, &read.body, &read.button, &read.imagePath};
+    std::string* fields[] = {&read.caption, &read.body, &read.pictureLabel, &read.imagePath};
     size_t pos = 0;
     for (int i = 0; i < 4; ++i) {
         uint32_t count = 0;

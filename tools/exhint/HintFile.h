@@ -11,8 +11,8 @@
 // The four texts, as the workspace's bytes (the language file's code page).
 struct THintTexts {
     std::string caption;
-    std::string body; // lines separated by line feeds
-    std::string button;
+    std::string body;         // lines separated by line feeds
+    std::string pictureLabel; // the words under the picture ("Example image")
     std::string imagePath;
 };
 

@@ -1,5 +1,5 @@
 // ExHint.exe as the workspace starts it: "<short program path> <hand-over file>", a window with the
-// caption, the picture, the texts in the user's language and a button that ends it with 0; bad
+// caption, the picture and its label, the texts in the user's language and a button that ends it with 0; bad
 // files give an error box and exit code 1.
 #include <windows.h>
 
@@ -115,8 +115,8 @@ struct TExHintTest : testing::Test {
 // English and Russian (Windows-1251 bytes, on a system whose code page may be 1252).
 struct THintCase {
     const char* name;
-    std::string caption, body, button;   // the file's bytes
-    std::string wideCaption, wideButton; // what the window shows, in UTF-8
+    std::string caption, body, pictureLabel;   // the file's bytes
+    std::string wideCaption, widePictureLabel; // what the window shows, in UTF-8
     std::string wideFirstLine;
 };
 const THintCase kCases[] = {
@@ -136,7 +136,7 @@ TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
         SCOPED_TRACE(c.name);
         const std::string picture = folder.Write("rb.bmp", TwoColourBmp(200, 100));
         const std::string hint = folder.Write(std::string("~qz") + c.name + ".tmp",
-                                              Strings({c.caption, c.body, c.button, picture}));
+                                              Strings({c.caption, c.body, c.pictureLabel, picture}));
         ASSERT_TRUE(Start(Wide(hint)));
         HWND form = TopWindowOf(pi.dwProcessId, L"TExHintForm");
         ASSERT_NE(form, nullptr);
@@ -145,9 +145,10 @@ TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
         const std::wstring text = TextOf(FindNamed(form, "lbText"));
         EXPECT_EQ(text.substr(0, text.find(L"\r\n")), Wide(c.wideFirstLine));
         EXPECT_NE(text.find(L"\r\n"), std::wstring::npos) << "the line feeds break the lines";
+        EXPECT_EQ(TextOf(FindNamed(form, "lbPicture")), Wide(c.widePictureLabel));
         HWND button = FindNamed(form, "btClose");
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(TextOf(button), Wide(c.wideButton));
+        EXPECT_EQ(TextOf(button), L"OK");
 
         // The picture at its size (it fits), in a one-pixel frame: red left, blue right on screen.
         HWND image = FindNamed(form, "imgPicture");
@@ -180,7 +181,7 @@ TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
 
 TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
     const std::string big = folder.Write("big.bmp", TwoColourBmp(1040, 200));
-    ASSERT_TRUE(Start(Wide(folder.Write("~qzbig.tmp", Strings({"Hint", "Text", "Close", big})))));
+    ASSERT_TRUE(Start(Wide(folder.Write("~qzbig.tmp", Strings({"Hint", "Text", "Picture", big})))));
     HWND form = TopWindowOf(pi.dwProcessId, L"TExHintForm");
     ASSERT_NE(form, nullptr);
     RECT r{};
@@ -193,18 +194,19 @@ TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
     TearDown();
     pi = {};
 
-    ASSERT_TRUE(
-        Start(Wide(folder.Write("~qznone.tmp", Strings({"Hint", "Text", "Close", folder.File("no.bmp")})))));
+    ASSERT_TRUE(Start(
+        Wide(folder.Write("~qznone.tmp", Strings({"Hint", "Text", "Picture", folder.File("no.bmp")})))));
     form = TopWindowOf(pi.dwProcessId, L"TExHintForm");
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(FindNamed(form, "imgPicture"), nullptr);
+    EXPECT_EQ(FindNamed(form, "lbPicture"), nullptr) << "no label without its picture";
     EXPECT_EQ(TextOf(FindNamed(form, "lbText")), L"Text");
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
 }
 
 TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {
-    const std::string good = Strings({"Caption", "Text", "Close", "pic.bmp"});
+    const std::string good = Strings({"Caption", "Text", "Picture", "pic.bmp"});
     const struct {
         const char* name;
         std::string argument; // empty: no argument at all

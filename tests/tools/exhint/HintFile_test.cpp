@@ -35,7 +35,7 @@ TEST(HintFile, ReadsTheFourTextsAsTheyAre) {
         Parse(Strings({"Caption", "Line 1\nLine 2", "", "C:\\Program Files\\Color\\coffee.bmp"}), t, error));
     EXPECT_EQ(t.caption, "Caption");
     EXPECT_EQ(t.body, "Line 1\nLine 2");
-    EXPECT_EQ(t.button, "");
+    EXPECT_EQ(t.pictureLabel, "");
     EXPECT_EQ(t.imagePath, "C:\\Program Files\\Color\\coffee.bmp");
     // Bytes of any code page pass unchanged, zero bytes included.
     const std::string raw("\xC4\xEB\xFF\x00z", 5);
