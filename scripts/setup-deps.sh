@@ -13,6 +13,8 @@ packages=(
   ffmpeg
   dpkg-dev
   nsis zip
+  # The help files: chmcmd compiles them, chmlib reads them back in the tests.
+  fp-utils libchm-dev
   # The main job without a display: a window manager on the virtual screen, a VNC server and the
   # browser viewer; chromium loads that viewer in the test.
   openbox x11vnc novnc websockify chromium

@@ -45,8 +45,7 @@ constexpr TComponentRow kRows[] = {
     ROW(I, Memo, K::Memo, kFormParent, "", 0, 0),
     ROW(I, btOk, K::Button, kFormParent, "OK", 0, 0),
     ROW(I, btCancel, K::Button, kFormParent, "Cancel", kMsgCancelButton, 0),
-    // The workspace's help file is not built yet.
-    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, kRowUnbuilt),
+    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, 0),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
@@ -74,7 +73,7 @@ constexpr TComponentRow kRows[] = {
     COMP(I, 3, ""),
     ROW(I, btOk, K::Button, kFormParent, "OK", 0, 0),
     ROW(I, btCancel, K::Button, kFormParent, "Cancel", kMsgCancelButton, 0),
-    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, kRowUnbuilt),
+    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, 0),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");

@@ -38,9 +38,8 @@ constexpr TComponentRow kEditRows[] = {
     ROW(E, btDelete, K::Button, "Delete", 42),
     ROW(E, btOK, K::Button, "OK", 0),
     ROW(E, btCancel, K::Button, "Cancel", 35),
-    // Help opens topic 9 once the help file is built.
     TComponentRow{RowIndex(E::btHelp), "btHelp", K::Button, kFormParent, "Help", "", 36, 0, 0, TGlyph::None,
-                  kRowUnbuilt},
+                  0},
 };
 static_assert(std::size(kEditRows) == static_cast<size_t>(E::Count), "one row per id");
 static_assert(RowsInIdOrder(kEditRows), "rows in the order of their ids");

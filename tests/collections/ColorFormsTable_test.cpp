@@ -58,8 +58,8 @@ TEST(ColorFormsTable, TextNumbersAreInBothLanguageFilesAndOnlyHelpWaits) {
                 if (row.captionMessage) {
                     EXPECT_FALSE(language.GetMessage(row.captionMessage).empty()) << row.name;
                 }
-                // The workspace's help file is the one part these dialogs wait for.
-                EXPECT_EQ(row.Has(kRowUnbuilt), std::string(row.name) == "btHelp") << row.name;
+                // Every control is built, Help included.
+                EXPECT_FALSE(row.Has(kRowUnbuilt)) << row.name;
             }
         // Window captions, the first point's prefix and the refusal to delete it.
         for (int n : {11, 12, 13, 14, 15, 16})

@@ -116,8 +116,8 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     EXPECT_EQ(kSaveExperienceCaptionMessage, 114);
     EXPECT_EQ(kEditExperienceCaptionMessage, 115);
     EXPECT_EQ(kEditExperienceHelpTopic, 9);
-    // Help has no file to open yet: it waits, disabled.
-    EXPECT_TRUE(EditExperienceFormRows()[RowIndex(E::btHelp)].Has(kRowUnbuilt));
+    // Help is built: it opens topic 9 when the workspace has a help file.
+    EXPECT_FALSE(EditExperienceFormRows()[RowIndex(E::btHelp)].Has(kRowUnbuilt));
     EXPECT_FALSE(SaveExperienceFormRows()[RowIndex(S::btSave)].Has(kRowUnbuilt));
     // Every number is a text in both files, and only message 30 takes the file's path.
     for (const char* file : {"English.ini", "Russian.ini"}) {

@@ -1,5 +1,7 @@
 #include "collections/win32/ColorForm.h"
 
+#include "workspace/win32/toolkit/ApplicationHelp.h"
+
 using I = TColorFormId;
 
 TfrmColor::TfrmColor(HWND owner, TColorFormModel::TMode mode, const std::string& comment,
@@ -21,6 +23,10 @@ TfrmColor::TfrmColor(HWND owner, TColorFormModel::TMode mode, const std::string&
     });
     OnClick(I::btOk, [this] { btOkClick(); });
     OnClick(I::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    OnClick(I::btHelp, [] {
+        if (ApplicationHelp()) ApplicationHelp()(TColorFormModel::HelpContext());
+    });
+    SetEnabled(I::btHelp, static_cast<bool>(ApplicationHelp()));
     SetText(I::Memo, model_.Comment());
     ShowColorControls();
     ShowBrightness();

@@ -1,5 +1,7 @@
 #include "collections/win32/EditColListForm.h"
 
+#include "workspace/win32/toolkit/ApplicationHelp.h"
+
 using I = TEditColListId;
 
 TfrmEditColList::TfrmEditColList(HWND owner, const std::string& caption, TSpaceColorList& list,
@@ -17,6 +19,10 @@ TfrmEditColList::TfrmEditColList(HWND owner, const std::string& caption, TSpaceC
     OnClick(I::btDelete, [this] { Run([this] { return model_.Delete(); }); });
     OnClick(I::btOk, [this] { btOkClick(); });
     OnClick(I::btCancel, [this] { EndModal(TModalResult::Cancel); });
+    OnClick(I::btHelp, [] {
+        if (ApplicationHelp()) ApplicationHelp()(TEditColListModel::HelpContext());
+    });
+    SetEnabled(I::btHelp, static_cast<bool>(ApplicationHelp()));
     FillList();
     ShowColorControls();
     SetText(I::lbSum, model_.SumText());

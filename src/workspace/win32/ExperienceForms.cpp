@@ -85,6 +85,7 @@ TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programF
     ListReplace(Control(E::lstExperience), editor_.Titles(), editor_.Selected());
     ShowSelected();
     DisableUnbuilt(*this, EditExperienceFormRows());
+    SetEnabled(E::btHelp, static_cast<bool>(showHelp_));
 }
 
 void TEditExperienceForm::ShowSelected() {

@@ -8,8 +8,10 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
+#include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
+#include "workspace/win32/toolkit/ApplicationHelp.h"
 #include "workspace/win32/toolkit/Drawing.h"
 
 namespace {
@@ -17,19 +19,11 @@ namespace {
 using I = TMainId;
 
 constexpr const char* kFormClass = "TMainForm";
+constexpr UINT kHelpTopic = 0x0000;   // HH_DISPLAY_TOPIC
 constexpr UINT kHelpContext = 0x000F; // HH_HELP_CONTEXT
 constexpr UINT kHelpToc = 0x0001;     // HH_DISPLAY_TOC
 constexpr UINT kHelpCloseAll = 0x0012;
 using THtmlHelp = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
-
-// Help topics of the help menu's entries.
-constexpr std::pair<I, int> kHelpTopics[] = {
-    {I::mnYourFirstStep, kFirstStepHelpTopic},
-    {I::mnOurDevelopments, 90},
-    {I::mnOurDealers, 10},
-    {I::mnOrderingInformation, 70},
-    {I::mnTechnicalSupport, 80},
-};
 
 // The option panel's region buttons and their hidden twins in the left tool row.
 constexpr std::pair<I, I> kRegionTwins[] = {
@@ -117,6 +111,11 @@ void THelpViewer::Call(HWND owner, const char* file, UINT command, DWORD_PTR dat
 }
 
 void THelpViewer::ShowTopic(HWND owner, const std::string& file, int topic) {
+    // Our help files' pages by name; another help file through its own context map.
+    if (const char* page = HelpTopicPage(topic)) {
+        Call(owner, (file + "::/" + page).c_str(), kHelpTopic, 0);
+        return;
+    }
     Call(owner, file.c_str(), kHelpContext, static_cast<DWORD_PTR>(topic));
 }
 
@@ -146,7 +145,6 @@ TMainForm::TMainForm(const TMainFormOptions& options)
         cursors_[i] = PaneCursor(i);
     ShowImagesAtActualSize();
     ReadConfiguration();
-    helpFile_ = state_.ProgramFolder + "\\" + kHelpFileName;
     StartHistory(state_, [](int index) { return UndoEntryText(Language(), index); });
     FillUndoBox();
     InstallMessageHook();
@@ -155,9 +153,17 @@ TMainForm::TMainForm(const TMainFormOptions& options)
     // Controls start as the enabling rules have them (the hook keeps them so once shown).
     for (I id : UnbuiltComponents())
         SetEnabled(id, false);
-    ApplyEnabled(HelpEnabledStates(FileExistsA(helpFile_)));
+    ChooseHelpFile();
     UpdateControls();
     UpdateRegionControls();
+}
+
+void TMainForm::ChooseHelpFile() {
+    // The help of the language in use; the help entries are enabled only when it is there.
+    helpFile_ = ::ChooseHelpFile(state_.ProgramFolder, LanguageHelpFile(Language().FileName()), FileExistsA);
+    const bool present = FileExistsA(helpFile_);
+    ApplyEnabled(HelpEnabledStates(present));
+    ApplicationHelp() = present ? THelpSink([this](int topic) { ShowHelpTopic(topic); }) : THelpSink();
 }
 
 void TMainForm::ChooseRegistry(const TMainFormOptions& options) {
@@ -284,7 +290,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::btExamples, [this] { Popup(I::ExamplesPopupMenu); });
     OnClick(I::btHelp, [this] { Popup(I::HelpPopupMenu); });
     OnClick(I::mnOtherExamples, [this] { mnOtherExamplesClick(); });
-    for (const auto& [entry, topic] : kHelpTopics)
+    for (const auto& [entry, topic] : kHelpMenuTopics)
         OnClick(entry, [this, topic = topic] { ShowHelpTopic(topic); });
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
@@ -294,6 +300,7 @@ void TMainForm::ConnectHandlers() {
 
 TMainForm::~TMainForm() {
     shown_ = false;
+    ApplicationHelp() = nullptr;
     try {
         Shutdown();
     } catch (...) {
@@ -677,6 +684,7 @@ void TMainForm::mnLanguageClick() {
 
 void TMainForm::LanguageChanged(const std::string&) {
     ApplyLanguage();
+    ChooseHelpFile();
     // Texts made from the new messages: the level buttons show their entries, the step label.
     SetLevel(true, state_.Workflow.WhiteLevel);
     SetLevel(false, state_.Workflow.BlackLevel);

@@ -167,6 +167,7 @@ class TMainForm : public TFormOf<TMainId> {
     void btEditExperienceClick();
     void FirstRunQuestion();
     void ShowHelpTopic(int topic);
+    void ChooseHelpFile();
 
     static LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp);
     void GoToStep(int32_t n);

@@ -4,6 +4,7 @@
 #include "workspace/ExperienceForms.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/MainForm.h"
+#include "workspace/win32/toolkit/ApplicationHelp.h"
 
 using I = TMainId;
 
@@ -75,8 +76,8 @@ void TMainForm::btApplyExperienceClick() {
 void TMainForm::btEditExperienceClick() {
     if (state_.Workflow.Busy) return;
     {
-        TEditExperienceForm dialog(Handle(), state_.ProgramFolder, experiencePaths_,
-                                   [this](int topic) { ShowHelpTopic(topic); });
+        // Help is enabled while the workspace has a help file.
+        TEditExperienceForm dialog(Handle(), state_.ProgramFolder, experiencePaths_, ApplicationHelp());
         dialog.ShowModal();
     }
     RefreshExperiences();
