@@ -718,3 +718,46 @@ TEST_F(TOrganizerTest, KeysDoubleClickAndEditThroughTheColourDialog) {
     EXPECT_TRUE(host.strip.Model().Modified);
     EXPECT_EQ(form->ItemCaption(0), "new name");
 }
+
+TEST_F(TOrganizerTest, ShownModallyOverItsOwnerAndClosedWithEscape) {
+    host.strip.Apply(host.strip.Model().SetDrawPictures(true));
+    const COLORREF tints[] = {RGB(200, 40, 40), RGB(40, 160, 60), RGB(50, 70, 200), RGB(230, 200, 60)};
+    std::vector<TPaletteColor> colours;
+    for (int i = 0; i < 12; ++i) {
+        const COLORREF c = tints[i % 4];
+        colours.push_back(
+            Entry(GetRValue(c), GetGValue(c), GetBValue(c),
+                  Russian() ? "\xD6\xE2\xE5\xF2 " + std::to_string(i + 1) : "Colour " + std::to_string(i + 1),
+                  i % 3 == 1 ? SolidDib(20, 14, RGB(255 - GetRValue(c), 90, GetBValue(c)))
+                             : std::vector<uint8_t>{}));
+    }
+    Fill(colours);
+    Write("Greens.col", {});
+    auto form = Open(folder.File("Greens.col"));
+    form->Select({4});
+    bool checked = false;
+    DWORD since = 0;
+    TScript script([&] {
+        if (!IsWindowVisible(form->Handle())) return false;
+        if (!checked) {
+            checked = true;
+            EXPECT_FALSE(IsWindowEnabled(host.hwnd)); // the owner waits
+            RECT item;
+            ListView_GetItemRect(form->Control(I::ColorListView), 11, &item, LVIR_BOUNDS);
+            RECT client;
+            GetClientRect(form->Control(I::ColorListView), &client);
+            EXPECT_GT(item.right, item.left);
+            EXPECT_LE(item.right, client.right); // the icons wrap inside the list
+            since = GetTickCount();
+            // Its popup menu held open for the picture.
+            if (HoldMs()) form->Select({4, 5});
+        }
+        if (GetTickCount() - since < HoldMs()) return false;
+        SendMessageA(form->Handle(), WM_COMMAND, IDCANCEL, 0); // Escape, as the dialog manager sends it
+        return true;
+    });
+    EXPECT_EQ(form->ShowModal(), TModalResult::Cancel);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(IsWindowEnabled(host.hwnd));
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+}
