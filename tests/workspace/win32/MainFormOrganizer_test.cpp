@@ -1,0 +1,177 @@
+// The collection organizer from the main window: Manager opens it over the strip's collection
+// with the Tags' texts, its changes show on the strip, and the file it saved to becomes the main
+// window's collection file through the main window's own save dialog.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <filesystem>
+
+#include "WindowDriver.h"
+#include "WorkspaceFixtures.h"
+#include "collections/CollectionOrganizer.h"
+#include "collections/PaletteList.h"
+#include "engine/Stream.h"
+#include "workspace/win32/MainForm.h"
+
+namespace {
+
+using I = TMainId;
+
+TPaletteColor Entry(uint8_t r, const std::string& comment) {
+    TPaletteColor e;
+    e.Color = r | (40 << 8) | (80 << 16);
+    e.Comment = comment;
+    return e;
+}
+
+struct TFind {
+    std::string name;
+    HWND found = nullptr;
+};
+BOOL CALLBACK FindNamed(HWND h, LPARAM lp) {
+    auto* t = reinterpret_cast<TFind*>(lp);
+    if (IsWindowVisible(h) && NameOf(h) == t->name) {
+        t->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+HWND Organizer() {
+    TFind t{kCollectionOrganizerName};
+    EnumThreadWindows(GetCurrentThreadId(), FindNamed, reinterpret_cast<LPARAM>(&t));
+    return t.found;
+}
+HWND Part(HWND root, const char* name) {
+    for (const auto& [n, h] : NamedDescendants(root))
+        if (n == name) return h;
+    return nullptr;
+}
+BOOL CALLBACK FindFileDialog(HWND h, LPARAM lp) {
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (IsWindowVisible(h) && std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin" &&
+        TextOf(h) != "Error") {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TOrganizerWindowTest : testing::Test {
+    TProgramFolder folder;
+    TMemoryRegistry registry;
+    TBoxAnswerer boxes{IDNO};
+
+    void SetUp() override {
+        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
+                                   folder.File("Language/English.ini"));
+        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        TPaletteList list;
+        for (const TPaletteColor& e : {Entry(10, "first"), Entry(20, "second"), Entry(30, "third")})
+            list.Add(std::make_unique<TPaletteColor>(e));
+        TFileStream f(folder.File("mine.col"), TFileStream::Mode::Create);
+        EXPECT_TRUE(SaveCollectionWithTrailer(f, list));
+        f.Close();
+        registry.WriteString(kPluginRegistryKey, "PaletteFileName", folder.File("mine.col"));
+    }
+    TMainFormOptions Options() {
+        TMainFormOptions o;
+        o.programFile = folder.File("Color.exe");
+        o.args = {folder.File("image.tmp")};
+        o.registry = &registry;
+        return o;
+    }
+    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
+        size_t next = 0;
+        int ticks = 0;
+        TScript script([&] {
+            if (!form.Shown() || ++ticks < 5) return false;
+            if (next < steps.size()) {
+                if (steps[next]()) ++next;
+                return false;
+            }
+            if (form.ModalResult() == TModalResult::None) form.Close(TModalResult::Cancel);
+            return true;
+        });
+        form.ShowModal();
+        EXPECT_EQ(next, steps.size()) << "not every step ran";
+    }
+};
+
+} // namespace
+
+TEST_F(TOrganizerWindowTest, ManagerOrganizesTheStripsCollectionAndSaveAsGivesItsFileBack) {
+    TMainForm form(Options());
+    ASSERT_EQ(form.Strip().Model().Count(), 3);
+    ASSERT_TRUE(IsWindowEnabled(form.Control(I::CollectionManagerSpeedButton)));
+    HWND organizer = nullptr;
+    const std::string saved = folder.File("saved.col");
+    std::unique_ptr<TPopupChooser> chooser;
+    Run(form, {
+                  [&] {
+                      // Posted: the organizer's loop must not run inside this step.
+                      PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      organizer = Organizer();
+                      if (!organizer) return false;
+                      EXPECT_EQ(TextOf(organizer), "mine - Collection Organizer");
+                      EXPECT_EQ(TextOf(Part(organizer, "OpenToolButton")), "Open"); // Tag 2001
+                      EXPECT_FALSE(IsWindowEnabled(form.Handle()));
+                      HWND list = Part(organizer, "ColorListView");
+                      EXPECT_EQ(ListView_GetItemCount(list), 3);
+                      ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+                      SendMessageA(Part(organizer, "DeleteToolButton"), BM_CLICK, 0, 0);
+                      // The strip shows the change at once.
+                      EXPECT_EQ(ListView_GetItemCount(list), 2);
+                      EXPECT_EQ(form.Strip().Model().Count(), 2);
+                      EXPECT_TRUE(form.Strip().Model().Modified);
+                      chooser = std::make_unique<TPopupChooser>(0, 2); // "Save As..."
+                      PostMessageA(Part(organizer, "SaveDropButton"), BM_CLICK, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      HWND dialog = nullptr;
+                      EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&dialog));
+                      if (!dialog) return false;
+                      chooser.reset();
+                      // The file name box of the common dialog (cmb13, or edt1 in the old style).
+                      HWND name = GetDlgItem(dialog, 0x47C);
+                      if (!name) name = GetDlgItem(dialog, 0x480);
+                      EXPECT_TRUE(name);
+                      SetWindowTextA(name, saved.c_str());
+                      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                   reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+                      return true;
+                  },
+                  [&] {
+                      if (!std::filesystem::exists(saved)) return false;
+                      EXPECT_EQ(TextOf(organizer), "saved - Collection Organizer");
+                      PostMessageA(organizer, WM_CLOSE, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      if (Organizer()) return false;
+                      EXPECT_TRUE(IsWindowEnabled(form.Handle()));
+                      return true;
+                  },
+              });
+    // The organizer's file is the main window's now; its collection holds the two colours.
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "saved.col");
+    EXPECT_FALSE(form.Strip().Model().Modified);
+    TPaletteList written;
+    TFileStream f(saved, TFileStream::Mode::Read);
+    ASSERT_TRUE(written.LoadFromStream(f));
+    ASSERT_EQ(written.Count(), 2);
+    EXPECT_EQ(written[0]->Comment, "first");
+    EXPECT_EQ(written[1]->Comment, "third");
+    EXPECT_EQ(f.Remaining(), 0u); // the organizer writes no trailer
+    // No question and no error on the way (the first run's welcome aside).
+    for (const std::string& t : boxes.Texts())
+        if (t.find("Welcome") == std::string::npos) ADD_FAILURE() << t;
+}
