@@ -18,6 +18,12 @@ constexpr uint16_t P(I id) {
     TComponentRow {                                                                                          \
         RowIndex(I::id), #id, kind, parent, caption, hint, 0, 0, tag, TGlyph::None, flags                    \
     }
+// Add has no Tag of its own: its texts are messages of the language file.
+#define MSGROW(id, kind, parent, caption, hint, captionMessage, hintMessage, flags)                          \
+    TComponentRow {                                                                                          \
+        RowIndex(I::id), #id, kind, parent, caption, hint, captionMessage, hintMessage, 0, TGlyph::None,     \
+            flags                                                                                            \
+    }
 
 constexpr TComponentRow kRows[] = {
     ROW(CollectionToolBar, K::Panel, kFormParent, "", "", 2000, 0),
@@ -25,6 +31,7 @@ constexpr TComponentRow kRows[] = {
     ROW(OpenDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
     ROW(SaveToolButton, K::ToolButton, P(I::CollectionToolBar), "Save", "Save the collection...", 2002, 0),
     ROW(SaveDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
+    MSGROW(AddToolButton, K::ToolButton, P(I::CollectionToolBar), "Add", "Add color...", 41, 99, 0),
     ROW(ShowImagesToolButton, K::ToolButton, P(I::CollectionToolBar), "Edit", "Edit the selected color...",
         2003, 0),
     ROW(CutToolButton, K::ToolButton, P(I::CollectionToolBar), "Cut", "Cut the selected colors", 2004, 0),
@@ -50,7 +57,8 @@ constexpr TComponentRow kRows[] = {
     ROW(PasteAction, K::MenuItem, P(I::ColorPopupMenu), "Paste", "", 2014, 0),
     ROW(PasteFromAction, K::MenuItem, P(I::ColorPopupMenu), "Paste From...", "", 2015, 0),
     ROW(DeleteAction, K::MenuItem, P(I::ColorPopupMenu), "Delete", "", 2016, kRowSeparatorBefore),
-    ROW(EditAction, K::MenuItem, P(I::ColorPopupMenu), "Edit...", "", 2017, kRowSeparatorBefore),
+    MSGROW(AddAction, K::MenuItem, P(I::ColorPopupMenu), "Add color...", "", 99, 0, kRowSeparatorBefore),
+    ROW(EditAction, K::MenuItem, P(I::ColorPopupMenu), "Edit...", "", 2017, 0),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
@@ -137,7 +145,7 @@ std::span<const TComponentRow> CollectionOrganizerRows() {
 }
 
 TRect CollectionOrganizerClient() {
-    return {0, 0, 640, 420};
+    return {0, 0, 700, 440};
 }
 
 TRect CollectionOrganizerMinimumClient() {
@@ -160,6 +168,7 @@ TFormLayout LayoutCollectionOrganizer(int32_t width, int32_t height) {
     button(I::SaveToolButton, kToolButtonWidth);
     button(I::SaveDropButton, kDropButtonWidth);
     x += kToolGap;
+    button(I::AddToolButton, kToolButtonWidth);
     button(I::ShowImagesToolButton, kToolButtonWidth);
     x += kToolGap;
     for (I id : {I::CutToolButton, I::CopyToolButton, I::PasteToolButton, I::DeleteToolButton})
@@ -263,6 +272,8 @@ std::vector<TStateOf<TCollectionOrganizerId>> OrganizerEnabledStates(const TOrga
         {I::OpenToolButton, true},
         {I::OpenDropButton, true},
         {I::OpenAction, true},
+        {I::AddToolButton, s.attached},
+        {I::AddAction, s.attached},
         {I::PasteFromMenuItem, s.attached},
         {I::PasteFromAction, s.attached},
         {I::SaveToolButton, s.attached},
@@ -438,6 +449,19 @@ bool TCollectionOrganizer::Delete(std::span<const int> selected, TPaletteActions
     actions |= strip_->SetPressedButton(strip_->PressedButton());
     actions |= strip_->SetPosition(strip_->Position());
     return true;
+}
+
+TSpaceColor TCollectionOrganizer::AddStart(std::span<const int> selected) const {
+    const std::vector<int> order = ListOrder(selected);
+    if (strip_ && !order.empty())
+        if (const TPaletteColor* entry = strip_->List()[order.front()])
+            return PaletteColorToSpaceColor(*entry);
+    return TSpaceColor{kModeRGB, {255, 255, 255, 0}};
+}
+
+void TCollectionOrganizer::AddFromDialog(const TSpaceColor& color, const std::string& comment,
+                                         TPaletteActions& actions) {
+    if (strip_) actions |= strip_->AddColor(MakePaletteColor(color, comment));
 }
 
 std::optional<std::pair<std::string, TSpaceColor>> TCollectionOrganizer::EditStart(int index) const {

@@ -19,13 +19,13 @@
 // clang-format off
 enum class TCollectionOrganizerId : uint16_t {
     CollectionToolBar, OpenToolButton, OpenDropButton, SaveToolButton, SaveDropButton,
-    ShowImagesToolButton, CutToolButton, CopyToolButton, PasteToolButton, DeleteToolButton,
+    AddToolButton, ShowImagesToolButton, CutToolButton, CopyToolButton, PasteToolButton, DeleteToolButton,
     ColorListView,
     OpenPopupMenu, CollectionsMenuItem, PasteFromMenuItem,
     SavePopupMenu, SaveAsMenuItem, CopyToMenuItem,
     // The list view's own popup menu: one entry per action.
     ColorPopupMenu, OpenAction, SaveAction, SaveAsAction, CutAction, CopyAction, CopyToAction,
-    PasteAction, PasteFromAction, DeleteAction, EditAction,
+    PasteAction, PasteFromAction, DeleteAction, AddAction, EditAction,
     Count
 };
 // clang-format on
@@ -157,6 +157,10 @@ class TCollectionOrganizer {
     bool Paste(std::span<const uint8_t> payload, TPaletteActions& actions);
     // Removes the selected entries; true when something was removed.
     bool Delete(std::span<const int> selected, TPaletteActions& actions);
+    // Add starts from the first selected entry's colour, or white; the new colour is appended
+    // through the strip's add operation (which selects it and sets Modified).
+    TSpaceColor AddStart(std::span<const int> selected) const;
+    void AddFromDialog(const TSpaceColor& color, const std::string& comment, TPaletteActions& actions);
     // The colour dialog's start for an entry: its comment and colour (stored form).
     std::optional<std::pair<std::string, TSpaceColor>> EditStart(int index) const;
     // After OK: the entry takes the colour and the comment, keeping picture and reserved words.

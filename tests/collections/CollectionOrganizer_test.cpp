@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "collections/ColorClipboard.h"
 #include "collections/ProgramFiles.h"
+#include "localization/Language.h"
 #include "localization/ProfileFile.h"
 
 namespace {
@@ -109,6 +110,14 @@ TEST(CollectionOrganizerTable, EveryKeyIsInBothLanguageFiles) {
             if (row.tag) keys.insert(static_cast<uint32_t>(row.tag));
         for (uint32_t key : keys)
             EXPECT_FALSE(ini->ReadString("Common", std::to_string(key)).empty()) << key;
+        TLanguage language;
+        ASSERT_TRUE(language.LoadFromFile(kLanguageDir + "/" + file));
+        language.SelectSection("Messages");
+        for (const TComponentRow& row : CollectionOrganizerRows())
+            for (int16_t n : {row.captionMessage, row.hintMessage})
+                if (n) {
+                    EXPECT_FALSE(language.GetMessage(n).empty()) << row.name << " " << n;
+                }
     }
 }
 
@@ -371,6 +380,21 @@ TEST_F(TOrganizerTest, EditKeepsThePictureAndTheReservedWords) {
     EXPECT_TRUE(strip.Modified);
     EXPECT_FALSE(organizer.EditStart(5));
     EXPECT_FALSE(organizer.EditFromDialog(-1, cmyk, "x", a));
+}
+
+TEST_F(TOrganizerTest, AddStartsFromTheFirstSelectedColourAndAppendsAsTheStripDoes) {
+    *strip.List()[3] = RgbEntry(10, 20, 30, "x");
+    const int selected[] = {4, 3};
+    EXPECT_EQ(organizer.AddStart(selected), (TSpaceColor{kModeRGB, {10, 20, 30, 0}}));
+    EXPECT_EQ(organizer.AddStart({}), (TSpaceColor{kModeRGB, {255, 255, 255, 0}}));
+    TPaletteActions a;
+    const TSpaceColor lab = ColorToInternal(TSpaceColor{kModeLab, {50, 10, 246, 0}});
+    organizer.AddFromDialog(lab, "new", a);
+    ASSERT_EQ(strip.Count(), 6);
+    EXPECT_EQ(*strip.List()[5], MakePaletteColor(lab, "new"));
+    EXPECT_EQ(strip.PressedButton(), 5);
+    EXPECT_TRUE(strip.Modified);
+    EXPECT_TRUE(a.colorChanged);
 }
 
 TEST(CollectionOrganizerIcons, PictureCentredOnWhiteOtherwiseTheColour) {

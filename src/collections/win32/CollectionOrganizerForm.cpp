@@ -5,6 +5,7 @@
 #include "collections/ColorClipboard.h"
 #include "collections/ProgramFiles.h"
 #include "collections/win32/ColorForm.h"
+#include "localization/LanguageChoice.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
     OnClick(I::SaveAsAction, [this] { SaveAsActionExecute(); });
     OnClick(I::CopyToMenuItem, [this] { CopyToActionExecute(); });
     OnClick(I::CopyToAction, [this] { CopyToActionExecute(); });
+    OnClick(I::AddToolButton, [this] { AddActionExecute(); });
+    OnClick(I::AddAction, [this] { AddActionExecute(); });
     OnClick(I::ShowImagesToolButton, [this] { EditActionExecute(); });
     OnClick(I::EditAction, [this] { EditActionExecute(); });
     OnClick(I::CutToolButton, [this] { CutActionExecute(); });
@@ -154,6 +157,8 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
 
     listening_ = AddClipboardFormatListener(Handle()) != FALSE;
     UpdateActions();
+    // The texts that are messages (Add); the form localizer's keys follow at registration.
+    ApplyRowTexts(Language(), Rows(), {}, [this](uint16_t index) { return &ComponentAt(index); });
     FormCreated();
 }
 
@@ -436,6 +441,19 @@ void TCollectionOrganizerForm::EditActionExecute() {
     UpdateActions();
 }
 
+void TCollectionOrganizerForm::AddActionExecute() {
+    if (!model_.Attached()) return;
+    TfrmColor dialog(Handle(), TColorFormModel::TMode::Add, std::string(),
+                     model_.AddStart(SelectedIndices()));
+    if (dialog.ShowModal() != TModalResult::Ok) return;
+    TPaletteActions a;
+    model_.AddFromDialog(dialog.Result().color, dialog.Result().comment, a);
+    strip_->Apply(a);
+    FillIcons();
+    Select({ItemCount() - 1}); // the new colour, as the strip selects it
+    ListView_EnsureVisible(list_, ItemCount() - 1, FALSE);
+}
+
 void TCollectionOrganizerForm::RebuildCollectionsMenu() {
     HMENU popup = Menu(I::OpenPopupMenu);
     if (collectionsMenu_) {
@@ -526,6 +544,9 @@ bool TCollectionOrganizerForm::PreTranslate(MSG& msg) {
         return true;
     case VK_DELETE:
         RunIfEnabled(I::DeleteAction, &C::DeleteActionExecute);
+        return true;
+    case VK_INSERT:
+        RunIfEnabled(I::AddAction, &C::AddActionExecute);
         return true;
     default:
         return false;

@@ -61,6 +61,7 @@ class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public 
     void PasteActionExecute();
     void DeleteActionExecute();
     void EditActionExecute();
+    void AddActionExecute();
     // A file of the Collections submenu, by its place in the last list built.
     void CollectionFileClick(size_t index);
     // Builds the Collections submenu as the Open drop-down does before it opens.

@@ -288,6 +288,18 @@ TEST_F(TOrganizerTest, TextsFromTheLanguageFileThroughNamedControls) {
     ASSERT_TRUE(localizer.FindStrings("Common")->Find(27, cutHint));
     EXPECT_EQ(bare.Component(I::CutToolButton).Hint(), cutHint);
     EXPECT_EQ(TextOf(bare.Handle()), Common(600));
+    // Add takes its texts from the messages.
+    EXPECT_EQ(TextOf(form->Control(I::AddToolButton)), Language().GetSectionMessage("Messages", 41));
+    EXPECT_EQ(form->Component(I::AddToolButton).Hint(), Language().GetSectionMessage("Messages", 99));
+
+    // Registered with the form localizer: another language renews the caption at once, and the
+    // window leaves the localizer when it goes.
+    const size_t listeners = localizer.ListenerCount();
+    localizer.SetLanguage(Russian() ? 1033 : 1049);
+    EXPECT_NE(TextOf(form->Handle()), "Greens - " + Common(600));
+    EXPECT_EQ(TextOf(form->Handle()).substr(0, 9), "Greens - ");
+    form.reset();
+    EXPECT_EQ(localizer.ListenerCount(), listeners - 1);
 }
 
 TEST_F(TOrganizerTest, ActionsEnabledBySelectionStripAndClipboard) {
@@ -622,7 +634,7 @@ TEST_F(TOrganizerTest, CutPasteMergeSaveAndBackByteForByte) {
     EXPECT_EQ(FileBytes(folder.File("Again.col")), FileBytes(out));
 }
 
-TEST_F(TOrganizerTest, KeysDoubleClickAndEditThroughTheColourDialog) {
+TEST_F(TOrganizerTest, KeysAndEditAndAddThroughTheColourDialog) {
     std::vector<uint8_t> picture = SolidDib(6, 6, RGB(1, 2, 3));
     TPaletteColor pictured = Entry(10, 20, 30, "old", picture);
     pictured.Reserved1 = 5;
@@ -691,12 +703,25 @@ TEST_F(TOrganizerTest, KeysDoubleClickAndEditThroughTheColourDialog) {
                 --step;
                 return false;
             }
-            if (HoldMs()) {
-                static DWORD since = GetTickCount();
-                if (GetTickCount() - since < HoldMs()) {
-                    --step;
-                    return false;
-                }
+            EXPECT_EQ(form->ItemCaption(0), "new name");
+            press(VK_INSERT, false); // Add, from the selected colour
+            return false;
+        case 9: {
+            HWND dialog = ThreadWindowNamed(kColorFormName);
+            if (!dialog) {
+                --step;
+                return false;
+            }
+            EXPECT_EQ(TextOf(Named(dialog, "Memo")), "");
+            EXPECT_EQ(TextOf(Named(dialog, "edtComp0")), "99");
+            SetWindowTextA(Named(dialog, "Memo"), "added");
+            SendMessageA(Named(dialog, "btOk"), BM_CLICK, 0, 0);
+            return false;
+        }
+        case 10:
+            if (ThreadWindowNamed(kColorFormName)) {
+                --step;
+                return false;
             }
             form->EndModal(TModalResult::Ok);
             return true;
@@ -716,7 +741,11 @@ TEST_F(TOrganizerTest, KeysDoubleClickAndEditThroughTheColourDialog) {
     EXPECT_EQ(edited.DIB, picture);
     EXPECT_EQ(edited.Reserved1, 5u);
     EXPECT_TRUE(host.strip.Model().Modified);
-    EXPECT_EQ(form->ItemCaption(0), "new name");
+    ASSERT_EQ(form->ItemCount(), 2);
+    EXPECT_EQ(form->ItemCaption(1), "added");
+    EXPECT_EQ(form->SelectedIndices(), std::vector<int>{1});
+    EXPECT_EQ(host.strip.Model().PressedButton(), 1);
+    EXPECT_TRUE(host.strip.Model().List()[1]->DIB.empty());
 }
 
 TEST_F(TOrganizerTest, ShownModallyOverItsOwnerAndClosedWithEscape) {
