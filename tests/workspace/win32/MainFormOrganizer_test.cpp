@@ -12,8 +12,10 @@
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"
+#include "collections/ColorClipboard.h"
 #include "collections/PaletteList.h"
 #include "engine/Stream.h"
+#include "localization/ProfileFile.h"
 #include "workspace/win32/MainForm.h"
 
 namespace {
@@ -100,6 +102,16 @@ struct TOrganizerWindowTest : testing::Test {
         form.ShowModal();
         EXPECT_EQ(next, steps.size()) << "not every step ran";
     }
+    static void Command(TMainForm& form, I entry) {
+        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);
+    }
+    static void PressColour(TMainForm& form, int index) {
+        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(index * 25 + 12, 12));
+        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONUP, 0, MAKELPARAM(index * 25 + 12, 12));
+    }
+    static bool Available(const char* format) {
+        return IsClipboardFormatAvailable(RegisterClipboardFormatA(format)) != FALSE;
+    }
 };
 
 } // namespace
@@ -174,4 +186,91 @@ TEST_F(TOrganizerWindowTest, ManagerOrganizesTheStripsCollectionAndSaveAsGivesIt
     // No question and no error on the way (the first run's welcome aside).
     for (const std::string& t : boxes.Texts())
         if (t.find("Welcome") == std::string::npos) ADD_FAILURE() << t;
+}
+
+TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
+    TMainForm form(Options());
+    HWND organizer = nullptr;
+    Run(form, {
+                  [&] {
+                      PressColour(form, 0);
+                      Command(form, I::CopyColorMenuItem);
+                      EXPECT_TRUE(Available(kQZClipboardFormat));
+                      PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      organizer = Organizer();
+                      if (!organizer) return false;
+                      // The strip's colour is not the organizer's to paste.
+                      EXPECT_FALSE(IsWindowEnabled(Part(organizer, "PasteToolButton")));
+                      HWND list = Part(organizer, "ColorListView");
+                      ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
+                      ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
+                      SendMessageA(Part(organizer, "CopyToolButton"), BM_CLICK, 0, 0);
+                      EXPECT_FALSE(Available(kQZClipboardFormat));
+                      EXPECT_TRUE(Available(kChromiraClipboardFormat));
+                      return true;
+                  },
+                  [&] {
+                      // Enabled once the window has seen the clipboard change.
+                      if (!IsWindowEnabled(Part(organizer, "PasteToolButton"))) return false;
+                      SendMessageA(Part(organizer, "PasteToolButton"), BM_CLICK, 0, 0);
+                      EXPECT_EQ(ListView_GetItemCount(Part(organizer, "ColorListView")), 4);
+                      EXPECT_EQ(form.Strip().Model().Count(), 4);
+                      PostMessageA(organizer, WM_CLOSE, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      if (Organizer()) return false;
+                      // The organizer's colours are not the strip's to paste.
+                      Command(form, I::PasteColorMenuItem);
+                      EXPECT_EQ(form.Strip().Model().Count(), 4);
+                      PressColour(form, 1);
+                      Command(form, I::CopyColorMenuItem);
+                      EXPECT_FALSE(Available(kChromiraClipboardFormat));
+                      Command(form, I::PasteColorMenuItem);
+                      return true;
+                  },
+              });
+    const TPaletteList& list = form.Strip().Model().List();
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list[3]->Comment, "third");
+    EXPECT_EQ(list[4]->Comment, "second");
+    EXPECT_TRUE(form.Strip().Model().Modified);
+}
+
+// The texts of the Tags come from the main window's language, here Russian, after the window's own.
+TEST_F(TOrganizerWindowTest, TheMainWindowsLanguageGivesTheTagsTheirTexts) {
+    const std::filesystem::path russian = std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini";
+    std::filesystem::copy_file(russian, folder.File("Language/Russian.ini"));
+    registry.WriteString(kPluginRegistryKey, "LanguageFileName", "Russian.ini");
+    const std::optional<TProfileFile> ini = TProfileFile::FromFile(russian.string());
+    ASSERT_TRUE(ini);
+    const auto caption = [&](int32_t tag) {
+        const std::string v = ini->ReadString("Common", std::to_string(tag));
+        return v.substr(0, v.find('|'));
+    };
+    TMainForm form(Options());
+    Run(form, {
+                  [&] {
+                      PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                      return true;
+                  },
+                  [&] {
+                      HWND organizer = Organizer();
+                      if (!organizer) return false;
+                      EXPECT_EQ(TextOf(organizer), "mine - " + ini->ReadString("Common", "600"));
+                      int buttons = 0;
+                      for (const TComponentRow& row : CollectionOrganizerRows())
+                          if (row.tag && row.kind == TComponentKind::ToolButton) {
+                              EXPECT_EQ(TextOf(Part(organizer, row.name)), caption(row.tag)) << row.name;
+                              ++buttons;
+                          }
+                      EXPECT_GE(buttons, 6);
+                      PostMessageA(organizer, WM_CLOSE, 0, 0);
+                      return true;
+                  },
+                  [&] { return !Organizer(); },
+              });
 }
