@@ -9,6 +9,7 @@
 
 #include "collections/win32/CollectionOrganizerForm.h"
 #include "localization/LanguageChoice.h"
+#include "localization/ProfileFile.h"
 
 namespace {
 
@@ -42,6 +43,15 @@ std::optional<std::string> CollectionFileDialog(HWND owner, const std::string& f
     return path;
 }
 
+// Start-up gives the form localizer Russian whatever file was chosen; the organizer, its only
+// window, speaks the chosen file's language, its questions and errors included.
+void FollowTheChosenLanguage(TGXLocalizer* localizer, const std::string& file) {
+    const std::optional<TProfileFile> ini = localizer ? TProfileFile::FromFile(file) : std::nullopt;
+    if (!ini) return;
+    const auto id = static_cast<uint16_t>(ini->ReadInteger("Language", "LangId", 0) & 0xFFFF);
+    if (id && id != localizer->CurrentLangId) localizer->SetLanguage(id);
+}
+
 } // namespace
 
 void TMainForm::ConnectOrganizerHandlers() {
@@ -49,6 +59,11 @@ void TMainForm::ConnectOrganizerHandlers() {
 }
 
 void TMainForm::CollectionManagerSpeedButtonClick() {
+    FollowTheChosenLanguage(
+        Localizer(),
+        ChooseLanguageFile(state_.ProgramFolder, ReadLanguageFileName(*registry_), [](const std::string& f) {
+            return GetFileAttributesA(f.c_str()) != INVALID_FILE_ATTRIBUTES;
+        }));
     TCollectionOrganizerForm organizer(Handle(), Localizer());
     // Its own keys came through the form localizer; the Tags of "Common" come after them.
     XLanguage(state_.ProgramFolder).TranslateTree(organizer, "Common");

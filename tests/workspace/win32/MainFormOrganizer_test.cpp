@@ -240,37 +240,64 @@ TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
     EXPECT_TRUE(form.Strip().Model().Modified);
 }
 
-// The texts of the Tags come from the main window's language, here Russian, after the window's own.
-TEST_F(TOrganizerWindowTest, TheMainWindowsLanguageGivesTheTagsTheirTexts) {
-    const std::filesystem::path russian = std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini";
-    std::filesystem::copy_file(russian, folder.File("Language/Russian.ini"));
-    registry.WriteString(kPluginRegistryKey, "LanguageFileName", "Russian.ini");
-    const std::optional<TProfileFile> ini = TProfileFile::FromFile(russian.string());
-    ASSERT_TRUE(ini);
-    const auto caption = [&](int32_t tag) {
-        const std::string v = ini->ReadString("Common", std::to_string(tag));
-        return v.substr(0, v.find('|'));
-    };
-    TMainForm form(Options());
-    Run(form, {
-                  [&] {
-                      PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
-                      return true;
-                  },
-                  [&] {
-                      HWND organizer = Organizer();
-                      if (!organizer) return false;
-                      EXPECT_EQ(TextOf(organizer), "mine - " + ini->ReadString("Common", "600"));
-                      int buttons = 0;
-                      for (const TComponentRow& row : CollectionOrganizerRows())
-                          if (row.tag && row.kind == TComponentKind::ToolButton) {
-                              EXPECT_EQ(TextOf(Part(organizer, row.name)), caption(row.tag)) << row.name;
-                              ++buttons;
+// Whether the button's caption, in the file's code page, fits inside its margins.
+bool Fits(HWND button, UINT codePage) {
+    const std::string text = TextOf(button);
+    std::wstring w(text.size(), L'\0');
+    w.resize(static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                                     w.data(), static_cast<int>(w.size()))));
+    RECT client;
+    GetClientRect(button, &client);
+    HDC dc = GetDC(button);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)));
+    RECT need{0, 0, 0, 0};
+    DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &need, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(button, dc);
+    return need.right <= client.right - 12 && need.bottom <= client.bottom;
+}
+
+// The organizer speaks the chosen file's language, also when the form localizer started in another
+// one: its caption, and the Tags after its own texts; every tool button's
+// caption fits it in both languages.
+TEST_F(TOrganizerWindowTest, TheChosenLanguageGivesTheOrganizerItsTextsAndTheyFit) {
+    std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
+                               folder.File("Language/Russian.ini"));
+    for (const auto& [file, codePage] : {std::pair{"Russian.ini", 1251u}, std::pair{"English.ini", 1252u}}) {
+        SCOPED_TRACE(file);
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", file);
+        const std::optional<TProfileFile> ini =
+            TProfileFile::FromFile(folder.File(std::string("Language/") + file));
+        ASSERT_TRUE(ini);
+        const auto caption = [&](int32_t tag) {
+            const std::string v = ini->ReadString("Common", std::to_string(tag));
+            return v.substr(0, v.find('|'));
+        };
+        TMainForm form(Options());
+        Run(form, {
+                      [&] {
+                          PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                          return true;
+                      },
+                      [&] {
+                          HWND organizer = Organizer();
+                          if (!organizer) return false;
+                          EXPECT_EQ(TextOf(organizer), "mine - " + ini->ReadString("Common", "600"));
+                          int tagged = 0;
+                          for (const TComponentRow& row : CollectionOrganizerRows()) {
+                              if (row.kind != TComponentKind::ToolButton) continue;
+                              HWND button = Part(organizer, row.name);
+                              if (row.tag) {
+                                  EXPECT_EQ(TextOf(button), caption(row.tag)) << row.name;
+                                  ++tagged;
+                              }
+                              EXPECT_TRUE(Fits(button, codePage)) << row.name << ": " << TextOf(button);
                           }
-                      EXPECT_GE(buttons, 6);
-                      PostMessageA(organizer, WM_CLOSE, 0, 0);
-                      return true;
-                  },
-                  [&] { return !Organizer(); },
-              });
+                          EXPECT_GE(tagged, 6);
+                          PostMessageA(organizer, WM_CLOSE, 0, 0);
+                          return true;
+                      },
+                      [&] { return !Organizer(); },
+                  });
+    }
 }
