@@ -171,7 +171,14 @@ void DrawToolButton(const DRAWITEMSTRUCT& item, const TToolButtonLook& look, HFO
         TSelection useFont(dc, look.bold ? boldFont : font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        DrawTextA(dc, look.caption->c_str(), -1, &content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // Read as window texts are (the ANSI code page), not by the font's character set, which
+        // would show a Russian caption as Latin letters.
+        const std::string& a = *look.caption;
+        std::wstring w(a.size(), L'\0');
+        w.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, a.data(), static_cast<int>(a.size()),
+                                                         w.data(), static_cast<int>(w.size()))));
+        DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &content,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     if (item.itemState & ODS_FOCUS) {
         RECT f = r;
