@@ -444,8 +444,10 @@ TEST(CollectionOrganizerActions, EnabledStatesFollowStripSelectionAndClipboard) 
                                 I::CutToolButton,        I::CutAction,   I::CopyToolButton, I::CopyAction,
                                 I::DeleteToolButton,     I::DeleteAction};
     const std::set<I> paste{I::PasteToolButton, I::PasteAction};
-    const std::set<I> save{I::SaveToolButton, I::SaveDropButton, I::SaveAction, I::SaveAsAction,
-                           I::SaveAsMenuItem};
+    // Whatever needs only a strip: saving, adding, merging another file.
+    const std::set<I> save{I::SaveToolButton, I::SaveDropButton,    I::SaveAction,
+                           I::SaveAsAction,   I::SaveAsMenuItem,    I::AddToolButton,
+                           I::AddAction,      I::PasteFromMenuItem, I::PasteFromAction};
     const struct {
         TOrganizerState state;
         bool selected, pasting, saving;
