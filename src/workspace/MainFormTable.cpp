@@ -135,7 +135,7 @@ constexpr TComponentRow kRows[] = {
     ROW(btSaveCollectionAs, K::Button, P(I::OptionPanel), "Save as", "Save the collection under a new name",
         132, 133, PLAIN),
     ROW(CollectionManagerSpeedButton, K::Button, P(I::OptionPanel), "Manager...", "", 0, 0,
-        MORE(1003, G::None, kUnbuilt)),
+        MORE(1003, G::None, 0)),
     ROW(cmpPalette, K::Pane, P(I::OptionPanel), "", "", 0, 0, PLAIN),
     ROW(lbComment, K::Label, P(I::OptionPanel), "", "", 0, 0, PLAIN),
     ROW(cmbExperience, K::Combo, P(I::pnlExperience), "", "Stored experiences", 0, 121, PLAIN),

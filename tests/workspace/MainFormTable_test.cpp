@@ -170,7 +170,6 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
     const std::vector<I> unbuilt = UnbuiltComponents();
     const std::set<I> got(unbuilt.begin(), unbuilt.end());
     const std::set<I> expected{
-        I::CollectionManagerSpeedButton, // the organizer
         I::mnCancel,          I::mnExample1,         I::mnExample2,
         I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
     };

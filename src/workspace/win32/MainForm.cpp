@@ -296,6 +296,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
     ConnectExperienceHandlers();
     ConnectPaletteHandlers();
+    ConnectOrganizerHandlers();
 }
 
 TMainForm::~TMainForm() {

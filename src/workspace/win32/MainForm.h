@@ -212,6 +212,10 @@ class TMainForm : public TFormOf<TMainId> {
     bool RunSaveDialog();
     std::string CollectionDialogFolder() const;
 
+    // The collection organizer (MainFormOrganizer.cpp).
+    void ConnectOrganizerHandlers();
+    void CollectionManagerSpeedButtonClick();
+
     TWorkspaceState state_;
     std::unique_ptr<TRegistryStore> ownRegistry_;
     TRegistryStore* registry_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "collections/CollectionOrganizer.h"
 #include "collections/ColorForms.h"
 #include "engine/Stream.h"
 #include "workspace/ExperienceForms.h"
@@ -77,7 +78,7 @@ class TPopupCloser {
         // Message boxes are the answerer's.
         const bool fileDialog = std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin";
         if (fileDialog || name == kLanguageFormName || name == kColorFormName || name == kEditColListName ||
-            name == kSaveExperienceFormName || name == kEditExperienceFormName) {
+            name == kSaveExperienceFormName || name == kEditExperienceFormName || name == kCollectionOrganizerName) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }

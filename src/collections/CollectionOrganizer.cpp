@@ -1,0 +1,486 @@
+#include "collections/CollectionOrganizer.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "collections/ColorClipboard.h"
+
+namespace {
+
+using I = TCollectionOrganizerId;
+using K = TComponentKind;
+
+constexpr uint16_t P(I id) {
+    return RowIndex(id);
+}
+
+#define ROW(id, kind, parent, caption, hint, tag, flags)                                                     \
+    TComponentRow {                                                                                          \
+        RowIndex(I::id), #id, kind, parent, caption, hint, 0, 0, tag, TGlyph::None, flags                    \
+    }
+// Add has no Tag of its own: its texts are messages of the language file.
+#define MSGROW(id, kind, parent, caption, hint, captionMessage, hintMessage, flags)                          \
+    TComponentRow {                                                                                          \
+        RowIndex(I::id), #id, kind, parent, caption, hint, captionMessage, hintMessage, 0, TGlyph::None,     \
+            flags                                                                                            \
+    }
+
+constexpr TComponentRow kRows[] = {
+    ROW(CollectionToolBar, K::Panel, kFormParent, "", "", 2000, 0),
+    ROW(OpenToolButton, K::ToolButton, P(I::CollectionToolBar), "Open", "Open a collection...", 2001, 0),
+    ROW(OpenDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
+    ROW(SaveToolButton, K::ToolButton, P(I::CollectionToolBar), "Save", "Save the collection...", 2002, 0),
+    ROW(SaveDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
+    MSGROW(AddToolButton, K::ToolButton, P(I::CollectionToolBar), "Add", "Add color...", 41, 99, 0),
+    ROW(ShowImagesToolButton, K::ToolButton, P(I::CollectionToolBar), "Edit", "Edit the selected color...",
+        2003, 0),
+    ROW(CutToolButton, K::ToolButton, P(I::CollectionToolBar), "Cut", "Cut the selected colors", 2004, 0),
+    ROW(CopyToolButton, K::ToolButton, P(I::CollectionToolBar), "Copy", "Copy the selected colors", 2005, 0),
+    ROW(PasteToolButton, K::ToolButton, P(I::CollectionToolBar), "Paste", "Paste colors", 2006, 0),
+    ROW(DeleteToolButton, K::ToolButton, P(I::CollectionToolBar), "Delete", "Delete the selected colors",
+        2007, 0),
+    ROW(ColorListView, K::Pane, kFormParent, "", "", 0, 0),
+    ROW(OpenPopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
+    // A submenu that the window builds from the folder each time the drop-down opens.
+    ROW(CollectionsMenuItem, K::MenuItem, P(I::OpenPopupMenu), "Collections", "", 2018, kRowNotInMenu),
+    ROW(PasteFromMenuItem, K::MenuItem, P(I::OpenPopupMenu), "Paste From...", "", 2019, 0),
+    ROW(SavePopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
+    ROW(SaveAsMenuItem, K::MenuItem, P(I::SavePopupMenu), "Save As...", "", 2020, 0),
+    ROW(CopyToMenuItem, K::MenuItem, P(I::SavePopupMenu), "Copy To...", "", 2021, 0),
+    ROW(ColorPopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
+    ROW(OpenAction, K::MenuItem, P(I::ColorPopupMenu), "Open...", "", 2008, 0),
+    ROW(SaveAction, K::MenuItem, P(I::ColorPopupMenu), "Save", "", 2009, 0),
+    ROW(SaveAsAction, K::MenuItem, P(I::ColorPopupMenu), "Save As...", "", 2010, 0),
+    ROW(CutAction, K::MenuItem, P(I::ColorPopupMenu), "Cut", "", 2011, kRowSeparatorBefore),
+    ROW(CopyAction, K::MenuItem, P(I::ColorPopupMenu), "Copy", "", 2012, 0),
+    ROW(CopyToAction, K::MenuItem, P(I::ColorPopupMenu), "Copy To...", "", 2013, 0),
+    ROW(PasteAction, K::MenuItem, P(I::ColorPopupMenu), "Paste", "", 2014, 0),
+    ROW(PasteFromAction, K::MenuItem, P(I::ColorPopupMenu), "Paste From...", "", 2015, 0),
+    ROW(DeleteAction, K::MenuItem, P(I::ColorPopupMenu), "Delete", "", 2016, kRowSeparatorBefore),
+    MSGROW(AddAction, K::MenuItem, P(I::ColorPopupMenu), "Add color...", "", 99, 0, kRowSeparatorBefore),
+    ROW(EditAction, K::MenuItem, P(I::ColorPopupMenu), "Edit...", "", 2017, 0),
+};
+static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
+static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
+
+constexpr TOrganizerText kTexts[] = {
+    {kKeyCollections, I::CollectionsMenuItem, "Caption", ""},
+    {16, I::SaveAsAction, "Caption", "..."},
+    {16, I::SaveAsMenuItem, "Caption", "..."},
+    {72, I::CopyToAction, "Caption", "..."},
+    {72, I::CopyToMenuItem, "Caption", "..."},
+    {71, I::PasteFromAction, "Caption", "..."},
+    {71, I::PasteFromMenuItem, "Caption", "..."},
+    {12, I::OpenToolButton, "Hint", "..."},
+    {12, I::OpenAction, "Hint", "..."},
+    {15, I::SaveToolButton, "Hint", "..."},
+    {15, I::SaveAction, "Hint", "..."},
+    {24, I::ShowImagesToolButton, "Hint", "..."},
+    {24, I::EditAction, "Hint", "..."},
+    {27, I::CutToolButton, "Hint", ""},
+    {27, I::CutAction, "Hint", ""},
+    {28, I::CopyToolButton, "Hint", ""},
+    {28, I::CopyAction, "Hint", ""},
+    {29, I::PasteToolButton, "Hint", ""},
+    {29, I::PasteAction, "Hint", ""},
+    {5, I::DeleteToolButton, "Hint", ""},
+    {5, I::DeleteAction, "Hint", ""},
+};
+
+TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return {x, y, x + w, y + h};
+}
+
+constexpr int32_t kToolBarHeight = 30;
+constexpr int32_t kToolButtonWidth = 80;
+constexpr int32_t kDropButtonWidth = 14;
+constexpr int32_t kToolGap = 8;
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Letter case of the ANSI text as the system's code page 1251 has it (Latin and Cyrillic).
+char LowerAnsi(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+    if (u >= 0xC0 && u <= 0xDF) return static_cast<char>(u + 32);
+    if (u == 0xA8) return static_cast<char>(0xB8);
+    return c;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        // A folder written with either separator is the same folder.
+        if (IsSeparator(a[i]) && IsSeparator(b[i])) continue;
+        if (LowerAnsi(a[i]) != LowerAnsi(b[i])) return false;
+    }
+    return true;
+}
+
+size_t NameStart(const std::string& path) {
+    for (size_t i = path.size(); i > 0; --i)
+        if (IsSeparator(path[i - 1]) || path[i - 1] == ':') return i;
+    return 0;
+}
+
+std::string WithoutExtension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos || dot < NameStart(path) ? path : path.substr(0, dot);
+}
+
+// Indices in the order of the list, each once.
+std::vector<int> ListOrder(std::span<const int> selected) {
+    std::vector<int> order(selected.begin(), selected.end());
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    return order;
+}
+
+} // namespace
+
+std::span<const TComponentRow> CollectionOrganizerRows() {
+    return kRows;
+}
+
+TRect CollectionOrganizerClient() {
+    return {0, 0, 700, 440};
+}
+
+TRect CollectionOrganizerMinimumClient() {
+    return {0, 0, 4 * kToolButtonWidth, 2 * kToolBarHeight + 40};
+}
+
+TFormLayout LayoutCollectionOrganizer(int32_t width, int32_t height) {
+    TFormLayout l(std::size(kRows));
+    width = std::max(width, 0);
+    height = std::max(height, kToolBarHeight);
+    l.Place(I::CollectionToolBar, At(0, 0, width, kToolBarHeight));
+    int32_t x = 2;
+    const auto button = [&](I id, int32_t w) {
+        l.Place(id, At(x, 2, w, kToolBarHeight - 4));
+        x += w;
+    };
+    button(I::OpenToolButton, kToolButtonWidth);
+    button(I::OpenDropButton, kDropButtonWidth);
+    x += 2;
+    button(I::SaveToolButton, kToolButtonWidth);
+    button(I::SaveDropButton, kDropButtonWidth);
+    x += kToolGap;
+    button(I::AddToolButton, kToolButtonWidth);
+    button(I::ShowImagesToolButton, kToolButtonWidth);
+    x += kToolGap;
+    for (I id : {I::CutToolButton, I::CopyToolButton, I::PasteToolButton, I::DeleteToolButton})
+        button(id, kToolButtonWidth);
+    l.Place(I::ColorListView, At(0, kToolBarHeight, width, height - kToolBarHeight));
+    return l;
+}
+
+std::span<const TOrganizerText> OrganizerTexts() {
+    return kTexts;
+}
+
+const char* OrganizerDefaultText(uint32_t key) {
+    switch (key) {
+    case kKeyCaption:
+        return kCollectionOrganizerCaption;
+    case kKeyCollections:
+        return "Collections";
+    case kKeyModified:
+        return "Collection Was Modified";
+    case kKeyNotPalette:
+        return "FileIsNotPalette";
+    case kKeyBadVersion:
+        return "Not Supported Collection Version";
+    case kKeyReadError:
+        return "Collection File Read Error";
+    case kKeyWriteError:
+        return "CollectionFileWriteError";
+    default:
+        return "";
+    }
+}
+
+uint32_t StatusMessageKey(uint8_t status) {
+    switch (status) {
+    case kPaletteOk:
+        return 0;
+    case kPaletteNotCollection:
+        return kKeyNotPalette;
+    case kPaletteBadVersion:
+        return kKeyBadVersion;
+    case kPaletteWriteError:
+        return kKeyWriteError;
+    default:
+        return kKeyReadError;
+    }
+}
+
+std::string CollectionDisplayName(const std::string& path, const std::string& collectionsFolder) {
+    const size_t start = NameStart(path);
+    const bool inFolder = !collectionsFolder.empty() && SameText(path.substr(0, start), collectionsFolder);
+    return WithoutExtension(inFolder ? path.substr(start) : path);
+}
+
+std::string OrganizerCaption(const std::string& displayName, const std::string& baseCaption) {
+    if (displayName.empty() || SameText(displayName, "Default")) return baseCaption;
+    return displayName + " - " + baseCaption;
+}
+
+std::vector<TCollectionMenuEntry> CollectionMenuEntries(const std::string& collectionsFolder,
+                                                        const std::vector<std::string>& fileNames) {
+    std::vector<TCollectionMenuEntry> entries;
+    for (const std::string& name : fileNames)
+        entries.push_back({WithoutExtension(name), collectionsFolder + name});
+    // Many collections are easier to find in alphabetical order than in the order of the disk.
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(
+            a.caption.begin(), a.caption.end(), b.caption.begin(), b.caption.end(), [](char x, char y) {
+                return static_cast<unsigned char>(LowerAnsi(x)) < static_cast<unsigned char>(LowerAnsi(y));
+            });
+    });
+    return entries;
+}
+
+TIconPlan PlanIcon(const TPaletteColor& entry, bool drawPictures, int32_t iconWidth, int32_t iconHeight) {
+    TIconPlan plan;
+    plan.color = entry.Color & 0x00FFFFFF;
+    if (!drawPictures || entry.DIB.empty()) return plan;
+    const std::optional<TDibInfo> dib = ReadPackedDib(entry.DIB);
+    if (!dib) return plan; // a picture that cannot be drawn shows the colour instead
+    plan.picture = true;
+    plan.color = 0x00FFFFFF;
+    plan.dib = *dib;
+    plan.srcWidth = dib->Width;
+    plan.srcHeight = dib->Height;
+    // At its own size, centred; what lies beyond the icon is cut off.
+    const int32_t x = (iconWidth - dib->Width) / 2;
+    const int32_t y = (iconHeight - dib->Height) / 2;
+    plan.dst = At(x, y, dib->Width, dib->Height);
+    return plan;
+}
+
+int ReselectIndex(int remembered, int count) {
+    if (count <= 0 || remembered < 0) return -1;
+    return std::min(remembered, count - 1);
+}
+
+std::vector<TStateOf<TCollectionOrganizerId>> OrganizerEnabledStates(const TOrganizerState& s) {
+    const bool selected = s.attached && s.selectedCount > 0;
+    return {
+        {I::OpenToolButton, true},
+        {I::OpenDropButton, true},
+        {I::OpenAction, true},
+        {I::AddToolButton, s.attached},
+        {I::AddAction, s.attached},
+        {I::PasteFromMenuItem, s.attached},
+        {I::PasteFromAction, s.attached},
+        {I::SaveToolButton, s.attached},
+        {I::SaveDropButton, s.attached},
+        {I::SaveAction, s.attached},
+        {I::SaveAsAction, s.attached},
+        {I::SaveAsMenuItem, s.attached},
+        {I::ShowImagesToolButton, selected},
+        {I::EditAction, selected},
+        {I::CopyToMenuItem, selected},
+        {I::CopyToAction, selected},
+        {I::CutToolButton, selected},
+        {I::CutAction, selected},
+        {I::CopyToolButton, selected},
+        {I::CopyAction, selected},
+        {I::DeleteToolButton, selected},
+        {I::DeleteAction, selected},
+        {I::PasteToolButton, s.attached && s.clipboardHasColors},
+        {I::PasteAction, s.attached && s.clipboardHasColors},
+    };
+}
+
+// --- The model ------------------------------------------------------------------------------
+
+TCollectionOrganizer::TCollectionOrganizer(TFileExists fileExists) : fileExists_(std::move(fileExists)) {}
+
+void TCollectionOrganizer::Attach(TPalettePanelModel& strip, const std::string& baseCaption) {
+    strip_ = &strip;
+    edited_ = &strip.List();
+    SetBaseCaption(baseCaption);
+}
+
+void TCollectionOrganizer::SetBaseCaption(const std::string& caption) {
+    baseCaption_ = caption;
+    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+}
+
+void TCollectionOrganizer::SetCollectionsFolder(const std::string& folder) {
+#ifdef _WIN32
+    constexpr char kSeparator = '\\';
+#else
+    constexpr char kSeparator = '/';
+#endif
+    folder_ = folder;
+    if (!folder_.empty() && !IsSeparator(folder_.back())) folder_ += kSeparator;
+    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+}
+
+void TCollectionOrganizer::SetCurrentFile(const std::string& path) {
+    currentFile_ = path;
+    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+}
+
+TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::string& path) {
+    TFileResult r;
+    if (!edited_) return r;
+    std::string found = path;
+    if (!fileExists_(found)) {
+        found = folder_ + path;
+        if (path.empty() || !fileExists_(found)) {
+            r.ignored = true;
+            return r;
+        }
+    }
+    TPaletteList loaded;
+    bool ok = false;
+    try {
+        TFileStream in(found, TFileStream::Mode::Read);
+        ok = loaded.LoadFromStream(in);
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    if (!ok) {
+        r.message =
+            StatusMessageKey(loaded.Status == kPaletteOk ? uint8_t{kPaletteReadError} : loaded.Status);
+        // The collection stays as it was, but no longer stands for a file: Save asks for a name.
+        if (EditingStrip()) SetCurrentFile(std::string());
+        return r;
+    }
+    edited_->Swap(loaded);
+    r.done = true;
+    if (EditingStrip()) {
+        strip_->Modified = false;
+        r.refill = true;
+        r.strip = strip_->Reset();
+        SetCurrentFile(found);
+    }
+    return r;
+}
+
+TCollectionOrganizer::TFileResult TCollectionOrganizer::SaveFile(const std::string& path) {
+    TFileResult r;
+    if (!edited_) return r;
+    const bool ok =
+        !path.empty() && SaveFileSafely(path, [this](TStream& s) { return edited_->SaveToStream(s); });
+    if (!ok) {
+        edited_->Status = kPaletteWriteError;
+        r.message = kKeyWriteError;
+        return r;
+    }
+    r.done = true;
+    if (EditingStrip()) {
+        strip_->Modified = false;
+        SetCurrentFile(path);
+    }
+    return r;
+}
+
+void TCollectionOrganizer::BeginCopyTo(std::span<const int> selected) {
+    if (!strip_) return;
+    temporary_.Clear();
+    for (int i : ListOrder(selected))
+        if (const TPaletteColor* entry = strip_->List()[i])
+            temporary_.Add(std::make_unique<TPaletteColor>(*entry));
+    edited_ = &temporary_;
+    pasteFrom_ = false;
+}
+
+void TCollectionOrganizer::BeginPasteFrom() {
+    if (!strip_) return;
+    temporary_.Clear();
+    edited_ = &temporary_;
+    pasteFrom_ = true;
+}
+
+TCollectionOrganizer::TFileResult TCollectionOrganizer::EndTemporary() {
+    TFileResult r;
+    if (!strip_) return r;
+    if (pasteFrom_ && temporary_.Count() > 0) {
+        while (temporary_.Count() > 0)
+            strip_->List().Add(temporary_.Extract(0));
+        strip_->Modified = true;
+        // A strip that was empty gets its first colour selected.
+        r.strip = strip_->SetPressedButton(strip_->PressedButton() < 0 ? 0 : strip_->PressedButton());
+        r.strip |= strip_->SetPosition(strip_->Position());
+        r.done = true;
+    }
+    r.refill = pasteFrom_;
+    temporary_.Clear();
+    pasteFrom_ = false;
+    edited_ = &strip_->List();
+    return r;
+}
+
+std::vector<uint8_t> TCollectionOrganizer::Copy(std::span<const int> selected) const {
+    std::vector<const TPaletteColor*> entries;
+    if (strip_)
+        for (int i : ListOrder(selected))
+            if (const TPaletteColor* entry = strip_->List()[i]) entries.push_back(entry);
+    return EncodeChromiraColors(entries);
+}
+
+bool TCollectionOrganizer::Paste(std::span<const uint8_t> payload, TPaletteActions& actions) {
+    if (!strip_) return false;
+    TPaletteEntries entries;
+    if (!DecodeChromiraColors(payload, entries)) return false;
+    for (const auto& entry : entries)
+        actions |= strip_->AddColor(*entry);
+    return true;
+}
+
+bool TCollectionOrganizer::Delete(std::span<const int> selected, TPaletteActions& actions) {
+    if (!strip_) return false;
+    const std::vector<int> order = ListOrder(selected);
+    bool removed = false;
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (strip_->List()[*it]) {
+            strip_->List().Delete(*it);
+            removed = true;
+        }
+    if (!removed) return false;
+    strip_->Modified = true;
+    actions |= strip_->SetPressedButton(strip_->PressedButton());
+    actions |= strip_->SetPosition(strip_->Position());
+    return true;
+}
+
+TSpaceColor TCollectionOrganizer::AddStart(std::span<const int> selected) const {
+    const std::vector<int> order = ListOrder(selected);
+    if (strip_ && !order.empty())
+        if (const TPaletteColor* entry = strip_->List()[order.front()])
+            return PaletteColorToSpaceColor(*entry);
+    return TSpaceColor{kModeRGB, {255, 255, 255, 0}};
+}
+
+void TCollectionOrganizer::AddFromDialog(const TSpaceColor& color, const std::string& comment,
+                                         TPaletteActions& actions) {
+    if (strip_) actions |= strip_->AddColor(MakePaletteColor(color, comment));
+}
+
+std::optional<std::pair<std::string, TSpaceColor>> TCollectionOrganizer::EditStart(int index) const {
+    const TPaletteColor* entry = strip_ ? strip_->List()[index] : nullptr;
+    if (!entry) return std::nullopt;
+    return std::make_pair(entry->Comment, PaletteColorToSpaceColor(*entry));
+}
+
+bool TCollectionOrganizer::EditFromDialog(int index, const TSpaceColor& color, const std::string& comment,
+                                          TPaletteActions& actions) {
+    TPaletteColor* entry = strip_ ? strip_->List()[index] : nullptr;
+    if (!entry) return false;
+    const TPaletteEntryColor packed = SpaceColorToEntry(color);
+    entry->Type = packed.Type;
+    entry->Color = packed.Color;
+    entry->RealColor = packed.RealColor;
+    entry->Comment = comment;
+    strip_->Modified = true;
+    // The strip's labels show the edited colour when it is the selected one.
+    actions |= strip_->SetPressedButton(strip_->PressedButton());
+    return true;
+}
