@@ -6,6 +6,7 @@
 #include "collections/ProgramFiles.h"
 #include "collections/win32/ColorForm.h"
 #include "localization/LanguageChoice.h"
+#include "workspace/win32/toolkit/Text.h"
 
 namespace {
 
@@ -213,8 +214,16 @@ void TCollectionOrganizerForm::LanguageChanged(const std::string& programFolder)
 
 void TCollectionOrganizerForm::ShowCaption() {
     // The form's own caption has no component of its own.
-    if (Handle() && WindowText(Handle()) != model_.Caption())
-        SetWindowTextA(Handle(), model_.Caption().c_str());
+    if (!Handle()) return;
+    // The file's name is the system's text, the rest the language file's.
+    const std::string& caption = model_.Caption();
+    const std::string& base = model_.BaseCaption();
+    const bool endsWithBase = caption.size() >= base.size() &&
+                              caption.compare(caption.size() - base.size(), base.size(), base) == 0;
+    const std::wstring shown =
+        endsWithBase ? SystemText(caption.substr(0, caption.size() - base.size())) + LanguageText(base)
+                     : LanguageText(caption);
+    if (WideWindowText(Handle()) != shown) SetWindowTextW(Handle(), shown.c_str());
 }
 
 void TCollectionOrganizerForm::ShowError(uint32_t key) {
@@ -473,8 +482,8 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
          ++i)
         AppendMenuA(collectionsMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
                     collectionFiles_[i].caption.c_str());
-    InsertMenuA(popup, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(collectionsMenu_.Get()),
-                Component(I::CollectionsMenuItem).Caption().c_str());
+    InsertMenuW(popup, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(collectionsMenu_.Get()),
+                LanguageText(Component(I::CollectionsMenuItem).Caption()).c_str());
 }
 
 void TCollectionOrganizerForm::CollectionFileClick(size_t index) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"
@@ -240,12 +241,9 @@ TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
     EXPECT_TRUE(form.Strip().Model().Modified);
 }
 
-// Whether the button's caption, in the file's code page, fits inside its margins.
-bool Fits(HWND button, UINT codePage) {
-    const std::string text = TextOf(button);
-    std::wstring w(text.size(), L'\0');
-    w.resize(static_cast<size_t>(MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                                     w.data(), static_cast<int>(w.size()))));
+// Whether the button's caption, as shown, fits inside its margins.
+bool Fits(HWND button) {
+    const std::wstring w = ShownText(button);
     RECT client;
     GetClientRect(button, &client);
     HDC dc = GetDC(button);
@@ -274,30 +272,33 @@ TEST_F(TOrganizerWindowTest, TheChosenLanguageGivesTheOrganizerItsTextsAndTheyFi
             return v.substr(0, v.find('|'));
         };
         TMainForm form(Options());
-        Run(form, {
-                      [&] {
-                          PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
-                          return true;
-                      },
-                      [&] {
-                          HWND organizer = Organizer();
-                          if (!organizer) return false;
-                          EXPECT_EQ(TextOf(organizer), "mine - " + ini->ReadString("Common", "600"));
-                          int tagged = 0;
-                          for (const TComponentRow& row : CollectionOrganizerRows()) {
-                              if (row.kind != TComponentKind::ToolButton) continue;
-                              HWND button = Part(organizer, row.name);
-                              if (row.tag) {
-                                  EXPECT_EQ(TextOf(button), caption(row.tag)) << row.name;
-                                  ++tagged;
-                              }
-                              EXPECT_TRUE(Fits(button, codePage)) << row.name << ": " << TextOf(button);
-                          }
-                          EXPECT_GE(tagged, 6);
-                          PostMessageA(organizer, WM_CLOSE, 0, 0);
-                          return true;
-                      },
-                      [&] { return !Organizer(); },
-                  });
+        Run(form,
+            {
+                [&] {
+                    PostMessageA(form.Control(I::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                    return true;
+                },
+                [&] {
+                    HWND organizer = Organizer();
+                    if (!organizer) return false;
+                    EXPECT_EQ(Utf8(ShownText(organizer)),
+                              Utf8(InCodePage("mine - " + ini->ReadString("Common", "600"), codePage)));
+                    int tagged = 0;
+                    for (const TComponentRow& row : CollectionOrganizerRows()) {
+                        if (row.kind != TComponentKind::ToolButton) continue;
+                        HWND button = Part(organizer, row.name);
+                        if (row.tag) {
+                            EXPECT_EQ(Utf8(ShownText(button)), Utf8(InCodePage(caption(row.tag), codePage)))
+                                << row.name;
+                            ++tagged;
+                        }
+                        EXPECT_TRUE(Fits(button)) << row.name << ": " << Utf8(ShownText(button));
+                    }
+                    EXPECT_GE(tagged, 6);
+                    PostMessageA(organizer, WM_CLOSE, 0, 0);
+                    return true;
+                },
+                [&] { return !Organizer(); },
+            });
     }
 }
