@@ -32,8 +32,7 @@ inline constexpr const char* kStopTimerCaption = "Stop Timer";
 // Keys in section "Common": the rows' Tags start here; texts the window formats itself follow.
 inline constexpr int32_t kMasterEditFirstTag = 4000;
 inline constexpr int32_t kMasterEditCaptionKey = 4090;
-inline constexpr int32_t kStartTimerKey = 4091;
-inline constexpr int32_t kStopTimerKey = 4092;
+inline constexpr int32_t kStopTimerKey = 4091;
 
 std::span<const TComponentRow> MasterEditFormRows();
 TRect MasterEditFormClient();

@@ -128,6 +128,12 @@ TCloseStep CloseStep(bool modified, TCloseAnswer answer) {
 bool TExampleTranslator::Open(const std::string& path) {
     const bool ok = example_.LoadFromFile(path);
     notes_.clear();
+    // After a failure the window shows nothing, so nothing of an earlier file may stay behind
+    // to be saved under another name.
+    if (!ok) {
+        example_.Clear();
+        example_.ImageInfo = {};
+    }
     if (ok)
         for (int i = 0; i < example_.Count(); ++i)
             if (example_[i]->Kind == kCmdNote) notes_.push_back(i);

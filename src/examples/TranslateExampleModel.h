@@ -73,8 +73,8 @@ class TExampleTranslator {
     int NoteCount() const { return static_cast<int>(notes_.size()); }
     const std::vector<std::string>& Languages() const { return example_.Languages; }
 
-    // Loads the file; the note list is rebuilt either way (empty after a failure). Modified
-    // becomes false. False when the file could not be loaded.
+    // Loads the file; the note list is rebuilt either way. A failure leaves the example empty
+    // (the error stays in LastError). Modified becomes false. False when it could not be loaded.
     bool Open(const std::string& path);
     // The window's caption for the example's file name ("Translate Example" when it has none).
     std::string Caption(const std::string& plain, const std::string& format) const;

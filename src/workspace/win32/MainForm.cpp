@@ -289,6 +289,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
     ConnectExperienceHandlers();
+    ConnectTranslateHandlers();
     ConnectPaletteHandlers();
 }
 

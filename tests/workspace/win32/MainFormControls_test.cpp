@@ -14,6 +14,7 @@
 #include "WorkspaceFixtures.h"
 #include "collections/ColorForms.h"
 #include "engine/Stream.h"
+#include "examples/TranslateExampleModel.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
@@ -77,7 +78,8 @@ class TPopupCloser {
         // Message boxes are the answerer's.
         const bool fileDialog = std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin";
         if (fileDialog || name == kLanguageFormName || name == kColorFormName || name == kEditColListName ||
-            name == kSaveExperienceFormName || name == kEditExperienceFormName) {
+            name == kSaveExperienceFormName || name == kEditExperienceFormName ||
+            name == kTranslateExampleFormName) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }

@@ -306,6 +306,10 @@ void TForm::SetTextAt(uint16_t index, const std::string& text) {
         SetWindowTextA(c.hwnd_, text.c_str());
 }
 
+void TForm::SetFormCaption(const std::string& caption) {
+    if (Handle() && WindowText(Handle()) != caption) SetWindowTextA(Handle(), caption.c_str());
+}
+
 void TForm::SetCheckedAt(uint16_t index, bool checked) {
     SendMessageA(ControlAt(index), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
