@@ -53,7 +53,8 @@ constexpr TComponentRow kRows[] = {
 #undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
-static_assert(kMasterEditFirstTag + static_cast<int>(I::Count) <= kMasterEditCaptionKey, "tags apart from keys");
+static_assert(kMasterEditFirstTag + static_cast<int>(I::Count) <= kMasterEditCaptionKey,
+              "tags apart from keys");
 
 TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
     return {x, y, x + w, y + h};

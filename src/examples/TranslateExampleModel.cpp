@@ -49,7 +49,8 @@ constexpr TComponentRow kRows[] = {
 #undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
-static_assert(kTranslateFirstTag + static_cast<int>(I::Count) <= kTranslateCaptionKey, "tags apart from keys");
+static_assert(kTranslateFirstTag + static_cast<int>(I::Count) <= kTranslateCaptionKey,
+              "tags apart from keys");
 
 TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
     return {x, y, x + w, y + h};
@@ -161,7 +162,8 @@ std::vector<std::string> TExampleTranslator::NoteRows(int language) {
     return rows;
 }
 
-TNoteView TExampleTranslator::ShowNote(int row, int firstLanguage, int secondLanguage) {
+TNoteView TExampleTranslator::ShowNote(int row, int firstLanguage, int secondLanguage,
+                                       const std::string& labelFormat) {
     TNoteView v;
     if (!ValidIndex(row, notes_.size())) return v;
     const TShowCommand* c = example_[notes_[static_cast<size_t>(row)]];
@@ -169,9 +171,10 @@ TNoteView TExampleTranslator::ShowNote(int row, int firstLanguage, int secondLan
     if (ValidIndex(firstLanguage, example_.Languages.size())) {
         example_.SetCurrentLanguage(firstLanguage);
         example_.GetNote(c, firstTime, v.firstText);
-        char label[48];
-        std::snprintf(label, sizeof label, "Display time: %d ms", static_cast<int>(firstTime));
-        v.firstTimeLabel = label;
+        // Only the first "%d" is a number: a language file's text is never a format of its own.
+        v.firstTimeLabel = labelFormat;
+        const size_t at = v.firstTimeLabel.find("%d");
+        if (at != std::string::npos) v.firstTimeLabel.replace(at, 2, std::to_string(firstTime));
         v.first = true;
     }
     if (ValidIndex(secondLanguage, example_.Languages.size())) {
@@ -184,7 +187,8 @@ TNoteView TExampleTranslator::ShowNote(int row, int firstLanguage, int secondLan
 }
 
 bool TExampleTranslator::ModifySecond(int row, int secondLanguage, int32_t time, const std::string& text) {
-    if (!ValidIndex(row, notes_.size()) || !ValidIndex(secondLanguage, example_.Languages.size())) return false;
+    if (!ValidIndex(row, notes_.size()) || !ValidIndex(secondLanguage, example_.Languages.size()))
+        return false;
     TShowCommand* c = example_[notes_[static_cast<size_t>(row)]];
     example_.SetCurrentLanguage(secondLanguage);
     FillMissingNotes(example_, *c);

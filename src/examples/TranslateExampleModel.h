@@ -34,10 +34,12 @@ inline constexpr const char* kSaveExampleFilter = "Example (*.shw)|*.shw";
 inline constexpr const char* kSaveExampleExtension = "shw";
 // Keys in section "Common": the rows' Tags start here; texts the window formats itself follow.
 inline constexpr int32_t kTranslateFirstTag = 4100;
-inline constexpr int32_t kTranslateCaptionKey = 4190;        // "Translate Example"
-inline constexpr int32_t kTranslateCaptionFormatKey = 4191;  // "Translate Example: %s"
+inline constexpr int32_t kTranslateCaptionKey = 4190;       // "Translate Example"
+inline constexpr int32_t kTranslateCaptionFormatKey = 4191; // "Translate Example: %s"
 inline constexpr int32_t kNoNotesKey = 4192;
 inline constexpr int32_t kSaveModifiedKey = 4193;
+inline constexpr int32_t kDisplayTimeKey = 4194; // "Display time: %d ms"
+inline constexpr const char* kDisplayTimeFormat = "Display time: %d ms";
 
 std::span<const TComponentRow> TranslateExampleFormRows();
 TRect TranslateExampleFormClient();
@@ -81,8 +83,10 @@ class TExampleTranslator {
 
     // The rows of lstNotes in a language (it becomes current): "%d) %d ms, %s".
     std::vector<std::string> NoteRows(int language);
-    // The note of row `row` in the two languages (-1 for a box without a selection).
-    TNoteView ShowNote(int row, int firstLanguage, int secondLanguage);
+    // The note of row `row` in the two languages (-1 for a box without a selection); the first
+    // "%d" of the label's format takes the first language's time.
+    TNoteView ShowNote(int row, int firstLanguage, int secondLanguage,
+                       const std::string& labelFormat = kDisplayTimeFormat);
     // Modify: the second language's note of the row takes the time and the text. False when
     // there is no such row or language.
     bool ModifySecond(int row, int secondLanguage, int32_t time, const std::string& text);

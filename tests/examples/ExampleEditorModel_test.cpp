@@ -58,14 +58,14 @@ TEST(ExampleEditor, RowsOfTheFourKindsInTheCurrentLanguage) {
     TExampleEditor ed(ex);
     EXPECT_EQ(ed.Rows(), (std::vector<std::string>{"Open file: pic.jpg", "Mouse: MOUSEMOVE, snStartButton",
                                                    "Mouse: LBUTTONCLICK, snStartButton", "Delay: 1000 ms",
-                                                   "Note: 1500 ms, English: hello", "Mouse: MOUSEMOVE, snImage1",
-                                                   "Delay: 250 ms"}));
+                                                   "Note: 1500 ms, English: hello",
+                                                   "Mouse: MOUSEMOVE, snImage1", "Delay: 250 ms"}));
     ed.SelectLanguage(1);
     EXPECT_EQ(ed.Row(4), "Note: 0 ms, Deutsch: hello");
     // Codes outside the tables still give a row, with empty names.
     TPluginExample odd;
     odd.AddLanguage("English");
-    odd.AddAction(MouseAt(200, 77, 0, 0));
+    odd.AddAction(RecordedMouse(200, 77, 0, 0));
     EXPECT_EQ(CommandRow(odd, 0), "Mouse: , ");
     EXPECT_EQ(CommandRow(odd, 1), "");
 }
@@ -83,7 +83,8 @@ TEST(ExampleEditor, ConstructionAddsEnglishAndOkSavesItWithTheImageName) {
 
     ed.Accept(source, "a-very-long-image-name-of-forty-chars.jpg");
     EXPECT_EQ(source.Languages, std::vector<std::string>{"English"});
-    EXPECT_EQ(source.ImageInfo.ImageName, std::string("a-very-long-image-name-of-forty-chars.jpg").substr(0, 30));
+    EXPECT_EQ(source.ImageInfo.ImageName,
+              std::string("a-very-long-image-name-of-forty-chars.jpg").substr(0, 30));
     EXPECT_EQ(source.ImageInfo.Width, 640) << "the image block other than the name stays";
     EXPECT_EQ(source.ImageInfo.Checksum, 777);
     EXPECT_EQ(source.FileName, "C:\\x.epf");
@@ -145,7 +146,7 @@ TEST(ExampleEditor, ModifyingANoteReadWithTooFewNotesGivesEveryLanguageItsNote) 
     TPluginExample source;
     source.AddLanguage("English");
     source.InsertNote(100, "one", 0);
-    source.AddLanguage("Deutsch"); // pads
+    source.AddLanguage("Deutsch");                          // pads
     static_cast<TNoteCommand*>(source[0])->Notes.Delete(1); // as a file written elsewhere might hold it
     TExampleEditor ed(source);
     ed.SelectLanguage(1);
@@ -165,8 +166,8 @@ TEST(ExampleEditor, ClickingARowFillsTheFieldsOfItsKind) {
         int row, language;
         TRowFill fill;
     } cases[] = {
-        {0, 0, {false, false, "", 0}},                // mouse: nothing
-        {2, 0, {false, true, "", 1000}},              // delay: its pause
+        {0, 0, {false, false, "", 0}},                 // mouse: nothing
+        {2, 0, {false, true, "", 1000}},               // delay: its pause
         {3, 0, {true, false, "English: hello", 1500}}, // note: text and time
         {3, 1, {true, false, "Deutsch: hello", 0}},    // in the current language
         {42, 0, {false, false, "", 0}},
@@ -247,8 +248,14 @@ TEST(ExampleEditor, EnablingRules) {
     } cases[] = {
         {"nothing selected, memo empty",
          {false, -1, 0, true, false, 0, 0, true},
-         {{I::btAddNote, false}, {I::btInsertNote, false}, {I::btModifyNote, false}, {I::btAddDelay, false},
-          {I::btDeleteCommand, false}, {I::btMoveUp, false}, {I::btAddLanguage, false}, {I::btDeleteLanguage, false}}},
+         {{I::btAddNote, false},
+          {I::btInsertNote, false},
+          {I::btModifyNote, false},
+          {I::btAddDelay, false},
+          {I::btDeleteCommand, false},
+          {I::btMoveUp, false},
+          {I::btAddLanguage, false},
+          {I::btDeleteLanguage, false}}},
         {"memo text but no language",
          {false, 0, 1, false, true, 0, 0, true},
          {{I::btAddNote, false}, {I::btInsertNote, false}}},
@@ -258,9 +265,7 @@ TEST(ExampleEditor, EnablingRules) {
         {"note row, unchanged",
          {true, 3, 1, false, false, 1500, 0, true},
          {{I::btInsertNote, true}, {I::btModifyNote, false}, {I::btModifyDelay, false}}},
-        {"note row, memo modified",
-         {true, 3, 1, false, true, 1500, 0, true},
-         {{I::btModifyNote, true}}},
+        {"note row, memo modified", {true, 3, 1, false, true, 1500, 0, true}, {{I::btModifyNote, true}}},
         {"note row, other time",
          {true, 3, 1, true, false, 2000, 0, true},
          {{I::btModifyNote, true}, {I::btAddNote, false}}},
@@ -269,19 +274,18 @@ TEST(ExampleEditor, EnablingRules) {
          {{I::btModifyNote, false}}},
         {"delay row, same pause",
          {true, 2, 1, true, false, 0, 1000, true},
-         {{I::btModifyDelay, false}, {I::btAddDelay, true}, {I::btInsertDelay, true}, {I::btModifyNote, false}}},
-        {"delay row, other pause",
-         {true, 2, 1, true, false, 0, 1500, true},
-         {{I::btModifyDelay, true}}},
+         {{I::btModifyDelay, false},
+          {I::btAddDelay, true},
+          {I::btInsertDelay, true},
+          {I::btModifyNote, false}}},
+        {"delay row, other pause", {true, 2, 1, true, false, 0, 1500, true}, {{I::btModifyDelay, true}}},
         {"delay 0",
          {true, 2, 1, true, false, 0, 0, true},
          {{I::btAddDelay, false}, {I::btInsertDelay, false}, {I::btModifyDelay, true}}},
         {"first row",
          {true, 0, 1, true, false, 0, 0, true},
          {{I::btMoveUp, false}, {I::btMoveDown, true}, {I::btDeleteCommand, true}}},
-        {"last row",
-         {true, 5, 1, true, false, 0, 0, true},
-         {{I::btMoveUp, true}, {I::btMoveDown, false}}},
+        {"last row", {true, 5, 1, true, false, 0, 0, true}, {{I::btMoveUp, true}, {I::btMoveDown, false}}},
         {"two rows",
          {true, 3, 2, true, false, 0, 0, true},
          {{I::btMoveUp, false}, {I::btMoveDown, false}, {I::btDeleteCommand, true}}},

@@ -6,7 +6,7 @@
 
 #include "examples/ExampleList.h"
 
-inline TMouseCommand MouseAt(uint8_t action, uint8_t anchor, int32_t x, int32_t y) {
+inline TMouseCommand RecordedMouse(uint8_t action, uint8_t anchor, int32_t x, int32_t y) {
     TMouseCommand m;
     m.Action = action;
     m.Anchor = anchor;
@@ -25,8 +25,8 @@ inline void FillRecorded(TExampleList& ex, const std::vector<std::string>& langu
     ex.Header.ReferenceHeight = 120;
     for (const std::string& l : languages)
         ex.AddLanguage(l);
-    ex.AddAction(MouseAt(kActMouseMove, snStartButton, 10, 8));
-    ex.AddAction(MouseAt(kActLButtonClick, snStartButton, 10, 8));
+    ex.AddAction(RecordedMouse(kActMouseMove, snStartButton, 10, 8));
+    ex.AddAction(RecordedMouse(kActLButtonClick, snStartButton, 10, 8));
     ex.AddDelay(1000);
     if (!languages.empty()) {
         ex.SetCurrentLanguage(0);
@@ -37,6 +37,6 @@ inline void FillRecorded(TExampleList& ex, const std::vector<std::string>& langu
         }
         ex.SetCurrentLanguage(0);
     }
-    ex.AddAction(MouseAt(kActMouseMove, snImage1, 40, 30));
+    ex.AddAction(RecordedMouse(kActMouseMove, snImage1, 40, 30));
     ex.AddDelay(250);
 }

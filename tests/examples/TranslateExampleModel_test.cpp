@@ -71,14 +71,17 @@ TEST(TranslateExample, ANewLanguageShowsTheFirstLanguagesTimeWhileItsOwnIsZero) 
     EXPECT_TRUE(t.Modified());
     for (int i : t.NoteIndex())
         EXPECT_EQ(static_cast<const TNoteCommand*>(t.Example()[i])->Notes.Count(), 3);
-    EXPECT_EQ(t.ShowNote(0, 0, 2), (TNoteView{true, true, "English: hello", "Display time: 1500 ms", "", 1500}));
+    EXPECT_EQ(t.ShowNote(0, 0, 2),
+              (TNoteView{true, true, "English: hello", "Display time: 1500 ms", "", 1500}));
     EXPECT_EQ(t.ShowNote(1, 0, 2).secondTime, 800);
     // Deutsch has 0 for the first note and 600 for the second: only the 0 falls back.
     EXPECT_EQ(t.ShowNote(0, 0, 1).secondTime, 1500);
     EXPECT_EQ(t.ShowNote(1, 0, 1).secondTime, 600);
-    EXPECT_EQ(t.ShowNote(1, -1, 1), (TNoteView{false, true, "", "", "zweite", 600})) << "no first language: no fallback";
+    EXPECT_EQ(t.ShowNote(1, -1, 1), (TNoteView{false, true, "", "", "zweite", 600}))
+        << "no first language: no fallback";
     EXPECT_EQ(t.ShowNote(1, 1, -1), (TNoteView{true, false, "zweite", "Display time: 600 ms", "", 0}));
     EXPECT_EQ(t.ShowNote(7, 0, 1), TNoteView{});
+    EXPECT_EQ(t.ShowNote(0, 0, 2, "%s %x %d ms (%d)").firstTimeLabel, "%s %x 1500 ms (%d)");
 }
 
 TEST(TranslateExample, TranslatedNotesSurviveSavingAndReading) {
@@ -101,7 +104,8 @@ TEST(TranslateExample, TranslatedNotesSurviveSavingAndReading) {
     ASSERT_TRUE(again.Open(saved));
     EXPECT_EQ(again.Languages(), (std::vector<std::string>{"English", "Deutsch", "Suomi"}));
     EXPECT_EQ(again.NoteRows(2), t.NoteRows(2));
-    EXPECT_EQ(again.NoteRows(0), (std::vector<std::string>{"1) 1500 ms, English: hello", "2) 800 ms, second"}));
+    EXPECT_EQ(again.NoteRows(0),
+              (std::vector<std::string>{"1) 1500 ms, English: hello", "2) 800 ms, second"}));
     const std::string copy = dir.File("copy.shw");
     ASSERT_TRUE(again.SaveTo(copy));
     EXPECT_EQ(FileBytes(copy), FileBytes(saved));

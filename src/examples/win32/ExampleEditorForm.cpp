@@ -35,8 +35,8 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     // Centred on the screen, owned by the Master.
     const TDialogFrame f = CenteredDialogFrame(nullptr, MasterEditFormClient());
     font_ = MakeMessageFont();
-    CreateFormWindow({"TMasterEditForm", kMasterEditFormName, kMasterEditFormCaption, f.style, f.exStyle, f.x, f.y,
-                      f.width, f.height, nullptr, owner});
+    CreateFormWindow({"TMasterEditForm", kMasterEditFormName, kMasterEditFormCaption, f.style, f.exStyle, f.x,
+                      f.y, f.width, f.height, nullptr, owner});
     CreateComponents(font_.Get(), font_.Get());
     const TFormLayout layout = LayoutMasterEditForm();
     PlaceComponents(layout, nullptr);

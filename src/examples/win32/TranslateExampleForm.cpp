@@ -138,8 +138,9 @@ bool TTranslateExampleForm::SettleModified() {
     if (!translator_.Modified()) return true;
     const int answer = MessageBoxOwned(Common(kSaveModifiedKey, kSaveModifiedText), kMessageCaption,
                                        MB_YESNOCANCEL | MB_ICONQUESTION);
-    const TCloseAnswer a = answer == IDYES ? TCloseAnswer::Yes : answer == IDNO ? TCloseAnswer::No
-                                                                                : TCloseAnswer::Cancel;
+    const TCloseAnswer a = answer == IDYES  ? TCloseAnswer::Yes
+                           : answer == IDNO ? TCloseAnswer::No
+                                            : TCloseAnswer::Cancel;
     switch (CloseStep(true, a)) {
     case TCloseStep::SaveThenClose:
         btSaveClick();
@@ -211,7 +212,8 @@ void TTranslateExampleForm::lstNotesClick() {
     const int row = ListSelection(Control(I::lstNotes));
     if (row < 0) return;
     const TNoteView v = translator_.ShowNote(row, ComboSelection(Control(I::cmbFirstLanguage)),
-                                             ComboSelection(Control(I::cmbSecondLanguage)));
+                                             ComboSelection(Control(I::cmbSecondLanguage)),
+                                             Common(kDisplayTimeKey, kDisplayTimeFormat));
     if (v.first) {
         SetText(I::memFirstLanguage, v.firstText);
         SetText(I::lbDisplayTime1, v.firstTimeLabel);
@@ -284,9 +286,9 @@ void TTranslateExampleForm::lstLanguageClick() {
 void TTranslateExampleForm::UpdateButtons() {
     if (updating_) return;
     updating_ = true;
-    const TExampleTranslator::TEnabling e =
-        translator_.Enabled(ListSelection(Control(I::lstNotes)), GetWindowTextLengthA(Control(I::edtLanguage)) == 0,
-                            ListSelection(Control(I::lstLanguage)));
+    const TExampleTranslator::TEnabling e = translator_.Enabled(
+        ListSelection(Control(I::lstNotes)), GetWindowTextLengthA(Control(I::edtLanguage)) == 0,
+        ListSelection(Control(I::lstLanguage)));
     ApplyEnabled({{I::btSave, e.save},
                   {I::btModifySecond, e.modifySecond},
                   {I::btAddLanguage, e.addLanguage},
