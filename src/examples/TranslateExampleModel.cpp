@@ -73,10 +73,10 @@ TRect TranslateExampleFormClient() {
 TFormLayout LayoutTranslateExampleForm() {
     TFormLayout l(std::size(kRows));
     l.Place(I::Panel1, At(0, 0, 640, 34));
-    l.Place(I::btOpen, At(4, 4, 84, 26));
-    l.Place(I::btSave, At(92, 4, 84, 26));
-    l.Place(I::btSaveAs, At(180, 4, 84, 26));
-    l.Place(I::btHelp, At(268, 4, 84, 26));
+    l.Place(I::btOpen, At(4, 4, 96, 26));
+    l.Place(I::btSave, At(104, 4, 96, 26));
+    l.Place(I::btSaveAs, At(204, 4, 116, 26));
+    l.Place(I::btHelp, At(324, 4, 96, 26));
     l.Place(I::lbNotes, At(8, 42, 300, 16));
     l.Place(I::lstNotes, At(8, 60, 300, 374));
 
