@@ -34,7 +34,11 @@ bool English() {
 void Shoot(HWND window, const std::string& name) {
     const char* dir = std::getenv("TINTGATE_SCREENSHOT_DIR");
     if (!dir) return;
-    Settle(window);
+    // The step runs on the window's own thread: paint everything now, frame included.
+    RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    GdiFlush();
+    Sleep(300); // the X server shows what was drawn
     RECT r;
     GetWindowRect(window, &r);
     TScreenShot shot;
