@@ -238,10 +238,15 @@ int TExampleEditor::AddLanguage(const std::string& name, bool& added) {
     return LanguageCount() - 1;
 }
 
+bool LanguageNameTaken(const std::vector<std::string>& languages, const std::string& name, int except) {
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (static_cast<int>(i) != except && SameTextAnsi(languages[i], name)) return true;
+    return false;
+}
+
 bool TExampleEditor::RenameLanguage(int index, const std::string& name) {
     if (name.empty() || index < 0 || index >= LanguageCount()) return false;
-    for (int i = 0; i < LanguageCount(); ++i)
-        if (i != index && SameTextAnsi(copy_.Languages[static_cast<size_t>(i)], name)) return false;
+    if (LanguageNameTaken(copy_.Languages, name, index)) return false;
     copy_.RenameLanguage(index, name);
     return true;
 }
@@ -279,7 +284,7 @@ std::vector<TStateOf<TMasterEditFormId>> TExampleEditor::EnabledStates(const TEd
         {I::btMoveUp, v.selectedCount == 1 && command && v.currentRow > 0},
         {I::btMoveDown, v.selectedCount == 1 && command && v.currentRow < copy_.Count() - 1},
         {I::btAddLanguage, !v.languageTextEmpty},
-        {I::btRenameLanguage, !v.languageTextEmpty && lang},
+        {I::btRenameLanguage, !v.languageTextEmpty && lang && !v.languageTextTaken},
         {I::btDeleteLanguage, LanguageCount() > 1 && lang},
     };
 }

@@ -45,6 +45,10 @@ std::string CommandRow(const TExampleList& example, int index);
 // one is written, the missing ones are added empty, so that every language has its note.
 void FillMissingNotes(const TExampleList& example, TShowCommand& command);
 
+// Whether a language other than `except` already has the name (letter case ignored): two
+// languages of one name could not be told apart in the lists nor by the player.
+bool LanguageNameTaken(const std::vector<std::string>& languages, const std::string& name, int except);
+
 // A toggle that measures the time between pressing and releasing, from times of day in ms.
 class TStopwatch {
   public:
@@ -80,6 +84,7 @@ struct TEditorView {
     int32_t noteDelay = 0;
     int32_t delay = 0;
     bool languageTextEmpty = true;
+    bool languageTextTaken = false; // edtLanguage names a language other than the selected one
 };
 
 class TExampleEditor {

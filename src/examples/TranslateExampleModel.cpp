@@ -210,8 +210,7 @@ int TExampleTranslator::AddLanguage(const std::string& name, bool& added) {
 
 bool TExampleTranslator::RenameLanguage(int index, const std::string& name) {
     if (name.empty() || !ValidIndex(index, example_.Languages.size())) return false;
-    for (size_t i = 0; i < example_.Languages.size(); ++i)
-        if (static_cast<int>(i) != index && SameTextAnsi(example_.Languages[i], name)) return false;
+    if (LanguageNameTaken(example_.Languages, name, index)) return false;
     example_.RenameLanguage(index, name);
     modified_ = true;
     return true;
@@ -231,8 +230,8 @@ bool TExampleTranslator::SaveTo(const std::string& path) {
 }
 
 TExampleTranslator::TEnabling TExampleTranslator::Enabled(int noteRow, bool languageTextEmpty,
-                                                          int languageRow) const {
+                                                          int languageRow, bool languageTextTaken) const {
     const bool lang = ValidIndex(languageRow, example_.Languages.size());
-    return {modified_, ValidIndex(noteRow, notes_.size()), !languageTextEmpty, !languageTextEmpty && lang,
-            example_.Languages.size() > 1 && lang};
+    return {modified_, ValidIndex(noteRow, notes_.size()), !languageTextEmpty,
+            !languageTextEmpty && lang && !languageTextTaken, example_.Languages.size() > 1 && lang};
 }

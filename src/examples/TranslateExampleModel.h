@@ -107,7 +107,10 @@ class TExampleTranslator {
         bool save, modifySecond, addLanguage, renameLanguage, deleteLanguage;
         bool operator==(const TEnabling&) const = default;
     };
-    TEnabling Enabled(int noteRow, bool languageTextEmpty, int languageRow) const;
+    // `languageTextTaken`: edtLanguage names a language other than the selected one, which
+    // Rename would refuse.
+    TEnabling Enabled(int noteRow, bool languageTextEmpty, int languageRow,
+                      bool languageTextTaken = false) const;
 
   private:
     TPluginExample example_;

@@ -228,6 +228,9 @@ TEST(ExampleEditor, LanguagesStayInStepWithTheList) {
     EXPECT_FALSE(ed.RenameLanguage(1, "english")) << "a second English would be ambiguous";
     EXPECT_TRUE(ed.RenameLanguage(1, "deutsch")) << "its own name in other letters is fine";
     EXPECT_FALSE(ed.RenameLanguage(5, "X"));
+    EXPECT_TRUE(LanguageNameTaken(ed.Copy().Languages, "ENGLISH", 1));
+    EXPECT_FALSE(LanguageNameTaken(ed.Copy().Languages, "ENGLISH", 0)) << "its own name";
+    EXPECT_FALSE(LanguageNameTaken(ed.Copy().Languages, "Suomi", -1));
 
     ed.SelectLanguage(1);
     EXPECT_EQ(ed.DeleteLanguage(1), 0) << "the language before it is selected";
@@ -295,6 +298,9 @@ TEST(ExampleEditor, EnablingRules) {
         {"language text and selection",
          {true, -1, 0, true, false, 0, 0, false},
          {{I::btAddLanguage, true}, {I::btRenameLanguage, true}, {I::btDeleteLanguage, true}}},
+        {"language text naming another language",
+         {true, -1, 0, true, false, 0, 0, false, true},
+         {{I::btAddLanguage, true}, {I::btRenameLanguage, false}}},
     };
     for (const Case& c : cases)
         for (const auto& [id, on] : c.expect)

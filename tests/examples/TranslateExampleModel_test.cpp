@@ -151,6 +151,7 @@ TEST(TranslateExample, LanguagesAndEnabling) {
     EXPECT_EQ(t.Enabled(-1, true, -1), (E{false, false, false, false, false}));
     EXPECT_EQ(t.Enabled(1, false, 0), (E{false, true, true, true, true}));
     EXPECT_EQ(t.Enabled(2, false, 2), (E{false, false, true, false, false}));
+    EXPECT_FALSE(t.Enabled(0, false, 1, true).renameLanguage) << "the name of another language";
     bool added;
     EXPECT_EQ(t.AddLanguage("english", added), 0);
     EXPECT_FALSE(added);

@@ -179,7 +179,10 @@ void TMasterEditForm::UpdateButtons() {
     v.memoModified = SendMessageA(Control(I::memNote), EM_GETMODIFY, 0, 0) != 0;
     v.noteDelay = noteDelay_.Value();
     v.delay = delay_.Value();
-    v.languageTextEmpty = GetWindowTextLengthA(Control(I::edtLanguage)) == 0;
+    const std::string name = WindowText(Control(I::edtLanguage));
+    v.languageTextEmpty = name.empty();
+    v.languageTextTaken =
+        LanguageNameTaken(editor_.Copy().Languages, name, ListSelection(Control(I::lstLanguage)));
     ApplyEnabled(editor_.EnabledStates(v));
     updating_ = false;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "examples/ExampleEditorModel.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/Startup.h"
@@ -286,9 +287,11 @@ void TTranslateExampleForm::lstLanguageClick() {
 void TTranslateExampleForm::UpdateButtons() {
     if (updating_) return;
     updating_ = true;
-    const TExampleTranslator::TEnabling e = translator_.Enabled(
-        ListSelection(Control(I::lstNotes)), GetWindowTextLengthA(Control(I::edtLanguage)) == 0,
-        ListSelection(Control(I::lstLanguage)));
+    const std::string name = WindowText(Control(I::edtLanguage));
+    const int language = ListSelection(Control(I::lstLanguage));
+    const TExampleTranslator::TEnabling e =
+        translator_.Enabled(ListSelection(Control(I::lstNotes)), name.empty(), language,
+                            LanguageNameTaken(translator_.Languages(), name, language));
     ApplyEnabled({{I::btSave, e.save},
                   {I::btModifySecond, e.modifySecond},
                   {I::btAddLanguage, e.addLanguage},
