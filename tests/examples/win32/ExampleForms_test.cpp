@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "ExampleFixtures.h"
 #include "ScratchFolder.h"
@@ -202,6 +203,9 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "3000");
         SetWindowTextA(SpinEdit(C("DelayEdit")), "40000");
         EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
+        // A text that is no number is refused: the box keeps the number it had.
+        SetWindowTextA(SpinEdit(C("DelayEdit")), "2.5 s");
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
 
         // A delay inserted at the first row is the one row selected, and moves down with the button.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "500");
@@ -264,6 +268,7 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
     ASSERT_TRUE(back.SaveToFile(again));
     EXPECT_EQ(FileBytes(again), FileBytes(path));
     EXPECT_EQ(back.ImageInfo.ImageName, "edited.jpg");
+    EXPECT_EQ(static_cast<TDelayCommand*>(back[3])->Delay, 2500);
     EXPECT_EQ(NoteOf(back, 4, 1), (std::pair<int32_t, std::string>{2000, "Start dr\xFC"
                                                                          "cken"}));
 }
@@ -338,6 +343,10 @@ TEST_F(TExampleForms, EditorDeleteWalkAndEnablingRules) {
         Press(form.Control(E::btAddLanguage));
         EXPECT_EQ(Rows(form.Control(E::lstLanguage)), (std::vector<std::string>{"English", "Deutsch"}));
         EXPECT_EQ(ListSelection(form.Control(E::lstLanguage)), 1);
+        // Renaming it after the other language would make two of one name.
+        SetWindowTextA(form.Control(E::edtLanguage), "english");
+        EXPECT_FALSE(on(E::btRenameLanguage));
+        EXPECT_TRUE(on(E::btAddLanguage)) << "it chooses English";
         SetWindowTextA(form.Control(E::edtLanguage), "Schweizerdeutsch");
         Press(form.Control(E::btRenameLanguage));
         EXPECT_EQ(Rows(form.Control(E::lstLanguage)),
@@ -523,6 +532,8 @@ TEST_F(TExampleForms, TranslationCloseQuestionAndLanguageBoxes) {
             Choose(C(T::cmbSecondLanguage), 2); // Suomi
             // Renaming keeps both selections.
             Choose(C(T::lstLanguage), 1);
+            SetWindowTextA(C(T::edtLanguage), "SUOMI");
+            EXPECT_FALSE(Enabled(C(T::btRenameLanguage))) << "another language has the name";
             SetWindowTextA(C(T::edtLanguage), "Deutsch (CH)");
             Press(C(T::btRenameLanguage));
             EXPECT_EQ(ComboText(C(T::cmbFirstLanguage), ComboSelection(C(T::cmbFirstLanguage))),
@@ -690,4 +701,88 @@ TEST_F(TExampleForms, EveryTextFitsItsControlInBothLanguageFiles) {
             << c.file;
     }
     SetUp();
+}
+
+namespace {
+
+BOOL CALLBACK VisitFileDialog(HWND h, LPARAM lp) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(h, &process);
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (process == GetCurrentProcessId() && IsWindowVisible(h) && std::string(cls) == "#32770" &&
+        TextOf(h) != "Chromira Plugin") {
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Answers the next open or save dialog of the process from a second thread: notes the filter it
+// shows, types the file name and presses its OK button.
+class TFileDialogAnswer {
+  public:
+    explicit TFileDialogAnswer(std::string name) : name_(std::move(name)) {
+        thread_ = std::thread([this] {
+            HWND dialog = nullptr;
+            if (!WaitFor([&] {
+                    EnumWindows(VisitFileDialog, reinterpret_cast<LPARAM>(&dialog));
+                    return dialog != nullptr;
+                }))
+                return;
+            filter_ = TextOf(GetDlgItem(dialog, 0x470)); // the file type box
+            // The file name box: an extended combo box whose combo box holds the edit box.
+            HWND nameBox = GetDlgItem(dialog, 0x47C);
+            HWND combo = FindWindowExA(nameBox, nullptr, "ComboBox", nullptr);
+            HWND edit = FindWindowExA(combo ? combo : nameBox, nullptr, "Edit", nullptr);
+            SetWindowTextA(edit ? edit : nameBox, name_.c_str());
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+            if (WaitFor([&] { return !IsWindow(dialog); })) return;
+            // Refused (a box of its own, most likely): closed from here, so that the test fails
+            // instead of waiting for ever.
+            for (int i = 0; i < 5 && IsWindow(dialog); ++i) {
+                HWND top = nullptr;
+                EnumWindows(VisitFileDialog, reinterpret_cast<LPARAM>(&top));
+                if (top) PostMessageA(top, WM_CLOSE, 0, 0);
+                WaitFor([&] { return top == nullptr || !IsWindow(top); }, 2000);
+            }
+        });
+    }
+    ~TFileDialogAnswer() { thread_.join(); }
+    std::string Filter() {
+        thread_.join();
+        thread_ = std::thread([] {});
+        return filter_;
+    }
+
+  private:
+    std::string name_, filter_;
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(TExampleForms, SystemDialogsOpenEpfAndSaveShwUnlessAnotherExtensionIsTyped) {
+    const std::string lesson = WriteEnglishShow(dir, "lesson.epf");
+    const TExampleFileChooser choose = SystemExampleFileChooser(dir.Folder());
+    std::string path;
+    {
+        TFileDialogAnswer answer("lesson.epf");
+        ASSERT_TRUE(choose(nullptr, false, path));
+        EXPECT_EQ(answer.Filter(), "Example (*.epf)");
+    }
+    EXPECT_TRUE(std::filesystem::equivalent(path, lesson)) << path;
+    {
+        TFileDialogAnswer answer("translated");
+        ASSERT_TRUE(choose(nullptr, true, path));
+        EXPECT_EQ(answer.Filter(), "Example (*.shw)");
+    }
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), "translated.shw");
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.Folder()));
+    {
+        TFileDialogAnswer answer("translated.epf");
+        ASSERT_TRUE(choose(nullptr, true, path));
+    }
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), "translated.epf");
 }
