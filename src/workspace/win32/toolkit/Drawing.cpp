@@ -1,5 +1,7 @@
 #include "workspace/win32/toolkit/Drawing.h"
 
+#include <string>
+
 #include "workspace/win32/toolkit/Handles.h"
 
 namespace {
@@ -171,7 +173,13 @@ void DrawToolButton(const DRAWITEMSTRUCT& item, const TToolButtonLook& look, HFO
         TSelection useFont(dc, look.bold ? boldFont : font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-        DrawTextA(dc, look.caption->c_str(), -1, &content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        // Converted as the system's controls convert their texts: DrawTextA would read the bytes
+        // in the font's character set, which shows Windows-1251 captions as Latin letters.
+        const std::string& text = *look.caption;
+        const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+        std::wstring wide(static_cast<size_t>(n), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+        DrawTextW(dc, wide.c_str(), n, &content, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     if (item.itemState & ODS_FOCUS) {
         RECT f = r;
