@@ -115,6 +115,20 @@ TFormLayout LayoutMasterEditForm() {
     return l;
 }
 
+std::string OneLine(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string CommandRow(const TExampleList& example, int index) {
     const TShowCommand* c = example[index];
     if (!c) return {};
@@ -127,7 +141,7 @@ std::string CommandRow(const TExampleList& example, int index) {
         int32_t time = 0;
         std::string text;
         example.GetNote(c, time, text);
-        return Formatted("Note: %d ms, ", time, text);
+        return Formatted("Note: %d ms, ", time, OneLine(text));
     }
     case kCmdDelay:
         return Formatted("Delay: %d ms", static_cast<const TDelayCommand&>(*c).Delay, "");

@@ -41,6 +41,9 @@ TFormLayout LayoutMasterEditForm();
 // The row of a command in lstCommands, in the example's current language.
 std::string CommandRow(const TExampleList& example, int index);
 
+// A note's text for a list row: its line breaks become blanks, as a list box row has one line.
+std::string OneLine(const std::string& text);
+
 // A note command read from a file may hold fewer notes than the example has languages: before
 // one is written, the missing ones are added empty, so that every language has its note.
 void FillMissingNotes(const TExampleList& example, TShowCommand& command);

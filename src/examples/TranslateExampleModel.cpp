@@ -157,7 +157,7 @@ std::vector<std::string> TExampleTranslator::NoteRows(int language) {
         example_.GetNote(example_[notes_[i]], time, text);
         char head[48];
         std::snprintf(head, sizeof head, "%d) %d ms, ", static_cast<int>(i + 1), static_cast<int>(time));
-        rows.push_back(head + text);
+        rows.push_back(head + OneLine(text));
     }
     return rows;
 }

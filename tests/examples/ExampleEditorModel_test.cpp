@@ -68,6 +68,12 @@ TEST(ExampleEditor, RowsOfTheFourKindsInTheCurrentLanguage) {
     odd.AddAction(RecordedMouse(200, 77, 0, 0));
     EXPECT_EQ(CommandRow(odd, 0), "Mouse: , ");
     EXPECT_EQ(CommandRow(odd, 1), "");
+    // A row has one line: each line break of a note, of whatever kind, is one blank.
+    for (const auto& [text, row] : {std::pair<std::string, std::string>{"a\r\nb", "a b"},
+                                    {"a\nb\rc", "a b c"},
+                                    {"a\r\n\r\nb\r\n", "a  b "},
+                                    {"\r", " "}})
+        EXPECT_EQ(OneLine(text), row) << text;
 }
 
 TEST(ExampleEditor, ConstructionAddsEnglishAndOkSavesItWithTheImageName) {
@@ -124,7 +130,7 @@ TEST(ExampleEditor, NoteAddedInLanguageOneIsEmptyInTheOthers) {
     EXPECT_EQ(notes[1]->Time, 2500);
     EXPECT_EQ(notes[1]->Text, "Zweite\r\nZeile");
     EXPECT_EQ(notes[2]->Text, "");
-    EXPECT_EQ(ed.Row(2), "Note: 2500 ms, Zweite\r\nZeile");
+    EXPECT_EQ(ed.Row(2), "Note: 2500 ms, Zweite Zeile") << "the row on one line";
     const int last = ed.AddNote(100, "last");
     EXPECT_EQ(last, ed.Copy().Count() - 1);
 }

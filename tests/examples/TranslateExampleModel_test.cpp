@@ -94,7 +94,7 @@ TEST(TranslateExample, TranslatedNotesSurviveSavingAndReading) {
     EXPECT_TRUE(t.ModifySecond(1, 2, 700, "toinen"));
     EXPECT_FALSE(t.ModifySecond(2, 2, 1, "no such note"));
     EXPECT_FALSE(t.ModifySecond(0, 3, 1, "no such language"));
-    EXPECT_EQ(t.NoteRows(2), (std::vector<std::string>{"1) 1200 ms, moi\r\nmaailma", "2) 700 ms, toinen"}));
+    EXPECT_EQ(t.NoteRows(2), (std::vector<std::string>{"1) 1200 ms, moi maailma", "2) 700 ms, toinen"}));
     const std::string saved = dir.File("two.shw");
     ASSERT_TRUE(t.SaveTo(saved));
     EXPECT_FALSE(t.Modified());
