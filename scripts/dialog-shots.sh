@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the workspace's dialogs in English and Russian, on a virtual screen of their own.
+# Screenshots of the workspace's dialogs and the example windows in English and Russian, on a virtual screen of their own.
 # Usage: scripts/dialog-shots.sh [out-folder]   (default: build/shots; needs the win32 build)
 # The window test holds each dialog until its screenshot is taken; Russian runs in a Russian
 # locale so that the window shows the file's Windows-1251 texts.
@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build/shots}" && cd "${1:-$root/build/shots}" && pwd)
 rm -f "$out"/*.ready "$out"/*.done
 tests=$root/build/win32/tests/workspace/mainform_window_tests.exe
+examples=$root/build/win32/tests/examples/example_forms_window_tests.exe
 export WINEPREFIX=${WINEPREFIX:-$root/build/win32/wineprefix} WINEDEBUG=-all
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
@@ -31,5 +32,7 @@ winout="Z:${out//\//\\}"
 for run in "C.UTF-8 English" "ru_RU.UTF-8 Russian"; do
   set -- $run
   DISPLAY=$display LC_ALL=$1 TINTGATE_SHOTS_DIR="$winout" wine "$tests" --gtest_filter="*DialogTexts*/$2"
+  DISPLAY=$display LC_ALL=$1 TINTGATE_SHOTS_DIR="$winout" TINTGATE_SCREENSHOT_LANGUAGE=$2.ini wine "$examples" \
+    --gtest_filter="*EditorEditsARecorded*:*TranslationIntoANewLanguage*"
 done
 ls "$out"/*.png

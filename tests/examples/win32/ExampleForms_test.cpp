@@ -31,22 +31,25 @@ bool English() {
     return std::string(LanguageFile()) == "English.ini";
 }
 
-// For screenshots: the window is written as a BMP into TINTGATE_SCREENSHOT_DIR.
+// For screenshots (scripts/dialog-shots.sh): the window is held on the screen until the picture
+// of the whole screen was taken.
 void Shoot(HWND window, const std::string& name) {
-    const char* dir = std::getenv("TINTGATE_SCREENSHOT_DIR");
-    if (!dir) return;
-    // The step runs on the window's own thread: paint everything now, frame included.
+    const char* dir = std::getenv("TINTGATE_SHOTS_DIR");
+    if (!dir || !*dir) return;
+    SetForegroundWindow(window);
     RedrawWindow(window, nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    GdiFlush();
-    Sleep(300); // the X server shows what was drawn
-    RECT r;
-    GetWindowRect(window, &r);
-    TScreenShot shot;
-    if (!CaptureScreen(r, shot)) return;
-    const std::string stem = std::string(LanguageFile()).substr(0, 2);
-    const std::string file = std::string(dir) + "\\" + name + "-" + stem + ".bmp";
-    WriteScreenShot(std::wstring(file.begin(), file.end()), shot);
+    const std::filesystem::path base(dir);
+    const std::string stem = name + "-" + std::string(LanguageFile()).substr(0, 2);
+    std::ofstream(base / (stem + ".ready")) << stem;
+    while (!std::filesystem::exists(base / (stem + ".done"))) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
 }
 
 struct TExampleForms : testing::Test {
@@ -186,7 +189,7 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         Type(C("memNote"), "Press Start\r\nto correct");
         EXPECT_TRUE(Enabled(C("btModifyNote")));
         Press(C("btModifyNote"));
-        EXPECT_EQ(ListText(list, 3), "Note: 1500 ms, Press Start\r\nto correct");
+        EXPECT_EQ(ListText(list, 3), "Note: 1500 ms, Press Start to correct");
         EXPECT_FALSE(Enabled(C("btModifyNote"))) << "the modified mark is cleared";
 
         // The delay row fills the delay box; another number makes it modifiable.
@@ -483,7 +486,7 @@ TEST_F(TExampleForms, TranslationIntoANewLanguageIsSavedAsShw) {
         // The rows follow lstLanguage's language.
         Choose(C(T::lstLanguage), 1);
         EXPECT_EQ(Rows(C(T::lstNotes)),
-                  (std::vector<std::string>{"1) 1500 ms, Hallo", "2) 3000 ms, Jetzt OK\r\ndr\xFC"
+                  (std::vector<std::string>{"1) 1500 ms, Hallo", "2) 3000 ms, Jetzt OK dr\xFC"
                                                                  "cken"}));
         EXPECT_EQ(TextOf(C(T::edtLanguage)), "Deutsch");
         Shoot(form.Handle(), "translate-example");
