@@ -81,7 +81,6 @@ TTranslateExampleForm::TTranslateExampleForm(HWND owner, const std::string& prog
     OnClick(I::btOpen, [this] { btOpenClick(); });
     OnClick(I::btSave, [this] { btSaveClick(); });
     OnClick(I::btSaveAs, [this] { btSaveAsClick(); });
-    OnClick(I::btHelp, [] {}); // there is no help topic for this window
     OnChange(I::lstNotes, [this] { lstNotesClick(); });
     OnChange(I::cmbFirstLanguage, [this] { lstNotesClick(); });
     OnChange(I::cmbSecondLanguage, [this] { lstNotesClick(); });
@@ -292,7 +291,9 @@ void TTranslateExampleForm::UpdateButtons() {
     const TExampleTranslator::TEnabling e =
         translator_.Enabled(ListSelection(Control(I::lstNotes)), name.empty(), language,
                             LanguageNameTaken(translator_.Languages(), name, language));
-    ApplyEnabled({{I::btSave, e.save},
+    // There is no help topic for this window: its Help button stays disabled.
+    ApplyEnabled({{I::btHelp, false},
+                  {I::btSave, e.save},
                   {I::btModifySecond, e.modifySecond},
                   {I::btAddLanguage, e.addLanguage},
                   {I::btRenameLanguage, e.renameLanguage},

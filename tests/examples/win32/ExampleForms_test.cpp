@@ -456,6 +456,7 @@ TEST_F(TExampleForms, TranslationIntoANewLanguageIsSavedAsShw) {
         }
         EXPECT_FALSE(Enabled(C(T::btSave)));
         EXPECT_TRUE(Enabled(C(T::btModifySecond)));
+        EXPECT_FALSE(Enabled(C(T::btHelp))) << "it has nothing to show";
 
         // A new language: both boxes keep English selected and list it.
         SetWindowTextA(C(T::edtLanguage), "Deutsch");
