@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the workspace's dialogs in English and Russian, on a virtual screen of their own.
+# Screenshots of the workspace's dialogs and the example windows in English and Russian, on a virtual screen of their own.
 # Usage: scripts/dialog-shots.sh [out-folder]   (default: build/shots; needs the win32 build)
 # The window test holds each window until its screenshot is taken. Both languages run in the
 # default (Western) locale: the windows show each file's texts in its own language's code page.
@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$root/build/shots}" && cd "${1:-$root/build/shots}" && pwd)
 rm -f "$out"/*.ready "$out"/*.done
 tests=$root/build/win32/tests/workspace/mainform_window_tests.exe
+examples=$root/build/win32/tests/examples/example_forms_window_tests.exe
 export WINEPREFIX=${WINEPREFIX:-$root/build/win32/wineprefix} WINEDEBUG=-all
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
@@ -33,5 +34,7 @@ winout="Z:${out//\//\\}"
 for language in English Russian; do
   DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" wine "$tests" \
     --gtest_filter="*DialogTexts*EveryCaption*/$language"
+  DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" TINTGATE_SCREENSHOT_LANGUAGE=$language.ini wine "$examples" \
+    --gtest_filter="*EditorEditsARecorded*:*TranslationIntoANewLanguage*"
 done
 ls "$out"/*.png

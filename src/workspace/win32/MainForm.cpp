@@ -295,6 +295,7 @@ void TMainForm::ConnectHandlers() {
     OnClick(I::mnContents, [this] { help_.ShowContents(Handle(), helpFile_); });
     OnClick(I::mnLanguage, [this] { mnLanguageClick(); });
     ConnectExperienceHandlers();
+    ConnectTranslateHandlers();
     ConnectPaletteHandlers();
     ConnectOrganizerHandlers();
 }

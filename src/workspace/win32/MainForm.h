@@ -165,6 +165,8 @@ class TMainForm : public TFormOf<TMainId> {
     void btSaveExperienceClick();
     void btApplyExperienceClick();
     void btEditExperienceClick();
+    // The translation window of the Examples menu (MainFormTranslate.cpp).
+    void ConnectTranslateHandlers();
     void FirstRunQuestion();
     void ShowHelpTopic(int topic);
     void ChooseHelpFile();

@@ -15,6 +15,7 @@
 #include "collections/CollectionOrganizer.h"
 #include "collections/ColorForms.h"
 #include "engine/Stream.h"
+#include "examples/TranslateExampleModel.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
@@ -78,7 +79,8 @@ class TPopupCloser {
         // Message boxes are the answerer's.
         const bool fileDialog = std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin";
         if (fileDialog || name == kLanguageFormName || name == kColorFormName || name == kEditColListName ||
-            name == kSaveExperienceFormName || name == kEditExperienceFormName || name == kCollectionOrganizerName) {
+            name == kSaveExperienceFormName || name == kEditExperienceFormName || name == kCollectionOrganizerName ||
+            name == kTranslateExampleFormName) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }

@@ -1,5 +1,7 @@
 #include "workspace/win32/toolkit/Drawing.h"
 
+#include <string>
+
 #include "workspace/win32/toolkit/Handles.h"
 #include "workspace/win32/toolkit/Text.h"
 

@@ -348,6 +348,10 @@ void TForm::SetSystemTextAt(uint16_t index, const std::string& text) {
         SetTextAt(index, SystemText(text));
 }
 
+void TForm::SetFormCaption(const std::string& caption) {
+    if (Handle() && WindowText(Handle()) != caption) SetWindowTextA(Handle(), caption.c_str());
+}
+
 void TForm::SetCheckedAt(uint16_t index, bool checked) {
     SendMessageA(ControlAt(index), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }

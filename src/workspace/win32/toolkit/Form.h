@@ -88,6 +88,8 @@ class TForm : public TLocalizableComponent {
     TModalResult ShowModal();
     void EndModal(TModalResult result);
     TModalResult ModalResult() const { return modal_; }
+    // The caption of the form's own window (its components take theirs through SetTextAt).
+    void SetFormCaption(const std::string& caption);
 
     // Components by row index (the typed form gives them by id).
     TFormComponent& ComponentAt(uint16_t index) const { return *components_.at(index); }
