@@ -170,7 +170,7 @@ void TTranslateExampleForm::btOpenClick() {
     std::string path;
     if (!chooser_(Handle(), false, path)) return;
     const bool ok = translator_.Open(path);
-    ListReplace(Control(I::lstNotes), {}, -1);
+    ListReplace(Control(I::lstNotes), std::vector<std::string>{}, -1);
     const std::vector<std::string>& langs = translator_.Languages();
     if (ok && translator_.NoteCount() == 0)
         MessageBoxOwned(Common(kNoNotesKey, kNoNotesText), kMessageCaption, MB_OK | MB_ICONWARNING);
