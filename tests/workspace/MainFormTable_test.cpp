@@ -171,8 +171,7 @@ TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
     const std::set<I> got(unbuilt.begin(), unbuilt.end());
     const std::set<I> expected{
         I::CollectionManagerSpeedButton, // the organizer
-        I::mnCancel,          I::mnExample1,         I::mnExample2,
-        I::mnExample3,        I::mnOpenExample,      I::mnTranslateExample,
+        I::mnTranslateExample,
     };
     EXPECT_EQ(got, expected);
 }
