@@ -1,6 +1,8 @@
 // The main window's side of the example shows: the Example Master, recording the user's clicks
 // from the message filter, playing an example back with the real pointer, the notes' pop-up, the
 // Examples menu and the hint program for an example made on another image.
+#include "workspace/win32/MainForm.h"
+
 #include <commdlg.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
-#include "workspace/win32/MainForm.h"
 
 using I = TMainId;
 

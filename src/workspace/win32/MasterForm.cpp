@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "localization/Language.h"
+#include "localization/LanguageChoice.h"
 #include "workspace/Startup.h"
 
 using I = TMasterId;
