@@ -27,7 +27,7 @@ constexpr TComponentRow kRows[] = {
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 
-constexpr int32_t kButtonWidth = 84, kButtonHeight = 26, kGap = 6;
+constexpr int32_t kButtonWidth = 104, kButtonHeight = 26, kGap = 6;
 
 } // namespace
 

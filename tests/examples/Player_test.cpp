@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "examples/MasterFormTable.h"
+#include "localization/ProfileFile.h"
 
 namespace {
 
@@ -368,6 +370,23 @@ TEST(ImageHint, FormatTakesItsValuesInTurnAndNoMore) {
     EXPECT_EQ(FormatShowMessage("%s in %s", {"Example1.epf", "C:\\P"}), "Example1.epf in C:\\P");
     EXPECT_EQ(FormatShowMessage("%s %s %d %", {"a"}), "a  %d %");
     EXPECT_EQ(ExamplePath("C:\\P", "Example2"), "C:\\P\\Example2.epf");
+}
+
+TEST(MasterTable, EveryTagHasCaptionAndHintInBothLanguageFiles) {
+    for (const char* file : {"English.ini", "Russian.ini"}) {
+        const auto ini = TProfileFile::FromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + file);
+        ASSERT_TRUE(ini) << file;
+        std::set<std::string> captions;
+        for (const TComponentRow& r : MasterFormRows()) {
+            const std::string text = ini->ReadString("Common", std::to_string(r.tag));
+            const size_t bar = text.find('|');
+            ASSERT_NE(bar, std::string::npos) << file << " " << r.name;
+            EXPECT_GT(bar, 0u) << file << " " << r.name;
+            EXPECT_LT(bar + 1, text.size()) << file << " " << r.name;
+            captions.insert(text.substr(0, bar));
+        }
+        EXPECT_EQ(captions.size(), MasterFormRows().size()) << file << ": two buttons read alike";
+    }
 }
 
 TEST(MasterTable, EveryButtonPlacedInsideTheClientArea) {

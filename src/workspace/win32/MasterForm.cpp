@@ -26,6 +26,7 @@ TMasterForm::TMasterForm(HWND owner, TPluginExample& example, std::string progra
                       work.top + 8, w, h, nullptr, owner});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutMasterForm(), nullptr);
+    ApplyTexts(Language(), programFolder_);
 
     OnClick(I::btRecord, [this] { btRecordClick(); });
     OnClick(I::btStop, [this] { btStopClick(); });
@@ -50,6 +51,11 @@ void TMasterForm::UpdateButtons() {
     ApplyEnabled(MasterEnabledStates(
         MasterButtonStates(RecordDown(), HasCommands(), Modified, static_cast<bool>(Editor))));
     SetWindowTextA(Handle(), MasterCaption(example_).c_str());
+}
+
+void TMasterForm::LanguageChanged(const std::string& programFolder) {
+    TFormOf<TMasterId>::LanguageChanged(programFolder);
+    UpdateButtons(); // the caption is the Master's own
 }
 
 void TMasterForm::ShowMaster() {

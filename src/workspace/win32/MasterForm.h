@@ -43,6 +43,7 @@ class TMasterForm : public TFormOf<TMasterId> {
     void PlaybackEnded();
     // After Ctrl+Break at command n: asks whether to cut the example there and record on.
     void AskContinueRecording(int n);
+    void LanguageChanged(const std::string& programFolder) override;
 
   protected:
     void CloseRequested() override;

@@ -15,6 +15,7 @@
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
+#include "workspace/win32/MasterForm.h"
 
 namespace {
 
@@ -151,6 +152,29 @@ TEST_P(TDialogTextsTest, EveryCaptionFitsItsControl) {
         TLanguageForm form(nullptr, folder.Path(), registry, nullptr);
         EXPECT_EQ(Overflowing(form, LanguageFormRows(), cp), std::vector<std::string>{});
         Screenshot(form, "LanguageForm-" + language);
+    }
+    {
+        TPluginExample example;
+        example.AddDelay(1000);
+        example.FileName = folder.File("Example1.epf");
+        TMasterForm form(nullptr, example, folder.Path());
+        form.UpdateButtons();
+        EXPECT_EQ(Overflowing(form, MasterFormRows(), cp), std::vector<std::string>{});
+        EXPECT_EQ(TextOf(form.Handle()), "Master: Example1.epf");
+        // The Record button draws its own face: its caption is measured the same way.
+        HWND record = form.Control(TMasterId::btRecord);
+        HDC dc = GetDC(record);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(record, WM_GETFONT, 0, 0)));
+        const std::wstring w = Wide(WindowText(record).empty() ? form.Component(TMasterId::btRecord).Caption()
+                                                                : WindowText(record), cp);
+        SIZE size{};
+        GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(record, dc);
+        RECT client;
+        GetClientRect(record, &client);
+        EXPECT_LT(size.cx + 12, client.right) << "btRecord";
+        Screenshot(form, "MasterForm-" + language);
     }
 }
 
