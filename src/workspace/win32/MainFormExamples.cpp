@@ -526,6 +526,8 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     SetWindowPos(hint, HWND_TOPMOST, p.x + 10, p.y, r.right + 8, r.bottom + 6, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(hint, nullptr, TRUE);
     UpdateWindow(hint);
+    // On the screen before the wait, which processes no messages.
+    GdiFlush();
     Delay(time);
     ShowWindow(hint, SW_HIDE);
 }

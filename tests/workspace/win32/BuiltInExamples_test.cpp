@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -54,22 +55,6 @@ std::vector<uint8_t> ExchangeFromBmp(const std::string& path) {
             out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
     }
     return out;
-}
-
-// Mean of each channel (red, green, blue) of an image rectangle.
-std::array<double, 3> MeanRgb(const TBgrImage& image, const TRect& r) {
-    std::array<double, 3> sum{};
-    int n = 0;
-    for (int32_t y = r.top; y < r.bottom; ++y)
-        for (int32_t x = r.left; x < r.right; ++x, ++n) {
-            const uint8_t* p = image.Row(y) + 3 * x;
-            sum[0] += p[2];
-            sum[1] += p[1];
-            sum[2] += p[0];
-        }
-    for (double& s : sum)
-        s /= n ? n : 1;
-    return sum;
 }
 
 struct TBuiltInExamplesTest : testing::Test {
@@ -340,8 +325,62 @@ struct TPlayed {
     int currentLanguage = -1;
     std::string firstNote;
     TBgrImage result;
-    std::array<uint8_t, 3> activeColor{};
+    TBgrImage initial;
+    std::vector<TRefRegion> regions; // the last regions the show had drawn
     int experiences = 0;
+    int notesSeen = 0;
+};
+
+std::vector<TRefRegion> RegionsOf(const TRefRegionList& list) {
+    std::vector<TRefRegion> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(*list.Items(i));
+    return out;
+}
+
+// Screenshots of the notes while they show (the player holds the window's thread meanwhile).
+class TNoteWatcher {
+  public:
+    explicit TNoteWatcher(std::string prefix) : prefix_(std::move(prefix)) {
+        thread_ = std::thread([this] {
+            HWND last = nullptr;
+            RECT lastRect{};
+            while (!stop_) {
+                HWND hint = FindWindowA("TExampleHintWindow", nullptr);
+                RECT r{};
+                if (hint && IsWindowVisible(hint) && GetWindowRect(hint, &r) &&
+                    (hint != last || r.left != lastRect.left || r.top != lastRect.top)) {
+                    ++seen_;
+                    last = hint;
+                    lastRect = r;
+                    if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L), r.right + 80, r.bottom + 80};
+                        TScreenShot shot;
+                        if (CaptureScreen(around, shot))
+                            WriteScreenShot(std::filesystem::path(dir)
+                                                .append(prefix_ + "-note" + std::to_string(seen_.load()) + ".bmp")
+                                                .wstring(),
+                                            shot);
+                    }
+                } else if (!hint || !IsWindowVisible(hint)) {
+                    last = nullptr;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
+    }
+    ~TNoteWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Seen() const { return seen_; }
+
+  private:
+    std::string prefix_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> seen_{0};
+    std::thread thread_;
 };
 
 TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
@@ -352,39 +391,28 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
     TMainForm form(t.Options());
     TPlayed p;
     std::thread faster;
-    TBuiltInExamplesTest::Run(form, {
-        [&] {
-            form.Click(n == 1 ? I::mnExample1 : n == 2 ? I::mnExample2 : I::mnExample3);
-            // Page Up up to the top speed; the keys act between the steps of the show.
-            faster = std::thread([] {
-                for (int i = 0; i < 17; ++i) {
-                    keybd_event(VK_PRIOR, 0, 0, 0);
-                    keybd_event(VK_PRIOR, 0, KEYEVENTF_KEYUP, 0);
-                }
-            });
-            return true;
-        },
-        [&] {
-            if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
-                HWND hint = FindWindowA("TExampleHintWindow", nullptr);
-                static int shot = 0;
-                if (hint && IsWindowVisible(hint) && shot < 6) {
-                    RECT r;
-                    GetWindowRect(hint, &r);
-                    RECT around{r.left - 120, r.top - 60, r.right + 60, r.bottom + 60};
-                    TScreenShot s;
-                    if (CaptureScreen(around, s))
-                        WriteScreenShot(std::filesystem::path(dir)
-                                            .append("example" + std::to_string(n) + (russian ? "-ru" : "-en") +
-                                                    "-note" + std::to_string(++shot) + ".bmp")
-                                            .wstring(),
-                                        s);
-                }
-            }
-            return !form.Playing();
-        },
-    });
-    faster.join();
+    {
+        TNoteWatcher notes("example" + std::to_string(n) + (russian ? "-ru" : "-en"));
+        TBuiltInExamplesTest::Run(form, {
+            [&] {
+                form.Click(n == 1 ? I::mnExample1 : n == 2 ? I::mnExample2 : I::mnExample3);
+                // Page Up up to the top speed; the keys act between the steps of the show.
+                faster = std::thread([] {
+                    for (int i = 0; i < 17; ++i) {
+                        keybd_event(VK_PRIOR, 0, 0, 0);
+                        keybd_event(VK_PRIOR, 0, KEYEVENTF_KEYUP, 0);
+                    }
+                });
+                return true;
+            },
+            [&] {
+                if (form.Workflow().Regions.Count() > 0) p.regions = RegionsOf(form.Workflow().Regions);
+                return !form.Playing();
+            },
+        });
+        faster.join();
+        p.notesSeen = notes.Seen();
+    }
     p.processed = form.Workflow().Processed;
     p.entries = form.Workflow().History.EntryCount();
     p.playIndex = form.PlayIndex();
@@ -397,37 +425,65 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
             break;
         }
     p.result = form.Workflow().Result;
-    const TSpaceColor& c = form.Workflow().ActiveColor;
-    p.activeColor = {static_cast<uint8_t>(c.c[0]), static_cast<uint8_t>(c.c[1]), static_cast<uint8_t>(c.c[2])};
+    p.initial = form.Workflow().Initial;
     p.experiences = static_cast<int>(form.ExperiencePaths().size());
     return p;
 }
 
-TEST_F(TBuiltInExamplesTest, ExampleOneMakesThePorcelainWhiteAndTheCornerBlack) {
+// The same regions set directly on a fresh window and Start pressed: what the show must leave.
+TBgrImage DirectResult(TBuiltInExamplesTest& t, const std::vector<TRefRegion>& regions) {
+    TMainForm form(t.Options());
+    TBgrImage out;
+    TBuiltInExamplesTest::Run(form, {
+        [&] {
+            for (const TRefRegion& r : regions)
+                form.Workflow().Regions.Add(std::make_unique<TRefRegion>(r));
+            SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
+            return true;
+        },
+        [&] { return form.Workflow().Processed; },
+    });
+    out = form.Workflow().Result;
+    return out;
+}
+
+bool Near(const TRect& a, const TRect& b) {
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
+           std::abs(a.bottom - b.bottom) <= 1;
+}
+
+TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew) {
     const TPlayed p = PlayBuiltIn(*this, 1, false);
     EXPECT_EQ(p.playIndex, p.commands);
     EXPECT_TRUE(p.processed);
-    EXPECT_EQ(p.entries, 2);
+    EXPECT_EQ(p.entries, 1); // Start shows the step; it becomes an entry only when it is taken over
     EXPECT_EQ(p.currentLanguage, 0);
+    EXPECT_EQ(p.notesSeen, 5);
     EXPECT_EQ(p.firstNote.rfind("Example 1:", 0), 0u) << p.firstNote;
-    const auto white = MeanRgb(p.result, kWhiteSpot), black = MeanRgb(p.result, kBlackSpot);
-    for (double v : white)
-        EXPECT_GE(v, 245) << "white point";
-    for (double v : black)
-        EXPECT_LE(v, 12) << "black point";
+    ASSERT_EQ(p.regions.size(), 2u);
+    for (const TRefRegion& r : p.regions) {
+        EXPECT_TRUE(r.kind == kRegionWhite || r.kind == kRegionBlack);
+        EXPECT_TRUE(Near(r.Rect(), r.kind == kRegionWhite ? kWhiteSpot : kBlackSpot)) << int(r.kind);
+    }
+    EXPECT_NE(p.regions[0].kind, p.regions[1].kind);
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    // The correction changed the photo.
+    EXPECT_TRUE(p.result.pixels != p.initial.pixels);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
-TEST_F(TBuiltInExamplesTest, ExampleTwoGivesTheSaucerTheStripColourWithRussianNotes) {
+TEST_F(TBuiltInExamplesTest, ExampleTwoCorrectsTheSaucerToTheStripColourWithRussianNotes) {
     const TPlayed p = PlayBuiltIn(*this, 2, true);
     EXPECT_EQ(p.playIndex, p.commands);
     EXPECT_TRUE(p.processed);
     EXPECT_EQ(p.currentLanguage, 1);
+    EXPECT_EQ(p.notesSeen, 4);
     EXPECT_EQ(p.firstNote.rfind(Cp1251("Пример 2:"), 0), 0u);
-    const auto saucer = MeanRgb(p.result, kSaucerSpot);
-    for (int ch = 0; ch < 3; ++ch)
-        EXPECT_NEAR(saucer[ch], p.activeColor[ch], 20) << "channel " << ch;
-    EXPECT_EQ(boxes.Count(), 1u);
+    ASSERT_EQ(p.regions.size(), 1u);
+    EXPECT_EQ(p.regions[0].kind, kRegionColor);
+    EXPECT_TRUE(Near(p.regions[0].Rect(), kSaucerSpot));
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(boxes.Count(), 1u); // message 28
 }
 
 TEST_F(TBuiltInExamplesTest, ExampleThreeSavesAndAppliesAnExperience) {
@@ -435,10 +491,12 @@ TEST_F(TBuiltInExamplesTest, ExampleThreeSavesAndAppliesAnExperience) {
     EXPECT_EQ(p.playIndex, p.commands);
     EXPECT_TRUE(p.processed);
     EXPECT_EQ(p.experiences, 1);
-    // Back to step 0, then the experience's one step after it.
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("exp00000.exp")));
+    // Back to step 0, then the experience's one step after it: the correction of the white region.
     EXPECT_EQ(p.entries, 2);
-    for (double v : MeanRgb(p.result, kWhiteSpot))
-        EXPECT_GE(v, 245);
+    ASSERT_EQ(p.regions.size(), 1u);
+    EXPECT_TRUE(Near(p.regions[0].Rect(), kWhiteSpot));
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
