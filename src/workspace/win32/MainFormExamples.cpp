@@ -24,12 +24,12 @@ constexpr const char* kHintClass = "TExampleHintWindow";
 
 // The controls of the anchors 3 to 26, by anchor.
 constexpr I kAnchorControls[kAnchorCount] = {
-    I::Count,         I::Count,         I::Count,           I::ToolPanel1,       I::ToolPanel2,
-    I::PaintBox1,     I::PaintBox2,     I::HScrollBar1,     I::HScrollBar2,      I::VScrollBar1,
-    I::VScrollBar2,   I::pnlUndo,       I::sbtStart,        I::chbAutocorrection, I::grbColorPoint,
-    I::sbtReplaceImage, I::chbSynchronize, I::cmpPalette,   I::btAddColor,       I::btEditColor,
-    I::btDeleteColor, I::sbtFromImage,  I::OptionPanel,     I::pnlOkCancel,      I::pnlExperience,
-    I::pnlScale1,     I::pnlScale2,
+    I::Count,           I::Count,          I::Count,       I::ToolPanel1,        I::ToolPanel2,
+    I::PaintBox1,       I::PaintBox2,      I::HScrollBar1, I::HScrollBar2,       I::VScrollBar1,
+    I::VScrollBar2,     I::pnlUndo,        I::sbtStart,    I::chbAutocorrection, I::grbColorPoint,
+    I::sbtReplaceImage, I::chbSynchronize, I::cmpPalette,  I::btAddColor,        I::btEditColor,
+    I::btDeleteColor,   I::sbtFromImage,   I::OptionPanel, I::pnlOkCancel,       I::pnlExperience,
+    I::pnlScale1,       I::pnlScale2,
 };
 
 bool IsMenuWindow(HWND hwnd) {
@@ -80,11 +80,13 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
         FrameRect(dc, &r, GetSysColorBrush(COLOR_INFOTEXT));
         InflateRect(&r, -4, -3);
-        const std::string* text = reinterpret_cast<const std::string*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        const std::string* text =
+            reinterpret_cast<const std::string*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        if (text) DrawTextA(dc, text->c_str(), static_cast<int>(text->size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+        if (text)
+            DrawTextA(dc, text->c_str(), static_cast<int>(text->size()), &r, DT_WORDBREAK | DT_NOPREFIX);
         SelectObject(dc, old);
         EndPaint(hwnd, &ps);
         return 0;
@@ -283,7 +285,8 @@ bool TMainForm::ExampleFilter(MSG& m) {
     // The menus' own clicks reach the recorder as the commands' synthetic clicks.
     if (IsMenuWindow(m.hwnd)) return false;
     RECT master;
-    if (master_->Visible() && GetWindowRect(master_->Handle(), &master) && PtInRect(&master, m.pt)) return false;
+    if (master_->Visible() && GetWindowRect(master_->Handle(), &master) && PtInRect(&master, m.pt))
+        return false;
     const bool leftHeld = kind == TRecordedMessage::MouseMove ? (m.wParam & MK_LBUTTON) != 0 : true;
     RecordMessage(example_, *geometry_, kind, {m.pt.x, m.pt.y}, leftHeld);
     return false;
@@ -335,8 +338,8 @@ void TMainForm::StartRecording(bool cont) {
         example_.ImageInfo.Checksum = static_cast<int32_t>(HostImageChecksum(image));
         example_.ImageInfo.ImageName.clear();
         ControlsToSettings();
-        WriteExampleSnapshot(example_, state_.Settings, state_.Workflow.WhitePoints, state_.Workflow.BlackPoints,
-                             state_.Strip.List());
+        WriteExampleSnapshot(example_, state_.Settings, state_.Workflow.WhitePoints,
+                             state_.Workflow.BlackPoints, state_.Strip.List());
     }
     recording_ = true;
 }
@@ -523,11 +526,15 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     ReleaseDC(hint, dc);
     POINT p;
     GetCursorPos(&p);
-    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, p.y, r.right + 8, r.bottom + 6, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, p.y, r.right + 8, r.bottom + 6,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(hint, nullptr, TRUE);
     UpdateWindow(hint);
-    // On the screen before the wait, which processes no messages.
+    // On the screen before the wait, which processes no messages: a look at the queue (nothing is
+    // taken from it) lets a compositing system show what was painted.
     GdiFlush();
+    MSG peek;
+    PeekMessageA(&peek, hint, WM_NULL, WM_NULL, PM_NOREMOVE | PM_NOYIELD);
     Delay(time);
     ShowWindow(hint, SW_HIDE);
 }
@@ -593,9 +600,10 @@ void TMainForm::ShowImageHint(const std::string& imageName) {
     char tempFile[MAX_PATH + 1] = {};
     const std::string program = state_.ProgramFolder + "\\" + kHintProgram;
     bool started = false;
-    if (GetTempPathA(sizeof tempFolder, tempFolder) && GetTempFileNameA(tempFolder, kHintFilePrefix, 0, tempFile)) {
-        const std::vector<uint8_t> bytes = HandOverBytes(ImageHintTexts(
-            [this](int n) { return Message(n); }, state_.ProgramFolder, imageName));
+    if (GetTempPathA(sizeof tempFolder, tempFolder) &&
+        GetTempFileNameA(tempFolder, kHintFilePrefix, 0, tempFile)) {
+        const std::vector<uint8_t> bytes = HandOverBytes(
+            ImageHintTexts([this](int n) { return Message(n); }, state_.ProgramFolder, imageName));
         if (FILE* f = std::fopen(tempFile, "wb")) {
             const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
             if (std::fclose(f) == 0 && written) {
@@ -609,8 +617,8 @@ void TMainForm::ShowImageHint(const std::string& imageName) {
                 si.dwFlags = STARTF_USESHOWWINDOW;
                 si.wShowWindow = SW_SHOWNORMAL;
                 PROCESS_INFORMATION pi{};
-                if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, tempFolder, &si,
-                                   &pi)) {
+                if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, tempFolder,
+                                   &si, &pi)) {
                     CloseHandle(pi.hThread);
                     CloseHandle(pi.hProcess);
                     started = true;

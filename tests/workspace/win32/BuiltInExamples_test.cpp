@@ -13,11 +13,11 @@
 #include <iterator>
 #include <thread>
 
+#include "WindowDriver.h"
+#include "WorkspaceFixtures.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
-#include "WindowDriver.h"
-#include "WorkspaceFixtures.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ using M = TMasterId;
 
 constexpr const char* kPhoto = "coffee.bmp";
 // Where the demonstrations draw, in the photo's pixels.
-constexpr TRect kWhiteSpot{73, 28, 79, 54};  // the porcelain inside the cup's rim
-constexpr TRect kBlackSpot{2, 2, 16, 16};    // the dark table in the corner
+constexpr TRect kWhiteSpot{73, 28, 79, 54};    // the porcelain inside the cup's rim
+constexpr TRect kBlackSpot{2, 2, 16, 16};      // the dark table in the corner
 constexpr TRect kSaucerSpot{40, 112, 70, 124}; // the red saucer
 constexpr int32_t kNoteMs = 1800;
 
@@ -176,7 +176,8 @@ const std::vector<TAct>& Script(int example) {
              "«Сохранить опыт» запоминает шаги этой работы для следующих."),
         Click(I::btSaveExperience),
         {TAct::DialogButton, I::Count, {}, "", "", kSaveExperienceFormName, "btSave"},
-        Note("Back to the image as it came from the editor.", "Назад, к снимку, каким он пришёл из редактора."),
+        Note("Back to the image as it came from the editor.",
+             "Назад, к снимку, каким он пришёл из редактора."),
         Click(I::btBack),
         Note("Apply experience repeats the stored steps: the same result without drawing anything.",
              "«Применить опыт» повторяет сохранённые шаги: тот же результат без рисования."),
@@ -311,7 +312,8 @@ TEST_F(TBuiltInExamplesTest, RecordTheShows) {
         Run(form, steps);
         ASSERT_EQ(e.Count(), expected);
         e.ImageInfo.ImageName = kPhoto;
-        const std::string path = (std::filesystem::path(out) / ("Example" + std::to_string(n) + ".epf")).string();
+        const std::string path =
+            (std::filesystem::path(out) / ("Example" + std::to_string(n) + ".epf")).string();
         ASSERT_TRUE(e.SaveToFile(path)) << path;
     }
 }
@@ -354,14 +356,16 @@ class TNoteWatcher {
                     last = hint;
                     lastRect = r;
                     if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L), r.right + 80, r.bottom + 80};
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L), r.right + 80,
+                                    r.bottom + 80};
                         TScreenShot shot;
                         if (CaptureScreen(around, shot))
-                            WriteScreenShot(std::filesystem::path(dir)
-                                                .append(prefix_ + "-note" + std::to_string(seen_.load()) + ".bmp")
-                                                .wstring(),
-                                            shot);
+                            WriteScreenShot(
+                                std::filesystem::path(dir)
+                                    .append(prefix_ + "-note" + std::to_string(seen_.load()) + ".bmp")
+                                    .wstring(),
+                                shot);
                     }
                 } else if (!hint || !IsWindowVisible(hint)) {
                     last = nullptr;
@@ -393,23 +397,25 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
     std::thread faster;
     {
         TNoteWatcher notes("example" + std::to_string(n) + (russian ? "-ru" : "-en"));
-        TBuiltInExamplesTest::Run(form, {
-            [&] {
-                form.Click(n == 1 ? I::mnExample1 : n == 2 ? I::mnExample2 : I::mnExample3);
-                // Page Up up to the top speed; the keys act between the steps of the show.
-                faster = std::thread([] {
-                    for (int i = 0; i < 17; ++i) {
-                        keybd_event(VK_PRIOR, 0, 0, 0);
-                        keybd_event(VK_PRIOR, 0, KEYEVENTF_KEYUP, 0);
-                    }
-                });
-                return true;
-            },
-            [&] {
-                if (form.Workflow().Regions.Count() > 0) p.regions = RegionsOf(form.Workflow().Regions);
-                return !form.Playing();
-            },
-        });
+        TBuiltInExamplesTest::Run(
+            form, {
+                      [&] {
+                          form.Click(n == 1 ? I::mnExample1 : n == 2 ? I::mnExample2 : I::mnExample3);
+                          // Page Up up to the top speed; the keys act between the steps of the show.
+                          faster = std::thread([] {
+                              for (int i = 0; i < 17; ++i) {
+                                  keybd_event(VK_PRIOR, 0, 0, 0);
+                                  keybd_event(VK_PRIOR, 0, KEYEVENTF_KEYUP, 0);
+                              }
+                          });
+                          return true;
+                      },
+                      [&] {
+                          if (form.Workflow().Regions.Count() > 0)
+                              p.regions = RegionsOf(form.Workflow().Regions);
+                          return !form.Playing();
+                      },
+                  });
         faster.join();
         p.notesSeen = notes.Seen();
     }
@@ -435,21 +441,21 @@ TBgrImage DirectResult(TBuiltInExamplesTest& t, const std::vector<TRefRegion>& r
     TMainForm form(t.Options());
     TBgrImage out;
     TBuiltInExamplesTest::Run(form, {
-        [&] {
-            for (const TRefRegion& r : regions)
-                form.Workflow().Regions.Add(std::make_unique<TRefRegion>(r));
-            SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
-            return true;
-        },
-        [&] { return form.Workflow().Processed; },
-    });
+                                        [&] {
+                                            for (const TRefRegion& r : regions)
+                                                form.Workflow().Regions.Add(std::make_unique<TRefRegion>(r));
+                                            SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
+                                            return true;
+                                        },
+                                        [&] { return form.Workflow().Processed; },
+                                    });
     out = form.Workflow().Result;
     return out;
 }
 
 bool Near(const TRect& a, const TRect& b) {
-    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 && std::abs(a.right - b.right) <= 1 &&
-           std::abs(a.bottom - b.bottom) <= 1;
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+           std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
 }
 
 TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew) {

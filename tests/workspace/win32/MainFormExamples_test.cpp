@@ -16,10 +16,10 @@
 #include "examples/ExampleSnapshot.h"
 #include "workspace/ExperienceForms.h"
 
-#include "localization/Language.h"
-#include "localization/LanguageChoice.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
 
 namespace {
 
@@ -72,14 +72,19 @@ struct TExamplesWindowTest : testing::Test {
         GetWindowRect(w, &r);
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    static void Press(bool down) { mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); }
-    static void MasterClick(TMainForm& form, M id) { SendMessageA(form.Master().Control(id), BM_CLICK, 0, 0); }
+    static void Press(bool down) {
+        mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+    }
+    static void MasterClick(TMainForm& form, M id) {
+        SendMessageA(form.Master().Control(id), BM_CLICK, 0, 0);
+    }
     static std::vector<int32_t> RegionRect(TMainForm& form) {
         std::vector<int32_t> out;
         for (int i = 0; i < form.Workflow().Regions.Count(); ++i) {
             const auto* r = form.Workflow().Regions.Items(i);
             const TRect rect = r->Rect();
-            out.insert(out.end(), {static_cast<int32_t>(r->kind), rect.left, rect.top, rect.right, rect.bottom});
+            out.insert(out.end(),
+                       {static_cast<int32_t>(r->kind), rect.left, rect.top, rect.right, rect.bottom});
         }
         return out;
     }
@@ -121,47 +126,71 @@ TEST_F(TExamplesWindowTest, RecordedCorrectionPlaysBackToTheSameResult) {
         return true;
     };
     Run(form, {
-        [&] {
-            form.Master().ShowMaster();
-            MasterClick(form, M::btRecord);
-            ClientToScreen(box, &boxOrigin);
-            return form.Recording() && form.Master().RecordDown();
-        },
-        [&] { return pointAt(Centre(form.Control(I::sbtRefWhiteV))); },
-        [&] { Press(true); return true; },
-        [&] { Press(false); return true; },
-        [&] { return pointAt({boxOrigin.x + 20, boxOrigin.y + 15}); },
-        [&] { Press(true); return true; },
-        [&] { return pointAt({boxOrigin.x + 50, boxOrigin.y + 35}); },
-        [&] { return pointAt({boxOrigin.x + 70, boxOrigin.y + 45}); },
-        [&] { Press(false); return true; },
-        [&] { return form.Workflow().Regions.Count() == 1; },
-        [&] { return pointAt(Centre(form.Control(I::sbtStart))); },
-        [&] { Press(true); return true; },
-        [&] { Press(false); return true; },
-        [&] { return form.Workflow().Processed; },
-        [&] {
-            MasterClick(form, M::btStop);
-            recordedResult = form.Workflow().Result.pixels;
-            recordedRegions = RegionRect(form);
-            recordedEntries = form.Workflow().History.EntryCount();
-            recordedCommands = static_cast<size_t>(form.Example().Count());
-            // Stopped: Save as is offered, and the show goes to the file the dialog names.
-            EXPECT_FALSE(form.Recording());
-            EXPECT_TRUE(IsWindowEnabled(form.Master().Control(M::btSaveAs)));
-            EXPECT_TRUE(form.Master().Modified);
-            MasterClick(form, M::btSaveAs);
-            EXPECT_FALSE(form.Master().Modified);
-            captionAfterSave = TextOf(form.Master().Handle());
-            // The file as read back is what plays.
-            form.Example().Clear();
-            EXPECT_TRUE(form.Example().LoadFromFile(show));
-            EXPECT_EQ(static_cast<size_t>(form.Example().Count()), recordedCommands);
-            MasterClick(form, M::btPlay);
-            return true;
-        },
-        [&] { return !form.Playing(); },
-    });
+                  [&] {
+                      form.Master().ShowMaster();
+                      MasterClick(form, M::btRecord);
+                      ClientToScreen(box, &boxOrigin);
+                      return form.Recording() && form.Master().RecordDown();
+                  },
+                  [&] { return pointAt(Centre(form.Control(I::sbtRefWhiteV))); },
+                  [&] {
+                      Press(true);
+                      return true;
+                  },
+                  [&] {
+                      Press(false);
+                      return true;
+                  },
+                  [&] {
+                      return pointAt({boxOrigin.x + 20, boxOrigin.y + 15});
+                  },
+                  [&] {
+                      Press(true);
+                      return true;
+                  },
+                  [&] {
+                      return pointAt({boxOrigin.x + 50, boxOrigin.y + 35});
+                  },
+                  [&] {
+                      return pointAt({boxOrigin.x + 70, boxOrigin.y + 45});
+                  },
+                  [&] {
+                      Press(false);
+                      return true;
+                  },
+                  [&] { return form.Workflow().Regions.Count() == 1; },
+                  [&] { return pointAt(Centre(form.Control(I::sbtStart))); },
+                  [&] {
+                      Press(true);
+                      return true;
+                  },
+                  [&] {
+                      Press(false);
+                      return true;
+                  },
+                  [&] { return form.Workflow().Processed; },
+                  [&] {
+                      MasterClick(form, M::btStop);
+                      recordedResult = form.Workflow().Result.pixels;
+                      recordedRegions = RegionRect(form);
+                      recordedEntries = form.Workflow().History.EntryCount();
+                      recordedCommands = static_cast<size_t>(form.Example().Count());
+                      // Stopped: Save as is offered, and the show goes to the file the dialog names.
+                      EXPECT_FALSE(form.Recording());
+                      EXPECT_TRUE(IsWindowEnabled(form.Master().Control(M::btSaveAs)));
+                      EXPECT_TRUE(form.Master().Modified);
+                      MasterClick(form, M::btSaveAs);
+                      EXPECT_FALSE(form.Master().Modified);
+                      captionAfterSave = TextOf(form.Master().Handle());
+                      // The file as read back is what plays.
+                      form.Example().Clear();
+                      EXPECT_TRUE(form.Example().LoadFromFile(show));
+                      EXPECT_EQ(static_cast<size_t>(form.Example().Count()), recordedCommands);
+                      MasterClick(form, M::btPlay);
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+              });
     EXPECT_EQ(captionAfterSave, "Master: recorded.epf");
     // Two clicks and a drag: move + click + pause twice, and move + down, move + up, pause.
     ASSERT_EQ(recordedCommands, 2u * 3 + 5);
@@ -199,23 +228,23 @@ TEST_F(TExamplesWindowTest, RealInputIsBlockedAndEscapeAnsweredNoPlaysOn) {
     const TPaneTool toolBefore = form.Workflow().LeftTool;
     std::thread hand;
     Run(form, {
-        [&] {
-            form.StartPlayback(true);
-            EXPECT_TRUE(form.Playing());
-            const POINT hand1 = Centre(form.Control(I::sbtHand1));
-            hand = std::thread([hand1] {
-                // During the first pause: a real click (no extra information) and Escape.
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                SetCursorPos(hand1.x, hand1.y);
-                mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
-                mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
-                keybd_event(VK_ESCAPE, 0, 0, 0);
-                keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
-            });
-            return true;
-        },
-        [&] { return !form.Playing() && boxes.Count() >= 2; },
-    });
+                  [&] {
+                      form.StartPlayback(true);
+                      EXPECT_TRUE(form.Playing());
+                      const POINT hand1 = Centre(form.Control(I::sbtHand1));
+                      hand = std::thread([hand1] {
+                          // During the first pause: a real click (no extra information) and Escape.
+                          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                          SetCursorPos(hand1.x, hand1.y);
+                          mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+                          mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+                          keybd_event(VK_ESCAPE, 0, 0, 0);
+                          keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+                      });
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 2; },
+              });
     hand.join();
     EXPECT_EQ(form.Workflow().LeftTool, toolBefore);
     EXPECT_EQ(form.PlayIndex(), 2);
@@ -237,29 +266,31 @@ TEST_F(TExamplesWindowTest, NoteShowsBesideThePointer) {
     POINT pointer{};
     std::thread watcher;
     Run(form, {
-        [&] {
-            SetCursorPos(300, 300);
-            form.StartPlayback(false);
-            watcher = std::thread([&] {
-                WaitFor([&] {
-                    HWND hint = FindWindowA("TExampleHintWindow", nullptr);
-                    if (!hint || !IsWindowVisible(hint)) return false;
-                    GetWindowRect(hint, &hintRect);
-                    GetCursorPos(&pointer);
-                    if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
-                        TScreenShot shot;
-                        RECT around{hintRect.left - 40, hintRect.top - 30, hintRect.right + 40, hintRect.bottom + 30};
-                        if (CaptureScreen(around, shot))
-                            WriteScreenShot(std::filesystem::path(dir).append("note.bmp").wstring(), shot);
-                    }
-                    seen = true;
-                    return true;
-                });
-            });
-            return true;
-        },
-        [&] { return !form.Playing(); },
-    });
+                  [&] {
+                      SetCursorPos(300, 300);
+                      form.StartPlayback(false);
+                      watcher = std::thread([&] {
+                          WaitFor([&] {
+                              HWND hint = FindWindowA("TExampleHintWindow", nullptr);
+                              if (!hint || !IsWindowVisible(hint)) return false;
+                              GetWindowRect(hint, &hintRect);
+                              GetCursorPos(&pointer);
+                              if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
+                                  TScreenShot shot;
+                                  RECT around{hintRect.left - 40, hintRect.top - 30, hintRect.right + 40,
+                                              hintRect.bottom + 30};
+                                  if (CaptureScreen(around, shot))
+                                      WriteScreenShot(std::filesystem::path(dir).append("note.bmp").wstring(),
+                                                      shot);
+                              }
+                              seen = true;
+                              return true;
+                          });
+                      });
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+              });
     watcher.join();
     ASSERT_TRUE(seen);
     EXPECT_EQ(hintRect.left, pointer.x + 10);
@@ -282,23 +313,22 @@ TEST_F(TExamplesWindowTest, NotesLanguageChooserAndRussianRule) {
         HWND chooser = nullptr;
         WaitFor([&] { return (chooser = FindTopWindow(kSelectLanguageFormName)) != nullptr; });
         chooserSeen = chooser != nullptr;
-        if (HWND cancel = FindNamed(chooser, "btCancel"))
-            PostMessageA(cancel, BM_CLICK, 0, 0);
+        if (HWND cancel = FindNamed(chooser, "btCancel")) PostMessageA(cancel, BM_CLICK, 0, 0);
     });
     const std::string savedName = LanguageName();
     Run(form, {
-        [&] {
-            form.StartPlayback(true);
-            EXPECT_FALSE(form.Playing());
-            e.DeleteLanguage(2);
-            LanguageName() = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";
-            e.SetCurrentLanguage(0);
-            form.StartPlayback(true);
-            EXPECT_EQ(e.CurrentLanguage(), 1);
-            return true;
-        },
-        [&] { return !form.Playing(); },
-    });
+                  [&] {
+                      form.StartPlayback(true);
+                      EXPECT_FALSE(form.Playing());
+                      e.DeleteLanguage(2);
+                      LanguageName() = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";
+                      e.SetCurrentLanguage(0);
+                      form.StartPlayback(true);
+                      EXPECT_EQ(e.CurrentLanguage(), 1);
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+              });
     LanguageName() = savedName;
     closer.join();
     EXPECT_TRUE(chooserSeen);
@@ -311,10 +341,10 @@ TEST_F(TExamplesWindowTest, MissingAndDamagedBuiltInExamples) {
     TMainForm form(Options());
     folder.WriteBytes("Example2.epf", {'Q', 'Z', 'P', 'S', 'H', 'O', 'X'});
     Run(form, {[&] {
-        form.Click(I::mnExample1);
-        form.Click(I::mnExample2);
-        return true;
-    }});
+            form.Click(I::mnExample1);
+            form.Click(I::mnExample2);
+            return true;
+        }});
     EXPECT_FALSE(form.Playing());
     EXPECT_EQ(boxes.Texts(),
               (std::vector<std::string>{FormatShowMessage(Message(29), {"Example1.epf", folder.Folder()}),
@@ -336,18 +366,18 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     e.AddDelay(10);
     const std::filesystem::path out = folder.Path("hint-run.out");
     Run(form, {
-        [&] {
-            form.StartPlayback(true);
-            EXPECT_FALSE(form.Playing());
-            return true;
-        },
-        [&] { return std::filesystem::exists(out); },
-        [&] {
-            std::filesystem::remove(folder.Path("ExHint.exe"));
-            form.StartPlayback(true);
-            return true;
-        },
-    });
+                  [&] {
+                      form.StartPlayback(true);
+                      EXPECT_FALSE(form.Playing());
+                      return true;
+                  },
+                  [&] { return std::filesystem::exists(out); },
+                  [&] {
+                      std::filesystem::remove(folder.Path("ExHint.exe"));
+                      form.StartPlayback(true);
+                      return true;
+                  },
+              });
     std::ifstream in(out, std::ios::binary);
     const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t lf = got.find('\n');
@@ -359,7 +389,8 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     const std::string file = command.substr(std::strlen(shortPath) + 1);
     EXPECT_EQ(file.rfind(std::string(temp) + "~qz", 0), 0u) << file;
     std::vector<std::string> texts;
-    ASSERT_TRUE(ReadHandOver(std::vector<uint8_t>(got.begin() + static_cast<long>(lf) + 1, got.end()), texts));
+    ASSERT_TRUE(
+        ReadHandOver(std::vector<uint8_t>(got.begin() + static_cast<long>(lf) + 1, got.end()), texts));
     EXPECT_EQ(texts, ImageHintTexts([&](int n) { return Message(n); }, folder.Folder(), "harbour.png"));
     EXPECT_NE(texts[1].find("harbour.png"), std::string::npos);
     std::filesystem::remove(file); // the program would keep it; the test does not
@@ -376,58 +407,60 @@ TEST_F(TExamplesWindowTest, MasterButtonsBreakAndClose) {
     auto enabled = [&](M id) { return IsWindowEnabled(master.Control(id)) != FALSE; };
     std::thread breaker;
     Run(form, {
-        [&] {
-            master.ShowMaster();
-            EXPECT_EQ(TextOf(master.Handle()), "Master");
-            EXPECT_FALSE(enabled(M::btPlay));
-            EXPECT_FALSE(enabled(M::btEdit)); // no editor given
-            EXPECT_TRUE(enabled(M::btOpen));
-            MasterClick(form, M::btRecord);
-            EXPECT_TRUE(enabled(M::btStop));
-            EXPECT_FALSE(enabled(M::btOpen));
-            MasterClick(form, M::btStop);
-            // Nothing was recorded: nothing to play or save.
-            EXPECT_FALSE(enabled(M::btPlay));
-            TakeSnapshot(form);
-            MatchImage(form);
-            e.AddDelay(400);
-            e.AddDelay(400);
-            e.AddDelay(400);
-            master.UpdateButtons();
-            EXPECT_EQ(TextOf(master.Handle()), "Master: Untitled");
-            EXPECT_TRUE(enabled(M::btPlay));
-            EXPECT_TRUE(enabled(M::btContinue));
-            if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
-                RedrawWindow(master.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                RECT r;
-                GetWindowRect(master.Handle(), &r);
-                TScreenShot shot;
-                if (CaptureScreen(r, shot))
-                    WriteScreenShot(std::filesystem::path(dir).append("master.bmp").wstring(), shot);
-            }
-            boxes.SetButton(IDYES);
-            MasterClick(form, M::btPlay);
-            EXPECT_FALSE(master.Visible());
-            breaker = std::thread([] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                keybd_event(VK_CANCEL, 0, 0, 0);
-                keybd_event(VK_CANCEL, 0, KEYEVENTF_KEYUP, 0);
-            });
-            return true;
-        },
-        [&] { return !form.Playing() && boxes.Count() >= 1; },
-        [&] {
-            // Broken in the first pause: the commands from it on are gone, recording goes on.
-            EXPECT_TRUE(form.Recording());
-            EXPECT_TRUE(master.Recording);
-            EXPECT_TRUE(master.RecordDown());
-            EXPECT_TRUE(master.Visible());
-            EXPECT_LT(e.Count(), 3);
-            boxes.SetButton(IDNO);
-            SendMessageA(master.Handle(), WM_CLOSE, 0, 0);
-            return true;
-        },
-    });
+                  [&] {
+                      master.ShowMaster();
+                      EXPECT_EQ(TextOf(master.Handle()), "Master");
+                      EXPECT_FALSE(enabled(M::btPlay));
+                      EXPECT_FALSE(enabled(M::btEdit)); // no editor given
+                      EXPECT_TRUE(enabled(M::btOpen));
+                      MasterClick(form, M::btRecord);
+                      EXPECT_TRUE(enabled(M::btStop));
+                      EXPECT_FALSE(enabled(M::btOpen));
+                      MasterClick(form, M::btStop);
+                      // Nothing was recorded: nothing to play or save.
+                      EXPECT_FALSE(enabled(M::btPlay));
+                      TakeSnapshot(form);
+                      MatchImage(form);
+                      e.AddDelay(400);
+                      e.AddDelay(400);
+                      e.AddDelay(400);
+                      master.UpdateButtons();
+                      EXPECT_EQ(TextOf(master.Handle()), "Master: Untitled");
+                      EXPECT_TRUE(enabled(M::btPlay));
+                      EXPECT_TRUE(enabled(M::btContinue));
+                      if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
+                          RedrawWindow(master.Handle(), nullptr, nullptr,
+                                       RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                          RECT r;
+                          GetWindowRect(master.Handle(), &r);
+                          TScreenShot shot;
+                          if (CaptureScreen(r, shot))
+                              WriteScreenShot(std::filesystem::path(dir).append("master.bmp").wstring(),
+                                              shot);
+                      }
+                      boxes.SetButton(IDYES);
+                      MasterClick(form, M::btPlay);
+                      EXPECT_FALSE(master.Visible());
+                      // Queued at once: the filter takes the key between two steps of the show.
+                      breaker = std::thread([] {
+                          keybd_event(VK_CANCEL, 0, 0, 0);
+                          keybd_event(VK_CANCEL, 0, KEYEVENTF_KEYUP, 0);
+                      });
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 1; },
+                  [&] {
+                      // Broken in the first pause: the commands from it on are gone, recording goes on.
+                      EXPECT_TRUE(form.Recording());
+                      EXPECT_TRUE(master.Recording);
+                      EXPECT_TRUE(master.RecordDown());
+                      EXPECT_TRUE(master.Visible());
+                      EXPECT_LT(e.Count(), 3);
+                      boxes.SetButton(IDNO);
+                      SendMessageA(master.Handle(), WM_CLOSE, 0, 0);
+                      return true;
+                  },
+              });
     breaker.join();
     EXPECT_EQ(boxes.Texts().front(), kContinueRecordingQuestion);
     EXPECT_FALSE(form.Recording());
