@@ -335,6 +335,72 @@ TEST_F(TExamplesWindowTest, NotesLanguageChooserAndRussianRule) {
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
+BOOL CALLBACK VisitOpenDialog(HWND w, LPARAM out) {
+    char cls[16] = {}, caption[64] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    GetClassNameA(w, cls, sizeof cls);
+    GetWindowTextA(w, caption, sizeof caption);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::strcmp(cls, "#32770") != 0 ||
+        std::strcmp(caption, "Chromira Plugin") == 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+// The file dialog of "Open example" of this process (not one of the message boxes), once it shows.
+HWND WaitForOpenDialog() {
+    HWND dialog = nullptr;
+    WaitFor([&] {
+        dialog = nullptr;
+        EnumWindows(VisitOpenDialog, reinterpret_cast<LPARAM>(&dialog));
+        return dialog != nullptr;
+    });
+    return dialog;
+}
+
+// Open example starts in the program folder: a bare name chosen there plays to its end and to
+// message 28; a cancelled dialog plays nothing and keeps the example.
+TEST_F(TExamplesWindowTest, OpenExamplePlaysTheFileChosenInTheProgramFolder) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    e.AddDelay(300);
+    e.AddDelay(300);
+    ASSERT_TRUE(e.SaveToFile(folder.File("mine.epf")));
+    e.Clear();
+    const char* answers[] = {nullptr, "mine.epf"};
+    std::thread chooser([&] {
+        for (const char* name : answers) {
+            HWND dialog = WaitForOpenDialog();
+            if (!dialog) return;
+            // The name box is a combo box in the explorer-style dialog, an edit box in the old one.
+            if (name && !SetDlgItemTextA(dialog, 0x47C, name)) SetDlgItemTextA(dialog, 0x480, name);
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(name ? IDOK : IDCANCEL, BN_CLICKED), 0);
+            WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); });
+        }
+    });
+    int countAfterCancel = -1;
+    Run(form, {
+                  [&] {
+                      form.Click(I::mnOpenExample);
+                      countAfterCancel = e.Count();
+                      EXPECT_FALSE(form.Playing());
+                      form.Click(I::mnOpenExample);
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 1; },
+              });
+    chooser.join();
+    EXPECT_EQ(countAfterCancel, 0);
+    EXPECT_TRUE(std::filesystem::equivalent(e.FileName, folder.File("mine.epf"))) << e.FileName;
+    EXPECT_EQ(e.Count(), 2);
+    EXPECT_EQ(form.PlayIndex(), 2);
+    EXPECT_FALSE(form.Master().Visible());
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
 // A built-in example that is missing: message 29 with its name and folder; one that cannot be
 // read: message 30 with its path and no second box.
 TEST_F(TExamplesWindowTest, MissingAndDamagedBuiltInExamples) {
