@@ -357,8 +357,10 @@ class TNoteWatcher {
                     lastRect = r;
                     if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L), r.right + 80,
-                                    r.bottom + 80};
+                        // Inside the screen: Wine copies nothing from a rectangle that reaches past it.
+                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L),
+                                    std::min<LONG>(r.right + 80, GetSystemMetrics(SM_CXSCREEN)),
+                                    std::min<LONG>(r.bottom + 80, GetSystemMetrics(SM_CYSCREEN))};
                         TScreenShot shot;
                         if (CaptureScreen(around, shot))
                             WriteScreenShot(
