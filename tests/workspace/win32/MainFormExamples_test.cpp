@@ -463,6 +463,52 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatShowMessage(Message(30), {"ExHint.exe"})}));
 }
 
+void PressCtrlBreak() {
+    keybd_event(VK_CANCEL, 0, 0, 0);
+    keybd_event(VK_CANCEL, 0, KEYEVENTF_KEYUP, 0);
+}
+
+// Ctrl+Break records on only where the Master shows it: after the menu's playback nothing is
+// asked and nothing records; after the Master's own playback answered No, neither records and
+// the example stays whole. Neither ends with message 28.
+TEST_F(TExamplesWindowTest, CtrlBreakRecordsOnlyWhenTheMasterSaysSo) {
+    TMainForm form(Options());
+    TMasterForm& master = form.Master();
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    for (int i = 0; i < 3; ++i)
+        e.AddDelay(400);
+    bool recordingAfterMenu = true;
+    Run(form, {
+                  [&] {
+                      form.StartPlayback(true);
+                      PressCtrlBreak();
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+                  [&] {
+                      recordingAfterMenu = form.Recording();
+                      EXPECT_EQ(boxes.Count(), 0u);
+                      EXPECT_LT(form.PlayIndex(), e.Count());
+                      master.ShowMaster();
+                      master.UpdateButtons();
+                      boxes.SetButton(IDNO);
+                      MasterClick(form, M::btPlay);
+                      PressCtrlBreak();
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 1; },
+              });
+    EXPECT_FALSE(recordingAfterMenu);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kContinueRecordingQuestion}));
+    EXPECT_FALSE(form.Recording());
+    EXPECT_FALSE(master.Recording);
+    EXPECT_FALSE(master.RecordDown());
+    EXPECT_TRUE(master.Visible());
+    EXPECT_EQ(e.Count(), 3);
+}
+
 // The Master's buttons as the example fills, Ctrl+Break during its own playback with Yes cuts the
 // example and records on, and closing it clears the example. With TINTGATE_SHOTS_DIR set the
 // Master is captured.
