@@ -13,7 +13,9 @@
 #include <iterator>
 #include <thread>
 
+#include "collections/PointList.h"
 #include "examples/ExampleSnapshot.h"
+#include "settings/SettingsRecord.h"
 #include "workspace/ExperienceForms.h"
 
 #include "WindowDriver.h"
@@ -399,6 +401,54 @@ TEST_F(TExamplesWindowTest, OpenExamplePlaysTheFileChosenInTheProgramFolder) {
     EXPECT_EQ(form.PlayIndex(), 2);
     EXPECT_FALSE(form.Master().Visible());
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+// A snapshot whose settings marker is wrong ends the start silently and leaves the user's strip
+// and collection setting; one whose collection cannot be read shows message 9, empties the strip
+// and plays on. Before the example's collection takes the strip, the user's is saved to its file.
+TEST_F(TExamplesWindowTest, DamagedSnapshotsAndTheUsersCollectionKeptFirst) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TWorkspaceState& state = form.State();
+    MatchImage(form);
+    e.AddDelay(100);
+    const std::string userFile = folder.File("mine.col");
+    size_t userColours = 0;
+    bool savedFirst = false;
+    Run(form, {
+                  [&] {
+                      userColours = static_cast<size_t>(state.Strip.List().Count());
+                      state.Collection->SetFileName(userFile);
+                      state.SaveOnExit = true;
+                      TakeSnapshot(form);
+                      e.Snapshot.Bytes()[0] ^= 0x20; // the settings marker
+                      form.StartPlayback(true);
+                      EXPECT_FALSE(form.Playing());
+                      EXPECT_EQ(boxes.Count(), 0u);
+                      EXPECT_TRUE(state.SaveOnExit);
+                      EXPECT_EQ(state.Collection->FileName(), userFile);
+                      EXPECT_FALSE(folder.Exists("mine.col"));
+
+                      TMemoryStream broken;
+                      WriteSettingsBlock(broken, state.Settings);
+                      WritePointList(broken, state.Workflow.WhitePoints);
+                      WritePointList(broken, state.Workflow.BlackPoints);
+                      for (uint8_t b : {'Q', 'Z', 'X', 'X'})
+                          broken.Bytes().push_back(b);
+                      e.Snapshot = std::move(broken);
+                      form.StartPlayback(true);
+                      savedFirst = folder.Exists("mine.col");
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 2; },
+              });
+    EXPECT_GT(userColours, 0u);
+    EXPECT_TRUE(savedFirst);
+    EXPECT_EQ(state.Strip.List().Count(), 0);
+    EXPECT_TRUE(state.Collection->FileName().empty());
+    EXPECT_FALSE(state.SaveOnExit);
+    EXPECT_EQ(form.PlayIndex(), 1);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(9), Message(28)}));
 }
 
 // A built-in example that is missing: message 29 with its name and folder; one that cannot be
