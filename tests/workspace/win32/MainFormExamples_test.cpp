@@ -513,6 +513,50 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatShowMessage(Message(30), {"ExHint.exe"})}));
 }
 
+// A changed example asks message 26 before Open and on close: Yes saves it first (through Save
+// as, as it has no file yet), No lets it go; a loaded file is unchanged and names the caption.
+TEST_F(TExamplesWindowTest, OpenAndCloseAskToSaveAChangedExample) {
+    TMainForm form(Options());
+    TMasterForm& master = form.Master();
+    TPluginExample& e = form.Example();
+    e.AddDelay(100);
+    ASSERT_TRUE(e.SaveToFile(folder.File("other.epf")));
+    e.FileName.clear();
+    e.AddDelay(200);
+    std::vector<bool> dialogs; // true: a save dialog
+    master.FileDialog = [&](bool save) {
+        dialogs.push_back(save);
+        return folder.File(save ? "kept.epf" : "other.epf");
+    };
+    std::string captionAfterOpen;
+    bool modifiedAfterOpen = true;
+    Run(form, {[&] {
+            master.ShowMaster();
+            master.Modified = true;
+            master.UpdateButtons();
+            boxes.SetButton(IDYES);
+            MasterClick(form, M::btOpen);
+            captionAfterOpen = TextOf(master.Handle());
+            modifiedAfterOpen = master.Modified;
+            master.Modified = true;
+            boxes.SetButton(IDNO);
+            SendMessageA(master.Handle(), WM_CLOSE, 0, 0);
+            return true;
+        }});
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{Message(kExampleModifiedMessage), Message(kExampleModifiedMessage)}));
+    EXPECT_EQ(dialogs, (std::vector<bool>{true, false}));
+    TPluginExample kept;
+    ASSERT_TRUE(kept.LoadFromFile(folder.File("kept.epf")));
+    EXPECT_EQ(kept.Count(), 2);
+    EXPECT_EQ(captionAfterOpen, "Master: other.epf");
+    EXPECT_FALSE(modifiedAfterOpen);
+    // No on close: nothing more was written, and the example is gone.
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(e.Count(), 0);
+    EXPECT_FALSE(master.Visible());
+}
+
 void PressCtrlBreak() {
     keybd_event(VK_CANCEL, 0, 0, 0);
     keybd_event(VK_CANCEL, 0, KEYEVENTF_KEYUP, 0);
