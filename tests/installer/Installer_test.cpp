@@ -274,9 +274,11 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
     const std::wstring folder = ProgramFiles64() + L"\\Chromira Plugin Test";
     ASSERT_EQ(Setup(L"/S /D=" + folder), 0u);
 
-    for (const wchar_t* f : {L"Color.exe", L"Color64.exe", L"Language\\English.ini", L"Language\\Russian.ini",
-                             L"Plug-ins\\Tintgate.8bf", L"Plug-ins\\Tintgate64.8bf", L"Uninstall.exe",
-                             L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm"})
+    // The built-in examples and their photo lie beside the program.
+    for (const wchar_t* f :
+         {L"Color.exe", L"Color64.exe", L"Language\\English.ini", L"Language\\Russian.ini",
+          L"Plug-ins\\Tintgate.8bf", L"Plug-ins\\Tintgate64.8bf", L"Uninstall.exe", L"ExHint.exe", L"QZPEn.Chm",
+          L"QZPRu.Chm", L"Example1.epf", L"Example2.epf", L"Example3.epf", L"coffee.bmp", L"LICENSE-coffee.txt"})
         EXPECT_TRUE(FileExists(folder + L"\\" + f)) << Utf8(f);
     // Each editor gets the module of its own bitness.
     EXPECT_TRUE(FileExists(photoshop + L"\\Tintgate64.8bf"));
@@ -305,7 +307,8 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
     std::set<std::wstring> made = Entries(folder);
     for (const wchar_t* installed :
          {L"Color.exe", L"Color64.exe", L"Language\\", L"Plug-ins\\", L"Uninstall.exe", L"Uninstall.ini",
-          L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm"})
+          L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm", L"Example1.epf", L"Example2.epf", L"Example3.epf", L"coffee.bmp",
+          L"LICENSE-coffee.txt"})
         made.erase(installed);
     EXPECT_TRUE(made.count(L"PointsWhite.pcl") && made.count(L"PointsBlack.pcl"));
     {

@@ -165,15 +165,10 @@ TEST(MainFormTable, EnablingRulesByIdKeepUnbuiltPartsOff) {
         }
 }
 
-// The commands whose windows are still to come, and nothing that works today.
-TEST(MainFormTable, UnbuiltPartsAreTheMissingWindowsAndCommands) {
-    const std::vector<I> unbuilt = UnbuiltComponents();
-    const std::set<I> got(unbuilt.begin(), unbuilt.end());
-    const std::set<I> expected{
-        I::mnCancel,          I::mnExample1,         I::mnExample2,
-        I::mnExample3,        I::mnOpenExample,
-    };
-    EXPECT_EQ(got, expected);
+// Every window behind the main window's commands is built: none stays disabled for want of one.
+TEST(MainFormTable, NoPartIsLeftUnbuilt) {
+    for (I id : UnbuiltComponents())
+        ADD_FAILURE() << MainRow(id).name;
 }
 
 TEST(MainFormTable, ToolButtonsFollowTheChosenTools) {

@@ -147,6 +147,7 @@ TMainForm::TMainForm(const TMainFormOptions& options)
     ReadConfiguration();
     StartHistory(state_, [](int index) { return UndoEntryText(Language(), index); });
     FillUndoBox();
+    CreateExamples();
     InstallMessageHook();
     clipboardFormat_ = RegisterClipboardFormatA("QZ_ColorCollection format");
     ConnectHandlers();
@@ -298,6 +299,7 @@ void TMainForm::ConnectHandlers() {
     ConnectTranslateHandlers();
     ConnectPaletteHandlers();
     ConnectOrganizerHandlers();
+    ConnectExampleHandlers();
 }
 
 TMainForm::~TMainForm() {
@@ -335,8 +337,9 @@ void TMainForm::Close(TModalResult result) {
 }
 
 bool TMainForm::PreTranslate(MSG& msg) {
-    // Alt turns the panes' zoom tool into the reducing one; the key then stays with them.
-    if ((msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) && msg.wParam == VK_MENU) {
+    // Alt turns the panes' zoom tool into the reducing one; the key then stays with them. Not
+    // while an example records or plays: the tool would differ from the one the show expects.
+    if (!playing_ && !recording_ && (msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) && msg.wParam == VK_MENU) {
         const bool down = msg.message == WM_SYSKEYDOWN;
         const bool left = panes_[0]->HandleAltKey(down);
         const bool right = panes_[1]->HandleAltKey(down);
@@ -348,7 +351,11 @@ bool TMainForm::PreTranslate(MSG& msg) {
 LRESULT CALLBACK TMainForm::GetMessageHook(int code, WPARAM wp, LPARAM lp) {
     TMainForm* form = THookedForm::Current();
     if (code == HC_ACTION && wp == PM_REMOVE && form && form->shown_) {
-        const MSG* m = reinterpret_cast<const MSG*>(lp);
+        MSG* m = reinterpret_cast<MSG*>(lp);
+        try {
+            if (form->ExampleFilter(*m)) m->message = WM_NULL;
+        } catch (...) {
+        }
         if (m->message != WM_MOUSEMOVE && m->message != WM_NCMOUSEMOVE) {
             try {
                 form->UpdateControls();
@@ -755,6 +762,9 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
         if (shown_) ApplyLayout();
         return 0;
+    case WM_TIMER:
+        if (ExampleTimer(wp)) return 0;
+        break;
     case WM_ACTIVATEAPP:
         // Activated while not the active window (the host's button in the taskbar): come to the front.
         if (wp && shown_ && GetForegroundWindow() != Handle()) {
@@ -780,6 +790,14 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     default:
         if (msg == kFirstRunMessage) {
             FirstRunQuestion();
+            return 0;
+        }
+        if (msg == kSyntheticClick) {
+            RecordSyntheticClick();
+            return 0;
+        }
+        if (msg == kPlayKeyMessage) {
+            PlayKey(static_cast<int>(wp));
             return 0;
         }
         break;

@@ -13,11 +13,14 @@
 
 #include "collections/PaletteCommands.h"
 #include "collections/win32/PalettePanel.h"
+#include "examples/ExampleList.h"
+#include "examples/Player.h"
 #include "platform/Registry.h"
 #include "workspace/MainFormTable.h"
 #include "workspace/Startup.h"
 #include "workspace/win32/GXBitmap.h"
 #include "workspace/win32/ImagePane.h"
+#include "workspace/win32/MasterForm.h"
 #include "workspace/win32/toolkit/Form.h"
 
 struct TMainFormOptions {
@@ -116,6 +119,25 @@ class TMainForm : public TFormOf<TMainId> {
     // The experience files behind the items of cmbExperience, in their order.
     const std::vector<std::string>& ExperiencePaths() const { return experiencePaths_; }
 
+    // Examples: the Master, recording and playback (MainFormExamples.cpp).
+    static constexpr UINT kSyntheticClick = kSyntheticClickMessage;
+    static constexpr UINT kPlayKeyMessage = kSyntheticClickMessage + 1;
+    TPluginExample& Example() { return example_; }
+    TMasterForm& Master() { return *master_; }
+    bool Recording() const { return recording_; }
+    bool Playing() const { return playing_; }
+    int32_t PlayIndex() const { return playIndex_; }
+    void StartRecording(bool cont);
+    void StartPlayback(bool fromMainWindow);
+    void StopPlayback(bool ask);
+    void BreakPlayback();
+    void RunExample(const std::string& name);
+    bool CheckExampleImage();
+    void ShowImageHint(const std::string& imageName);
+    void RevealImageRect(const TRect& imageRect, int pane);
+    // The window as the anchors see it.
+    const TAnchorGeometry& AnchorGeometry() const { return *geometry_; }
+
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
     bool PreTranslate(MSG& msg) override;
@@ -170,6 +192,23 @@ class TMainForm : public TFormOf<TMainId> {
     void FirstRunQuestion();
     void ShowHelpTopic(int topic);
     void ChooseHelpFile();
+
+    // Examples (MainFormExamples.cpp).
+    void CreateExamples();
+    void ConnectExampleHandlers();
+    // The message filter's part while recording or playing; true swallows the message.
+    bool ExampleFilter(MSG& msg);
+    bool ExampleTimer(WPARAM id);
+    void ShowPlayTimerTimer();
+    void MouseMoveTimerTimer();
+    void StartGlide(TShowPoint target);
+    void ShowNote(int32_t time, const std::string& text);
+    void ReturnToFirstState();
+    bool RestoreSnapshot();
+    void EndPlaybackQuietly();
+    void RecordSyntheticClick();
+    void PlayKey(int action);
+    void mnOpenExampleClick();
 
     static LRESULT CALLBACK GetMessageHook(int code, WPARAM wp, LPARAM lp);
     void GoToStep(int32_t n);
@@ -240,6 +279,16 @@ class TMainForm : public TFormOf<TMainId> {
     bool levelForWhite_ = true; // which level button opened the menu
     std::vector<std::string> experiencePaths_; // parallel to cmbExperience
     THelpViewer help_;
+    TPluginExample example_;
+    std::unique_ptr<TMasterForm> master_;
+    std::unique_ptr<TAnchorGeometry> geometry_;
+    bool recording_ = false;
+    bool playing_ = false;
+    bool showEndMessage_ = false;
+    int32_t playIndex_ = 0;
+    TShowPoint moveTarget_;
+    TWindowHandle hintWindow_; // the notes' pop-up
+    std::string hintText_;
     THookedForm hooked_; // last: unhooked first
 };
 

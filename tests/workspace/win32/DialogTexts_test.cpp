@@ -25,6 +25,7 @@
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/LanguageForm.h"
 #include "workspace/win32/MainForm.h"
+#include "workspace/win32/MasterForm.h"
 
 namespace {
 
@@ -297,6 +298,16 @@ const TFormCase kForms[] = {
      [](TDialogTextsTest& t, const TCheck& check) {
          TLanguageForm form(nullptr, t.folder.Path(), t.registry, nullptr);
          check(form);
+     }},
+    {"MasterForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TPluginExample example;
+         example.AddDelay(1000);
+         example.FileName = t.folder.File("Example1.epf");
+         TMasterForm form(nullptr, example, t.folder.Path());
+         form.UpdateButtons();
+         check(form);
+         EXPECT_EQ(Utf8(ShownText(form.Handle())), "Master: Example1.epf");
      }},
     {"frmColor",
      [](TDialogTextsTest&, const TCheck& check) {

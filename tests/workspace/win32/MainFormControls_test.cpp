@@ -32,6 +32,7 @@ const std::map<I, const char*> kNoVisibleEffect = {
     {I::rbtColor, "checked by default: choosing it again changes nothing"},
     {I::CopyColorMenuItem, "the colour goes to the clipboard, which the window does not show"},
     {I::sbtScale1, "actual size while the pane already shows 1:1"},
+    {I::mnCancel, "closes the image menu; only while an example is recorded it records the closing click"},
     {I::sbtScale2, "actual size while the pane already shows 1:1 (synchronised panes follow each other)"},
 };
 

@@ -119,6 +119,9 @@ TFont MakeMessageFont(bool bold, int grow) {
     metrics.cbSize = sizeof metrics;
     SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
     LOGFONTA font = metrics.lfMessageFont;
+    // Text drawn by hand (DrawTextA) is read in the font's character set: the default one follows
+    // the system's code page, so Windows-1251 captions show as Cyrillic.
+    font.lfCharSet = DEFAULT_CHARSET;
     if (bold) font.lfWeight = FW_BOLD;
     font.lfHeight = font.lfHeight < 0 ? font.lfHeight - grow : font.lfHeight + grow;
     return TFont(CreateFontIndirectA(&font));

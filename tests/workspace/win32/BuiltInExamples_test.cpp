@@ -1,0 +1,511 @@
+// The built-in examples beside Color.exe: each plays from the Examples menu to its end on the
+// sample photo and leaves the result its demonstration promises. With TINTGATE_RECORD_EXAMPLES
+// naming a folder, the recording test records the three shows there anew through the Master and
+// the real pointer (notes in English and Russian), as they are kept in examples/.
+#include "workspace/win32/MainForm.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "WindowDriver.h"
+#include "WorkspaceFixtures.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
+#include "workspace/ExperienceForms.h"
+
+namespace {
+
+using I = TMainId;
+using M = TMasterId;
+
+constexpr const char* kPhoto = "coffee.bmp";
+// Where the demonstrations draw, in the photo's pixels.
+constexpr TRect kWhiteSpot{73, 28, 79, 54};    // the porcelain inside the cup's rim
+constexpr TRect kBlackSpot{2, 2, 16, 16};      // the dark table in the corner
+constexpr TRect kSaucerSpot{40, 112, 70, 124}; // the red saucer
+constexpr int32_t kNoteMs = 1800;
+
+// The photo as the host hands it over: the exchange file of a 24-bit BMP's pixels.
+std::vector<uint8_t> ExchangeFromBmp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return at + 4 <= b.size() ? uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+                                        uint32_t(b[at + 3]) << 24
+                                  : 0u;
+    };
+    const uint32_t offset = u32(10);
+    const int32_t width = static_cast<int32_t>(u32(18)), height = static_cast<int32_t>(u32(22));
+    const size_t stride = (size_t(width) * 3 + 3) & ~size_t(3);
+    if (b.size() < 30 || b[28] != 24 || width <= 0 || height <= 0 || offset + stride * height > b.size())
+        return {};
+    std::vector<uint8_t> out = {'P', 'S', 'P', 'F'};
+    for (int32_t v : {32, 3, 0, 0, width, height, width * 3, 3})
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = b.data() + offset + stride * size_t(height - 1 - y); // bottom-up
+        for (int32_t x = 0; x < width; ++x)
+            out.insert(out.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
+    }
+    return out;
+}
+
+struct TBuiltInExamplesTest : testing::Test {
+    TProgramFolder folder;
+    TMemoryRegistry registry;
+    TBoxAnswerer boxes{IDNO};
+    THostWindow host{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+
+    void SetUp() override {
+        for (const char* f : {"English.ini", "Russian.ini"})
+            std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / f,
+                                       folder.Path(std::string("Language/") + f));
+        const std::filesystem::path photo = std::filesystem::path(TINTGATE_EXAMPLES_DIR) / kPhoto;
+        folder.WriteBytes("image.tmp", ExchangeFromBmp(photo.string()));
+        ASSERT_GT(std::filesystem::file_size(folder.Path("image.tmp")), 1000u);
+        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
+    }
+    TMainFormOptions Options() {
+        TMainFormOptions o;
+        o.programFile = folder.File("Color.exe");
+        o.args = {folder.File("image.tmp")};
+        o.registry = &registry;
+        o.host = host.Handle();
+        return o;
+    }
+    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 12000) {
+        size_t next = 0;
+        int ticks = 0;
+        TScript script([&] {
+            if (!form.Shown() || ++ticks < 5) return false;
+            if (ticks == 5) SetForegroundWindow(form.Handle());
+            if (next < steps.size() && ticks < maxTicks) {
+                if (steps[next]()) ++next;
+                return false;
+            }
+            form.Close(TModalResult::Cancel);
+            return true;
+        });
+        form.ShowModal();
+        EXPECT_EQ(next, steps.size()) << "not every step ran";
+    }
+    std::string Message(int n) { return Language().GetSectionMessage("Messages", n); }
+};
+
+// --- Recording the shows -------------------------------------------------------------------------
+
+struct TAct {
+    enum Kind { Note, Click, Drag, StripColor, DialogButton } kind;
+    I control = I::Count;
+    TRect image{};
+    const char* en = "";
+    const char* ru = ""; // UTF-8 here, Windows-1251 in the show
+    const char* dialog = "";
+    const char* button = "";
+};
+
+TAct Note(const char* en, const char* ru) {
+    return {TAct::Note, I::Count, {}, en, ru};
+}
+TAct Click(I control) {
+    return {TAct::Click, control};
+}
+TAct Drag(TRect r) {
+    return {TAct::Drag, I::Count, r};
+}
+
+std::string Cp1251(const char* utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, w.data(), n);
+    const int m = WideCharToMultiByte(1251, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<size_t>(m), '\0');
+    WideCharToMultiByte(1251, 0, w.c_str(), -1, s.data(), m, nullptr, nullptr);
+    s.resize(s.size() - 1);
+    return s;
+}
+
+const std::vector<TAct>& Script(int example) {
+    static const std::vector<TAct> one = {
+        Note("Example 1: a white point and a black point. The white point button chooses the tool for a "
+             "part of the image that should be white.",
+             "Пример 1: белая и чёрная точки. Кнопка белой точки выбирает инструмент для места снимка, "
+             "которое должно быть белым."),
+        Click(I::sbtRefWhiteV),
+        Note("Draw a rectangle on the white porcelain of the cup.", "Обведите белый фарфор чашки."),
+        Drag(kWhiteSpot),
+        Note("The black point button: a part that should be black, the dark table in the corner.",
+             "Кнопка чёрной точки: место, которое должно быть чёрным, тёмный стол в углу."),
+        Click(I::sbtRefBlackV),
+        Drag(kBlackSpot),
+        Note("Start builds the correction; the right pane shows the result.",
+             "«Старт» строит коррекцию; правая панель показывает результат."),
+        Click(I::sbtStart),
+        Note("The porcelain is white now and the warm cast is gone. OK would hand the image back.",
+             "Фарфор стал белым, тёплый оттенок ушёл. OK вернёт снимок в редактор."),
+    };
+    static const std::vector<TAct> two = {
+        Note("Example 2: a colour region. Pick the target colour on the palette strip; the region tool "
+             "comes with it.",
+             "Пример 2: цветовая область. Выберите целевой цвет на палитре; вместе с ним выбирается "
+             "инструмент области."),
+        {TAct::StripColor},
+        Note("Draw the region over the part that should take that colour: the saucer.",
+             "Обведите место, которое должно принять этот цвет: блюдце."),
+        Drag(kSaucerSpot),
+        Note("Start: the saucer takes the colour of the strip.", "«Старт»: блюдце принимает цвет с палитры."),
+        Click(I::sbtStart),
+        Note("Each Start is a step of the history: Back returns to the image as it came.",
+             "Каждый «Старт» — шаг истории: «Назад» возвращает исходный снимок."),
+    };
+    static const std::vector<TAct> three = {
+        Note("Example 3: saving and applying an experience. First a correction: the white point on the cup.",
+             "Пример 3: сохранение и применение опыта. Сначала коррекция: белая точка на чашке."),
+        Click(I::sbtRefWhiteV),
+        Drag(kWhiteSpot),
+        Click(I::sbtStart),
+        Note("Save experience keeps the steps of this run for later runs.",
+             "«Сохранить опыт» запоминает шаги этой работы для следующих."),
+        Click(I::btSaveExperience),
+        {TAct::DialogButton, I::Count, {}, "", "", kSaveExperienceFormName, "btSave"},
+        Note("Back to the image as it came from the editor.",
+             "Назад, к снимку, каким он пришёл из редактора."),
+        Click(I::btBack),
+        Note("Apply experience repeats the stored steps: the same result without drawing anything.",
+             "«Применить опыт» повторяет сохранённые шаги: тот же результат без рисования."),
+        Click(I::btApplyExperience),
+    };
+    return example == 1 ? one : example == 2 ? two : three;
+}
+
+POINT Centre(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT ImagePoint(TMainForm& form, int32_t x, int32_t y) {
+    const TPanePoint p = form.LeftPane().Model().ImageToScreen({x, y}, false);
+    POINT s{p.x, p.y};
+    ClientToScreen(form.Control(I::PaintBox1), &s);
+    return s;
+}
+
+void Press(bool down) {
+    mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+}
+
+// The steps that carry out one act with the real pointer and wait until the recorder has it.
+void AddSteps(TMainForm& form, const TAct& act, std::vector<std::function<bool()>>& steps, int& expected) {
+    TPluginExample& e = form.Example();
+    auto clickAt = [&steps](std::function<POINT()> where) {
+        steps.push_back([where] {
+            const POINT p = where();
+            MouseAt(p.x, p.y);
+            return true;
+        });
+        steps.push_back([] {
+            Press(true);
+            return true;
+        });
+        steps.push_back([] {
+            Press(false);
+            return true;
+        });
+    };
+    switch (act.kind) {
+    case TAct::Note: {
+        const std::string ru = Cp1251(act.ru);
+        steps.push_back([&e, &expected, act, ru] {
+            e.SetCurrentLanguage(0);
+            const int at = e.InsertNote(kNoteMs, act.en, e.Count());
+            e.SetCurrentLanguage(1);
+            e.SetNote(e.Items(at), kNoteMs, ru);
+            e.SetCurrentLanguage(0);
+            expected += 1;
+            return true;
+        });
+        return;
+    }
+    case TAct::Click:
+        clickAt([&form, act] { return Centre(form.Control(act.control)); });
+        expected += 3;
+        break;
+    case TAct::StripColor:
+        clickAt([&form] {
+            POINT p{12, 12};
+            ClientToScreen(form.Strip().PaintBox(), &p);
+            return p;
+        });
+        expected += 3;
+        break;
+    case TAct::DialogButton: {
+        const std::string dialog = act.dialog, button = act.button;
+        steps.push_back([dialog] { return FindTopWindow(dialog) != nullptr; });
+        clickAt([dialog, button] { return Centre(FindNamed(FindTopWindow(dialog), button)); });
+        expected += 3;
+        break;
+    }
+    case TAct::Drag: {
+        const TRect r = act.image;
+        steps.push_back([&form, r] {
+            const POINT p = ImagePoint(form, r.left, r.top);
+            MouseAt(p.x, p.y);
+            return true;
+        });
+        steps.push_back([] {
+            Press(true);
+            return true;
+        });
+        steps.push_back([&form, r] {
+            const POINT p = ImagePoint(form, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            MouseAt(p.x, p.y);
+            return true;
+        });
+        steps.push_back([&form, r] {
+            const POINT p = ImagePoint(form, r.right, r.bottom);
+            MouseAt(p.x, p.y);
+            return true;
+        });
+        steps.push_back([] {
+            Press(false);
+            return true;
+        });
+        expected += 5;
+        break;
+    }
+    }
+    const int target = expected;
+    steps.push_back([&e, target] { return e.Count() >= target; });
+}
+
+TEST_F(TBuiltInExamplesTest, RecordTheShows) {
+    const char* out = std::getenv("TINTGATE_RECORD_EXAMPLES");
+    if (!out) GTEST_SKIP() << "set TINTGATE_RECORD_EXAMPLES to a folder to record the built-in examples";
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        TMainForm form(Options());
+        TPluginExample& e = form.Example();
+        int expected = 0;
+        std::vector<std::function<bool()>> steps;
+        steps.push_back([&] {
+            form.Master().ShowMaster();
+            SendMessageA(form.Master().Control(M::btRecord), BM_CLICK, 0, 0);
+            e.AddLanguage("English");
+            e.AddLanguage(Cp1251("Русский"));
+            return form.Recording();
+        });
+        for (const TAct& act : Script(n))
+            AddSteps(form, act, steps, expected);
+        steps.push_back([&] {
+            SendMessageA(form.Master().Control(M::btStop), BM_CLICK, 0, 0);
+            return true;
+        });
+        Run(form, steps);
+        ASSERT_EQ(e.Count(), expected);
+        e.ImageInfo.ImageName = kPhoto;
+        const std::string path =
+            (std::filesystem::path(out) / ("Example" + std::to_string(n) + ".epf")).string();
+        ASSERT_TRUE(e.SaveToFile(path)) << path;
+    }
+}
+
+// --- Playing them --------------------------------------------------------------------------------
+
+struct TPlayed {
+    bool processed = false;
+    int entries = 0;
+    int32_t playIndex = 0, commands = 0;
+    int currentLanguage = -1;
+    std::string firstNote;
+    TBgrImage result;
+    TBgrImage initial;
+    std::vector<TRefRegion> regions; // the last regions the show had drawn
+    int experiences = 0;
+    int notesSeen = 0;
+};
+
+std::vector<TRefRegion> RegionsOf(const TRefRegionList& list) {
+    std::vector<TRefRegion> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(*list.Items(i));
+    return out;
+}
+
+// Screenshots of the notes while they show (the player holds the window's thread meanwhile).
+class TNoteWatcher {
+  public:
+    explicit TNoteWatcher(std::string prefix) : prefix_(std::move(prefix)) {
+        thread_ = std::thread([this] {
+            HWND last = nullptr;
+            RECT lastRect{};
+            while (!stop_) {
+                HWND hint = FindWindowA("TExampleHintWindow", nullptr);
+                RECT r{};
+                if (hint && IsWindowVisible(hint) && GetWindowRect(hint, &r) &&
+                    (hint != last || r.left != lastRect.left || r.top != lastRect.top)) {
+                    ++seen_;
+                    last = hint;
+                    lastRect = r;
+                    if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                        // Inside the screen: Wine copies nothing from a rectangle that reaches past it.
+                        RECT around{std::max(0L, r.left - 500L), std::max(0L, r.top - 300L),
+                                    std::min<LONG>(r.right + 80, GetSystemMetrics(SM_CXSCREEN)),
+                                    std::min<LONG>(r.bottom + 80, GetSystemMetrics(SM_CYSCREEN))};
+                        TScreenShot shot;
+                        if (CaptureScreen(around, shot))
+                            WriteScreenShot(
+                                std::filesystem::path(dir)
+                                    .append(prefix_ + "-note" + std::to_string(seen_.load()) + ".bmp")
+                                    .wstring(),
+                                shot);
+                    }
+                } else if (!hint || !IsWindowVisible(hint)) {
+                    last = nullptr;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
+    }
+    ~TNoteWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Seen() const { return seen_; }
+
+  private:
+    std::string prefix_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> seen_{0};
+    std::thread thread_;
+};
+
+TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
+    for (const char* f : {"Example1.epf", "Example2.epf", "Example3.epf", kPhoto})
+        if (!t.folder.Exists(f))
+            std::filesystem::copy_file(std::filesystem::path(TINTGATE_EXAMPLES_DIR) / f, t.folder.Path(f));
+    if (russian) t.registry.WriteString(kPluginRegistryKey, "LanguageFileName", "Russian.ini");
+    TMainForm form(t.Options());
+    TPlayed p;
+    std::thread faster;
+    {
+        TNoteWatcher notes("example" + std::to_string(n) + (russian ? "-ru" : "-en"));
+        TBuiltInExamplesTest::Run(
+            form, {
+                      [&] {
+                          form.Click(n == 1 ? I::mnExample1 : n == 2 ? I::mnExample2 : I::mnExample3);
+                          // Page Up up to the top speed; the keys act between the steps of the show.
+                          faster = std::thread([] {
+                              for (int i = 0; i < 17; ++i) {
+                                  keybd_event(VK_PRIOR, 0, 0, 0);
+                                  keybd_event(VK_PRIOR, 0, KEYEVENTF_KEYUP, 0);
+                              }
+                          });
+                          return true;
+                      },
+                      [&] {
+                          if (form.Workflow().Regions.Count() > 0)
+                              p.regions = RegionsOf(form.Workflow().Regions);
+                          return !form.Playing();
+                      },
+                  });
+        faster.join();
+        p.notesSeen = notes.Seen();
+    }
+    p.processed = form.Workflow().Processed;
+    p.entries = form.Workflow().History.EntryCount();
+    p.playIndex = form.PlayIndex();
+    p.commands = form.Example().Count();
+    p.currentLanguage = form.Example().CurrentLanguage();
+    for (int i = 0; i < form.Example().Count(); ++i)
+        if (form.Example().Items(i)->Kind == kCmdNote) {
+            int32_t time = 0;
+            form.Example().GetNote(form.Example().Items(i), time, p.firstNote);
+            break;
+        }
+    p.result = form.Workflow().Result;
+    p.initial = form.Workflow().Initial;
+    p.experiences = static_cast<int>(form.ExperiencePaths().size());
+    return p;
+}
+
+// The same regions set directly on a fresh window and Start pressed: what the show must leave.
+TBgrImage DirectResult(TBuiltInExamplesTest& t, const std::vector<TRefRegion>& regions) {
+    TMainForm form(t.Options());
+    TBgrImage out;
+    TBuiltInExamplesTest::Run(form, {
+                                        [&] {
+                                            for (const TRefRegion& r : regions)
+                                                form.Workflow().Regions.Add(std::make_unique<TRefRegion>(r));
+                                            SendMessageA(form.Control(I::sbtStart), BM_CLICK, 0, 0);
+                                            return true;
+                                        },
+                                        [&] { return form.Workflow().Processed; },
+                                    });
+    out = form.Workflow().Result;
+    return out;
+}
+
+bool Near(const TRect& a, const TRect& b) {
+    return std::abs(a.left - b.left) <= 1 && std::abs(a.top - b.top) <= 1 &&
+           std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
+}
+
+TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew) {
+    const TPlayed p = PlayBuiltIn(*this, 1, false);
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_TRUE(p.processed);
+    EXPECT_EQ(p.entries, 1); // Start shows the step; it becomes an entry only when it is taken over
+    EXPECT_EQ(p.currentLanguage, 0);
+    EXPECT_EQ(p.notesSeen, 5);
+    EXPECT_EQ(p.firstNote.rfind("Example 1:", 0), 0u) << p.firstNote;
+    ASSERT_EQ(p.regions.size(), 2u);
+    for (const TRefRegion& r : p.regions) {
+        EXPECT_TRUE(r.kind == kRegionWhite || r.kind == kRegionBlack);
+        EXPECT_TRUE(Near(r.Rect(), r.kind == kRegionWhite ? kWhiteSpot : kBlackSpot)) << int(r.kind);
+    }
+    EXPECT_NE(p.regions[0].kind, p.regions[1].kind);
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    // The correction changed the photo.
+    EXPECT_TRUE(p.result.pixels != p.initial.pixels);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+TEST_F(TBuiltInExamplesTest, ExampleTwoCorrectsTheSaucerToTheStripColourWithRussianNotes) {
+    const TPlayed p = PlayBuiltIn(*this, 2, true);
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_TRUE(p.processed);
+    EXPECT_EQ(p.currentLanguage, 1);
+    EXPECT_EQ(p.notesSeen, 4);
+    EXPECT_EQ(p.firstNote.rfind(Cp1251("Пример 2:"), 0), 0u);
+    ASSERT_EQ(p.regions.size(), 1u);
+    EXPECT_EQ(p.regions[0].kind, kRegionColor);
+    EXPECT_TRUE(Near(p.regions[0].Rect(), kSaucerSpot));
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(boxes.Count(), 1u); // message 28
+}
+
+TEST_F(TBuiltInExamplesTest, ExampleThreeSavesAndAppliesAnExperience) {
+    const TPlayed p = PlayBuiltIn(*this, 3, false);
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_TRUE(p.processed);
+    EXPECT_EQ(p.experiences, 1);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("exp00000.exp")));
+    // Back to step 0, then the experience's one step after it: the correction of the white region.
+    EXPECT_EQ(p.entries, 2);
+    ASSERT_EQ(p.regions.size(), 1u);
+    EXPECT_TRUE(Near(p.regions[0].Rect(), kWhiteSpot));
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+} // namespace
