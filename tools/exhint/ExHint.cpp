@@ -286,6 +286,22 @@ bool BuildWindow(THintWindow& h, HINSTANCE instance) {
     return h.heading && h.text && h.close && (!h.hasPicture || h.image) && (!labelled || h.label);
 }
 
+// The full, long form of a path, so that short and relative forms compare equal.
+std::wstring LongPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 4] = {};
+    const DWORD n = GetFullPathNameW(path.c_str(), DWORD(std::size(full)), full, nullptr);
+    if (n == 0 || n >= std::size(full)) return path;
+    wchar_t longer[MAX_PATH * 4] = {};
+    const DWORD m = GetLongPathNameW(full, longer, DWORD(std::size(longer)));
+    return m == 0 || m >= std::size(longer) ? std::wstring(full) : std::wstring(longer);
+}
+
+std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
+    return n == 0 || n >= std::size(temp) ? std::wstring() : std::wstring(temp);
+}
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
@@ -299,6 +315,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     std::string parseError;
     if (!ParseHintFile(bytes, texts, parseError))
         return ErrorBox(L"The hint file \"" + path + L"\" is damaged.\n\n" + Widen(parseError, CP_ACP));
+    if (IsHandOverFile(LongPath(path), LongPath(TempFolder()))) DeleteFileW(path.c_str());
 
     THintWindow h;
     const unsigned codePage =

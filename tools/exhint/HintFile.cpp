@@ -150,3 +150,31 @@ void ShrinkBgr(const uint8_t* src, int srcWidth, int srcHeight, size_t srcStride
         std::fill(out + size_t(width) * 3, out + dstStride, 0);
     }
 }
+
+namespace {
+
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c;
+}
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+} // namespace
+
+bool IsHandOverFile(std::wstring_view path, std::wstring_view tempFolder) {
+    while (!tempFolder.empty() && IsSeparator(tempFolder.back()))
+        tempFolder.remove_suffix(1);
+    const size_t cut = path.find_last_of(L"\\/");
+    if (tempFolder.empty() || cut == std::wstring_view::npos) return false;
+    const std::wstring_view folder = path.substr(0, cut), name = path.substr(cut + 1);
+    return SameText(folder, tempFolder) && name.size() > 7 && SameText(name.substr(0, 3), L"~qz") &&
+           SameText(name.substr(name.size() - 4), L".tmp");
+}

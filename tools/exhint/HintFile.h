@@ -38,6 +38,11 @@ unsigned ChooseCodePage(std::string_view text, unsigned systemCodePage);
 // it still works. Empty when there is no file.
 std::wstring HintFileArgument(std::wstring_view commandLine);
 
+// Whether `path` is a hand-over file the workspace made for us: named "~qz....tmp" directly in
+// the temporary folder `tempFolder`. The workspace neither waits for us nor deletes it, so once
+// read it is ours to remove; any other file given to us is the user's and stays.
+bool IsHandOverFile(std::wstring_view path, std::wstring_view tempFolder);
+
 struct TFitSize {
     int width = 0, height = 0;
 };

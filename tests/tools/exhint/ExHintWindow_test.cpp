@@ -172,7 +172,7 @@ TEST_F(TExHintTest, ShowsTheTextsAndThePictureAndTheButtonEndsItWithZero) {
 
         PostMessageW(button, BM_CLICK, 0, 0);
         EXPECT_EQ(WaitExit(), 0u);
-        // The workspace owns the file; the hint leaves it.
+        // A file outside the temporary folder is not a hand-over file: it stays.
         EXPECT_TRUE(std::filesystem::exists(hint));
         TearDown();
         pi = {};

@@ -129,6 +129,28 @@ TEST(HintFile, FileArgumentIsTheRestOfTheCommandLine) {
         EXPECT_EQ(HintFileArgument(c.line), c.expected) << c.line;
 }
 
+// Only the workspace's own hand-over file is removed after reading; a file the user gave stays.
+TEST(HintFile, OnlyTheWorkspacesHandOverFileIsOursToRemove) {
+    const std::wstring_view temp = LR"(C:\Users\Ann\AppData\Local\Temp\)";
+    const struct {
+        const wchar_t* path;
+        bool ours;
+    } cases[] = {
+        {LR"(C:\Users\Ann\AppData\Local\Temp\~qz12.tmp)", true},
+        {LR"(c:\users\ann\appdata\local\temp\~QZ3A.TMP)", true},
+        {LR"(C:\Users\Ann\AppData\Local\Temp\sub\~qz12.tmp)", false}, // not the folder itself
+        {LR"(C:\Users\Ann\AppData\Local\Temp\notes.tmp)", false},     // not our prefix
+        {LR"(C:\Users\Ann\AppData\Local\Temp\~qz12.txt)", false},     // not a temporary file
+        {LR"(C:\Users\Ann\AppData\Local\Temp\~qz.tmp)", false},       // no number
+        {LR"(D:\Work\~qz12.tmp)", false},
+        {L"~qz12.tmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsHandOverFile(c.path, temp), c.ours) << c.path;
+    EXPECT_TRUE(IsHandOverFile(LR"(C:\Temp\~qz1.tmp)", LR"(C:\Temp)"));
+    EXPECT_FALSE(IsHandOverFile(LR"(\~qz1.tmp)", L""));
+}
+
 TEST(HintFile, PictureShrinksToItsBoxKeepingItsShape) {
     const struct {
         int w, h, bw, bh, ew, eh;

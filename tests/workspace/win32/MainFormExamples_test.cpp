@@ -18,6 +18,7 @@
 #include "settings/SettingsRecord.h"
 #include "workspace/ExperienceForms.h"
 
+#include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/Language.h"
@@ -673,6 +674,75 @@ TEST_F(TExamplesWindowTest, MasterButtonsBreakAndClose) {
     EXPECT_FALSE(master.Visible());
     EXPECT_EQ(e.Count(), 0);
     EXPECT_TRUE(e.FileName.empty());
+}
+
+// Whether a visible hint window shows `text` in one of its controls.
+struct THintSearch {
+    std::wstring text;
+    HWND found = nullptr;
+};
+BOOL CALLBACK HintChildShows(HWND child, LPARAM lp) {
+    auto* s = reinterpret_cast<THintSearch*>(lp);
+    if (ShownText(child).find(s->text) == std::wstring::npos) return TRUE;
+    s->found = child;
+    return FALSE;
+}
+BOOL CALLBACK HintWindowShows(HWND top, LPARAM lp) {
+    auto* s = reinterpret_cast<THintSearch*>(lp);
+    wchar_t cls[64] = {};
+    GetClassNameW(top, cls, 64);
+    if (!IsWindowVisible(top) || std::wstring(cls) != L"TExHintForm") return TRUE;
+    EnumChildWindows(top, HintChildShows, lp);
+    if (!s->found) return TRUE;
+    s->found = top;
+    return FALSE;
+}
+
+// The real hint program, started by the workspace, shows the name of the image the example was made
+// on, and removes the hand-over file once it has read it.
+TEST_F(TExamplesWindowTest, TheHintProgramShowsTheImageTheExampleNeeds) {
+    std::filesystem::copy_file(TINTGATE_EXHINT_EXE, folder.Path("ExHint.exe"));
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    const std::string image = "harbour-" + std::to_string(GetCurrentProcessId()) + ".png";
+    e.ImageInfo.Checksum += 1000;
+    e.ImageInfo.ImageName = image;
+    e.AddDelay(10);
+    THintSearch search{std::wstring(image.begin(), image.end())};
+    Run(form, {
+                  [&] {
+                      form.StartPlayback(true);
+                      return true;
+                  },
+                  [&] {
+                      search.found = nullptr;
+                      EnumWindows(HintWindowShows, reinterpret_cast<LPARAM>(&search));
+                      return search.found != nullptr;
+                  },
+              });
+    ASSERT_NE(search.found, nullptr);
+    const HWND hint = search.found;
+    // No hand-over file naming this image is left in the temporary folder.
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("~qz", 0) != 0) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(image), std::string::npos) << name;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hint, &pid);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    PostMessageW(hint, WM_CLOSE, 0, 0);
+    if (process) {
+        EXPECT_EQ(WaitForSingleObject(process, 20000), WAIT_OBJECT_0);
+        CloseHandle(process);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 } // namespace
