@@ -203,6 +203,7 @@ class TMainForm : public TFormOf<TMainId> {
     void MouseMoveTimerTimer();
     void StartGlide(TShowPoint target);
     void ShowNote(int32_t time, const std::string& text);
+    UINT NoteCodePage() const;
     void ReturnToFirstState();
     bool RestoreSnapshot();
     void EndPlaybackQuietly();
@@ -288,7 +289,7 @@ class TMainForm : public TFormOf<TMainId> {
     int32_t playIndex_ = 0;
     TShowPoint moveTarget_;
     TWindowHandle hintWindow_; // the notes' pop-up
-    std::string hintText_;
+    std::wstring hintText_;
     THookedForm hooked_; // last: unhooked first
 };
 

@@ -13,6 +13,7 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
+#include "workspace/win32/toolkit/Text.h"
 
 using I = TMainId;
 
@@ -21,7 +22,7 @@ namespace {
 constexpr UINT_PTR kShowPlayTimer = 0x5E01;
 constexpr UINT_PTR kMouseMoveTimer = 0x5E02;
 constexpr int32_t kHintMaxWidth = 200;
-constexpr const char* kHintClass = "TExampleHintWindow";
+constexpr const wchar_t* kHintClass = L"TExampleHintWindow";
 
 // The controls of the anchors 3 to 26, by anchor.
 constexpr I kAnchorControls[kAnchorCount] = {
@@ -81,18 +82,18 @@ LRESULT CALLBACK HintProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         FillRect(dc, &r, GetSysColorBrush(COLOR_INFOBK));
         FrameRect(dc, &r, GetSysColorBrush(COLOR_INFOTEXT));
         InflateRect(&r, -4, -3);
-        const std::string* text =
-            reinterpret_cast<const std::string*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        const std::wstring* text =
+            reinterpret_cast<const std::wstring*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
         HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         if (text)
-            DrawTextA(dc, text->c_str(), static_cast<int>(text->size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+            DrawTextW(dc, text->c_str(), static_cast<int>(text->size()), &r, DT_WORDBREAK | DT_NOPREFIX);
         SelectObject(dc, old);
         EndPaint(hwnd, &ps);
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 } // namespace
@@ -165,18 +166,17 @@ void TMainForm::CreateExamples() {
         return RunExampleEditor(master_->Handle(), example, state_.ProgramFolder);
     };
 
-    WNDCLASSA wc{};
+    WNDCLASSW wc{};
     wc.lpfnWndProc = HintProc;
     wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = kHintClass;
-    RegisterClassA(&wc); // a second main window finds it registered
-    hintWindow_.Reset(CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kHintClass, "",
+    RegisterClassW(&wc); // a second main window finds it registered
+    hintWindow_.Reset(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kHintClass, L"",
                                       WS_POPUP, 0, 0, 10, 10, Handle(), nullptr, GetModuleHandleA(nullptr),
                                       nullptr));
     if (hintWindow_) {
-        SetWindowLongPtrA(hintWindow_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&hintText_));
-        SetWindowTextA(hintWindow_.Get(), "HintWindow");
+        SetWindowLongPtrW(hintWindow_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&hintText_));
     }
 }
 
@@ -518,14 +518,26 @@ void TMainForm::MouseMoveTimerTimer() {
     SetTimer(Handle(), kMouseMoveTimer, GlideInterval(state_.Settings.PlaySpeed), nullptr);
 }
 
+// Notes in the language of the chosen language file are in that file's code page (the built-in
+// Russian notes are Windows-1251, also on a Western system); those of any other language in the
+// system's.
+UINT TMainForm::NoteCodePage() const {
+    const int current = example_.CurrentLanguage();
+    const bool own = current >= 0 && current < static_cast<int>(example_.Languages.size()) &&
+                     example_.Languages[static_cast<size_t>(current)] == LanguageName();
+    return own ? LanguageCodePage() : CP_ACP;
+}
+
 void TMainForm::ShowNote(int32_t time, const std::string& text) {
     HWND hint = hintWindow_.Get();
     if (!hint) return;
-    hintText_ = text;
+    hintText_ = WideFrom(text, NoteCodePage());
+    SetWindowTextW(hint, hintText_.c_str()); // what the note says, for tests and screen readers
     HDC dc = GetDC(hint);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, kHintMaxWidth, 0};
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextW(dc, hintText_.c_str(), static_cast<int>(hintText_.size()), &r,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     SelectObject(dc, old);
     ReleaseDC(hint, dc);
     POINT p;

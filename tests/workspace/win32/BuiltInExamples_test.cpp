@@ -11,6 +11,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "WindowDriver.h"
@@ -331,6 +332,7 @@ struct TPlayed {
     std::vector<TRefRegion> regions; // the last regions the show had drawn
     int experiences = 0;
     int notesSeen = 0;
+    std::wstring firstShown; // the first note as the note window showed it
 };
 
 std::vector<TRefRegion> RegionsOf(const TRefRegionList& list) {
@@ -352,7 +354,12 @@ class TNoteWatcher {
                 RECT r{};
                 if (hint && IsWindowVisible(hint) && GetWindowRect(hint, &r) &&
                     (hint != last || r.left != lastRect.left || r.top != lastRect.top)) {
-                    ++seen_;
+                    if (seen_++ == 0) {
+                        wchar_t text[512] = {};
+                        GetWindowTextW(hint, text, static_cast<int>(std::size(text)));
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        first_ = text;
+                    }
                     last = hint;
                     lastRect = r;
                     if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
@@ -381,11 +388,17 @@ class TNoteWatcher {
         thread_.join();
     }
     int Seen() const { return seen_; }
+    std::wstring First() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return first_;
+    }
 
   private:
     std::string prefix_;
     std::atomic<bool> stop_{false};
     std::atomic<int> seen_{0};
+    mutable std::mutex mutex_;
+    std::wstring first_;
     std::thread thread_;
 };
 
@@ -420,6 +433,7 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
                   });
         faster.join();
         p.notesSeen = notes.Seen();
+        p.firstShown = notes.First();
     }
     p.processed = form.Workflow().Processed;
     p.entries = form.Workflow().History.EntryCount();
@@ -468,6 +482,7 @@ TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew)
     EXPECT_EQ(p.currentLanguage, 0);
     EXPECT_EQ(p.notesSeen, 5);
     EXPECT_EQ(p.firstNote.rfind("Example 1:", 0), 0u) << p.firstNote;
+    EXPECT_EQ(p.firstShown.rfind(L"Example 1:", 0), 0u);
     ASSERT_EQ(p.regions.size(), 2u);
     for (const TRefRegion& r : p.regions) {
         EXPECT_TRUE(r.kind == kRegionWhite || r.kind == kRegionBlack);
@@ -487,6 +502,8 @@ TEST_F(TBuiltInExamplesTest, ExampleTwoCorrectsTheSaucerToTheStripColourWithRuss
     EXPECT_EQ(p.currentLanguage, 1);
     EXPECT_EQ(p.notesSeen, 4);
     EXPECT_EQ(p.firstNote.rfind(Cp1251("Пример 2:"), 0), 0u);
+    // Russian on the screen in a Western system's code page too.
+    EXPECT_EQ(p.firstShown.rfind(L"Пример 2:", 0), 0u);
     ASSERT_EQ(p.regions.size(), 1u);
     EXPECT_EQ(p.regions[0].kind, kRegionColor);
     EXPECT_TRUE(Near(p.regions[0].Rect(), kSaucerSpot));
