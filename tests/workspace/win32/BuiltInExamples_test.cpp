@@ -16,6 +16,8 @@
 
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "examples/ExampleEditorModel.h"
+#include "examples/TranslateExampleModel.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
@@ -522,6 +524,67 @@ TEST_F(TBuiltInExamplesTest, ExampleThreeSavesAndAppliesAnExperience) {
     ASSERT_EQ(p.regions.size(), 1u);
     EXPECT_TRUE(Near(p.regions[0].Rect(), kWhiteSpot));
     EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+// The first note command of an example.
+int FirstNote(const TPluginExample& e) {
+    for (int i = 0; i < e.Count(); ++i)
+        if (e.Items(i)->Kind == kCmdNote) return i;
+    return -1;
+}
+
+// A built-in example changed in the example editor plays to its end with the edited note.
+TEST_F(TBuiltInExamplesTest, AnEditedExamplePlaysWithItsEditedNote) {
+    std::filesystem::copy_file(std::filesystem::path(TINTGATE_EXAMPLES_DIR) / "Example1.epf",
+                               folder.Path("Example1.epf"));
+    TPluginExample source;
+    ASSERT_TRUE(source.LoadFromFile(folder.File("Example1.epf")));
+    TExampleEditor editor(source);
+    editor.SelectLanguage(0);
+    const int note = FirstNote(editor.Copy());
+    ASSERT_GE(note, 0);
+    ASSERT_TRUE(editor.ModifyNote(note, 1200, "Edited: the white point comes first."));
+    editor.Accept(source, kPhoto);
+    ASSERT_TRUE(source.SaveToFile(folder.File("Example1.epf")));
+
+    const TPlayed p = PlayBuiltIn(*this, 1, false);
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_EQ(p.firstShown, L"Edited: the white point comes first.");
+    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+// Notes translated into a new language in the translation window's model: with three languages the
+// player asks which one, and the chosen new one is what the notes say.
+TEST_F(TBuiltInExamplesTest, ATranslatedExamplePlaysInTheNewLanguage) {
+    std::filesystem::copy_file(std::filesystem::path(TINTGATE_EXAMPLES_DIR) / "Example1.epf",
+                               folder.Path("Example1.epf"));
+    TExampleTranslator translator;
+    ASSERT_TRUE(translator.Open(folder.File("Example1.epf")));
+    bool added = false;
+    const int deutsch = translator.AddLanguage("Deutsch", added);
+    ASSERT_TRUE(added);
+    for (int row = 0; row < translator.NoteCount(); ++row)
+        ASSERT_TRUE(translator.ModifySecond(row, deutsch, 900, "Schritt " + std::to_string(row + 1)));
+    ASSERT_TRUE(translator.SaveTo(folder.File("Example1.epf")));
+
+    bool chosen = false;
+    std::thread chooser([&] {
+        HWND form = nullptr;
+        WaitFor([&] { return (form = FindTopWindow(kSelectLanguageFormName)) != nullptr; });
+        HWND list = FindNamed(form, "lstLanguages"), ok = FindNamed(form, "btOK");
+        if (!list || !ok) return;
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(deutsch), 0);
+        chosen = SendMessageA(list, LB_GETCURSEL, 0, 0) == deutsch;
+        PostMessageA(ok, BM_CLICK, 0, 0);
+    });
+    const TPlayed p = PlayBuiltIn(*this, 1, false);
+    chooser.join();
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(p.currentLanguage, deutsch);
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_EQ(p.firstShown, L"Schritt 1");
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
