@@ -4,6 +4,7 @@
 
 #include "collections/ColorClipboard.h"
 #include "collections/ProgramFiles.h"
+#include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/toolkit/Text.h"
@@ -19,38 +20,6 @@ const UINT kChromiraFormat = RegisterClipboardFormatA(kChromiraClipboardFormat);
 constexpr UINT kFirstCollectionCommand = 0xD000;
 constexpr UINT kLastCollectionCommand = 0xDFFF;
 constexpr UINT kListViewId = 90;
-
-std::optional<std::vector<uint8_t>> ClipboardBytes(HWND owner, UINT format) {
-    if (!format || !IsClipboardFormatAvailable(format) || !OpenClipboard(owner)) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes;
-    if (HANDLE h = GetClipboardData(format)) {
-        const SIZE_T n = GlobalSize(h);
-        if (const void* p = GlobalLock(h)) {
-            const auto* b = static_cast<const uint8_t*>(p);
-            bytes.emplace(b, b + n);
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
-    return bytes;
-}
-
-bool PutOnClipboard(HWND owner, UINT format, const std::vector<uint8_t>& bytes) {
-    if (!format || !OpenClipboard(owner)) return false;
-    // As the strip does: what was there before (the strip's colour) is no longer current.
-    EmptyClipboard();
-    bool done = false;
-    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size())) {
-        if (void* p = GlobalLock(h)) {
-            if (!bytes.empty()) memcpy(p, bytes.data(), bytes.size());
-            GlobalUnlock(h);
-            done = SetClipboardData(format, h) != nullptr;
-        }
-        if (!done) GlobalFree(h);
-    }
-    CloseClipboard();
-    return done;
-}
 
 // A memory DC over a bitmap, restored and freed on every path.
 class TMemoryDC {

@@ -8,6 +8,7 @@
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/Startup.h"
+#include "workspace/win32/toolkit/FileDialog.h"
 
 using I = TTranslateExampleFormId;
 
@@ -15,35 +16,17 @@ namespace {
 
 constexpr UINT kOpenAtStart = WM_APP + 40;
 
-// "Name|pattern" as the dialogs want it: NUL-separated, ending with two NULs.
-std::string DialogFilter(const char* filter) {
-    std::string f(filter);
-    for (char& c : f)
-        if (c == '|') c = '\0';
-    f.push_back('\0');
-    f.push_back('\0');
-    return f;
-}
-
 } // namespace
 
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder) {
     return [programFolder](HWND owner, bool save, std::string& path) {
-        std::string buffer(MAX_PATH, '\0');
-        const std::string filter = DialogFilter(save ? kSaveExampleFilter : kOpenExampleFilter);
-        OPENFILENAMEA ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.hwndOwner = owner;
-        ofn.lpstrFilter = filter.c_str();
-        ofn.lpstrFile = buffer.data();
-        ofn.nMaxFile = static_cast<DWORD>(buffer.size());
-        ofn.lpstrInitialDir = programFolder.c_str();
-        ofn.lpstrDefExt = save ? kSaveExampleExtension : kOpenExampleExtension;
-        ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR |
-                    (save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
-        if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return false;
-        buffer.resize(std::strlen(buffer.c_str()));
-        path = buffer;
+        const std::optional<std::string> chosen = AskFileName(
+            owner,
+            {save, save ? kSaveExampleFilter : kOpenExampleFilter, programFolder,
+             save ? kSaveExampleExtension : kOpenExampleExtension,
+             DWORD(save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)});
+        if (!chosen) return false;
+        path = *chosen;
         return true;
     };
 }

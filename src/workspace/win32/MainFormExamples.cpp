@@ -13,6 +13,7 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
+#include "workspace/win32/toolkit/FileDialog.h"
 #include "workspace/win32/toolkit/Text.h"
 
 using I = TMainId;
@@ -592,23 +593,10 @@ void TMainForm::RunExample(const std::string& name) {
 }
 
 void TMainForm::mnOpenExampleClick() {
-    std::string path(MAX_PATH, '\0');
-    std::string filter = kExampleFilter;
-    for (char& c : filter)
-        if (c == '|') c = '\0';
-    filter += '\0';
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrInitialDir = state_.ProgramFolder.c_str();
-    ofn.lpstrDefExt = kExampleExtension;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_FILEMUSTEXIST;
-    if (!GetOpenFileNameA(&ofn)) return;
-    path.resize(std::strlen(path.c_str()));
-    if (example_.LoadFromFile(path)) StartPlayback(true);
+    const std::optional<std::string> path = AskFileName(
+        Handle(), {false, kExampleFilter, state_.ProgramFolder, kExampleExtension, OFN_FILEMUSTEXIST});
+    if (!path) return;
+    if (example_.LoadFromFile(*path)) StartPlayback(true);
 }
 
 void TMainForm::ShowImageHint(const std::string& imageName) {

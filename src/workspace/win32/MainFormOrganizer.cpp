@@ -10,37 +10,16 @@
 #include "collections/win32/CollectionOrganizerForm.h"
 #include "localization/LanguageChoice.h"
 #include "localization/ProfileFile.h"
+#include "workspace/win32/toolkit/FileDialog.h"
 
 namespace {
 
 using I = TMainId;
 
-// "Collection (*.col)|*.col" as the common dialogs take it: pairs ended by NULs.
-std::string DialogFilter() {
-    std::string f = kCollectionFilter;
-    for (char& c : f)
-        if (c == '|') c = '\0';
-    f.push_back('\0');
-    f.push_back('\0');
-    return f;
-}
-
 // The main window's open and save dialogs for collections, owned by the window asking.
 std::optional<std::string> CollectionFileDialog(HWND owner, const std::string& folder, bool save) {
-    std::string path(MAX_PATH, '\0');
-    const std::string filter = DialogFilter();
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrInitialDir = folder.c_str();
-    ofn.lpstrDefExt = kCollectionExtension;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : 0);
-    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return std::nullopt;
-    path.resize(strlen(path.c_str()));
-    return path;
+    return AskFileName(owner, {save, kCollectionFilter, folder, kCollectionExtension,
+                               save ? DWORD(OFN_OVERWRITEPROMPT) : 0});
 }
 
 // Start-up gives the form localizer Russian whatever file was chosen; the organizer, its only

@@ -12,8 +12,10 @@
 #include "collections/ColorFormModel.h"
 #include "collections/EditColListModel.h"
 #include "collections/ProgramFiles.h"
+#include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
+#include "workspace/win32/toolkit/FileDialog.h"
 
 namespace {
 
@@ -22,49 +24,6 @@ using I = TMainId;
 // Entries of the Collection submenu.
 constexpr UINT kFirstCollectionCommand = 0xC000;
 constexpr UINT kLastCollectionCommand = 0xCFFF;
-
-// "Collection (*.col)|*.col" as the common dialogs take it: pairs ended by NULs.
-std::string DialogFilter() {
-    std::string f = kCollectionFilter;
-    for (char& c : f)
-        if (c == '|') c = '\0';
-    f.push_back('\0');
-    f.push_back('\0');
-    return f;
-}
-
-// The clipboard's bytes of a format, none when absent.
-std::optional<std::vector<uint8_t>> ClipboardBytes(HWND owner, UINT format) {
-    if (!format || !IsClipboardFormatAvailable(format) || !OpenClipboard(owner)) return std::nullopt;
-    std::optional<std::vector<uint8_t>> bytes;
-    if (HANDLE h = GetClipboardData(format)) {
-        const SIZE_T n = GlobalSize(h);
-        if (const void* p = GlobalLock(h)) {
-            const auto* b = static_cast<const uint8_t*>(p);
-            bytes.emplace(b, b + n);
-            GlobalUnlock(h);
-        }
-    }
-    CloseClipboard();
-    return bytes;
-}
-
-bool PutOnClipboard(HWND owner, UINT format, const std::vector<uint8_t>& bytes) {
-    if (!format || !OpenClipboard(owner)) return false;
-    // Only this format is offered afterwards: what was there before is no longer current.
-    EmptyClipboard();
-    bool done = false;
-    if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size())) {
-        if (void* p = GlobalLock(h)) {
-            if (!bytes.empty()) memcpy(p, bytes.data(), bytes.size());
-            GlobalUnlock(h);
-            done = SetClipboardData(format, h) != nullptr;
-        }
-        if (!done) GlobalFree(h);
-    }
-    CloseClipboard();
-    return done;
-}
 
 } // namespace
 
@@ -187,39 +146,18 @@ void TMainForm::AskSaveModified() {
 
 void TMainForm::btOpenCollectionClick() {
     AskSaveModified();
-    std::string path(MAX_PATH, '\0');
-    const std::string filter = DialogFilter();
-    const std::string folder = CollectionDialogFolder();
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrInitialDir = folder.c_str();
-    ofn.lpstrDefExt = kCollectionExtension;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameA(&ofn)) return;
-    path.resize(strlen(path.c_str()));
-    ApplyCommand(commands_->OpenCollection(path));
+    const std::optional<std::string> path =
+        AskFileName(Handle(), {false, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension});
+    if (!path) return;
+    ApplyCommand(commands_->OpenCollection(*path));
 }
 
 bool TMainForm::RunSaveDialog() {
-    std::string path(MAX_PATH, '\0');
-    const std::string filter = DialogFilter();
-    const std::string folder = CollectionDialogFolder();
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrInitialDir = folder.c_str();
-    ofn.lpstrDefExt = kCollectionExtension;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
-    if (!GetSaveFileNameA(&ofn)) return false;
-    path.resize(strlen(path.c_str()));
-    ApplyCommand(commands_->SaveCollection(path));
+    const std::optional<std::string> path =
+        AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension,
+                               OFN_OVERWRITEPROMPT});
+    if (!path) return false;
+    ApplyCommand(commands_->SaveCollection(*path));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/Startup.h"
+#include "workspace/win32/toolkit/FileDialog.h"
 
 using I = TMasterId;
 
@@ -143,24 +144,9 @@ bool TMasterForm::SaveTo(const std::string& path) {
 
 std::string TMasterForm::RunFileDialog(bool save) {
     if (FileDialog) return FileDialog(save);
-    std::string path(MAX_PATH, '\0');
-    // "Example files (*.epf)|*.epf" with the bars as the dialog's separators.
-    std::string filter = kExampleFilter;
-    for (char& c : filter)
-        if (c == '|') c = '\0';
-    filter += '\0';
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path.data();
-    ofn.nMaxFile = static_cast<DWORD>(path.size());
-    ofn.lpstrInitialDir = programFolder_.c_str();
-    ofn.lpstrDefExt = kExampleExtension;
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn))) return {};
-    path.resize(std::strlen(path.c_str()));
-    return path;
+    return AskFileName(Handle(), {save, kExampleFilter, programFolder_, kExampleExtension,
+                                  DWORD(save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST)})
+        .value_or(std::string());
 }
 
 void TMasterForm::CloseRequested() {
