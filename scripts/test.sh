@@ -40,8 +40,8 @@ for flavour in win32 win64; do
   # Create the prefix once before tests start wine in parallel.
   WINEPREFIX="$prefix" WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
   WINEPREFIX="$prefix" wineserver -w || true
-  run_ctest xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build/$flavour" --output-on-failure -j"$jobs"
+  run_ctest env WINEPREFIX="$prefix" xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$root/scripts/with-wineserver.sh" ctest --test-dir "$build/$flavour" --output-on-failure -j"$jobs"
 done
 
 "$root/scripts/build.sh" fuzz
