@@ -24,8 +24,6 @@ constexpr uint16_t kForm = kFormParent;
 #define TOOL(glyph) MORE(0, glyph, 0)
 #define FLAGS(flags) MORE(0, G::None, flags)
 
-constexpr uint8_t kUnbuilt = kRowUnbuilt;
-
 // The default layout's English texts; the language file replaces those with a message number
 // when the window is shown, and those with a Tag from section "Common".
 constexpr TComponentRow kRows[] = {
