@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "examples/ExampleEditorModel.h"
@@ -85,20 +86,7 @@ struct TBuiltInExamplesTest : testing::Test {
         return o;
     }
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 12000) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 5) return false;
-            if (ticks == 5) SetForegroundWindow(form.Handle());
-            if (next < steps.size() && ticks < maxTicks) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps), {5, true, maxTicks});
     }
     std::string Message(int n) { return Language().GetSectionMessage("Messages", n); }
 };

@@ -14,6 +14,7 @@
 
 #include "ColorcliRun.h"
 #include "ShownTexts.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/win32/PalettePanel.h"
@@ -127,19 +128,7 @@ struct TExperienceWindowTest : testing::Test {
     }
     // Runs the steps once the window is up, each until it returns true, then closes the window.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 3) return false;
-            if (next < steps.size()) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps), {3});
     }
     static std::vector<std::string> ExperienceItems(TMainForm& form) {
         std::vector<std::string> out;

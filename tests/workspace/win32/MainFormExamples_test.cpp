@@ -19,6 +19,7 @@
 #include "workspace/ExperienceForms.h"
 
 #include "ShownTexts.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/Language.h"
@@ -55,20 +56,7 @@ struct TExamplesWindowTest : testing::Test {
     // Runs the steps once the window is up (each returns true when done), then closes it. A step
     // that waits too long fails the test instead of holding it.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 4000) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 5) return false;
-            if (ticks == 5) SetForegroundWindow(form.Handle());
-            if (next < steps.size() && ticks < maxTicks) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps), {5, true, maxTicks});
     }
     static POINT Centre(HWND w) {
         RECT r;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "ShownTexts.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"
@@ -89,19 +90,7 @@ struct TOrganizerWindowTest : testing::Test {
         return o;
     }
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 5) return false;
-            if (next < steps.size()) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            if (form.ModalResult() == TModalResult::None) form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps));
     }
     static void Command(TMainForm& form, I entry) {
         SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);

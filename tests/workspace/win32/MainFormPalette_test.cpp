@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ColorcliRun.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -75,19 +76,7 @@ struct TPaletteWindowTest : testing::Test {
     }
     // Runs the steps one per tick once the window is up, then closes it.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 5) return false;
-            if (next < steps.size()) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            if (form.ModalResult() == TModalResult::None) form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps));
     }
     static std::string Text(TMainForm& form, I id) { return TextOf(form.Control(id)); }
     static void Command(TMainForm& form, I entry) {

@@ -7,6 +7,7 @@
 
 #include "engine/ApplyCorrection.h"
 #include "engine/Stream.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 
@@ -35,19 +36,7 @@ struct TWorkflowWindowTest : testing::Test {
     }
     // Runs the steps one per tick once the window is up, then closes it.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        size_t next = 0;
-        int ticks = 0;
-        TScript script([&] {
-            if (!form.Shown() || ++ticks < 5) return false;
-            if (next < steps.size()) {
-                if (steps[next]()) ++next;
-                return false;
-            }
-            form.Close(TModalResult::Cancel);
-            return true;
-        });
-        form.ShowModal();
-        EXPECT_EQ(next, steps.size()) << "not every step ran";
+        RunSteps(form, std::move(steps));
     }
     static void Click(TMainForm& form, TMainId name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
     static bool Enabled(TMainForm& form, TMainId name) {
