@@ -48,7 +48,7 @@ TEST(Image, CheckedBytesRefusesProductsThatWouldWrap) {
     } cases[] = {
         {0, 0, 3, true},
         {65535, 21846, 3, sizeof(size_t) >= 8}, // 4.3 GB: wraps in a 32-bit build
-        {30000, 30000, 4, sizeof(size_t) >= 8},
+        {30000, 30000, 5, sizeof(size_t) >= 8},
         {1000, 1000, 3, true},
         {-1, 1, 3, false},
         {1, 1, -3, false},
