@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "ScratchFolder.h"
-#include "engine/SafeSave.h"
+#include "platform/SafeSaveFile.h"
 #include "engine/Stream.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -532,6 +533,104 @@ TEST(SafeSave, AFileSizeLimitIsReportedAndThePreviousFileKept) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadText(path), "small");
     EXPECT_EQ(Entries(dir.Folder()), 1u);
+}
+
+// Runs `body` in a child as another user (uid and gid `id`, no other groups): what it returns, or
+// why it could not run.
+std::string AsUser(uid_t id, const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string said = "could not become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0)
+            said = body();
+        if (::write(out[1], said.data(), said.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return got;
+}
+
+// Two users share a sticky folder writable by all (as /tmp is): a link or file that the other one
+// planted there is neither followed nor replaced, whatever it names; where the kernel would follow
+// a link (the saver's own, the folder owner's, or any in a folder that is not shared) it still is.
+TEST(SafeSave, NamesPlantedByAnotherUserInASharedFolderAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kPlanter = 4242, kSaver = 4343;
+    TScratchFolder dir;
+    ::chmod(dir.File("").c_str(), 0755);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, nameOwner;
+        bool link, dangling;
+        const char* refusal; // empty: the save goes through the name
+    } cases[] = {
+        {"another user's link", 01777, 0, kPlanter, true, false, "symbolic link of another user"},
+        {"another user's dangling link", 01777, 0, kPlanter, true, true, "symbolic link of another user"},
+        {"another user's file", 01777, 0, kPlanter, false, false, "belongs to another user"},
+        {"the saver's own link", 01777, 0, kSaver, true, false, ""},
+        {"the saver's own dangling link", 01777, 0, kSaver, true, true, ""},
+        {"the folder owner's link", 01777, kPlanter, kPlanter, true, false, ""},
+        {"a link in a folder that is not sticky", 0777, 0, kPlanter, true, false, ""},
+        {"a link in a sticky folder only its owner writes", 01755, kPlanter, kPlanter, true, false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path shared = dir.Path("shared" + std::to_string(n)), mine = dir.Path("mine" + std::to_string(n));
+        ++n;
+        fs::create_directories(shared);
+        fs::create_directories(mine);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        // The saver's own folder, with the file the link would have replaced.
+        const fs::path precious = mine / "precious.txt", created = mine / "created.txt";
+        WriteText(precious, "the saver's only copy");
+        ASSERT_EQ(::chown(mine.c_str(), kSaver, kSaver), 0);
+        ASSERT_EQ(::chown(precious.c_str(), kSaver, kSaver), 0);
+        const fs::path name = shared / "colors.col";
+        const std::string planted = AsUser(c.nameOwner, [&]() -> std::string {
+            if (!c.link) {
+                WriteText(name, "planted");
+                return fs::exists(name) ? "" : "no file";
+            }
+            std::error_code ec;
+            fs::create_symlink(c.dangling ? created : precious, name, ec);
+            return ec ? ec.message() : "";
+        });
+        ASSERT_EQ(planted, "");
+
+        const std::string said = AsUser(kSaver, [&] {
+            std::string reason;
+            return SaveFileSafely(name.string(), Writes("saved"), reason) ? std::string("saved") : reason;
+        });
+        if (*c.refusal) {
+            EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+            EXPECT_EQ(ReadText(precious), "the saver's only copy");
+            EXPECT_FALSE(fs::exists(created));
+            EXPECT_EQ(fs::is_symlink(name), c.link);
+            if (!c.link) {
+                EXPECT_EQ(ReadText(name), "planted");
+            }
+        } else {
+            ASSERT_EQ(said, "saved");
+            EXPECT_TRUE(fs::is_symlink(name)) << "the link itself stays";
+            EXPECT_EQ(ReadText(c.dangling ? created : precious), "saved");
+        }
+        EXPECT_EQ(Temporaries(shared, "colors.col").size() + Temporaries(mine, "precious.txt").size() +
+                      Temporaries(mine, "created.txt").size(),
+                  0u);
+    }
 }
 
 #else // _WIN32
