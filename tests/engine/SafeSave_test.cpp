@@ -90,6 +90,13 @@ TEST(SafeSave, TemporaryNamesArePrivateToTheirTarget) {
     const std::string longName(250, 'n');
     EXPECT_LE(SafeSaveTempName(longName, 7).size(), 255u);
     EXPECT_TRUE(IsSafeSaveTempName(longName, SafeSaveTempName(longName, 7)));
+    // Whatever target it was for, a name of the pattern is known as ours, and only such a name.
+    for (const std::string& ours : {name, SafeSaveTempName(longName, 7), SafeSaveTempName("x", 0)})
+        EXPECT_TRUE(IsAnySafeSaveTempName(ours)) << ours;
+    for (const std::string& other : {std::string("pic.png.tgsave-0123456789abcdef"), std::string(".tgsave-0123456789abcdef"),
+                                     std::string(".pic.png.tgsave-0123"), std::string(".pic.png.tgsave-0123456789abcdeg"),
+                                     name + "0", std::string(".pic.png.tgsave_0123456789abcdef")})
+        EXPECT_FALSE(IsAnySafeSaveTempName(other)) << other;
 }
 
 TEST(SafeSave, WritesNewAndReplacesOldFilesLeavingNothingBeside) {
@@ -392,7 +399,12 @@ TEST(SafeSave, AKilledSaveLeavesNothingAfterTheNextSaveAndALiveOneIsNotDisturbed
     TScratchFolder dir;
     const std::string path = dir.File("exp00001.exp");
     WriteText(path, "before");
+    // Another file's save, killed: ours, unlocked, so it goes too. Names not quite ours stay.
     WriteText(dir.Path(SafeSaveTempName("other.exp", 5)), "another file's save");
+    const std::vector<std::string> notOurs = {"other.exp.tgsave-0000000000000005", ".other.exp.tgsave-00005",
+                                              ".other.exp.tgsave-000000000000000G", ".tgsave-0000000000000005"};
+    for (const std::string& n : notOurs)
+        WriteText(dir.Path(n), "someone else's");
 
     TChildSave child = StartStoppedSave(path);
     ASSERT_GT(child.pid, 0);
@@ -427,7 +439,9 @@ TEST(SafeSave, AKilledSaveLeavesNothingAfterTheNextSaveAndALiveOneIsNotDisturbed
     ASSERT_TRUE(SaveFileSafely(path, Writes("after")));
     EXPECT_EQ(ReadText(path), "after");
     EXPECT_TRUE(Temporaries(dir.Folder(), "exp00001.exp").empty());
-    EXPECT_EQ(ReadText(dir.Path(SafeSaveTempName("other.exp", 5))), "another file's save");
+    EXPECT_FALSE(fs::exists(dir.Path(SafeSaveTempName("other.exp", 5))));
+    for (const std::string& n : notOurs)
+        EXPECT_EQ(ReadText(dir.Path(n)), "someone else's") << n;
 }
 
 // A file of the pattern without permissions is one a save has just created and not yet locked.
@@ -707,6 +721,7 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
         WriteText(temp(tag), "partial");
     fs::create_directories(temp(5));
     WriteText(dir.Path(SafeSaveTempName("b.col", 6)), "another file's");
+    WriteText(dir.Path(SafeSaveTempName("b.col", 7)), "another file's, written to just now");
     for (uint64_t tag : {1, 3, 4, 5})
         Backdate(temp(tag), kSafeSaveGraceSeconds + 60);
     Backdate(dir.Path(SafeSaveTempName("b.col", 6)), kSafeSaveGraceSeconds + 60);
@@ -722,7 +737,8 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
     EXPECT_TRUE(fs::exists(temp(3)));                                // open
     EXPECT_TRUE(fs::exists(temp(4)));                                // read-only
     EXPECT_TRUE(fs::is_directory(temp(5)));                          // a folder
-    EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's
+    EXPECT_FALSE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's, old and closed
+    EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 7))));  // another target's, just now
     EXPECT_EQ(Temporaries(dir.Folder(), "a.col").size(), 4u);
     SetFileAttributesW(Wide(temp(4)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -196,7 +196,7 @@ std::string RefusalFor(const TTarget& t) {
     return {};
 }
 
-// Removes temporary files of this target that a killed save left. One is taken as left over only
+// Removes temporary files that killed saves of any file in this folder left. One is taken as left over only
 // when it is a plain file of ours with no other name and nobody holds its lock: a live save holds it
 // from the moment it sets the file's permissions to the rename. A file without any permissions is
 // one created an instant ago and not yet locked, left alone unless it is old.
@@ -212,7 +212,7 @@ void RemoveLeftovers(const TTarget& t) {
     ::rewinddir(d);
     std::vector<std::string> names;
     while (const dirent* e = ::readdir(d))
-        if (IsSafeSaveTempName(t.name, e->d_name)) names.emplace_back(e->d_name);
+        if (IsAnySafeSaveTempName(e->d_name)) names.emplace_back(e->d_name);
     ::closedir(d);
 
     const int dir = t.dir.get();

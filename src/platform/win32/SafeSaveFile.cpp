@@ -25,11 +25,16 @@ std::wstring Widen(const std::string& s) {
 
 // Temporary names are made from the target's name in UTF-8, so that any name has one, cut to
 // whole characters so that the name read back from the folder compares equal.
-std::string TempBase(const std::wstring& w) {
+std::string Utf8(const std::wstring& w) {
     if (w.empty()) return {};
     const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(size_t(n > 0 ? n : 0), '\0');
     if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string TempBase(const std::wstring& w) {
+    std::string s = Utf8(w);
     if (s.size() > kMaxBaseInTempName) {
         size_t cut = kMaxBaseInTempName;
         while (cut > 0 && (uint8_t(s[cut]) & 0xC0) == 0x80)
@@ -191,19 +196,20 @@ uint64_t AgeSeconds(const FILETIME& written) {
     return now > then ? (now - then) / 10000000u : 0;
 }
 
-// Removes temporary files of this target that a killed save left: plain files of the pattern, not
-// written to for a while and not open (a live save holds its file open without sharing, so the
-// delete fails for it). Links, folders and read-only files of that pattern are never touched.
-void RemoveLeftovers(const std::wstring& folder, const std::string& name) {
+// Removes temporary files that killed saves of any file in this folder left: plain files of the
+// pattern, not written to for a while and not open (a live save holds its file open without
+// sharing, so the delete fails for it). Links, folders and read-only files of that pattern are never
+// touched.
+void RemoveLeftovers(const std::wstring& folder) {
     WIN32_FIND_DATAW found;
-    const std::wstring pattern = Join(folder, FromUtf8("." + name + ".tgsave-") + L"*");
+    const std::wstring pattern = Join(folder, L".*.tgsave-*");
     HANDLE find = FindFirstFileW(pattern.c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY))
             continue;
-        if (!IsSafeSaveTempName(name, TempBase(found.cFileName))) continue;
+        if (!IsAnySafeSaveTempName(Utf8(found.cFileName))) continue;
         if (AgeSeconds(found.ftLastWriteTime) < uint64_t(kSafeSaveGraceSeconds)) continue;
         DeleteFileW(Join(folder, found.cFileName).c_str());
     } while (FindNextFileW(find, &found));
@@ -261,7 +267,7 @@ bool TSaveFile::Begin(const std::wstring& target, std::string& reason) {
         }
     }
     const std::string tempBase = TempBase(name);
-    RemoveLeftovers(folder, tempBase);
+    RemoveLeftovers(folder);
 
     std::wstring temp;
     for (int attempt = 0; attempt < 100 && !impl->file.ok(); ++attempt) {
