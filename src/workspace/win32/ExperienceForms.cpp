@@ -3,7 +3,7 @@
 #include "examples/ExampleList.h"
 #include "forms/MessageFormat.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "workspace/win32/LanguageForm.h"
 
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 
 using I = TLanguageFormId;
 

@@ -6,7 +6,7 @@
 
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
 
 using I = TMasterId;
