@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "collections/ColorClipboard.h"
 #include "forms/AnsiText.h"
@@ -189,6 +190,8 @@ const char* OrganizerDefaultText(uint32_t key) {
         return "Collection File Read Error";
     case kKeyWriteError:
         return "CollectionFileWriteError";
+    case kKeyPasteRefused:
+        return "The colors on the clipboard cannot be pasted: the data is damaged or too large.";
     default:
         return "";
     }
@@ -421,7 +424,11 @@ std::vector<uint8_t> TCollectionOrganizer::Copy(std::span<const int> selected) c
 bool TCollectionOrganizer::Paste(std::span<const uint8_t> payload, TPaletteActions& actions) {
     if (!strip_) return false;
     TPaletteEntries entries;
-    if (!DecodeChromiraColors(payload, entries)) return false;
+    try {
+        if (!DecodeChromiraColors(payload, entries)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (const auto& entry : entries)
         actions |= strip_->AddColor(*entry);
     return true;

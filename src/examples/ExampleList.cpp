@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "forms/AnsiText.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -123,7 +124,12 @@ std::unique_ptr<TShowCommand> TExampleList::ReadItem(TStream& s) {
     case kCmdOpenFile: {
         auto f = std::make_unique<TShowCmdOpenFile>();
         s.Skip(3);
-        f->FileName = ExtractFileDir(FileName) + ReadString(s);
+        // Stored without a folder: a name that would lead out of the example's folder keeps only
+        // its last part, or none.
+        std::string name = ReadString(s);
+        if (!IsBareFileName(name)) name = ExtractFileName(name);
+        if (!IsBareFileName(name)) name.clear();
+        f->FileName = ExtractFileDir(FileName) + name;
         return f;
     }
     default:

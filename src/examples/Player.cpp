@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "forms/MessageFormat.h"
+#include "platform/FileNames.h"
 
 namespace {
 
@@ -408,7 +409,8 @@ std::vector<std::string> ImageHintTexts(const std::function<std::string(int)>& m
         body += '\n';
         body += message(n);
     }
-    return {message(104), body, message(111), programFolder + "\\" + imageName};
+    // The picture is a file of the program folder; a name that would lead out of it shows none.
+    return {message(104), body, message(111), IsBareFileName(imageName) ? programFolder + "\\" + imageName : ""};
 }
 
 std::vector<uint8_t> HandOverBytes(const std::vector<std::string>& texts) {

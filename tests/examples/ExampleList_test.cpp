@@ -293,6 +293,40 @@ TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
     EXPECT_EQ(static_cast<const TShowCmdOpenFile*>(back[0])->FileName, a.File("pic.jpg"));
 }
 
+// A stored name that would lead out of the example's folder keeps only its last part, or none.
+TEST(ExampleShowFiles, OpenFileNamesStayInTheExampleFolder) {
+    TScratchFolder a;
+    const struct {
+        std::string stored, read; // read: the name after the example's folder
+    } cases[] = {
+        {"pic.jpg", "pic.jpg"},
+        {"..\\..\\secret.txt", "secret.txt"},
+        {"../secret.txt", "secret.txt"},
+        {"C:\\Windows\\win.ini", "win.ini"},
+        {"C:win.ini", "win.ini"},
+        {"sub/pic.jpg", "pic.jpg"},
+        {"..", ""},
+        {"..\\..", ""},
+        {"pic.jpg.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string path = a.File("demo.epf");
+        WriteFile(path, ShowHeader(3, 0, 0)
+                            .add(Languages({}))
+                            .u32(0)
+                            .add(ImageBlock(0, 0, 0, ""))
+                            .u32(1)
+                            .add(OpenFile(c.stored))
+                            .bytes());
+        TPluginExample back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        ASSERT_EQ(back.Count(), 1);
+        const std::string& name = static_cast<const TShowCmdOpenFile*>(back[0])->FileName;
+        EXPECT_EQ(name, path.substr(0, path.size() - std::string("demo.epf").size()) + c.read);
+    }
+}
+
 TEST(ExampleShowFiles, FailedLoadEmptiesTheFileNameAndNamesThePath) {
     TScratchFolder dir;
     const std::string path = dir.File("short.epf");

@@ -383,7 +383,10 @@ void TCollectionOrganizerForm::PasteActionExecute() {
     const std::optional<std::vector<uint8_t>> bytes = ClipboardBytes(Handle(), kChromiraFormat);
     if (!bytes) return;
     TPaletteActions a;
-    if (!model_.Paste(*bytes, a)) return; // malformed: nothing added
+    if (!model_.Paste(*bytes, a)) { // nothing added
+        ShowError(kKeyPasteRefused);
+        return;
+    }
     strip_->Apply(a);
     FillIcons();
     UpdateActions();

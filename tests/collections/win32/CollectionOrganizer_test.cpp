@@ -351,6 +351,12 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
 
     THostWithStrip other;
     auto second = std::make_unique<TCollectionOrganizerForm>(other.hwnd, &localizer);
+    std::vector<std::string> secondBoxes;
+    second->ShowMessage = [&](const std::string& text, const char*, UINT style) {
+        secondBoxes.push_back(text);
+        EXPECT_EQ(style & MB_ICONMASK, UINT(MB_ICONERROR));
+        return IDOK;
+    };
     second->AttachStrip(other.strip);
     second->UpdateActions();
     ASSERT_TRUE(Enabled(*second, I::PasteAction));
@@ -361,7 +367,9 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
     EXPECT_TRUE(other.strip.Model().Modified);
     EXPECT_EQ(second->ItemCount(), 2);
 
-    // Malformed data under the format pastes nothing.
+    EXPECT_TRUE(secondBoxes.empty());
+
+    // Malformed data under the format pastes nothing, and says so.
     ASSERT_TRUE(OpenClipboard(host.hwnd));
     EmptyClipboard();
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 3);
@@ -371,6 +379,9 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
     CloseClipboard();
     second->PasteActionExecute();
     EXPECT_EQ(other.strip.Model().Count(), 2);
+    ASSERT_EQ(secondBoxes.size(), 1u);
+    EXPECT_EQ(secondBoxes[0], Common(kKeyPasteRefused));
+    EXPECT_NE(secondBoxes[0].find(Russian() ? "\xE2\xF1\xF2\xE0\xE2\xE8\xF2\xFC" : "cannot be pasted"), std::string::npos);
 }
 
 TEST_F(TOrganizerTest, IconsArePicturesCentredOnWhiteOrTheColour) {
