@@ -256,8 +256,8 @@ TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
         Run(form, {[&] {
                 PressColour(form, 1);
                 Command(form, I::CopyColorMenuItem);
-                // Copy emptied the clipboard: the organizer's data is gone.
-                EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
+                // Copy leaves the organizer's data where it was.
+                EXPECT_TRUE(IsClipboardFormatAvailable(organizer));
                 EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
                 return true;
             }});
