@@ -40,10 +40,10 @@ void TMainForm::CreatePaletteStrip() {
     if (!strip_->Create(Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
         throw std::runtime_error("cannot create the palette strip");
     AdoptWindow(RowIndex(I::cmpPalette), strip_->Handle());
-    // The comment's 30 characters need more room than the label has beside the strip: it ends
-    // with an ellipsis and shows the whole line as its hint.
+    // The comment's 30 characters wrap onto the label's two lines, inside a long word too; the
+    // hint shows the whole line.
     HWND comment = Control(I::lbComment);
-    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_ENDELLIPSIS | SS_NOPREFIX);
+    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_EDITCONTROL | SS_NOPREFIX);
     strip_->OnColorChanged = [this] { StripColorChanged(); };
     strip_->OnColorClick = [this] { StripColorClick(); };
     strip_->OnDblClick = [this] { StripDblClick(); };

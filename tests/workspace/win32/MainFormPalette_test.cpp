@@ -92,6 +92,25 @@ struct TPaletteWindowTest : testing::Test {
     }
 };
 
+// Whether a label's text fits its client area, laid out as a static control lays it out: one
+// line when it ends with an ellipsis, else wrapped at words and inside long ones.
+bool ShowsWhole(HWND label) {
+    RECT client;
+    GetClientRect(label, &client);
+    wchar_t text[256] = {};
+    GetWindowTextW(label, text, 256);
+    const LONG style = GetWindowLongA(label, GWL_STYLE);
+    UINT format = DT_CALCRECT | DT_NOPREFIX;
+    format |= (style & SS_ENDELLIPSIS) ? DT_SINGLELINE : DT_WORDBREAK | DT_EDITCONTROL;
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT r = client;
+    DrawTextW(dc, text, -1, &r, format);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return r.right <= client.right && r.bottom <= client.bottom;
+}
+
 } // namespace
 
 TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
@@ -110,6 +129,7 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       EXPECT_EQ(Text(form, I::lbComment), "Shadow");
                       PressColour(form, 1);
                       EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
+                      EXPECT_TRUE(ShowsWhole(form.Control(I::lbComment)));
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()),
