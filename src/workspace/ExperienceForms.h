@@ -60,10 +60,10 @@ bool SaveHistoryAsExperience(TCorrectionList& history, const std::string& folder
                              const std::string& comment, std::string& path, uint8_t& status);
 
 // Apply: reads the file completely and appends its corrections after the current step in one
-// pass; a file that cannot be read appends nothing, yet the history is cut and the processed
-// image rebuilt from the initial one. Returns the status of the read (kExpOk when it was read).
+// pass; a file that cannot be read changes nothing, so the processed image is kept. Returns the
+// status of the read (kExpOk when it was read).
 uint8_t ApplyStoredExperience(TWorkflow& workflow, const std::string& path);
-// The message Apply shows for a read status, empty for none (only a failed read names the file).
+// The message Apply shows for a read status, naming the file: empty when it was read.
 std::string ApplyFailureText(const TLanguage& language, uint8_t status, const std::string& path);
 
 // The management dialog's model: a copy of the caller's paths, the titles parallel to them, the

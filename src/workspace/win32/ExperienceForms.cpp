@@ -110,7 +110,7 @@ void TEditExperienceForm::btModifyClick() {
     if (sel < 0) return;
     uint8_t status = kExpOk;
     if (editor_.Modify(WindowText(Control(E::edtTitle)), WindowText(Control(E::memComment)), status)) {
-        ListSetText(Control(E::lstExperience), sel, editor_.Title());
+        ListSetText(Control(E::lstExperience), sel, editor_.Titles()[static_cast<size_t>(sel)]);
     } else {
         // Not written: the file keeps what it had, and the user is told why.
         const std::string& path = editor_.Paths()[static_cast<size_t>(sel)];
