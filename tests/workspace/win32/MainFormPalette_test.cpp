@@ -401,3 +401,22 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
     Reload(mine, kept);
     EXPECT_EQ(kept.Count(), 3); // No: the changes were not saved
 }
+
+// A collection whose file ends inside its last entry (a copy cut short) shows every colour
+// there is, without message 9.
+TEST_F(TPaletteWindowTest, ACollectionCutInsideItsLastEntryKeepsItsColours) {
+    const std::string path = UseCollection("cut.col", {Entry(1, 2, 3, "first"), Entry(4, 5, 6, "second"),
+                                                       Entry(7, 8, 9, "third, cut in its comment")});
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 12 - 10);
+    TMainForm form(Options());
+    Run(form, {[&] {
+            EXPECT_EQ(Text(form, I::lbComment), "first");
+            return true;
+        }});
+    EXPECT_EQ(boxes.Count(), 0);
+    ASSERT_EQ(form.Strip().Model().Count(), 3);
+    EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "second");
+    EXPECT_EQ(form.Strip().Model().List()[2]->Color, Entry(7, 8, 9, "").Color);
+    EXPECT_EQ(form.Strip().Model().List()[2]->Comment, "third, cut in i");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "cut.col");
+}
