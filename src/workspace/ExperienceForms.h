@@ -37,7 +37,7 @@ inline constexpr const char* kSelectLanguageFormCaption = "Language of the examp
 inline constexpr int kExperienceTitleLimit = 100; // characters of edtTitle
 inline constexpr int kEditExperienceHelpTopic = 9;
 inline constexpr int kExperienceSaveFailedMessage = 2;
-inline constexpr int kExperienceOpenFailedMessage = 30;
+inline constexpr int kExperienceOpenFailedMessage = 137; // the file is damaged
 
 std::span<const TComponentRow> SaveExperienceFormRows();
 std::span<const TComponentRow> EditExperienceFormRows();

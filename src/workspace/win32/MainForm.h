@@ -190,6 +190,7 @@ class TMainForm : public TFormOf<TMainId> {
     // The translation window of the Examples menu (MainFormTranslate.cpp).
     void ConnectTranslateHandlers();
     void FirstRunQuestion();
+    int startupCollectionMessage_ = 0; // message 9 or 10 of the start-up, shown once the window is
     void ShowHelpTopic(int topic);
     void ChooseHelpFile();
 
@@ -226,6 +227,8 @@ class TMainForm : public TFormOf<TMainId> {
     RECT PaneFrame(int pane) const;
     int Ask(const std::string& text, UINT style) const;
     std::string Message(int n) const;
+    // Messages 9 and 10, naming the collection file of the last load or save.
+    int AskAboutCollection(int message, UINT style) const;
 
     // The palette strip and its commands (MainFormPalette.cpp).
     void CreatePaletteStrip();

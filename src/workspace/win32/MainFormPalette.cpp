@@ -166,7 +166,7 @@ void TMainForm::btSaveCollectionAsClick() {
 }
 
 void TMainForm::ApplyCommand(const TCommandResult& r) {
-    if (r.message) Ask(Message(r.message), MB_OK | MB_ICONERROR);
+    if (r.message) AskAboutCollection(r.message, MB_OK | MB_ICONERROR);
     strip_->Apply(r.strip);
 }
 

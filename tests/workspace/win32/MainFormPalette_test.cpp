@@ -420,3 +420,25 @@ TEST_F(TPaletteWindowTest, ACollectionCutInsideItsLastEntryKeepsItsColours) {
     EXPECT_EQ(form.Strip().Model().List()[2]->Comment, "third, cut in i");
     EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "cut.col");
 }
+
+// A damaged collection at start-up: message 9 names the file, and comes once the window is up,
+// not before it.
+TEST_F(TPaletteWindowTest, ADamagedCollectionAtStartIsNamedOnceTheWindowIsUp) {
+    const std::string path = UseCollection("broken.col", {Entry(1, 2, 3, "abc")});
+    {
+        // The comment's length made impossible.
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(32 + 4 + 28 + 3);
+        f.put(static_cast<char>(0x7F));
+    }
+    TMainForm form(Options());
+    EXPECT_EQ(boxes.Count(), 0);
+    bool visibleAtTheBox = false;
+    Run(form, {[&] {
+            if (boxes.Count() < 1) return false;
+            visibleAtTheBox = IsWindowVisible(form.Handle()) != FALSE;
+            return true;
+        }});
+    EXPECT_TRUE(visibleAtTheBox);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The collection file " + path + " cannot be read."});
+}
