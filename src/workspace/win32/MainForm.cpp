@@ -6,15 +6,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
-#include "workspace/ExperienceForms.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Drawing.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ void TMainForm::ReadConfiguration() {
 
 int TMainForm::AskAboutCollection(int message, UINT style) const {
     const std::string& path = state_.Collection->LastPath();
-    return MessageBoxOwned(LanguageTextWith(FormatTextMessage(Message(message), path), path), kMessageCaption,
+    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path), kMessageCaption,
                            style);
 }
 
@@ -634,7 +634,7 @@ void TMainForm::FillUndoBox() {
 
 void TMainForm::ShowSecondImageLabel() {
     const int32_t shown = state_.Workflow.ShownStep();
-    SetText(I::lbSecondImage, shown >= 0 ? FormatNumberMessage(Message(20), shown) : std::string());
+    SetText(I::lbSecondImage, shown >= 0 ? FormatMessageText(Message(20), {shown}) : std::string());
 }
 
 void TMainForm::ShowReadout(const TPixelReadout& r) {
