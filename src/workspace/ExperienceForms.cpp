@@ -48,10 +48,10 @@ static_assert(RowsInIdOrder(kEditRows), "rows in the order of their ids");
 
 using L = TSelectLanguageFormId;
 constexpr TComponentRow kSelectRows[] = {
-    ROW(L, lbSelectLanguage, K::Label, "Select your language for the example:", 0),
+    ROW(L, lbSelectLanguage, K::Label, "Select your language for the example:", kMsgSelectLanguageLabel),
     ROW(L, lstLanguages, K::ListBox, "", 0),
     ROW(L, btOK, K::Button, "OK", 0),
-    ROW(L, btCancel, K::Button, "Cancel", 0),
+    ROW(L, btCancel, K::Button, "Cancel", 35),
 };
 static_assert(std::size(kSelectRows) == static_cast<size_t>(L::Count), "one row per id");
 static_assert(RowsInIdOrder(kSelectRows), "rows in the order of their ids");

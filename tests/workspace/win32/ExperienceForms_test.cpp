@@ -541,3 +541,24 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     EXPECT_EQ(seen[1].stored, "Russian.ini");
     EXPECT_EQ(seen[2].stored, "English.ini");
 }
+
+// The language dialog and the example language chooser speak the interface's language, on a
+// Western system too; note 1 says what the dialog does now: the windows change at once.
+TEST_F(TExperienceWindowTest, LanguageDialogAndChooserShowTheLanguageFilesTexts) {
+    TPluginExample example;
+    example.AddLanguage("English");
+    for (const auto& [file, codePage] : {std::pair{"Russian.ini", 1251u}, {"English.ini", 1252u}}) {
+        SCOPED_TRACE(file);
+        const std::string path = folder.File(std::string("Language/") + file);
+        ASSERT_TRUE(Language().LoadFromFile(path));
+        TLanguageForm dialog(nullptr, folder.Folder(), registry, nullptr);
+        EXPECT_EQ(TextsNotShown(dialog, path, codePage, kMsgLanguageCaption), std::vector<std::string>{});
+        EXPECT_EQ(Utf8(ShownText(dialog.Control(TLanguageFormId::lbLanguage))),
+                  Utf8(InCodePage(Language().GetSectionMessage("Messages", kMsgLanguageLabel) + " English", codePage)));
+        TSelectLanguageForm chooser(nullptr, example);
+        EXPECT_EQ(TextsNotShown(chooser, path, codePage, kSelectLanguageCaptionMessage), std::vector<std::string>{});
+    }
+    const std::string note1 = Language().GetSectionMessage("Messages", kMsgLanguageNote1);
+    EXPECT_EQ(note1.find("restart"), std::string::npos) << note1;
+    EXPECT_NE(note1.find("at once"), std::string::npos) << note1;
+}
