@@ -251,8 +251,15 @@ class TMainForm : public TFormOf<TMainId> {
     void EditPointsClick(bool white);
     void ColorFromImage(const TSpaceColor& color);
     // The question about a modified collection before another one is opened.
-    void AskSaveModified();
+    // False when the user cancelled a save dialog: the collection would be lost, so the caller
+    // does not go on.
+    bool AskSaveModified();
     void SaveModifiedAtExit();
+    enum class TSaveOutcome { Saved, Declined, Cancelled };
+    // Saves the strip's collection to the current file or through the save dialog; a file that
+    // cannot be written is named and another name offered, until the collection is saved, the
+    // user says No, or cancels the dialog.
+    TSaveOutcome SaveCollectionKeepingWork(bool toCurrentFile);
     void ApplyCommand(const TCommandResult& r);
     bool RunSaveDialog();
     std::string CollectionDialogFolder() const;

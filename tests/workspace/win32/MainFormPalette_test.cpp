@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -441,4 +442,70 @@ TEST_F(TPaletteWindowTest, ADamagedCollectionAtStartIsNamedOnceTheWindowIsUp) {
         }});
     EXPECT_TRUE(visibleAtTheBox);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The collection file " + path + " cannot be read."});
+}
+
+BOOL CALLBACK VisitSaveDialog(HWND w, LPARAM out) {
+    char cls[16] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::strcmp(cls, "#32770") != 0 ||
+        TextOf(w) == "Chromira Plugin")
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+// At exit, a modified collection whose file cannot be written is not lost: message 145 names
+// the file and offers another name, again after a name that cannot be written either, until
+// the collection is saved.
+TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) {
+    std::filesystem::create_directories(folder.File("sub"));
+    const std::string path = UseCollection("sub/mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b")});
+    const std::string elsewhere = folder.File("elsewhere.col");
+    const std::string nowhere = folder.File("gone") + "\\x.col";
+    std::atomic<bool> stop{false};
+    std::vector<std::string> answered;
+    std::thread saver([&] {
+        for (const std::string& name : {nowhere, elsewhere}) {
+            HWND dialog = nullptr;
+            while (!stop && !dialog) {
+                EnumWindows(VisitSaveDialog, reinterpret_cast<LPARAM>(&dialog));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!dialog) return;
+            if (!SetDlgItemTextA(dialog, 0x47C, name.c_str())) SetDlgItemTextA(dialog, 0x480, name.c_str());
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            answered.push_back(name);
+            while (!stop && IsWindow(dialog) && IsWindowVisible(dialog))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    {
+        TMainForm form(Options());
+        Run(form, {[&] {
+                Command(form, I::mnDeleteColor);
+                EXPECT_TRUE(form.Strip().Model().Modified);
+                // The collection's folder goes away: its file can no longer be written.
+                std::filesystem::remove_all(folder.File("sub"));
+                boxes.SetButton(IDYES);
+                return true;
+            }});
+    }
+    stop = true;
+    saver.join();
+    EXPECT_EQ(answered, (std::vector<std::string>{nowhere, elsewhere}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"The collection file " + path + " cannot be written. Do you want to save the "
+                                        "collection under another name?",
+                                        "The collection file " + nowhere + " cannot be written. Do you want to save "
+                                        "the collection under another name?"}));
+    TPaletteList saved;
+    Reload(elsewhere, saved);
+    ASSERT_EQ(saved.Count(), 1);
+    EXPECT_EQ(saved[0]->Comment, "b");
+    // The name it was saved under is the one the next run opens.
+    std::string stored;
+    registry.ReadString(kPluginRegistryKey, "PaletteFileName", stored);
+    EXPECT_EQ(stored, elsewhere);
 }
