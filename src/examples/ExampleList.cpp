@@ -110,9 +110,10 @@ std::unique_ptr<TShowCommand> TExampleList::ReadItem(TStream& s) {
     case kCmdNote: {
         auto n = std::make_unique<TNoteCommand>();
         if (!n->Notes.LoadFromStream(s)) throw EStreamError("note list cannot be read");
-        // Every language needs its note; a list of another length would put notes under the wrong language.
-        if (n->Notes.Count() != static_cast<int>(Languages.size()))
-            throw EStreamError("note count differs from the language count");
+        // One note per language: a missing one is empty, one beyond the languages belongs to none.
+        const int languages = static_cast<int>(Languages.size());
+        while (n->Notes.Count() < languages) n->Notes.AddNote(0, "");
+        if (n->Notes.Count() > languages) n->Notes.TrimTo(languages);
         return n;
     }
     case kCmdDelay: {
@@ -233,14 +234,9 @@ bool TExampleList::ReadAll(TStream& s) {
             return false;
         }
         const uint32_t count = s.ReadU32();
+        // A scaled command in a show without a reference size is played unscaled
+        // (ScaleCoordinate).
         for (uint32_t i = 0; i < count; ++i) items_.push_back(ReadItem(s));
-        // Scaling divides by the reference size: a scaled command without one cannot be played.
-        for (const auto& c : items_) {
-            if (c->Kind != kCmdMouse) continue;
-            const auto& m = static_cast<const TMouseCommand&>(*c);
-            if ((m.ScaleX == 1 && Header.ReferenceWidth <= 0) || (m.ScaleY == 1 && Header.ReferenceHeight <= 0))
-                throw EStreamError("scaled command without a reference size");
-        }
         return true;
     } catch (const std::exception&) {
         if (Status == kShowOk) Status = kShowReadError;

@@ -135,6 +135,11 @@ TLevel StoredLevel(uint8_t code) {
     return code <= kLevelDeep ? static_cast<TLevel>(code) : kLevelSoft;
 }
 
+std::string ListedExperienceTitle(const std::string& title, const std::string& path) {
+    if (title.find_first_not_of(" \t\r\n") != std::string::npos) return title;
+    return tgpath::ExtractFileName(path);
+}
+
 TExperienceListing ListStoredExperiences(const std::string& programFolder,
                                          const std::vector<std::string>& fileNames) {
     TExperienceListing out;
@@ -143,7 +148,7 @@ TExperienceListing ListStoredExperiences(const std::string& programFolder,
         TCorrectionList header;
         if (!header.LoadHeaderFromFile(path)) continue;
         out.paths.push_back(path);
-        out.titles.push_back(header.Title);
+        out.titles.push_back(ListedExperienceTitle(header.Title, path));
     }
     return out;
 }

@@ -134,6 +134,9 @@ struct TExperienceListing {
     std::vector<std::string> paths;
     std::vector<std::string> titles;
 };
+// How an experience is listed: its title, or its file name when the title is blank, so that no
+// row of the list is empty.
+std::string ListedExperienceTitle(const std::string& title, const std::string& path);
 TExperienceListing ListStoredExperiences(const std::string& programFolder,
                                          const std::vector<std::string>& fileNames);
 

@@ -18,6 +18,7 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
 
   protected:
     void ReportError(TErrorKind kind, const char* what) override;
+    void LanguageChanged(const std::string& programFolder) override;
 
   private:
     void cbLanguageFilesChange();

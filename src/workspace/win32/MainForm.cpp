@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "forms/MessageFormat.h"
 #include "localization/Language.h"
@@ -253,8 +254,14 @@ void TMainForm::ReadConfiguration() {
     const TConfigurationResult config = LoadConfiguration(state_, *registry_, FileExistsA);
     FillPointBox(I::cmbWhitePoints, state_.Workflow.WhitePoints);
     FillPointBox(I::cmbBlackPoints, state_.Workflow.BlackPoints);
-    if (config.collection != TCollectionMessage::None)
-        Ask(Message(static_cast<int>(config.collection)), MB_OK | MB_ICONERROR);
+    // Told once the window is up, so that the user sees whose collection it is.
+    startupCollectionMessage_ = static_cast<int>(config.collection);
+}
+
+int TMainForm::AskAboutCollection(int message, UINT style) const {
+    const std::string& path = state_.Collection->LastPath();
+    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path), kMessageCaption,
+                           style);
 }
 
 void TMainForm::InstallMessageHook() {
@@ -674,6 +681,7 @@ void TMainForm::btCancelClick() {
 }
 
 void TMainForm::FirstRunQuestion() {
+    if (startupCollectionMessage_) AskAboutCollection(std::exchange(startupCollectionMessage_, 0), MB_OK | MB_ICONERROR);
     if (!state_.FirstRun) return;
     if (Ask(::FirstRunQuestion(Language()), MB_YESNO | MB_ICONINFORMATION) == IDYES)
         ShowHelpTopic(kFirstStepHelpTopic);

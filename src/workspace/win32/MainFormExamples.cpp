@@ -380,7 +380,11 @@ bool TMainForm::RestoreSnapshot() {
             state_.Strip.List().Swap(snap.Collection);
         } else {
             state_.Strip.List().Clear();
-            Ask(Message(static_cast<int>(TCollectionMessage::LoadFailed)), MB_OK | MB_ICONERROR);
+            // The collection inside the example: the example's file is named.
+            const std::string& file = example_.FileName;
+            MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
+                                             file),
+                            kMessageCaption, MB_OK | MB_ICONERROR);
         }
         strip_->Apply(state_.Strip.Reset());
         state_.Strip.SetHint(c.Hint());
@@ -582,12 +586,10 @@ void TMainForm::RunExample(const std::string& name) {
         Ask(FormatMessageText(Message(29), {name + ".epf", state_.ProgramFolder}), MB_OK | MB_ICONWARNING);
         return;
     }
-    // One box for a file that cannot be played: message 30, not the reader's own as well.
-    auto report = std::move(example_.OnError);
-    const bool loaded = example_.LoadFromFile(path);
-    example_.OnError = std::move(report);
-    if (!loaded) {
-        Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
+    // A damaged file is reported by the reader, which says what is wrong with it; message 30
+    // only for a file that could not be opened at all.
+    if (!example_.LoadFromFile(path)) {
+        if (example_.LastError.Message == 0) Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
         return;
     }
     StartPlayback(true);
