@@ -212,8 +212,8 @@ TEST_F(FilterHostRun, ListAndAboutReportWhatTheModuleSays) {
     const std::string entryKey = sizeof(void*) == 8 ? "8664" : "wx86";
     for (const std::string& line :
          {std::string("kind: 8BFM"), std::string("name: Chromira....."), std::string("catg: Brenholt"),
-          std::string("vers: 2.5"), entryKey + ": ENTRYPOINT", std::string("mode: RGB"),
-          std::string("enbl: in (PSHOP_ImageMode,RGBMode)")})
+          std::string("vers: 2.5"), entryKey + ": ENTRYPOINT", std::string("mode: RGB RGB48"),
+          std::string("enbl: in (PSHOP_ImageMode,RGBMode,RGB48Mode)")})
         EXPECT_NE(list.output.find(line + "\n"), std::string::npos) << line << "\n" << list.output;
 
     TBoxWatcher watcher(L"About Chromira Plug-in");
