@@ -1,8 +1,8 @@
 #include "exchange/ExchangeFile.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -107,7 +107,8 @@ TExchangeStatus CheckExchangeLayout(const TExchangeHeader& h, uint64_t viewSize)
     if (h.HeaderSize < 0 || h.Width < 0 || h.Height < 0 || h.RowBytes < 0 || h.Planes < 3)
         return TExchangeStatus::BadLayout;
     // Every value is below 2^31, so these sums and products stay far below 2^64.
-    const uint64_t pixelBytes = uint64_t(h.Width) * uint64_t(h.Planes) * uint64_t(ExchangeSampleBytes(h.Mode));
+    const uint64_t pixelBytes =
+        uint64_t(h.Width) * uint64_t(h.Planes) * uint64_t(ExchangeSampleBytes(h.Mode));
     const uint64_t rowsStart = sizeof kMagic + uint64_t(h.HeaderSize);
     if (h.Width == 0 || h.Height == 0)
         return rowsStart <= viewSize ? TExchangeStatus::Ok : TExchangeStatus::Truncated;
@@ -216,7 +217,8 @@ TExchangeStatus LoadExchangeImage(std::span<const uint8_t> view, TBgrImage& imag
     TExchangeHeader h;
     TExchangeStatus status = ReadExchangeHeader(view, h);
     if (status != TExchangeStatus::Ok) return status;
-    if (h.Mode != kExchangeModeRGB && !(deep && h.Mode == kExchangeModeRGB48)) return TExchangeStatus::BadMode;
+    if (h.Mode != kExchangeModeRGB && !(deep && h.Mode == kExchangeModeRGB48))
+        return TExchangeStatus::BadMode;
     if ((status = CheckExchangeLayout(h, view.size())) != TExchangeStatus::Ok) return status;
     if (h.Width > kExchangeMaxSide || h.Height > kExchangeMaxSide) return TExchangeStatus::BadLayout;
     const uint8_t* rows = view.data() + sizeof kMagic + h.HeaderSize;
@@ -389,7 +391,8 @@ TExchangeStatus CopyExchangeToHost(std::span<const uint8_t> view, const THostBuf
     }
     // Three samples a pixel must fit in each of the host's pixels.
     if (out.planes < 3) return TExchangeStatus::BadLayout;
-    const size_t srcStep = size_t(h.Planes) * size_t(sampleBytes), dstStep = size_t(out.planes) * size_t(sampleBytes);
+    const size_t srcStep = size_t(h.Planes) * size_t(sampleBytes),
+                 dstStep = size_t(out.planes) * size_t(sampleBytes);
     const size_t pixel = 3 * size_t(sampleBytes);
     for (int32_t r = 0; r < h.Height; ++r) {
         const uint8_t* src = rows + size_t(r) * size_t(h.RowBytes);

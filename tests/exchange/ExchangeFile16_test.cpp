@@ -118,7 +118,8 @@ TEST(Exchange16RoundTrip, SamplesSurviveBothDirections) {
         ASSERT_EQ(ReadBackHostExchange(path.string(), out.Buffer()), TExchangeStatus::Ok);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
-                ASSERT_EQ(out.Get(x, y, 0), NarrowToHostSample(uint16_t(65535 - WidenHostSample(in.Get(x, y, 0)))));
+                ASSERT_EQ(out.Get(x, y, 0),
+                          NarrowToHostSample(uint16_t(65535 - WidenHostSample(in.Get(x, y, 0)))));
                 ASSERT_EQ(out.Get(x, y, 1), in.Get(x, y, 1));
                 ASSERT_EQ(out.Get(x, y, 2), in.Get(x, y, 2));
                 if (planes == 4) {
@@ -188,8 +189,7 @@ TEST(Exchange16Readers, SizesCountTwoBytesASample) {
         int64_t length;
         TExchangeStatus expected;
     } cases[] = {
-        {12, 36 + 24, TExchangeStatus::Ok},
-        {12, 36 + 23, TExchangeStatus::Truncated},
+        {12, 36 + 24, TExchangeStatus::Ok},        {12, 36 + 23, TExchangeStatus::Truncated},
         {11, 36 + 22, TExchangeStatus::BadLayout}, // a row shorter than its 2 pixels of 6 bytes
         {6, 36 + 12, TExchangeStatus::BadLayout},  // 8-bit row length
         {16, 36 + 16 + 12, TExchangeStatus::Ok},   // the last row may end at its pixels
