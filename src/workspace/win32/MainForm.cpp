@@ -657,7 +657,9 @@ void TMainForm::UpdatePointBoxHint(TMainId box) {
 void TMainForm::btOKClick() {
     if (!state_.Workflow.Processed || state_.Workflow.Busy) return;
     // The module takes the file's rows on exit code 0: only a written file may end with OK.
-    if (!SavePhotoshopData(state_.ExchangeFileName, state_.Workflow.Result.Desc())) {
+    const TWorkflow& w = state_.Workflow;
+    if (!(w.Deep() ? SavePhotoshopData16(state_.ExchangeFileName, w.Result16)
+                   : SavePhotoshopData(state_.ExchangeFileName, w.Result.Desc()))) {
         Ask(Message(2), MB_OK | MB_ICONERROR);
         return;
     }
