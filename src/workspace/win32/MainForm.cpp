@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "localization/Language.h"
@@ -226,7 +227,18 @@ void TMainForm::CreatePanes() {
     panes_[1]->SetPartner(panes_[0].get());
     for (int p = 0; p < 2; ++p) {
         TImagePaneEvents events;
-        events.Readout = [this](const TPixelReadout& r) { ShowReadout(r); };
+        events.Readout = [this, p](TPixelReadout r) {
+            const TBgr16Image& deep = p == 0 ? state_.Workflow.Initial16 : state_.Workflow.Result16;
+            const int32_t x = std::atoi(r.x.c_str()), y = std::atoi(r.y.c_str());
+            // Beside the 8-bit values only where the layout gave them the room.
+            RECT value{};
+            GetClientRect(Control(I::lbRValue), &value);
+            if (!deep.Empty() && x < deep.width && y < deep.height && value.right >= kDeepValueWidth) {
+                const uint16_t* s = deep.Row(y) + size_t(x) * 3;
+                AddDeepValues(r, s[2], s[1], s[0]);
+            }
+            ShowReadout(r);
+        };
         events.ViewChanged = [this, p] {
             (p == 0 ? state_.LeftScale : state_.Workflow.RightScale) = panes_[p]->Model().Scale();
         };
@@ -389,7 +401,7 @@ void TMainForm::ApplyLayout() {
     RECT client;
     GetClientRect(Handle(), &client);
     const TFormLayout layout =
-        LayoutMainWindow(client.right, client.bottom, {TImagePane::ScrollBarThickness()});
+        LayoutMainWindow(client.right, client.bottom, {TImagePane::ScrollBarThickness(), state_.Workflow.Deep()});
     // The panes place their own paint box, scroll bars and zoom buttons.
     for (int p = 0; p < 2; ++p) {
         const TRect& r = layout.Rect(kPaneRows[p].panel);
