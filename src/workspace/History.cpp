@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/ApplyCorrection.h"
 #include "exchange/FileMapping.h"
@@ -38,6 +40,47 @@ TCorrection ComposeCorrections(const TCorrectionList& list, int first, int last)
     return out;
 }
 
+namespace {
+
+// Worker threads for one synchronous operation: all of them joined before it returns.
+unsigned Workers() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+template <class Work> void InParallel(unsigned count, Work work) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (unsigned i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    work(0u);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace
+
+TLut16Set CorrectionLut16(const TCorrection& correction) {
+    TLut16Set set;
+    // The colour channels apart, each on a thread of its own; the fourth stays the identity (the
+    // images here have three channels).
+    InParallel(4, [&](unsigned c) {
+        uint16_t* t = set.Table(int(c));
+        for (uint32_t v = 0; v < kLut16Size; ++v)
+            t[v] = uint16_t(v);
+        if (c == 3) return;
+        std::vector<uint16_t> block(kLut16Size);
+        for (size_t b = 0; b < correction.blocks.size(); ++b) {
+            const TChannelCurve curve =
+                b < correction.curves.size() ? correction.curves[b].channels[c] : TChannelCurve{};
+            BuildChannelLut16(correction.blocks[b].Table(int(c)), curve, block.data());
+            for (uint32_t v = 0; v < kLut16Size; ++v)
+                t[v] = block[t[v]];
+        }
+    });
+    return set;
+}
+
 TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last) {
     TLut16Set out;
     for (int c = 0; c < 4; ++c) {
@@ -48,7 +91,7 @@ TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last)
     first = std::max(first, 0);
     last = std::min(last, list.Count());
     for (int i = first; i < last; ++i) {
-        const TLut16Set next = BuildCorrectionLut16(*list[i]);
+        const TLut16Set next = CorrectionLut16(*list[i]);
         for (int c = 0; c < 4; ++c) {
             uint16_t* t = out.Table(c);
             const uint16_t* n = next.Table(c);
@@ -59,19 +102,35 @@ TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last)
     return out;
 }
 
-namespace {
-
-TImageDesc16 Desc16(const TBgr16Image& image) {
-    return {const_cast<uint16_t*>(image.samples.data()), image.width, image.height, image.width * 3, 3, 3};
-}
-
-} // namespace
-
 void ApplyLut16Image(const TLut16Set& luts, const TBgr16Image& from, TBgr16Image& to, TBgrImage& to8) {
     if (from.width != to.width || from.height != to.height || to.samples.size() != from.samples.size())
         return;
-    ApplyLut16(luts, Desc16(from), Desc16(to));
-    ReduceTo8Bits(to, to8);
+    if (to8.width != to.width || to8.height != to.height) to8.Allocate(to.width, to.height);
+    // The pane's reduction in the same pass: a table of the 8-bit level each input sample ends at.
+    std::vector<uint8_t> levels(3 * kLut16Size);
+    InParallel(3, [&](unsigned c) {
+        const uint16_t* t = luts.Table(int(c));
+        uint8_t* l = levels.data() + c * kLut16Size;
+        for (uint32_t v = 0; v < kLut16Size; ++v)
+            l[v] = Reduce16To8(t[v]);
+    });
+    const unsigned workers = std::min<unsigned>(Workers(), unsigned(std::max(1, from.height / 64)));
+    InParallel(workers, [&](unsigned k) {
+        const int32_t y0 = int32_t(int64_t(from.height) * k / workers),
+                      y1 = int32_t(int64_t(from.height) * (k + 1) / workers);
+        const uint16_t *t0 = luts.Table(0), *t1 = luts.Table(1), *t2 = luts.Table(2);
+        const uint8_t *l0 = levels.data(), *l1 = l0 + kLut16Size, *l2 = l1 + kLut16Size;
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* s = from.Row(y);
+            uint16_t* d = to.Row(y);
+            uint8_t* e = to8.Row(y);
+            for (int32_t x = 0; x < from.width; ++x, s += 3, d += 3, e += 3) {
+                const uint16_t b = s[0], g = s[1], r = s[2];
+                d[0] = t0[b], d[1] = t1[g], d[2] = t2[r];
+                e[0] = l0[b], e[1] = l1[g], e[2] = l2[r];
+            }
+        }
+    });
 }
 
 TWorkspaceHistory::TWorkspaceHistory(TEntryText entryText, TReload reload)

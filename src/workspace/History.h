@@ -107,6 +107,8 @@ class TWorkspaceHistory {
 // correction when the range is empty). Per-channel tables compose exactly, so applying it gives
 // the pixels of applying each correction in turn.
 TCorrection ComposeCorrections(const TCorrectionList& list, int first, int last);
+// A correction's 16-bit tables (those of the engine, channels 0-2, built side by side).
+TLut16Set CorrectionLut16(const TCorrection& correction);
 // The same at 16 bits: each correction's 16-bit tables, composed in order (identity when empty).
 TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last);
 // The 16-bit image through the tables into `to` (same size), and `to8` made its reduction.

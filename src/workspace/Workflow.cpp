@@ -105,7 +105,7 @@ TStartOutcome TWorkflow::Start() {
     }
     if (Deep()) {
         // The 16-bit tables of this correction alone, built from the solver's own curves.
-        ApplyLut16Image(BuildCorrectionLut16(*correction), Initial16, Result16, Result);
+        ApplyLut16Image(CorrectionLut16(*correction), Initial16, Result16, Result);
     } else {
         ApplyCorrection(Initial.Desc(), Result.Desc(), *correction);
     }
