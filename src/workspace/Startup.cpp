@@ -47,16 +47,17 @@ void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& ar
     if (args.empty()) throw EStartupError("no exchange file given", TExchangeStatus::NoView);
     state.ExchangeFileName = args[0];
     TBgrImage image;
-    TExchangeStatus status = LoadPhotoshopData(state.ExchangeFileName, image);
+    TBgr16Image deep;
+    TExchangeStatus status = LoadPhotoshopData(state.ExchangeFileName, image, &deep);
     if (status != TExchangeStatus::Ok)
         throw EStartupError(std::string("exchange file: ") + ExchangeStatusText(status), status);
     // The window keeps the image rectangle in 16-bit values.
     if (image.width > kExchangeMaxSide || image.height > kExchangeMaxSide)
         throw EStartupError("exchange file: image too large", TExchangeStatus::BadLayout);
-    state.ImageMode = kModeRGB;
-    state.ModeName = "RGB";
+    state.ImageMode = kModeRGB; // the kind of every colour taken from it, at either depth
+    state.ModeName = deep.Empty() ? "RGB" : "RGB/16";
     // The copy as the result throws bad_alloc like the image itself.
-    state.Workflow.Begin(std::move(image));
+    state.Workflow.Begin(std::move(image), std::move(deep));
 }
 
 std::string WindowCaption(const TWorkspaceState& state) {
@@ -97,6 +98,7 @@ void StartHistory(TWorkspaceState& state, TWorkspaceHistory::TEntryText entryTex
     w.History.SetEntryText(std::move(entryText));
     // Moving back reads the host's image again from the file it came in.
     w.History.SetReload(ExchangeFileReload(state.ExchangeFileName));
+    w.History.SetReload16(ExchangeFileReload16(state.ExchangeFileName));
     w.History.Reset();
     w.Processed = false;
     state.SaveOnExit = true;

@@ -322,6 +322,8 @@ void TMainForm::ReturnToFirstState() {
     w.Processed = false;
     if (w.Result.pixels.size() == w.Initial.pixels.size())
         std::copy(w.Initial.pixels.begin(), w.Initial.pixels.end(), w.Result.pixels.begin());
+    if (w.Result16.samples.size() == w.Initial16.samples.size())
+        std::copy(w.Initial16.samples.begin(), w.Initial16.samples.end(), w.Result16.samples.begin());
     w.DeleteAll();
     FillUndoBox();
     ShowSecondImageLabel();
