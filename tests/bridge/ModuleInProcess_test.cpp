@@ -433,3 +433,34 @@ TEST_F(ModuleInProcess, ImmediateExitNeverLosesTheResult) {
     EXPECT_TRUE(run.ExchangeFilesLeft().empty());
     std::printf("%d runs of a program that exits at once, %d lost\n", kRuns, lost);
 }
+
+// The record's depth must agree with its mode: a wrong pairing would have the samples read at the
+// wrong size, so the module refuses it before it asks for any pixels or starts the program.
+TEST_F(ModuleInProcess, DepthThatContradictsTheModeIsBadMode) {
+    UseProgram("invert");
+    struct TCase {
+        int16_t mode;
+        int32_t depth;
+        int16_t result;
+    } cases[] = {
+        {ps::kModeRGB, 16, ps::filterBadMode},
+        {ps::kModeRGB48, 8, ps::filterBadMode},
+        {ps::kModeRGB48, 32, ps::filterBadMode},
+        {ps::kModeRGB, 0, ps::noErr},
+        {ps::kModeRGB, 8, ps::noErr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " depth " << c.depth);
+        TRunEnvironment run(L"depth");
+        TLoadedModule module;
+        TFakeHost host(4, 2, 3, 0);
+        host.record.imageMode = c.mode;
+        host.record.depth = c.depth;
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), c.result);
+        EXPECT_EQ(host.calls > 0, c.result == ps::noErr) << "pixels asked for";
+        if (c.result == ps::noErr) {
+            EXPECT_EQ(host.destination, host.Inverted());
+        }
+        EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+    }
+}

@@ -319,22 +319,28 @@ TEST_F(TOrganizerTest, ActionsEnabledBySelectionStripAndClipboard) {
     form->Select({1});
     for (I id : selection)
         EXPECT_TRUE(Enabled(*form, id)) << CollectionOrganizerRows()[RowIndex(id)].name;
-    // Copy puts the organizer's format there: Paste follows; the strip's format is not offered.
+    // The strip's format alone does not enable Paste.
+    const auto putStripFormat = [&] {
+        ASSERT_TRUE(OpenClipboard(host.hwnd));
+        EmptyClipboard();
+        const std::vector<uint8_t> qz = EncodeQZColors(Entry(1, 2, 3, "qz"));
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, qz.size());
+        std::memcpy(GlobalLock(h), qz.data(), qz.size());
+        GlobalUnlock(h);
+        SetClipboardData(RegisterClipboardFormatA(kQZClipboardFormat), h);
+        CloseClipboard();
+    };
+    putStripFormat();
+    form->UpdateActions();
+    EXPECT_FALSE(Enabled(*form, I::PasteToolButton));
+    // Copy puts the organizer's format there beside the strip's: Paste follows.
     SendMessageA(form->Control(I::CopyToolButton), BM_CLICK, 0, 0);
     form->UpdateActions();
     EXPECT_TRUE(IsClipboardFormatAvailable(ChromiraClipboardFormat()));
-    EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
     EXPECT_TRUE(Enabled(*form, I::PasteToolButton));
     EXPECT_TRUE(Enabled(*form, I::PasteAction));
-    // The strip's format alone does not enable Paste.
-    ASSERT_TRUE(OpenClipboard(host.hwnd));
-    EmptyClipboard();
-    const std::vector<uint8_t> qz = EncodeQZColors(Entry(1, 2, 3, "qz"));
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, qz.size());
-    std::memcpy(GlobalLock(h), qz.data(), qz.size());
-    GlobalUnlock(h);
-    SetClipboardData(RegisterClipboardFormatA(kQZClipboardFormat), h);
-    CloseClipboard();
+    putStripFormat();
     form->UpdateActions();
     EXPECT_FALSE(Enabled(*form, I::PasteToolButton));
     form->PasteActionExecute();
