@@ -1,7 +1,9 @@
 # Gathers what the installer ships into STAGE and writes FILES_NSH, the lists the installer script
 # installs and removes, so a file added to the program folder needs no change to the script.
 #   cmake -DBIN32=<win32 bin> -DBIN64=<win64 bin> -DMODULES="<8bf files>" -DENTRIES="<names>"
-#         -DSTAGE=<folder> -DFILES_NSH=<file> -P stage.cmake
+#         -DSTAGE=<folder> -DFILES_NSH=<file> [-DOBJCOPY=<objcopy of both PE kinds>] -P stage.cmake
+# With OBJCOPY, the programs and modules are shipped stripped and their symbols kept in
+# STAGE/symbols (<name>.debug, named in each file's debug link).
 # MODULES and ENTRIES are lists separated by "|". ENTRIES name files and folders of the program folder, taken from BIN32 or else BIN64; entries
 # that the build does not make (yet) are skipped, Color.exe and the language files are required.
 cmake_minimum_required(VERSION 3.25)
@@ -41,6 +43,21 @@ foreach(module IN LISTS MODULES)
   endif()
   file(COPY ${module} DESTINATION ${STAGE}/modules)
 endforeach()
+
+if(OBJCOPY)
+  file(MAKE_DIRECTORY ${STAGE}/symbols)
+  file(GLOB_RECURSE binaries ${STAGE}/program/*.exe ${STAGE}/modules/*.8bf)
+  foreach(binary IN LISTS binaries)
+    get_filename_component(name ${binary} NAME)
+    set(symbols ${STAGE}/symbols/${name}.debug)
+    execute_process(COMMAND ${OBJCOPY} --only-keep-debug ${binary} ${symbols} RESULT_VARIABLE rc1)
+    # -p: the file keeps its time, so the installer made from the same build is the same file
+    execute_process(COMMAND ${OBJCOPY} -p --strip-all --add-gnu-debuglink=${symbols} ${binary} RESULT_VARIABLE rc2)
+    if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+      message(FATAL_ERROR "installer: the symbols of ${name} could not be split off")
+    endif()
+  endforeach()
+endif()
 
 # NSIS paths: backslashes inside $INSTDIR.
 function(nsis_path out rel)

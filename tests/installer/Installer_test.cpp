@@ -846,3 +846,81 @@ TEST_F(TInstaller, OnlyAdministratorsMayChangeWhatWasInstalled) {
     EXPECT_EQ(RunUninstaller(Quote(folder + L"\\Uninstall.exe") + L" /S /PURGE"), 0u);
     EXPECT_FALSE(FileExists(folder));
 }
+
+namespace {
+
+// The fixed file version of a program's version block as "a.b.c.d", and a string of its block.
+std::wstring FileVersionOf(const std::wstring& file, const wchar_t* stringName, std::wstring* stringValue) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (!size) return L"(no version block)";
+    std::vector<uint8_t> info(size);
+    if (!GetFileVersionInfoW(file.c_str(), 0, size, info.data())) return L"(unreadable)";
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len)) return L"(no fixed part)";
+    struct {
+        WORD language, codePage;
+    }* translation = nullptr;
+    if (stringValue && VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                                      reinterpret_cast<void**>(&translation), &len)) {
+        wchar_t key[96];
+        swprintf(key, 96, L"\\StringFileInfo\\%04x%04x\\%ls", translation->language, translation->codePage,
+                 stringName);
+        wchar_t* value = nullptr;
+        if (VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&value), &len)) *stringValue = value;
+    }
+    return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
+           L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwFileVersionLS));
+}
+
+// The version="..." of the assembly identity in a program's manifest.
+std::string ManifestVersionOf(const std::wstring& file) {
+    HMODULE m = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!m) return "(not loaded)";
+    std::string version = "(no manifest)";
+    if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
+        const char* data = static_cast<const char*>(LockResource(LoadResource(m, r)));
+        const std::string text(data, SizeofResource(m, r));
+        const size_t identity = text.find("<assemblyIdentity");
+        const size_t at = identity == std::string::npos ? identity : text.find("version=\"", identity);
+        if (at != std::string::npos) version = text.substr(at + 9, text.find('"', at + 9) - at - 9);
+    }
+    FreeLibrary(m);
+    return version;
+}
+
+} // namespace
+
+// One version everywhere: every program's version block, the workspace's manifest, the uninstall
+// entry and the --version of the hosts and of colorcli.
+TEST_F(TInstaller, EveryProgramCarriesTheProjectsVersion) {
+    const std::wstring version = Wide(TINTGATE_VERSION_TEXT);
+    const std::wstring folder = ProgramFiles64() + L"\\Chromira Plugin Version";
+    const std::wstring plugins = NewFolder(L"version plug-ins");
+    ASSERT_EQ(Setup(L"/S /PLUGINDIR=\"" + plugins + L"\" /D=" + folder), 0u);
+    EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", 0).value_or(L"-"), version);
+    for (const std::wstring& file :
+         {folder + L"\\Color.exe", folder + L"\\Color64.exe", folder + L"\\ExHint.exe",
+          folder + L"\\Plug-ins\\Tintgate.8bf", folder + L"\\Plug-ins\\Tintgate64.8bf", folder + L"\\Uninstall.exe",
+          SetupFile(), FilterHostFile(), HostPath(TINTGATE_FILTERHOST64_FILE), HostPath(TINTGATE_COLORCLI_FILE)}) {
+        SCOPED_TRACE(Utf8(file));
+        std::wstring fileVersion, productVersion;
+        EXPECT_EQ(FileVersionOf(file, L"FileVersion", &fileVersion), version);
+        EXPECT_EQ(fileVersion, version);
+        FileVersionOf(file, L"ProductVersion", &productVersion);
+        EXPECT_EQ(productVersion, version);
+    }
+    for (const wchar_t* program : {L"Color.exe", L"Color64.exe", L"ExHint.exe"})
+        EXPECT_EQ(ManifestVersionOf(folder + L"\\" + program), TINTGATE_VERSION_TEXT) << Utf8(program);
+    for (const auto& [program, name] :
+         {std::pair{FilterHostFile(), "filterhost"}, std::pair{HostPath(TINTGATE_FILTERHOST64_FILE), "filterhost"},
+          std::pair{HostPath(TINTGATE_COLORCLI_FILE), "colorcli"}}) {
+        const TProcessResult r = RunProcess(Quote(program) + L" --version");
+        EXPECT_EQ(r.exitCode, 0u);
+        EXPECT_EQ(r.output.substr(0, r.output.find_last_not_of("\r\n") + 1),
+                  std::string(name) + " " + TINTGATE_VERSION_TEXT);
+    }
+    EXPECT_EQ(RunUninstaller(Quote(folder + L"\\Uninstall.exe") + L" /S /PURGE"), 0u);
+}

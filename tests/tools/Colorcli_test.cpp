@@ -23,6 +23,7 @@
 #include "experiences/ExperienceFile.h"
 #include "ImageIO.h"
 #include "SmallVolume.h"
+#include "TintgateVersion.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +168,13 @@ bool IsIdentity(const std::vector<std::vector<int>>& lut) {
 }
 
 } // namespace
+
+TEST_F(ColorcliTest, VersionIsTheProjectsVersion) {
+    const TRun r = Run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("colorcli ") + TINTGATE_VERSION_TEXT + "\n");
+    EXPECT_NE(Run({"--help"}).out.find("colorcli --version"), std::string::npos);
+}
 
 TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CliArgs.h"
+#include "TintgateVersion.h"
 #include "ImageIO.h"
 
 namespace {
@@ -19,6 +20,7 @@ const TCommand kCommands[] = {
 
 const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
        colorcli --help
+       colorcli --version
 
 Commands:
   solve        solve a correction from reference regions; write its tables and the corrected image
@@ -120,6 +122,10 @@ int RunColorcli(std::span<const std::string> args) {
     const std::string& name = args[0];
     if (name == "--help" || name == "-h" || name == "help") {
         std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("colorcli %s\n", TINTGATE_VERSION_TEXT);
         return kExitOk;
     }
     for (const TCommand& command : kCommands) {
