@@ -50,9 +50,13 @@ if(OBJCOPY)
   foreach(binary IN LISTS binaries)
     get_filename_component(name ${binary} NAME)
     set(symbols ${STAGE}/symbols/${name}.debug)
-    execute_process(COMMAND ${OBJCOPY} --only-keep-debug ${binary} ${symbols} RESULT_VARIABLE rc1)
-    # -p: the file keeps its time, so the installer made from the same build is the same file
-    execute_process(COMMAND ${OBJCOPY} -p --strip-all --add-gnu-debuglink=${symbols} ${binary} RESULT_VARIABLE rc2)
+    # The same build gives the same files: objcopy stamps a PE file with SOURCE_DATE_EPOCH (else
+    # with the time of the run), and -p keeps the file's time, which the installer stores.
+    file(TIMESTAMP ${binary} built "%s" UTC)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${built}
+                            ${OBJCOPY} --only-keep-debug ${binary} ${symbols} RESULT_VARIABLE rc1)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${built}
+                            ${OBJCOPY} -p --strip-all --add-gnu-debuglink=${symbols} ${binary} RESULT_VARIABLE rc2)
     if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
       message(FATAL_ERROR "installer: the symbols of ${name} could not be split off")
     endif()

@@ -37,10 +37,12 @@ zip_sorted() {
 # Stripped copies ship; the symbols go to the symbols folder, named in each file's debug link.
 symbols=$build/release-staging/symbols
 split_symbols() {
-  local file=$1 objcopy=$2 debug
+  local file=$1 objcopy=$2 debug built
   debug="$symbols/$(basename "$file").debug"
-  "$objcopy" --only-keep-debug "$file" "$debug"
-  "$objcopy" -p --strip-all --add-gnu-debuglink="$debug" "$file"
+  # objcopy stamps PE files with SOURCE_DATE_EPOCH, else with the time of the run: the build's time
+  built=$(stat -c %Y "$file")
+  SOURCE_DATE_EPOCH=$built "$objcopy" --only-keep-debug "$file" "$debug"
+  SOURCE_DATE_EPOCH=$built "$objcopy" -p --strip-all --add-gnu-debuglink="$debug" "$file"
 }
 pe_objcopy=x86_64-w64-mingw32-objcopy # reads 32-bit and 64-bit programs
 
@@ -53,9 +55,9 @@ mkdir -p "$portable/Plug-ins" "$symbols"
 cp -r "$win32/installer/stage/program/." "$portable/"
 cp "$win32/installer/stage/modules/Tintgate.8bf" "$win32/installer/stage/modules/Tintgate64.8bf" "$portable/Plug-ins/"
 cp "$win32/installer/stage/symbols/"*.debug "$symbols/"
-cp "$win32/tools/filterhost/filterhost.exe" "$win64/tools/filterhost/filterhost64.exe" "$portable/"
-cp "$win32/tools/colorcli/colorcli.exe" "$portable/colorcli.exe"
-cp "$win64/tools/colorcli/colorcli.exe" "$portable/colorcli64.exe"
+cp -p "$win32/tools/filterhost/filterhost.exe" "$win64/tools/filterhost/filterhost64.exe" "$portable/"
+cp -p "$win32/tools/colorcli/colorcli.exe" "$portable/colorcli.exe"
+cp -p "$win64/tools/colorcli/colorcli.exe" "$portable/colorcli64.exe"
 for f in filterhost.exe filterhost64.exe colorcli.exe colorcli64.exe; do
   split_symbols "$portable/$f" "$pe_objcopy"
 done
@@ -128,7 +130,7 @@ zip_sorted "$build/release-staging" "$name" "$dist/$name.zip"
 # colorcli for Linux (it links the system's libpng, libjpeg and libtiff).
 cli=colorcli-$version-linux-x86_64
 mkdir -p "$build/release-staging/$cli"
-cp "$build/release/tools/colorcli/colorcli" "$build/release-staging/$cli/"
+cp -p "$build/release/tools/colorcli/colorcli" "$build/release-staging/$cli/"
 split_symbols "$build/release-staging/$cli/colorcli" objcopy
 stamp "$build/release-staging/$cli"
 tar -C "$build/release-staging" --sort=name --mtime="@$epoch" --owner=0 --group=0 --numeric-owner \
