@@ -269,7 +269,9 @@ void JpegReadMetadata(jpeg_decompress_struct& cinfo, TCliImage& image) {
         c[i] = chroma ? uint16_t(chroma->quantval[i]) : 0;
     }
     meta.jpegQuality = EstimateJpegQuality(luma ? l : nullptr, chroma && chroma != luma ? c : nullptr);
-    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2) {
+    // Unit 0 is an aspect ratio; 1:1 is what every writer puts when it knows nothing.
+    const bool square = cinfo.density_unit == 0 && cinfo.X_density == cinfo.Y_density;
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 && !square) {
         meta.xResolution = cinfo.X_density;
         meta.yResolution = cinfo.Y_density;
         meta.resolutionUnit = cinfo.density_unit;
@@ -732,11 +734,8 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
     };
     if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &p) && p && n) meta.icc = bytes(p, n);
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &p) && p && n) meta.xmp = bytes(p, n);
-    // Stored as 32-bit words; the records end where their padding begins.
-    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) {
-        meta.iptc = bytes(p, size_t(n) * 4);
-        for (int pad = 0; pad < 3 && !meta.iptc.empty() && meta.iptc.back() == 0; ++pad) meta.iptc.pop_back();
-    }
+    // libtiff counts this tag in bytes (it is UNDEFINED there).
+    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) meta.iptc = bytes(p, n);
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && x > 0 &&
@@ -751,11 +750,7 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
 void TiffWriteMetadata(TIFF* tif, const TImageMetadata& meta) {
     if (!meta.icc.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(meta.icc.size()), meta.icc.data());
     if (!meta.xmp.empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(meta.xmp.size()), meta.xmp.data());
-    if (!meta.iptc.empty()) {
-        std::vector<uint32_t> words((meta.iptc.size() + 3) / 4, 0);
-        std::memcpy(words.data(), meta.iptc.data(), meta.iptc.size());
-        TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(words.size()), words.data());
-    }
+    if (!meta.iptc.empty()) TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(meta.iptc.size()), meta.iptc.data());
     if (meta.xResolution > 0 && meta.yResolution > 0) {
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(meta.xResolution));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(meta.yResolution));
