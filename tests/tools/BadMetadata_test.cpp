@@ -33,9 +33,8 @@ std::vector<uint8_t> WithChunkAfterHeader(const std::vector<uint8_t>& png, const
     chunk.insert(chunk.end(), type, type + 4);
     chunk.insert(chunk.end(), data.begin(), data.end());
     badimages::PutBe32(chunk, badimages::Crc32(chunk.data() + 4, chunk.size() - 4));
-    std::vector<uint8_t> out(png.begin(), png.begin() + 33); // signature and IHDR
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    out.insert(out.end(), png.begin() + 33, png.end());
+    std::vector<uint8_t> out = png;
+    out.insert(out.begin() + 33, chunk.begin(), chunk.end()); // after the signature and IHDR
     return out;
 }
 

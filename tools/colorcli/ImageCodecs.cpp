@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -86,6 +88,39 @@ void Store16Row(const uint16_t* src, TCliImage& image, int32_t y) {
         d[3 * x + 2] = Reduce16To8(src[2]);
         if (a) a[x] = Reduce16To8(src[3]);
     }
+}
+
+// The 8-bit rows of a 16-bit image, rows shared among the cores.
+void ReduceInParallel(TCliImage& image) {
+    const int threads = int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
+    const int workers = std::clamp(image.height / 256, 1, threads);
+    auto part = [&image, workers](int t) {
+        const int32_t y0 = int32_t(int64_t(image.height) * t / workers), y1 = int32_t(int64_t(image.height) * (t + 1) / workers);
+        const int n = image.Channels16();
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* s = image.Row16(y);
+            uint8_t* d = image.Row(y);
+            uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+            for (int32_t x = 0; x < image.width; ++x, s += n) {
+                d[3 * x] = Reduce16To8(s[0]);
+                d[3 * x + 1] = Reduce16To8(s[1]);
+                d[3 * x + 2] = Reduce16To8(s[2]);
+                if (a) a[x] = Reduce16To8(s[3]);
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    int t = 1;
+    for (; t < workers; ++t) {
+        try {
+            pool.emplace_back(part, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    part(0);
+    for (int rest = t; rest < workers; ++rest) part(rest);
+    for (std::thread& th : pool) th.join();
 }
 
 bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
@@ -412,6 +447,7 @@ constexpr uint16_t kTiffMaxSamples = 8;
 struct TTiffMemory {
     TStream* source = nullptr;
     std::vector<uint8_t>* writeData = nullptr;
+    TStream* sink = nullptr; // encoding straight into a file
     uint64_t size = 0;
     uint64_t pos = 0;
 };
@@ -421,7 +457,7 @@ struct TTiffError {
 
 tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
     auto* m = static_cast<TTiffMemory*>(h);
-    if (n <= 0 || m->pos >= m->size) return 0;
+    if (n <= 0 || m->pos >= m->size || m->sink) return 0;
     const uint64_t count = std::min<uint64_t>(uint64_t(n), m->size - m->pos);
     if (m->writeData) {
         std::memcpy(buf, m->writeData->data() + m->pos, size_t(count));
@@ -439,6 +475,28 @@ tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
 }
 tmsize_t TiffWrite(thandle_t h, void* buf, tmsize_t n) {
     auto* m = static_cast<TTiffMemory*>(h);
+    if (m->sink && n >= 0) {
+        try {
+            // libtiff aligns data by seeking past the end; the gap is written as zeros.
+            const uint64_t end = m->sink->Size();
+            if (m->pos > end) {
+                if (m->sink->Position() != end) m->sink->Seek(end);
+                const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(m->pos - end, 1 << 20)), 0);
+                for (uint64_t left = m->pos - end; left > 0;) {
+                    const size_t k = size_t(std::min<uint64_t>(left, zeros.size()));
+                    m->sink->Write(zeros.data(), k);
+                    left -= k;
+                }
+            }
+            if (m->sink->Position() != m->pos) m->sink->Seek(m->pos);
+            m->sink->Write(buf, size_t(n));
+        } catch (...) {
+            return -1;
+        }
+        m->pos += uint64_t(n);
+        m->size = std::max(m->size, m->pos);
+        return n;
+    }
     if (!m->writeData || n < 0) return -1;
     try {
         if (m->pos + uint64_t(n) > m->writeData->size()) m->writeData->resize(size_t(m->pos + uint64_t(n)));
@@ -561,11 +619,13 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
 void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a,
                  uint16_t* d16) {
     if (l.bps == 16 && d16) {
+        // Samples only; the 8-bit reduction is made for the whole image afterwards, on every core.
+        (void)dst, (void)a;
         const int n = l.alpha ? 4 : 3;
-        for (uint32_t x = 0; x < count; ++x, d16 += n) {
-            const size_t base = size_t(x) * l.spp;
+        const size_t spp = l.spp;
+        for (uint32_t x = 0; x < count; ++x, d16 += n, src += 2 * spp) {
             uint16_t v[4];
-            std::memcpy(v, src + 2 * base, 2 * size_t(std::min<int>(l.spp, 4))); // native byte order
+            std::memcpy(v, src, 2 * std::min<size_t>(spp, 4)); // native byte order
             if (l.colorChannels == 3) {
                 d16[0] = v[2], d16[1] = v[1], d16[2] = v[0];
             } else {
@@ -573,10 +633,6 @@ void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8
                 d16[0] = d16[1] = d16[2] = g;
             }
             if (l.alpha) d16[3] = v[l.colorChannels];
-            dst[3 * x] = Reduce16To8(d16[0]);
-            dst[3 * x + 1] = Reduce16To8(d16[1]);
-            dst[3 * x + 2] = Reduce16To8(d16[2]);
-            if (a) a[x] = Reduce16To8(d16[3]);
         }
         return;
     }
@@ -644,7 +700,6 @@ void TiffReadPlanes(const TTiffHandle& handle, const TTiffLayout& layout, TCliIm
             }
         }
     }
-    ReduceImage16(out);
 }
 
 // The most a codec can inflate its stored bytes, where that is provable; 0 when no bound is known.
@@ -967,6 +1022,8 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         out.depth = bps == 16 && photometric != PHOTOMETRIC_PALETTE ? 16 : 8;
         out.gray = layout->colorChannels == 1 && photometric != PHOTOMETRIC_PALETTE;
         BeginImageRows(out, w, h, layout->alpha);
+        // Uncompressed samples that the file holds in full prove the size: no growing copies.
+        if (compression == COMPRESSION_NONE && in.Size() >= uint64_t(w) * h * spp * (bps / 8)) ReserveImageRows(out);
         if (layout->planar && TIFFIsTiled(tif))
             throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
         if (layout->planar)
@@ -981,15 +1038,33 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         TiffReadRgbaBands(handle, extraCount > 0, out);
     }
     if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
+    if (out.depth == 16) ReduceInParallel(out);
     TiffReadMetadata(tif, out.meta);
+    out.meta.tiffCompression = compression;
     image = std::move(out);
 }
 
+namespace {
+void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory);
+} // namespace
+
 std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
-    CheckImageSize(image.width, image.height);
     std::vector<uint8_t> out;
     TTiffMemory memory;
     memory.writeData = &out;
+    TiffEncodeInto(image, memory);
+    return out;
+}
+
+void WriteTiff(const TCliImage& image, TStream& out) {
+    TTiffMemory memory;
+    memory.sink = &out;
+    TiffEncodeInto(image, memory);
+}
+
+namespace {
+void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory) {
+    CheckImageSize(image.width, image.height);
     TTiffHandle handle;
     TiffOpen(handle, memory, "w");
     TIFF* tif = handle.tif;
@@ -1003,8 +1078,14 @@ std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, image.gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    // The input's compression where it is one of ours (an uncompressed file stays fast to read).
+    const uint16_t kept = image.meta.tiffCompression;
+    const uint16_t compression =
+        kept == COMPRESSION_NONE || kept == COMPRESSION_ADOBE_DEFLATE || kept == COMPRESSION_DEFLATE
+            ? kept
+            : COMPRESSION_LZW;
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    if (compression != COMPRESSION_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (image.hasAlpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
@@ -1043,5 +1124,5 @@ std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
     if (TIFFFlush(tif) != 1) TiffFail(handle, "cannot write the file");
     TIFFClose(tif);
     handle.tif = nullptr;
-    return out;
 }
+} // namespace

@@ -143,7 +143,22 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
     std::string reason;
     bool saved;
 #ifndef _WIN32 // on Windows the imaging component writes PNG, through EncodeImage below
-    if (format == TImageFormat::Png) {
+    if (format == TImageFormat::Tiff) {
+        std::exception_ptr encodeError;
+        saved = SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                try {
+                    WriteTiff(image, s);
+                } catch (const EImageError&) {
+                    encodeError = std::current_exception();
+                    return false;
+                }
+                return true;
+            },
+            reason);
+        if (encodeError) std::rethrow_exception(encodeError);
+    } else if (format == TImageFormat::Png) {
         // Straight into the file as the pieces are compressed: no second copy, and the writing
         // overlaps the compressing. An encoding error is told apart from a failed save.
         std::exception_ptr encodeError;

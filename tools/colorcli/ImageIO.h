@@ -49,6 +49,9 @@ struct TImageMetadata {
     // its quantisation tables were made with (0: not a JPEG or not known). Not dropped by --strip.
     uint8_t jpegHSampling = 0, jpegVSampling = 0;
     int jpegQuality = 0;
+    // Of a TIFF input: its compression code, which TIFF output keeps when it is none, LZW or
+    // Deflate (0: not a TIFF; LZW is written then). Not dropped by --strip.
+    uint16_t tiffCompression = 0;
 
     // Drops everything that describes the picture (profile, EXIF, XMP, IPTC, texts, resolution).
     void Strip();
@@ -96,6 +99,8 @@ void CheckImageSize(int64_t width, int64_t height);
 void BeginImageRows(TCliImage& image, int64_t width, int64_t height, bool withAlpha);
 void GrowImageRows(TCliImage& image, int32_t rows);
 bool ImageRowsComplete(const TCliImage& image);
+// Reserves every row at once, for a decoder whose file has proven that its data is all there.
+void ReserveImageRows(TCliImage& image);
 
 // Reads bytes in memory that the stream does not own.
 class TSpanStream : public TStream {
@@ -172,6 +177,8 @@ std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = kDefaultJp
 // `dropped` receives what of image.meta JPEG could not hold (libjpeg build only).
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped);
 std::vector<uint8_t> EncodeTiff(const TCliImage& image);
+// The same TIFF straight into `out` (which must seek), with no copy of the file in memory.
+void WriteTiff(const TCliImage& image, TStream& out);
 std::vector<uint8_t> EncodeBmp(const TCliImage& image);
 std::vector<uint8_t> EncodePpm(const TCliImage& image);
 
