@@ -92,7 +92,8 @@ void OptionPanel(TFormLayout& b) {
         x += w + 2;
     }
     b.Place(I::cmpPalette, At(c2, 106, 301, 25)); // ten 25-pixel buttons, arrows and move buttons
-    b.Place(I::lbComment, At(c2 + 306, 111, w2 - 306, 18));
+    // Two lines beside the strip: room for the comment's first 30 characters.
+    b.Place(I::lbComment, At(c2 + 306, 103, w2 - 306, 34));
     b.Place(I::pnlExperience, At(c2, 138, w2, 56));
     b.Place(I::cmbExperience, At(4, 4, w2 - 94, 200));
     b.Place(I::btApplyExperience, At(w2 - 84, 3, 80, 25));

@@ -106,7 +106,15 @@ class ModuleInProcess : public ::testing::Test {
         program = StandInFile(behaviour);
         SetProgramPathValue(&program);
     }
+    // An error box no test expects (a start that failed, say) is answered and fails the test.
+    void TearDown() override {
+        for (const std::string& text : unexpected_.Texts())
+            ADD_FAILURE() << "an error box nobody expected: " << text;
+    }
     std::wstring program;
+
+  private:
+    TBoxWatcher unexpected_{L"Error", TBoxWatcher::TRole::Guard};
 };
 
 } // namespace
@@ -282,6 +290,25 @@ TEST_F(ModuleInProcess, ProgramThatCannotStartNamesPathAndErrorCode) {
         EXPECT_TRUE(run.ExchangeFilesLeft().empty());
         EXPECT_EQ(host.destination, host.source);
     }
+}
+
+// A start that fails where a test expects none (as Wine's error 1359 did in the stress run) is an
+// error box of the module: the guard answers it, so the run ends as a failure instead of waiting.
+TEST(ModuleBoxGuard, AFailedStartNobodyExpectedIsAnsweredAndRecorded) {
+    const std::wstring missing = NewFolder(L"guarded start") + L"\\Color.exe";
+    SetProgramPathValue(&missing);
+    TRunEnvironment run(L"guarded start");
+    std::vector<std::string> seen;
+    {
+        TBoxWatcher guard(L"Error", TBoxWatcher::TRole::Guard);
+        TLoadedModule module;
+        TFakeHost host(3, 3, 3, 0);
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::openErr);
+        seen = guard.Texts();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("Execute application \"" + Utf8(missing) + "\" error: ", 0), 0u) << seen[0];
+    SetProgramPathValue(nullptr);
 }
 
 TEST_F(ModuleInProcess, ProgramPathWithoutFolderStartsInCallersFolder) {

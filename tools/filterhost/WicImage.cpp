@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <new>
 
+#include "engine/Image.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -199,6 +201,13 @@ bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& 
         error = "the image has no usable size";
         return false;
     }
+    // Checked before the caller allocates, so that no product of the sides can wrap.
+    size_t bytes = 0;
+    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 4, bytes)) {
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+                std::to_string(kMaxWicImagePixels) + " pixels are read)";
+        return false;
+    }
     uint8_t* pixels = allocate(int32_t(w), int32_t(h));
     if (!pixels) {
         error = "no memory for the image";
@@ -232,7 +241,9 @@ bool ReadImageFile(const std::wstring& path, TRgbaImage& image, std::string& err
     auto allocate = [&read](int32_t w, int32_t h) {
         read.width = w;
         read.height = h;
-        read.rgba.resize(size_t(w) * size_t(h) * 4);
+        size_t bytes = 0;
+        if (!CheckedBytes(w, h, 4, bytes)) throw std::bad_alloc();
+        read.rgba.resize(bytes);
         return read.rgba.data();
     };
     if (!ReadImageFile(path, 4, allocate, error)) return false;
@@ -502,7 +513,9 @@ std::string Encode(IWICImagingFactory* factory, const GUID& container, TStreamAd
         }
     } else {
         // The encoder wants another layout; let WIC convert from a whole copy.
-        std::vector<uint8_t> bgra(size_t(width) * height * 4);
+        size_t bytes = 0;
+        if (!CheckedBytes(width, height, 4, bytes) || bytes > UINT32_MAX) return "the image is too large to encode";
+        std::vector<uint8_t> bgra(bytes);
         for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
             const uint8_t* s = pixels + i * planes;
             uint8_t* d = &bgra[i * 4];

@@ -13,6 +13,9 @@ struct TRgbaImage {
     std::vector<uint8_t> rgba;
 };
 
+// Larger pictures are refused before any pixel memory is asked for.
+inline constexpr uint64_t kMaxWicImagePixels = uint64_t(1) << 28;
+
 // All return false with a readable reason. COM must be initialized on the calling thread.
 
 // Decodes the first frame into the memory `allocate` gives for its size: rows of width * planes bytes,

@@ -24,6 +24,7 @@
 #include "WicImage.h"
 #include "bridge/PluginInterface.h"
 #include "bridge/PropertyList.h"
+#include "engine/Image.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -523,7 +524,9 @@ int Run(const TOptions& o) {
         if (w > 32767 || rows > 32767) throw TError{"the image is larger than 32767 pixels a side"};
         h.width = w;
         h.height = rows;
-        h.source.resize((size_t(rows) + 1) * h.RowBytes());
+        size_t bytes = 0;
+        if (!CheckedBytes(int64_t(rows) + 1, w, h.planes, bytes)) throw std::bad_alloc();
+        h.source.resize(bytes);
         return h.source.data();
     };
     auto allocate16 = [&h, &original](int32_t w, int32_t rows) {

@@ -5,15 +5,17 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Drawing.h"
 
 namespace {
 
@@ -264,8 +266,14 @@ void TMainForm::ReadConfiguration() {
     const TConfigurationResult config = LoadConfiguration(state_, *registry_, FileExistsA);
     FillPointBox(I::cmbWhitePoints, state_.Workflow.WhitePoints);
     FillPointBox(I::cmbBlackPoints, state_.Workflow.BlackPoints);
-    if (config.collection != TCollectionMessage::None)
-        Ask(Message(static_cast<int>(config.collection)), MB_OK | MB_ICONERROR);
+    // Told once the window is up, so that the user sees whose collection it is.
+    startupCollectionMessage_ = static_cast<int>(config.collection);
+}
+
+int TMainForm::AskAboutCollection(int message, UINT style) const {
+    const std::string& path = state_.Collection->LastPath();
+    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path), kMessageCaption,
+                           style);
 }
 
 void TMainForm::InstallMessageHook() {
@@ -638,7 +646,7 @@ void TMainForm::FillUndoBox() {
 
 void TMainForm::ShowSecondImageLabel() {
     const int32_t shown = state_.Workflow.ShownStep();
-    SetText(I::lbSecondImage, shown >= 0 ? FormatNumberMessage(Message(20), shown) : std::string());
+    SetText(I::lbSecondImage, shown >= 0 ? FormatMessageText(Message(20), {shown}) : std::string());
 }
 
 void TMainForm::ShowReadout(const TPixelReadout& r) {
@@ -687,6 +695,7 @@ void TMainForm::btCancelClick() {
 }
 
 void TMainForm::FirstRunQuestion() {
+    if (startupCollectionMessage_) AskAboutCollection(std::exchange(startupCollectionMessage_, 0), MB_OK | MB_ICONERROR);
     if (!state_.FirstRun) return;
     if (Ask(::FirstRunQuestion(Language()), MB_YESNO | MB_ICONINFORMATION) == IDYES)
         ShowHelpTopic(kFirstStepHelpTopic);
