@@ -31,12 +31,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(image.pixels.size() == size_t(image.stride) * size_t(image.height));
     Require(image.hasAlpha ? image.alpha.size() == size_t(image.width) * size_t(image.height)
                            : image.alpha.empty());
+    // 16-bit samples are whole, and the 8-bit rows are their reduction.
+    Require(image.depth == 8 ? image.pixels16.empty()
+                             : image.depth == 16 && image.pixels16.size() == size_t(image.width) *
+                                                                             size_t(image.height) *
+                                                                             size_t(image.Channels16()));
+    if (image.depth == 16) {
+        TCliImage reduced = image;
+        ReduceImage16(reduced);
+        Require(reduced.pixels == image.pixels && reduced.alpha == image.alpha);
+    }
     // Large pictures from small inputs are legitimate; the round trip is kept to small ones.
     if (uint64_t(image.width) * uint64_t(image.height) > (uint64_t(1) << 20)) return 0;
     TCliImage again;
     DecodeImage(EncodePng(image), again);
     Require(again.width == image.width && again.height == image.height && again.hasAlpha == image.hasAlpha &&
-            again.alpha == image.alpha);
+            again.alpha == image.alpha && again.depth == image.depth && again.pixels16 == image.pixels16 &&
+            again.gray == image.gray);
+    // What PNG holds comes back byte for byte.
+    Require(again.meta.icc == image.meta.icc && again.meta.exif == image.meta.exif &&
+            again.meta.xmp == image.meta.xmp);
     for (int32_t y = 0; y < image.height; ++y)
         Require(std::memcmp(image.Row(y), again.Row(y), size_t(image.width) * 3) == 0);
     return 0;

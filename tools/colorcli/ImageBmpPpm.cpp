@@ -69,6 +69,13 @@ bool ImageRowsComplete(const TCliImage& image) {
            (image.depth != 16 || image.pixels16.size() == n * size_t(image.Channels16()));
 }
 
+void ReserveImageRows(TCliImage& image) {
+    const size_t h = size_t(image.height), w = size_t(image.width);
+    image.pixels.reserve(size_t(image.stride) * h);
+    if (image.hasAlpha) image.alpha.reserve(w * h);
+    if (image.depth == 16) image.pixels16.reserve(w * h * size_t(image.Channels16()));
+}
+
 void TImageMetadata::Strip() {
     icc.clear();
     exif.clear();

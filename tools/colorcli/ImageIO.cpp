@@ -45,6 +45,23 @@ const char* ImageFormatName(TImageFormat format) {
     return "unknown";
 }
 
+bool FormatHolds16(TImageFormat format) {
+    return format == TImageFormat::Png || format == TImageFormat::Tiff;
+}
+
+std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageFormat format) {
+    const bool png = format == TImageFormat::Png, jpeg = format == TImageFormat::Jpeg,
+               tiff = format == TImageFormat::Tiff, rich = png || jpeg || tiff;
+    std::vector<std::string> out;
+    if (!meta.icc.empty() && !rich) out.push_back("ICC profile");
+    if (!meta.exif.empty() && !(png || jpeg)) out.push_back("EXIF");
+    if (!meta.xmp.empty() && !rich) out.push_back("XMP");
+    if (!meta.iptc.empty() && !(jpeg || tiff)) out.push_back("IPTC");
+    if (!meta.texts.empty() && !png) out.push_back("PNG text");
+    if (meta.xResolution > 0 && !rich) out.push_back("resolution");
+    return out;
+}
+
 void DecodeImage(TStream& in, TCliImage& image) {
     uint8_t magic[kFormatMagicBytes];
     in.Seek(0);
@@ -81,7 +98,12 @@ void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
 std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, const TEncodeOptions& options) {
     switch (format) {
     case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
-    case TImageFormat::Jpeg: return EncodeJpeg(image);
+    case TImageFormat::Jpeg:
+#ifdef _WIN32
+        return EncodeJpeg(image, JpegQualityFor(image, options));
+#else
+        return EncodeJpeg(image, JpegQualityFor(image, options), options.dropped);
+#endif
     case TImageFormat::Tiff: return EncodeTiff(image);
     case TImageFormat::Bmp: return EncodeBmp(image);
     case TImageFormat::Ppm: return EncodePpm(image);
@@ -121,7 +143,22 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
     std::string reason;
     bool saved;
 #ifndef _WIN32 // on Windows the imaging component writes PNG, through EncodeImage below
-    if (format == TImageFormat::Png) {
+    if (format == TImageFormat::Tiff) {
+        std::exception_ptr encodeError;
+        saved = SaveFileSafely(
+            path,
+            [&](TStream& s) {
+                try {
+                    WriteTiff(image, s);
+                } catch (const EImageError&) {
+                    encodeError = std::current_exception();
+                    return false;
+                }
+                return true;
+            },
+            reason);
+        if (encodeError) std::rethrow_exception(encodeError);
+    } else if (format == TImageFormat::Png) {
         // Straight into the file as the pieces are compressed: no second copy, and the writing
         // overlaps the compressing. An encoding error is told apart from a failed save.
         std::exception_ptr encodeError;
