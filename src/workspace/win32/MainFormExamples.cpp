@@ -474,6 +474,11 @@ void TMainForm::ShowPlayTimerTimer() {
     bool glide = false;
     switch (step.kind) {
     case TPlayStepKind::Buttons:
+        // A click outside the workspace would activate another window, which Esc no longer reaches.
+        if (step.offScreen || !InWorkspace(step.point)) {
+            RefuseStep(playIndex_);
+            return;
+        }
         SetCursorPos(step.point.x, step.point.y);
         for (const TButtonEvent& e : ButtonEvents(step.action))
             SendButton(e);
@@ -497,6 +502,31 @@ void TMainForm::ShowPlayTimerTimer() {
     }
     ++playIndex_;
     if (!glide && playing_) SetTimer(Handle(), kShowPlayTimer, 1, nullptr);
+}
+
+bool TMainForm::InWorkspace(TShowPoint p) const {
+    const POINT at{p.x, p.y};
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (!PtInRect(&screen, at)) return false;
+    HWND w = WindowFromPoint(at);
+    if (!w) return false;
+    // This window or one it owns; the host's window may own this one in turn.
+    for (HWND h = GetAncestor(w, GA_ROOT); h; h = GetWindow(h, GW_OWNER))
+        if (h == Handle()) return true;
+    // The menus this window opens have no owner of ours to name.
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    return std::string(cls) == "#32768" && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId();
+}
+
+void TMainForm::RefuseStep(int index) {
+    KillTimer(Handle(), kShowPlayTimer);
+    KillTimer(Handle(), kMouseMoveTimer);
+    playing_ = false;
+    master_->PlaybackEnded();
+    Ask(FormatShowMessage(Message(136), {std::to_string(index + 1)}), MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::StartGlide(TShowPoint target) {

@@ -242,6 +242,60 @@ TEST_F(TExamplesWindowTest, RealInputIsBlockedAndEscapeAnsweredNoPlaysOn) {
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(31), Message(28)}));
 }
 
+// A recorded click whose point lies off the screen or on a window that is not the workspace's is
+// not played: the demonstration stops and says which step, and the pointer stays where it was.
+TEST_F(TExamplesWindowTest, AClickOutsideTheWorkspaceStopsThePlaybackNamingTheStep) {
+    struct TCase {
+        const char* what;
+        uint8_t anchor;
+        TShowPoint point;
+    } const cases[] = {
+        {"left of the screen", snOkCancelPanel, {-5000, 4}},
+        {"below the screen", snOkCancelPanel, {4, 5000}},
+        // With no dialog open a dialog's point counts from the screen's corner.
+        {"on a window that is not the workspace's", snDialog, {3, 3}},
+    };
+    // Another program's window over the screen's corner.
+    THostWindow other(0, 0, 40, 40);
+    SetWindowPos(other.Handle(), HWND_TOPMOST, 0, 0, 40, 40, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = boxes.Count();
+        TMainForm form(Options());
+        TPluginExample& e = form.Example();
+        TakeSnapshot(form);
+        MatchImage(form);
+        e.AddDelay(10);
+        TMouseCommand click;
+        click.Action = kActLButtonClick;
+        click.Anchor = c.anchor;
+        click.X = c.point.x;
+        click.Y = c.point.y;
+        e.AddAction(click);
+        e.AddDelay(10);
+        POINT pointer{}, after{};
+        Run(form, {
+                      [&] {
+                          SetCursorPos(300, 300);
+                          GetCursorPos(&pointer);
+                          form.StartPlayback(false);
+                          return true;
+                      },
+                      [&] { return !form.Playing() && boxes.Count() > before; },
+                      [&] {
+                          GetCursorPos(&after);
+                          return true;
+                      },
+                  });
+        EXPECT_EQ(after.x, pointer.x);
+        EXPECT_EQ(after.y, pointer.y);
+        EXPECT_EQ(form.PlayIndex(), 1);
+        const std::vector<std::string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), before + 1);
+        EXPECT_EQ(texts.back(), FormatShowMessage(Message(136), {"2"}));
+    }
+}
+
 // A note shows in its pop-up 10 pixels right of the pointer for its time, at most 200 pixels wide.
 TEST_F(TExamplesWindowTest, NoteShowsBesideThePointer) {
     TMainForm form(Options());
