@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "collections/ColorClipboard.h"
+#include "forms/AnsiText.h"
 
 namespace {
 
@@ -98,15 +99,6 @@ constexpr int32_t kToolGap = 8;
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-// Letter case of the ANSI text as the system's code page 1251 has it (Latin and Cyrillic).
-char LowerAnsi(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-    if (u >= 0xC0 && u <= 0xDF) return static_cast<char>(u + 32);
-    if (u == 0xA8) return static_cast<char>(0xB8);
-    return c;
 }
 
 bool SameText(const std::string& a, const std::string& b) {

@@ -14,7 +14,7 @@
 
 #include "collections/PackedDib.h"
 #include "collections/PalettePanelModel.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 // clang-format off
 enum class TCollectionOrganizerId : uint16_t {

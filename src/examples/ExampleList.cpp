@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/AnsiText.h"
+
 namespace {
 
 const char* const kActionNames[kActionCount] = {
@@ -35,13 +37,6 @@ void WriteZeros(TStream& s, size_t n) {
     }
 }
 
-unsigned char FoldAnsi(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-    if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20); // Cyrillic а..я
-    if (c == 0xB8) return 0xA8;                                  // ё
-    return c;
-}
-
 } // namespace
 
 std::string MouseActionName(unsigned action) { return action < kActionCount ? kActionNames[action] : ""; }
@@ -62,13 +57,6 @@ std::string ExtractFileDir(const std::string& path) {
 std::string ExtractFileName(const std::string& path) {
     size_t p = path.find_last_of("\\/:");
     return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-bool SameTextAnsi(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 int32_t ScaleCoordinate(int32_t value, int32_t current, int32_t reference) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "forms/MessageFormat.h"
+
 namespace {
 
 bool Contains(const TRect& r, TShowPoint p) {
@@ -397,35 +399,13 @@ int NotesLanguage(size_t languageCount, const std::string& languageName) {
 
 // --- The hint program --------------------------------------------------------------------------
 
-std::string FormatShowMessage(const std::string& format, const std::vector<std::string>& values) {
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == 's') {
-                if (next < values.size()) out += values[next];
-                ++next;
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 std::vector<std::string> ImageHintTexts(const std::function<std::string(int)>& message,
                                         const std::string& programFolder, const std::string& imageName) {
-    std::string body = FormatShowMessage(message(105), {imageName});
+    std::string body = FormatMessageText(message(105), {imageName});
     body += '\n';
     body += message(106);
     body += '\n';
-    body += FormatShowMessage(message(107), {imageName});
+    body += FormatMessageText(message(107), {imageName});
     for (int n : {108, 109, 110}) {
         body += '\n';
         body += message(n);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/PathUtil.h"
 #include "workspace/Workflow.h"
@@ -119,28 +120,6 @@ TFormLayout LayoutSelectLanguageForm() {
     return l;
 }
 
-std::string FormatTextMessage(const std::string& format, const std::string& value) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !used) {
-                out += value;
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 bool SaveHistoryAsExperience(TCorrectionList& history, const std::string& folder, const std::string& title,
                              const std::string& comment, std::string& path, uint8_t& status) {
     history.Title = title;
@@ -165,7 +144,7 @@ uint8_t ApplyStoredExperience(TWorkflow& workflow, const std::string& path) {
 
 std::string ApplyFailureText(const TLanguage& language, uint8_t status, const std::string& path) {
     if (status != kExpReadError) return {};
-    return FormatTextMessage(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage), path);
+    return FormatMessageText(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage), {path});
 }
 
 TExperienceEditor::TExperienceEditor(std::vector<std::string> paths) : paths_(std::move(paths)) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "experiences/CorrectionList.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 class TWorkflow;
 class TLanguage;
@@ -49,10 +49,6 @@ TRect EditExperienceFormClient();
 TFormLayout LayoutEditExperienceForm();
 TRect SelectLanguageFormClient();
 TFormLayout LayoutSelectLanguageForm();
-
-// A message with one text: the first "%s" takes the value and "%%" is a percent sign; any other
-// "%" stays as it stands, so that a language file cannot make the program read past its argument.
-std::string FormatTextMessage(const std::string& format, const std::string& value);
 
 // Save: the history gets the title and the comment and is written to the folder's next free
 // experience name. status: kExpOk or kExpWriteError; `path` is the file written or attempted.

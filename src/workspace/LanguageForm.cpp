@@ -1,8 +1,8 @@
 #include "workspace/LanguageForm.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "forms/AnsiText.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
@@ -45,11 +45,8 @@ TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 // The list's order: letter case ignored, then as written, so that the order is total.
 bool ListOrder(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    std::string la(a.size(), '\0'), lb(b.size(), '\0');
-    std::transform(a.begin(), a.end(), la.begin(), lower);
-    std::transform(b.begin(), b.end(), lb.begin(), lower);
-    return la != lb ? la < lb : a < b;
+    const int order = CompareTextAnsi(a, b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 } // namespace

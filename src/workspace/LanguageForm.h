@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 class TLanguage;
 class TXLanguage;

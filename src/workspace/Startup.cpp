@@ -6,6 +6,7 @@
 
 #include "collections/PointList.h"
 #include "engine/Measurements.h"
+#include "forms/MessageFormat.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
 
@@ -116,30 +117,8 @@ std::string FirstRunQuestion(const TLanguage& language) {
     return language.GetSectionMessage("Messages", 32) + "\n\n" + language.GetSectionMessage("Messages", 34);
 }
 
-std::string FormatNumberMessage(const std::string& format, long long value) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 'd' && !used) {
-                out += std::to_string(value);
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 std::string UndoEntryText(const TLanguage& language, int index) {
-    return FormatNumberMessage(language.GetSectionMessage("Messages", 21), index);
+    return FormatMessageText(language.GetSectionMessage("Messages", 21), {index});
 }
 
 std::vector<std::string> PointBoxItems(const TSpaceColorList& points, const std::string& firstPrefix) {

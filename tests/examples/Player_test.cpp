@@ -366,9 +366,7 @@ TEST(ImageHint, FourTextsRoundTripAndCutFilesFail) {
     EXPECT_FALSE(ReadHandOver({0xFF, 0xFF, 0xFF, 0x7F, 1}, back));
 }
 
-TEST(ImageHint, FormatTakesItsValuesInTurnAndNoMore) {
-    EXPECT_EQ(FormatShowMessage("%s in %s", {"Example1.epf", "C:\\P"}), "Example1.epf in C:\\P");
-    EXPECT_EQ(FormatShowMessage("%s %s %d %", {"a"}), "a  %d %");
+TEST(ImageHint, ExamplePathIsInTheProgramFolder) {
     EXPECT_EQ(ExamplePath("C:\\P", "Example2"), "C:\\P\\Example2.epf");
 }
 

@@ -15,6 +15,7 @@
 
 #include "collections/ColorFormModel.h"
 #include "collections/EditColListModel.h"
+#include "examples/MasterFormTable.h"
 #include "localization/Language.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/HelpTopics.h"
@@ -177,6 +178,26 @@ TEST(HelpFiles, EachHelpEntryOpensThePageOfItsName) {
             const std::string page = chm.Read(std::string("/") + HelpTopicPage(context));
             EXPECT_EQ(Between(page, "<title>"), caption) << MainRow(entry).name;
             EXPECT_EQ(Between(page, "<h1>"), caption) << MainRow(entry).name;
+        }
+    }
+}
+
+TEST(HelpFiles, ExamplesPageNamesTheMastersButtonsAsTheWindowShowsThem) {
+    // The page and the language file are in the same code page, so the captions compare as bytes.
+    for (const auto& l : kLanguages) {
+        SCOPED_TRACE(l.languageFile);
+        TLanguage language;
+        ASSERT_TRUE(language.LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + l.languageFile));
+        TChm chm(std::string(TINTGATE_HELP_DIR) + "/" + Ini(l.languageFile, "HelpFile"));
+        ASSERT_TRUE(chm.Open());
+        const std::string page = chm.Read("/examples.htm");
+        ASSERT_FALSE(page.empty());
+        for (const TComponentRow& row : MasterFormRows()) {
+            if (std::string(row.name) == "btOpen") continue; // the page opens examples from the menu
+            std::string caption = language.GetSectionMessage("Common", row.tag);
+            caption = caption.substr(0, caption.find('|'));
+            ASSERT_FALSE(caption.empty()) << row.name;
+            EXPECT_NE(page.find("<b>" + caption + "</b>"), std::string::npos) << row.name;
         }
     }
 }

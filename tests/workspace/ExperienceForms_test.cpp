@@ -132,24 +132,6 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     }
 }
 
-TEST(ExperienceForms, TextMessagesTakeOneStringAndNothingElse) {
-    struct TCase {
-        const char* format;
-        const char* value;
-        const char* expected;
-    };
-    const TCase cases[] = {
-        {"Cannot open the file %s.", "C:\\a\\exp00001.exp", "Cannot open the file C:\\a\\exp00001.exp."},
-        {"%s and %s", "x", "x and %s"},      // one argument only
-        {"100%% of %s", "it", "100% of it"}, // a percent sign
-        {"%d %n %s", "v", "%d %n v"},        // no other conversions
-        {"trailing %", "v", "trailing %"},   // a lone percent at the end
-        {"%s", "50%s", "50%s"},              // the value is not read again
-        {"", "v", ""},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(FormatTextMessage(c.format, c.value), c.expected) << c.format;
-}
 
 TEST(ExperienceForms, SavingTwiceWritesTwoNumberedFilesWithTitleAndComment) {
     TScratchFolder folder;

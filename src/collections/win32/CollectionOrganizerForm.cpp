@@ -7,7 +7,7 @@
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/Text.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "collections/ColorForms.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 std::string DialogMessage(int n);
 

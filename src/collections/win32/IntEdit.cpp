@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/win32/Windows.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "workspace/win32/ExperienceForms.h"
 
 #include "examples/ExampleList.h"
+#include "forms/MessageFormat.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/Startup.h"
 
@@ -117,8 +118,8 @@ void TEditExperienceForm::btModifyClick() {
         const std::string text =
             status == kExpWriteError
                 ? Language().GetSectionMessage("Messages", kExperienceSaveFailedMessage)
-                : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
-                                    path);
+                : FormatMessageText(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
+                                    {path});
         MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
     }
     UpdateButtons();

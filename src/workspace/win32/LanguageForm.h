@@ -7,7 +7,7 @@
 
 #include "platform/Registry.h"
 #include "workspace/LanguageForm.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 class TLanguageForm : public TFormOf<TLanguageFormId> {
   public:

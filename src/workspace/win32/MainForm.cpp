@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Drawing.h"
 
 namespace {
 
@@ -632,7 +633,7 @@ void TMainForm::FillUndoBox() {
 
 void TMainForm::ShowSecondImageLabel() {
     const int32_t shown = state_.Workflow.ShownStep();
-    SetText(I::lbSecondImage, shown >= 0 ? FormatNumberMessage(Message(20), shown) : std::string());
+    SetText(I::lbSecondImage, shown >= 0 ? FormatMessageText(Message(20), {shown}) : std::string());
 }
 
 void TMainForm::ShowReadout(const TPixelReadout& r) {

@@ -21,7 +21,7 @@
 #include "workspace/win32/GXBitmap.h"
 #include "workspace/win32/ImagePane.h"
 #include "workspace/win32/MasterForm.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 struct TMainFormOptions {
     // The program's file; empty: this module's own file name.

@@ -10,11 +10,12 @@
 
 #include "examples/ExampleSnapshot.h"
 #include "examples/win32/ExampleEditorForm.h"
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
-#include "workspace/win32/toolkit/FileDialog.h"
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/FileDialog.h"
+#include "forms/win32/Text.h"
 
 using I = TMainId;
 
@@ -156,7 +157,7 @@ class TMainFormGeometry : public TAnchorGeometry {
 void TMainForm::CreateExamples() {
     geometry_ = std::make_unique<TMainFormGeometry>(*this);
     example_.OnError = [this](int message, const std::string& argument) {
-        Ask(FormatShowMessage(Message(message), {argument}), MB_OK | MB_ICONERROR);
+        Ask(FormatMessageText(Message(message), {argument}), MB_OK | MB_ICONERROR);
     };
     master_ = std::make_unique<TMasterForm>(Handle(), example_, state_.ProgramFolder);
     master_->Events.OnRecord = [this](bool cont) { StartRecording(cont); };
@@ -526,7 +527,7 @@ void TMainForm::RefuseStep(int index) {
     KillTimer(Handle(), kMouseMoveTimer);
     playing_ = false;
     master_->PlaybackEnded();
-    Ask(FormatShowMessage(Message(136), {std::to_string(index + 1)}), MB_OK | MB_ICONERROR);
+    Ask(FormatMessageText(Message(136), {std::to_string(index + 1)}), MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::StartGlide(TShowPoint target) {
@@ -608,7 +609,7 @@ void TMainForm::RevealImageRect(const TRect& imageRect, int pane) {
 void TMainForm::RunExample(const std::string& name) {
     const std::string path = ExamplePath(state_.ProgramFolder, name);
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        Ask(FormatShowMessage(Message(29), {name + ".epf", state_.ProgramFolder}), MB_OK | MB_ICONWARNING);
+        Ask(FormatMessageText(Message(29), {name + ".epf", state_.ProgramFolder}), MB_OK | MB_ICONWARNING);
         return;
     }
     // One box for a file that cannot be played: message 30, not the reader's own as well.
@@ -616,7 +617,7 @@ void TMainForm::RunExample(const std::string& name) {
     const bool loaded = example_.LoadFromFile(path);
     example_.OnError = std::move(report);
     if (!loaded) {
-        Ask(FormatShowMessage(Message(30), {path}), MB_OK | MB_ICONERROR);
+        Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
         return;
     }
     StartPlayback(true);
@@ -660,5 +661,5 @@ void TMainForm::ShowImageHint(const std::string& imageName) {
             }
         }
     }
-    if (!started) Ask(FormatShowMessage(Message(30), {kHintProgram}), MB_OK | MB_ICONERROR);
+    if (!started) Ask(FormatMessageText(Message(30), {kHintProgram}), MB_OK | MB_ICONERROR);
 }

@@ -4,7 +4,7 @@
 #include "workspace/ExperienceForms.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/MainForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
+#include "forms/win32/ApplicationHelp.h"
 
 using I = TMainId;
 

@@ -15,7 +15,7 @@
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/win32/FileDialog.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "collections/PointList.h"
 #include "examples/ExampleSnapshot.h"
+#include "forms/MessageFormat.h"
 #include "settings/SettingsRecord.h"
 #include "workspace/ExperienceForms.h"
 
@@ -292,7 +293,7 @@ TEST_F(TExamplesWindowTest, AClickOutsideTheWorkspaceStopsThePlaybackNamingTheSt
         EXPECT_EQ(form.PlayIndex(), 1);
         const std::vector<std::string> texts = boxes.Texts();
         ASSERT_EQ(texts.size(), before + 1);
-        EXPECT_EQ(texts.back(), FormatShowMessage(Message(136), {"2"}));
+        EXPECT_EQ(texts.back(), FormatMessageText(Message(136), {"2"}));
     }
 }
 
@@ -506,8 +507,8 @@ TEST_F(TExamplesWindowTest, MissingAndDamagedBuiltInExamples) {
         }});
     EXPECT_FALSE(form.Playing());
     EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{FormatShowMessage(Message(29), {"Example1.epf", folder.Folder()}),
-                                        FormatShowMessage(Message(30), {folder.File("Example2.epf")})}));
+              (std::vector<std::string>{FormatMessageText(Message(29), {"Example1.epf", folder.Folder()}),
+                                        FormatMessageText(Message(30), {folder.File("Example2.epf")})}));
 }
 
 // An example made on another image starts the hint program with the short path of ExHint.exe and
@@ -553,7 +554,7 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     EXPECT_EQ(texts, ImageHintTexts([&](int n) { return Message(n); }, folder.Folder(), "harbour.png"));
     EXPECT_NE(texts[1].find("harbour.png"), std::string::npos);
     std::filesystem::remove(file); // the program would keep it; the test does not
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatShowMessage(Message(30), {"ExHint.exe"})}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(30), {"ExHint.exe"})}));
 }
 
 // A changed example asks message 26 before Open and on close: Yes saves it first (through Save
