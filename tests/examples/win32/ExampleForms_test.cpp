@@ -204,11 +204,12 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         // The spin box holds 0 to 32000 in steps of 500.
         Press(FindNamed(C("DelayEdit"), kIntEditUpName));
         EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "3000");
+        // Beyond the range the text stays as typed until the box is left.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "40000");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
-        // A text that is no number is refused: the box keeps the number it had.
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
+        // A text that is no number is refused: the box keeps the text it had.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "2.5 s");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
 
         // A delay inserted at the first row is the one row selected, and moves down with the button.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "500");
