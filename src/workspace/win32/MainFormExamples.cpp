@@ -5,6 +5,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -563,8 +565,18 @@ UINT TMainForm::NoteCodePage() const {
 void TMainForm::ShowNote(int32_t time, const std::string& text) {
     HWND hint = hintWindow_.Get();
     if (!hint) return;
-    hintText_ = WideFrom(text, NoteCodePage());
-    SetWindowTextW(hint, hintText_.c_str()); // what the note says, for tests and screen readers
+    const std::wstring note = WideFrom(text, NoteCodePage());
+    SetWindowTextW(hint, note.c_str()); // what the note says, for tests and screen readers
+    // The pop-up shows what a screen can hold: laying out a huge note line by line would hold the
+    // player for seconds, for a window taller than the screen.
+    constexpr size_t kShownNoteChars = 4000;
+    hintText_ = note;
+    if (hintText_.size() > kShownNoteChars) {
+        hintText_.resize(kShownNoteChars);
+        if (const size_t space = hintText_.rfind(L' '); space != std::wstring::npos && space > kShownNoteChars / 2)
+            hintText_.resize(space);
+        hintText_ += L" \u2026";
+    }
     HDC dc = GetDC(hint);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, kHintMaxWidth, 0};
@@ -574,8 +586,11 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     ReleaseDC(hint, dc);
     POINT p;
     GetCursorPos(&p);
-    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, p.y, r.right + 8, r.bottom + 6,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // Beside the pointer, raised where the screen ends below it, never taller than the screen.
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int height = std::min<int>(r.bottom + 6, screenHeight);
+    const int top = std::max(0, std::min<int>(p.y, screenHeight - height));
+    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, top, r.right + 8, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(hint, nullptr, TRUE);
     UpdateWindow(hint);
     // On the screen before the wait, which processes no messages: a look at the queue (nothing is

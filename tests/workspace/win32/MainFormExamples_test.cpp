@@ -345,6 +345,51 @@ TEST_F(TExamplesWindowTest, NoteShowsBesideThePointer) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// A note of a megabyte shows its beginning in a pop-up that stays on the screen; the window's
+// text is still the whole note.
+TEST_F(TExamplesWindowTest, AHugeNoteShowsWhatTheScreenHolds) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    e.AddLanguage("English");
+    e.SetCurrentLanguage(0);
+    std::string note;
+    while (note.size() < 1'000'000)
+        note += "The warm cast is gone. ";
+    e.InsertNote(300, note, e.Count());
+    std::atomic<bool> seen{false};
+    RECT hintRect{};
+    int length = 0;
+    std::thread watcher;
+    Run(form, {
+                  [&] {
+                      SetCursorPos(300, 600);
+                      form.StartPlayback(false);
+                      watcher = std::thread([&] {
+                          WaitFor(
+                              [&] {
+                                  HWND hint = FindWindowA("TExampleHintWindow", nullptr);
+                                  if (!hint || !IsWindowVisible(hint)) return false;
+                                  GetWindowRect(hint, &hintRect);
+                                  length = GetWindowTextLengthW(hint);
+                                  seen = true;
+                                  return true;
+                              },
+                              120000);
+                      });
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+              });
+    watcher.join();
+    ASSERT_TRUE(seen);
+    EXPECT_GE(hintRect.top, 0);
+    EXPECT_LE(hintRect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(hintRect.bottom - hintRect.top, 100) << "the note's beginning fills the pop-up";
+    EXPECT_EQ(length, static_cast<int>(note.size()));
+}
+
 // More than two languages: the chooser asks; Cancel ends without a question or end message.
 // Two languages with the Russian language file: the notes come from the second.
 TEST_F(TExamplesWindowTest, NotesLanguageChooserAndRussianRule) {
