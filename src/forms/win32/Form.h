@@ -120,8 +120,10 @@ class TForm : public TLocalizableComponent {
     bool HasHandlerAt(uint16_t index) const;
     // Runs the click handler as a click on the component would.
     void ClickAt(uint16_t index);
-    // Pops a popup menu up at the mouse position.
+    // Pops a popup menu up at the mouse position, at a point of the screen, or under a button.
     void PopupAt(uint16_t index);
+    void PopupAt(uint16_t index, POINT screen);
+    void PopupBelowAt(uint16_t index, HWND button);
 
     // The texts of the rows with message numbers and the form's caption message, then the texts
     // by Tag from section "Common".
@@ -229,6 +231,8 @@ template <class Id> class TFormOf : public TForm {
     bool HasHandler(Id id) const { return HasHandlerAt(RowIndex(id)); }
     void Click(Id id) { ClickAt(RowIndex(id)); }
     void Popup(Id id) { PopupAt(RowIndex(id)); }
+    void Popup(Id id, POINT screen) { PopupAt(RowIndex(id), screen); }
+    void PopupBelow(Id id, HWND button) { PopupBelowAt(RowIndex(id), button); }
     void ApplyEnabled(const std::vector<TStateOf<Id>>& states) {
         for (const TStateOf<Id>& s : states)
             SetEnabled(s.id, s.on);

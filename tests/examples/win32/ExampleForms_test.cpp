@@ -204,11 +204,12 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         // The spin box holds 0 to 32000 in steps of 500.
         Press(FindNamed(C("DelayEdit"), kIntEditUpName));
         EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "3000");
+        // Beyond the range the text stays as typed until the box is left.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "40000");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
-        // A text that is no number is refused: the box keeps the number it had.
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
+        // A text that is no number is refused: the box keeps the text it had.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "2.5 s");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
 
         // A delay inserted at the first row is the one row selected, and moves down with the button.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "500");
@@ -403,6 +404,100 @@ TEST_F(TExampleForms, EditorStopwatchWritesTheMillisecondsBetweenItsPresses) {
     TPluginExample target;
     ASSERT_EQ(form.Run(target), TModalResult::Ok);
     EXPECT_EQ(target.Count(), 7);
+}
+
+namespace {
+
+void Keys(std::initializer_list<BYTE> keys) {
+    for (BYTE k : keys) {
+        keybd_event(k, 0, 0, 0);
+        keybd_event(k, 0, KEYEVENTF_KEYUP, 0);
+    }
+}
+
+void ClickAt(HWND w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    SetCursorPos(p.x, p.y);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+}
+
+// A click at the end of an edit box's text.
+void ClickAtEnd(HWND edit) {
+    RECT r;
+    GetClientRect(edit, &r);
+    ClickAt(edit, r.right - 3, r.bottom / 2);
+}
+
+} // namespace
+
+// The delay box typed into with the keyboard as any edit box: keys go where the caret is, the
+// caret stays there, Backspace and Delete take one character, a letter is refused in place, and
+// a number beyond the range is limited when the box is left.
+TEST_F(TExampleForms, EditorNumberBoxesTakeTypedNumbersWhereTheCaretIs) {
+    TPluginExample example;
+    FillRecorded(example, {"English"});
+    TMasterEditForm form(nullptr, example, TINTGATE_PROGRAM_DIR);
+    HWND edit = SpinEdit(form.Control(E::DelayEdit));
+    int stage = 0, wait = 0;
+    std::vector<std::string> seen;
+    std::vector<int32_t> values;
+    auto note = [&] {
+        seen.push_back(TextOf(edit));
+        values.push_back(form.DelayBox().Value());
+    };
+    TScript script([&] {
+        if (++wait < 4) return false; // the keys of the stage before are handled by now
+        wait = 0;
+        switch (stage++) {
+        case 0:
+            SetForegroundWindow(form.Handle());
+            form.DelayBox().SetValue(0);
+            return false;
+        case 1:
+            ClickAtEnd(edit);
+            Keys({'4', '0', '0', '0'});
+            return false;
+        case 2:
+            note(); // "04000"
+            form.DelayBox().SetValue(32000);
+            ClickAtEnd(edit);
+            Keys({VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK, '3', '0', '0', '0'});
+            return false;
+        case 3:
+            note(); // "3000"
+            Keys({VK_HOME, VK_RIGHT, 'X', '5'});
+            return false;
+        case 4:
+            note(); // "35000": the letter refused, the 5 after the 3
+            Keys({VK_HOME, VK_DELETE});
+            return false;
+        case 5:
+            note(); // "5000"
+            Keys({'9'});
+            return false;
+        case 6: {
+            note(); // "95000", limited when the box is left for the Add button
+            RECT r;
+            GetClientRect(form.Control(E::btAddDelay), &r);
+            ClickAt(form.Control(E::btAddDelay), r.right / 2, r.bottom / 2);
+            return false;
+        }
+        default:
+            note();
+            form.EndModal(TModalResult::Ok);
+            return true;
+        }
+    });
+    TPluginExample target;
+    ASSERT_EQ(form.Run(target), TModalResult::Ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"04000", "3000", "35000", "5000", "95000", "32000"}));
+    EXPECT_EQ(values, (std::vector<int32_t>{4000, 3000, 32000, 5000, 32000, 32000}));
+    ASSERT_EQ(target.Count(), example.Count() + 1);
+    const auto* added = dynamic_cast<const TDelayCommand*>(target.Items(target.Count() - 1));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Delay, 32000);
 }
 
 namespace {

@@ -124,6 +124,24 @@ HWND TopWindowOf(DWORD pid, const wchar_t* cls, DWORD ms = 20000) {
     return f.found;
 }
 
+// Run as the hint's owner (a copy of this program, started by the test below): starts the hint
+// program on the file named, writes its process number to the second file and waits to be ended.
+const bool kOwnerRun = [] {
+    wchar_t hint[MAX_PATH] = {}, report[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", hint, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", report, MAX_PATH))
+        return false;
+    std::wstring line = Wide(TINTGATE_EXHINT_EXE) + L" " + hint;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child))
+        ExitProcess(2);
+    std::ofstream(std::filesystem::path(report)) << child.dwProcessId;
+    Sleep(INFINITE);
+    return true;
+}();
+
 struct TExHintTest : testing::Test {
     TScratchFolder folder;
     PROCESS_INFORMATION pi{};
@@ -314,3 +332,41 @@ TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {
 }
 
 } // namespace
+
+// The hint belongs to the workspace's run: ended, the program that started it takes the hint along.
+TEST_F(TExHintTest, EndsWithTheProgramThatStartedIt) {
+    const std::string hint =
+        folder.Write("hint.bin", Strings({"This example needs its own image", "Run it again.", "Example image", ""}));
+    const std::string report = folder.File("owner.txt");
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", Wide(hint).c_str());
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", Wide(report).c_str());
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = std::wstring(L"\"") + self + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION owner{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner);
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", nullptr);
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", nullptr);
+    ASSERT_TRUE(started);
+    DWORD hintId = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::ifstream in(report);
+        return static_cast<bool>(in >> hintId) && hintId != 0;
+    }, 20000));
+    HANDLE hintProcess = OpenProcess(SYNCHRONIZE, FALSE, hintId);
+    ASSERT_NE(hintProcess, nullptr);
+    EXPECT_NE(TopWindowOf(hintId, L"TExHintForm"), nullptr) << "no hint window";
+    TerminateProcess(owner.hProcess, 3);
+    WaitForSingleObject(owner.hProcess, 20000);
+    CloseHandle(owner.hThread);
+    CloseHandle(owner.hProcess);
+    const bool ended = WaitForSingleObject(hintProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the hint goes on without its owner";
+    if (!ended) {
+        HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, hintId);
+        if (h) TerminateProcess(h, 99), CloseHandle(h);
+    }
+    CloseHandle(hintProcess);
+}
