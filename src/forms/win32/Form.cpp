@@ -461,10 +461,6 @@ void TForm::Scrolled(TFormComponent& c, UINT code) {
     if (onChange_[c.Row().id]) onChange_[c.Row().id]();
 }
 
-bool TForm::HasHandlerAt(uint16_t index) const {
-    return onClick_.at(index) || onChange_.at(index);
-}
-
 void TForm::ClickAt(uint16_t index) {
     if (onClick_.at(index)) onClick_[index]();
 }
@@ -741,15 +737,6 @@ void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& app
     for (const std::wstring& s : append)
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-}
-
-std::wstring WideListText(HWND list, int index) {
-    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == LB_ERR || n < 0) return {};
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<size_t>(n));
-    return s;
 }
 
 void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select) {

@@ -107,14 +107,6 @@ void ReleaseComponentName(HWND hwnd) {
     if (atom) GlobalDeleteAtom(atom);
 }
 
-std::string ComponentName(HWND hwnd) {
-    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(hwnd, "Name")));
-    if (!atom) return {};
-    char name[256];
-    const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
-    return std::string(name, n);
-}
-
 TFont MakeMessageFont(bool bold, int grow) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;
@@ -146,10 +138,6 @@ void RegisterContainerClasses(HINSTANCE instance) {
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kPanelClass;
-    RegisterWindowClass(wc);
-    wc.style = CS_DBLCLKS;
-    wc.hCursor = nullptr; // the form sets the tool's cursor
-    wc.lpszClassName = kPaintBoxClass;
     RegisterWindowClass(wc);
 }
 

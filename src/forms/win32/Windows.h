@@ -14,15 +14,13 @@
 // the property and the atom again (before the window goes).
 void SetComponentName(HWND hwnd, const std::string& name);
 void ReleaseComponentName(HWND hwnd);
-std::string ComponentName(HWND hwnd);
 
-// Containers and image surfaces: they hand their children's notifications to the form and
+// Containers: they hand their children's notifications to the form and
 // ask it to paint them through kPaintChildMessage (wParam the window, lParam the DC; a form
 // that paints nothing returns 0 and the face colour is filled in).
 inline constexpr UINT kPaintChildMessage = WM_APP + 1;
 inline constexpr const char* kPanelClass = "TintgatePanel";
 inline constexpr const wchar_t* kPanelClassW = L"TintgatePanel";
-inline constexpr const char* kPaintBoxClass = "TintgatePaintBox";
 void RegisterContainerClasses(HINSTANCE instance);
 // A group box draws only its frame and caption on the panel's face, and forwards like a panel.
 void MakeForwardingGroupBox(HWND groupBox);

@@ -112,7 +112,6 @@ class TImagePane {
     HWND PaintBox() const { return paintBox_; }
     HWND HScrollBar() const { return hScroll_; }
     HWND VScrollBar() const { return vScroll_; }
-    HWND ZoomStrip() const { return strip_; }
     HWND ZoomInButton() const { return zoomIn_; }
     HWND ZoomOutButton() const { return zoomOut_; }
     HWND ScaleButton() const { return scaleButton_; }

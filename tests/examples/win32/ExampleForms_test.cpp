@@ -731,58 +731,13 @@ TEST_F(TExampleForms, TranslationOfFilesThatAreNoExampleOrHaveNoNotes) {
     }
 }
 
-namespace {
-
-std::wstring Wide(const std::string& s, UINT codePage) {
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// "<name>: <text>" for each caption wider or taller than its control shows, measured with the
-// control's font.
-std::vector<std::string> Overflowing(const TForm& form, std::span<const TComponentRow> rows, UINT codePage,
-                                     const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> out;
-    HDC dc = GetDC(nullptr);
-    for (const TComponentRow& row : rows) {
-        const TComponentKind k = row.kind;
-        const bool button = k == TComponentKind::Button || k == TComponentKind::ToolButton;
-        const bool label = k == TComponentKind::Label;
-        const bool group = k == TComponentKind::GroupBox;
-        if (!button && !label && !group) continue;
-        HWND h = form.ControlAt(row.id);
-        std::vector<std::string> texts{WindowText(h)};
-        if (k == TComponentKind::ToolButton) texts.insert(texts.end(), extra.begin(), extra.end());
-        RECT client;
-        GetClientRect(h, &client);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
-        for (const std::string& text : texts) {
-            if (text.empty()) continue;
-            const std::wstring w = Wide(text, codePage);
-            const int margin = button ? 12 : group ? 20 : 0;
-            RECT need{0, 0, client.right - margin, 0};
-            DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &need,
-                      DT_CALCRECT | (label ? DT_WORDBREAK : DT_SINGLELINE));
-            if (need.right > client.right - margin || (!group && need.bottom > client.bottom))
-                out.push_back(std::string(row.name) + ": " + text);
-        }
-        SelectObject(dc, old);
-    }
-    ReleaseDC(nullptr, dc);
-    return out;
-}
-
-} // namespace
-
-TEST_F(TExampleForms, EveryTextFitsItsControlInBothLanguageFiles) {
+// That every text fits is checked with every window's texts (DialogTexts_test.cpp).
+TEST_F(TExampleForms, TheEditorsCaptionComesFromTheChosenLanguageFile) {
     struct TCase {
         const char* file;
-        UINT codePage;
         const char* editCaption;
-    } cases[] = {{"English.ini", 1252, "Edit Example"},
-                 {"Russian.ini", 1251,
+    } cases[] = {{"English.ini", "Edit Example"},
+                 {"Russian.ini",
                   "\xD0\xE5\xE4\xE0\xEA\xF2\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xEF\xF0\xE8\xEC\xE5\xF0\xE0"}};
     for (const TCase& c : cases) {
         const std::string path = (std::filesystem::path(TINTGATE_LANGUAGE_DIR) / c.file).string();
@@ -791,13 +746,6 @@ TEST_F(TExampleForms, EveryTextFitsItsControlInBothLanguageFiles) {
         FillRecorded(example, {"English"});
         TMasterEditForm editor(nullptr, example, TINTGATE_PROGRAM_DIR);
         EXPECT_EQ(TextOf(editor.Handle()), c.editCaption) << c.file;
-        EXPECT_EQ(Overflowing(editor, MasterEditFormRows(), c.codePage, {XLanguage().Text(kStopTimerKey)}),
-                  std::vector<std::string>{})
-            << c.file;
-        TTranslateExampleForm translate(nullptr, TINTGATE_PROGRAM_DIR,
-                                        [](HWND, bool, std::string&) { return false; });
-        EXPECT_EQ(Overflowing(translate, TranslateExampleFormRows(), c.codePage), std::vector<std::string>{})
-            << c.file;
     }
     SetUp();
 }

@@ -21,6 +21,7 @@
 
 #include "ShownTexts.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/Language.h"
@@ -31,33 +32,20 @@ namespace {
 using I = TMainId;
 using M = TMasterId;
 
-struct TExamplesWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
+struct TExamplesWindowTest : TMainWindowTest {
     THostWindow host{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.Path("Language/English.ini"));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
-                                   folder.Path("Language/Russian.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(160, 120));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
-        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        WriteImage(160, 120);
+        UseLanguage();
+        StoreEarlierRun();
     }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        o.host = host.Handle();
-        return o;
-    }
+    TMainFormOptions Options() { return TMainWindowTest::Options(host.Handle()); }
     // Runs the steps once the window is up (each returns true when done), then closes it. A step
     // that waits too long fails the test instead of holding it.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 4000) {
-        RunSteps(form, std::move(steps), {5, true, maxTicks});
+        TMainWindowTest::Run(form, std::move(steps), {5, true, maxTicks});
     }
     static POINT Centre(HWND w) {
         RECT r;

@@ -10,6 +10,7 @@
 
 #include "ColorcliRun.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -34,28 +35,14 @@ void MouseTo(HWND box, int x, int y) {
     MouseAt(p.x, p.y);
 }
 
-struct TPaletteWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TPaletteWindowTest : TMainWindowTest {
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
-                                   folder.File("Language/Russian.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        WriteImage();
         // For screenshots the language can be chosen (the texts checked are the English ones).
         const char* language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE");
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", language ? language : "English.ini");
-        TMemoryStream s;
-        s.WriteU32(8);
-        s.Write("QZPLUGIN", 8);
-        s.WriteU32(28);
-        WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
-                              static_cast<int32_t>(s.Bytes().size()));
-        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
+        UseLanguage(language ? language : "English.ini");
+        StoreEarlierRun();
     }
     // A collection file of the given entries, named in the registry.
     std::string UseCollection(const std::string& name, const std::vector<TPaletteColor>& entries) {
@@ -68,25 +55,7 @@ struct TPaletteWindowTest : testing::Test {
         registry.WriteString(kPluginRegistryKey, "PaletteFileName", path);
         return path;
     }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
-    }
-    // Runs the steps one per tick once the window is up, then closes it.
-    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        RunSteps(form, std::move(steps));
-    }
     static std::string Text(TMainForm& form, I id) { return TextOf(form.Control(id)); }
-    static void Command(TMainForm& form, I entry) {
-        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);
-    }
-    static void PressColour(TMainForm& form, int index) {
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(index * 25 + 12, 12));
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONUP, 0, MAKELPARAM(index * 25 + 12, 12));
-    }
     static void Reload(const std::string& path, TPaletteList& list) {
         TFileStream f(path, TFileStream::Mode::Read);
         EXPECT_TRUE(LoadCollectionWithTrailer(f, list));
