@@ -11,6 +11,7 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
   clang libclang-rt-14-dev
   ffmpeg
+  # dpkg-dev also unpacks the image libraries' Debian sources for colorcli.exe (scripts/debian-sources.sh).
   dpkg-dev
   nsis zip
   # The help files: chmcmd compiles them, chmlib reads them back in the tests.

@@ -120,7 +120,6 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
     if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
     std::string reason;
     bool saved;
-#ifndef _WIN32 // on Windows the imaging component writes PNG, through EncodeImage below
     if (format == TImageFormat::Png) {
         // Straight into the file as the pieces are compressed: no second copy, and the writing
         // overlaps the compressing. An encoding error is told apart from a failed save.
@@ -139,9 +138,7 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
             },
             reason);
         if (encodeError) std::rethrow_exception(encodeError);
-    } else
-#endif
-    {
+    } else {
         const std::vector<uint8_t> bytes = EncodeImage(image, format, options);
         saved = SaveFileSafely(
             path,
