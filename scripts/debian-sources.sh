@@ -8,7 +8,8 @@ set -euo pipefail
 dir=$1
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
-devs=(zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev)
+devs=(zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libzstd-dev liblzma-dev libwebp-dev liblerc-dev
+      libjbig-dev libdeflate-dev)
 wanted=()
 for dev in "${devs[@]}"; do
   wanted+=("$(dpkg-query -W -f='${source:Package}=${source:Version}' "$dev")")
