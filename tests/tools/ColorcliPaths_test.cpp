@@ -86,7 +86,7 @@ TRun RunColorcli(const std::wstring& folder, const std::vector<std::wstring>& ar
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     TRun r;
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         GetExitCodeProcess(pi.hProcess, &r.code);
         CloseHandle(pi.hThread);

@@ -22,7 +22,6 @@ import threading
 import time
 
 WINE_LINE = re.compile(r"^([0-9a-f]{4}:(err|fixme|warn|trace):|wine: )")
-WINDOWS_PATH = re.compile(r"^[A-Za-z]:\\")
 BUDGET = 64 << 20  # bytes over the program's own run on a small image
 
 # name, ImageMagick arguments that make it from the picture base.png
@@ -67,8 +66,8 @@ class Run:
 
 def high_water(marker, done):
     """The largest VmHWM (bytes) seen of a process whose command line holds every string of
-    marker, watched until done is set. Wine runs the Windows program in a process of its own, not
-    the one started here; the kernel's high-water mark only grows, so the last reading before the
+    marker, watched until done is set. The 64-bit Wine runs the program in a process of its own,
+    not the one started here; the kernel's high-water mark only grows, so the last reading before the
     process ends is its peak."""
     pid, peak = None, 0
     while True:
@@ -82,9 +81,8 @@ def high_water(marker, done):
                         words = f.read().decode("utf-8", "replace").split("\0")
                 except OSError:
                     continue
-                # Wine shows the Windows command line: the program's Windows path, then its arguments.
-                if (WINDOWS_PATH.match(words[0]) and words[0].lower().endswith(marker[0].lower()) and
-                        words[1:len(marker)] == marker[1:]):
+                # Wine shows the program's command line: its path (Windows or Unix), then its arguments.
+                if words[0].lower().endswith(marker[0].lower()) and words[1:len(marker)] == marker[1:]:
                     pid = entry
                     break
         if pid is not None:
