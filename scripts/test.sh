@@ -31,6 +31,8 @@ run_ctest() {
   rm -f "$log"
 }
 
+run "$root/scripts/check-includes.sh"
+
 "$root/scripts/build.sh" native
 run_ctest ctest --test-dir "$build/native" --output-on-failure -j"$jobs"
 

@@ -60,6 +60,13 @@ constexpr int16_t kModeGrayScale = 1;
 constexpr int16_t kModeRGB = 3;
 constexpr int16_t kModeCMYK = 4;
 constexpr int16_t kModeLab = 9;
+constexpr int16_t kModeRGB48 = 11; // 16 bits a channel; the editor's samples run 0..32768
+
+// The record's depth field: bits per channel.
+constexpr int32_t kDepth8 = 8;
+constexpr int32_t kDepth16 = 16;
+// Full scale of a 16-bit sample as the editor passes it.
+constexpr uint16_t kHostSampleMax16 = 32768;
 
 using TAbortProc = Boolean(PS_CDECL*)();
 using TProgressProc = void(PS_CDECL*)(int32_t done, int32_t total);
@@ -145,8 +152,25 @@ struct TFilterRecord {
     int32_t inPlaneBytes;
     int32_t outColumnBytes;
     int32_t outPlaneBytes;
-    // Later pointers, tiling, descriptor, ICC and big-document fields; unused here.
-    uint8_t tail[13 * sizeof(void*) + 120];
+    void* imageServicesProcs;
+    void* propertyProcs;
+    int16_t inTileHeight, inTileWidth;
+    TPSPoint inTileOrigin;
+    int16_t absTileHeight, absTileWidth;
+    TPSPoint absTileOrigin;
+    int16_t outTileHeight, outTileWidth;
+    TPSPoint outTileOrigin;
+    int16_t maskTileHeight, maskTileWidth;
+    TPSPoint maskTileOrigin;
+    void* descriptorParameters;
+    void* errorString;
+    void* channelPortProcs;
+    void* documentInfo;
+    void* sSPBasic;
+    void* plugInRef;
+    int32_t depth; // bits per channel: 8 or 16 (0 from hosts that predate it)
+    // ICC, big-document and later fields; unused here.
+    uint8_t tail[5 * sizeof(void*) + 84];
 };
 #pragma pack(pop)
 
@@ -233,7 +257,16 @@ PS_CHECK(inColumnBytes, 300, 368);
 PS_CHECK(inPlaneBytes, 304, 372);
 PS_CHECK(outColumnBytes, 308, 376);
 PS_CHECK(outPlaneBytes, 312, 380);
-PS_CHECK(tail, 316, 384);
+PS_CHECK(imageServicesProcs, 316, 384);
+PS_CHECK(propertyProcs, 320, 392);
+PS_CHECK(inTileHeight, 324, 400);
+PS_CHECK(maskTileOrigin, 352, 428);
+PS_CHECK(descriptorParameters, 356, 432);
+PS_CHECK(documentInfo, 368, 456);
+PS_CHECK(sSPBasic, 372, 464);
+PS_CHECK(plugInRef, 376, 472);
+PS_CHECK(depth, 380, 480);
+PS_CHECK(tail, 384, 484);
 #undef PS_CHECK
 
 static_assert(offsetof(TAboutRecord, platformData) == 0);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "collections/ColorClipboard.h"
+#include "forms/AnsiText.h"
 
 namespace {
 
@@ -100,15 +102,6 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// Letter case of the ANSI text as the system's code page 1251 has it (Latin and Cyrillic).
-char LowerAnsi(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
-    if (u >= 0xC0 && u <= 0xDF) return static_cast<char>(u + 32);
-    if (u == 0xA8) return static_cast<char>(0xB8);
-    return c;
-}
-
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -197,6 +190,8 @@ const char* OrganizerDefaultText(uint32_t key) {
         return "Collection File Read Error";
     case kKeyWriteError:
         return "CollectionFileWriteError";
+    case kKeyPasteRefused:
+        return "The colors on the clipboard cannot be pasted: the data is damaged or too large.";
     default:
         return "";
     }
@@ -429,7 +424,11 @@ std::vector<uint8_t> TCollectionOrganizer::Copy(std::span<const int> selected) c
 bool TCollectionOrganizer::Paste(std::span<const uint8_t> payload, TPaletteActions& actions) {
     if (!strip_) return false;
     TPaletteEntries entries;
-    if (!DecodeChromiraColors(payload, entries)) return false;
+    try {
+        if (!DecodeChromiraColors(payload, entries)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (const auto& entry : entries)
         actions |= strip_->AddColor(*entry);
     return true;

@@ -14,7 +14,7 @@
 
 #include "collections/PackedDib.h"
 #include "collections/PalettePanelModel.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 // clang-format off
 enum class TCollectionOrganizerId : uint16_t {
@@ -51,6 +51,7 @@ enum TOrganizerKey : uint32_t {
     kKeyBadVersion = 604,
     kKeyReadError = 605,
     kKeyWriteError = 606,
+    kKeyPasteRefused = 607,
 };
 // What the form localizer's table sets: key, component, property and a suffix ("..." for
 // those that open a dialog).
@@ -153,7 +154,8 @@ class TCollectionOrganizer {
     // "Chromira Colors Format" bytes of the selected entries, in list order.
     std::vector<uint8_t> Copy(std::span<const int> selected) const;
     // Every complete colour of the payload, appended through the strip's add operation; false
-    // when the payload could not be read (nothing added).
+    // when the payload could not be read, is too large or its colours do not fit in memory
+    // (nothing added; the caller says kKeyPasteRefused).
     bool Paste(std::span<const uint8_t> payload, TPaletteActions& actions);
     // Removes the selected entries; true when something was removed.
     bool Delete(std::span<const int> selected, TPaletteActions& actions);

@@ -23,6 +23,10 @@ bool DecodeQZColors(std::span<const uint8_t> payload, TPaletteEntries& entries);
 
 // Root node "Colors" with a "Color" node per entry: "Type", "Color", "RealColor", "Comment", "DIB".
 std::vector<uint8_t> EncodeChromiraColors(std::span<const TPaletteColor* const> entries);
+// Larger payloads are refused: a collection of many thousands of colours with pictures is far smaller.
+inline constexpr size_t kMaxChromiraPayloadBytes = size_t(64) << 20;
 // The root's "Color" children that hold all five elements (the three colour words exactly 4
-// bytes); others are skipped. False, with `entries` untouched, when the tree cannot be read.
+// bytes); others are skipped. False, with `entries` untouched, when the tree cannot be read or
+// the payload is larger than kMaxChromiraPayloadBytes. Read where it lies: the memory taken is
+// that of the entries made, about twice the payload at most. May throw std::bad_alloc.
 bool DecodeChromiraColors(std::span<const uint8_t> payload, TPaletteEntries& entries);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 // clang-format off
 enum class TColorFormId : uint16_t {

@@ -18,6 +18,7 @@ std::string TMainCollection::DefaultCollectionPath() const {
 }
 
 TCollectionMessage TMainCollection::LoadExisting(const std::string& path) {
+    lastPath_ = path;
     TPaletteList fresh;
     bool ok = false;
     try {
@@ -46,6 +47,7 @@ TCollectionMessage TMainCollection::LoadCollection(const std::string& path) {
 }
 
 TCollectionMessage TMainCollection::SaveCollection(const std::string& path) {
+    lastPath_ = path;
     bool ok = !path.empty() &&
               SaveFileSafely(path, [this](TStream& s) { return SaveCollectionWithTrailer(s, list_); });
     if (!ok) {

@@ -41,6 +41,8 @@ class TMainCollection {
     bool StoreFileName(TRegistryStore& registry) const;
 
     uint8_t LastStatus() const { return lastStatus_; }
+    // The file the last load or save read or wrote (or tried to), for messages 9 and 10.
+    const std::string& LastPath() const { return lastPath_; }
     std::string DefaultCollectionPath() const;
 
   private:
@@ -48,6 +50,7 @@ class TMainCollection {
 
     TPaletteList& list_;
     std::string programFolder_;
+    std::string lastPath_;
     std::string fileName_;
     uint8_t lastStatus_ = kPaletteOk;
 };

@@ -16,6 +16,8 @@
 
 // Message of the language file asked as a Yes/No question with a warning icon.
 inline constexpr int kMsgCollectionModified = 4;
+// A collection that cannot be written: save it under another name?
+inline constexpr int kMsgCollectionSaveElsewhere = 145;
 inline constexpr const char* kCollectionFilter = "Collection (*.col)|*.col";
 inline constexpr const char* kCollectionExtension = "col";
 inline constexpr size_t kCommentLabelLength = 30;

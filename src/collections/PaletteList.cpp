@@ -1,6 +1,8 @@
 #include "collections/PaletteList.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -9,6 +11,37 @@ constexpr char kPaletteMagic[5] = {'Q', 'Z', 'P', 'A', 'L'};
 uint32_t HeaderWord(const std::array<uint8_t, kPaletteHeaderSize>& h, size_t at) {
     return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) | (uint32_t(h[at + 3]) << 24);
 }
+
+// The reads of one entry where the stream may end inside it: a field cut short keeps the bytes
+// that were there (the rest zero), and everything after it is left as it was.
+constexpr uint64_t kImpossibleLength = uint64_t(1) << 30;
+
+class TEntryReader {
+  public:
+    explicit TEntryReader(TStream& s) : s_(s) {}
+    bool Ended() const { return ended_; }
+    uint32_t Word() {
+        uint8_t b[4] = {};
+        if (!ended_ && s_.Read(b, 4) < 4) ended_ = true;
+        return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    }
+    // Up to n bytes: no more than the stream still holds, so a cut file never allocates its
+    // stored length. A length no 32-bit program could hold is damage, not a cut: it throws.
+    std::vector<uint8_t> Bytes(uint64_t n) {
+        if (ended_) return {};
+        if (n >= kImpossibleLength) throw std::length_error("impossible length in a collection entry");
+        const uint64_t there = std::min<uint64_t>(n, s_.Remaining());
+        std::vector<uint8_t> out(static_cast<size_t>(there));
+        if (there) s_.ReadExact(out.data(), out.size());
+        if (there < n) ended_ = true;
+        return out;
+    }
+    void Skip(uint64_t n) { Bytes(n); }
+
+  private:
+    TStream& s_;
+    bool ended_ = false;
+};
 
 } // namespace
 
@@ -63,7 +96,10 @@ bool TPaletteList::LoadFromStream(TStream& s) {
         if (!ReadHeader(s)) return false;
         int32_t count = s.ReadI32();
         std::vector<std::unique_ptr<TPaletteColor>> entries;
-        for (int32_t i = 0; i < count; ++i) entries.push_back(ReadItem(s));
+        // A stream that ends inside an entry is not an error: that entry keeps what could be
+        // read, and no entry is made of nothing.
+        for (int32_t i = 0; i < count && s.Remaining() > 0 && !endedInEntry_; ++i) entries.push_back(ReadItem(s));
+        endedInEntry_ = false;
         items_.swap(entries);
         return true;
     } catch (const std::exception&) {
@@ -87,24 +123,34 @@ bool TPaletteList::SaveToStream(TStream& s) {
 
 std::unique_ptr<TPaletteColor> TPaletteList::ReadItem(TStream& s) {
     auto entry = std::make_unique<TPaletteColor>();
+    TEntryReader r(s);
+    const auto comment = [&r] {
+        const std::vector<uint8_t> bytes = r.Bytes(r.Word());
+        return std::string(bytes.begin(), bytes.end());
+    };
     if (version_ == 1) {
-        entry->Type = s.ReadU32();
-        entry->Color = s.ReadU32();
-        s.Skip(8);
+        entry->Type = r.Word();
+        entry->Color = r.Word();
+        r.Skip(8);
         entry->RealColor = entry->Color;
-        entry->Comment = ReadString(s);
-        return entry;
+        entry->Comment = comment();
+    } else {
+        entry->Type = r.Word();
+        entry->Color = r.Word();
+        entry->RealColor = r.Word();
+        const int32_t dibSize = static_cast<int32_t>(r.Word());
+        r.Skip(4); // the picture's handle while it was in memory
+        entry->Reserved1 = r.Word();
+        entry->Reserved2 = r.Word();
+        entry->Comment = comment();
+        // Version 2 never carries picture bytes, whatever its size field says; a picture cut
+        // short is no picture.
+        if (version_ == 3 && dibSize > 0) {
+            std::vector<uint8_t> dib = r.Bytes(static_cast<uint64_t>(dibSize));
+            if (!r.Ended()) entry->DIB = std::move(dib);
+        }
     }
-    entry->Type = s.ReadU32();
-    entry->Color = s.ReadU32();
-    entry->RealColor = s.ReadU32();
-    int32_t dibSize = s.ReadI32();
-    s.Skip(4); // the picture's handle while it was in memory
-    entry->Reserved1 = s.ReadU32();
-    entry->Reserved2 = s.ReadU32();
-    entry->Comment = ReadString(s);
-    // Version 2 never carries picture bytes, whatever its size field says.
-    if (version_ == 3 && dibSize > 0) entry->DIB = s.ReadBytes(static_cast<uint64_t>(dibSize));
+    endedInEntry_ = r.Ended();
     return entry;
 }
 

@@ -64,6 +64,7 @@ class TPaletteList : public TMyList<TPaletteColor> {
 
   private:
     uint32_t version_ = kPaletteVersion;
+    bool endedInEntry_ = false; // the stream ended inside the entry last read
 };
 
 // The collection as the main window and the example show store it: the stream followed by a

@@ -140,6 +140,12 @@ void TCCLLineSegment::Render(int32_t max, TCCLLUT& lut, float fromX, float toX) 
         lut[x] = ClampSample(max, LD(slope_) * x + LD(intercept_));
 }
 
+bool TCCLLineSegment::ValueAt(long double x, long double& y) const {
+    if (vertical_) return false;
+    y = LD(slope_) * x + LD(intercept_);
+    return true;
+}
+
 TCCLCircularArcSegment::TCCLCircularArcSegment(TCCLFloatPoint corner, TCCLFloatPoint bisectorPoint)
     : corner_(corner), bisectorPoint_(bisectorPoint) {
     Prepare();
@@ -169,6 +175,16 @@ void TCCLCircularArcSegment::Render(int32_t max, TCCLLUT& lut, float fromX, floa
         if (d < 0) d = 0;
         lut[x] = ClampSample(max, c.y + orientation_ * std::sqrt(d));
     }
+}
+
+bool TCCLCircularArcSegment::ValueAt(long double x, long double& y) const {
+    const bool startSide = x <= LD(corner_.x);
+    const LD r = startSide ? LD(startRadius_) : LD(endRadius_);
+    const LPoint c = CentreOf(*this, r);
+    LD d = r * r - Sq(x - c.x);
+    if (d < 0) d = 0;
+    y = c.y + orientation_ * std::sqrt(d);
+    return true;
 }
 
 // ---- geometry ----
@@ -362,6 +378,22 @@ int32_t BuildCurve(TCCLPoints& points, int32_t max, int radiusMode, float endFac
         seg.Render(max, lut, from, to);
     }
     return 0;
+}
+
+long double CurveValueAt(const TCCLSegmentList& segments, int32_t max, long double x) {
+    // As sampling does: the first segment from 0, the last up to max, and where two ranges meet
+    // the later segment's value stands.
+    const size_t n = segments.size();
+    LD value = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const TCCLCurveSegment& seg = *segments[i];
+        const LD from = i == 0 ? LD(0) : LD(seg.StartPoint().x);
+        const LD to = i + 1 == n ? LD(max) : LD(seg.EndPoint().x);
+        LD y;
+        if (x >= from && x <= to && seg.ValueAt(x, y)) value = y;
+    }
+    if (std::isnan(value) || value > LD(max)) return LD(max);
+    return value < 0 ? LD(0) : value;
 }
 
 bool CurveLut(const TCCLPoint& p0, const TCCLPoint& p1, const TCCLPoint& p2, uint8_t table[256]) {

@@ -53,6 +53,9 @@ class TCCLCurveSegment {
     virtual void Prepare() {}
     // Writes lut[x] for every integer x from fromX rounded up to toX, limited to 0..max.
     virtual void Render(int32_t max, TCCLLUT& lut, float fromX, float toX) const = 0;
+    // The unclamped, unrounded value at a real x, as Render computes it at integers; false where
+    // the segment has no value (a vertical line).
+    virtual bool ValueAt(long double x, long double& y) const = 0;
 
     const TCCLFloatPoint& StartPoint() const { return start_; }
     const TCCLFloatPoint& EndPoint() const { return end_; }
@@ -76,6 +79,7 @@ class TCCLLineSegment : public TCCLCurveSegment {
 
     void Prepare() override;
     void Render(int32_t max, TCCLLUT& lut, float fromX, float toX) const override;
+    bool ValueAt(long double x, long double& y) const override;
 
     const TCCLFloatPoint& Anchor() const { return anchor_; }
     void SetAnchor(TCCLFloatPoint p) {
@@ -100,6 +104,7 @@ class TCCLCircularArcSegment : public TCCLCurveSegment {
 
     void Prepare() override;
     void Render(int32_t max, TCCLLUT& lut, float fromX, float toX) const override;
+    bool ValueAt(long double x, long double& y) const override;
 
     const TCCLFloatPoint& Corner() const { return corner_; }
     const TCCLFloatPoint& BisectorPoint() const { return bisectorPoint_; }
@@ -149,6 +154,10 @@ int32_t BuildCurveSegments(TCCLPoints& points, int32_t max, int radiusMode, floa
 // emptied) when fewer than two points of distinct x remain, more than three remain, or max is
 // outside 0..65535.
 int32_t BuildCurve(TCCLPoints& points, int32_t max, int radiusMode, float endFactor, TCCLLUT& lut);
+
+// The curve of BuildCurve's segments at a real x in 0..max, clamped to 0..max but not rounded
+// (NaN gives max): at an integer x exactly the value before ClampSample's rounding.
+long double CurveValueAt(const TCCLSegmentList& segments, int32_t max, long double x);
 
 // Curve through black, colour and white point, largest coordinate 255, radius mode 2, end factor 0.5.
 // Returns false (table untouched) when the curve cannot be built.

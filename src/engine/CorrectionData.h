@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/CCLCurves.h"
+
 struct TLutBlock {
     std::array<uint8_t, 1024> bytes; // table c is bytes c*256 .. c*256+255
 
@@ -20,11 +22,33 @@ struct TLutBlock {
     bool operator==(const TLutBlock&) const = default;
 };
 
+// The continuous curve behind one 8-bit table, in 8-bit units.
+struct TChannelCurve {
+    enum class Kind : uint8_t {
+        Table,  // only the 8-bit table is known
+        Linear, // y = x*k - o, clamped to 0..255 (BuildLinearLut's k and o)
+        Tone,   // CurveLut through p0, p1, p2
+    };
+    Kind kind = Kind::Table;
+    float k = 0, o = 0;
+    TCCLPoint p0, p1, p2;
+    bool operator==(const TChannelCurve&) const = default;
+};
+
+// The curves of one TLutBlock, channel by channel.
+struct TBlockCurves {
+    std::array<TChannelCurve, 4> channels;
+    bool operator==(const TBlockCurves&) const = default;
+};
+
 constexpr size_t kCorrectionReservedSize = 2060;
 
 struct TCorrection {
     std::array<uint8_t, kCorrectionReservedSize> reserved{}; // kept as read, used by nothing
     std::vector<TLutBlock> blocks;                             // in order of application
+    // The curves behind blocks[i], where the solver made them in this process; never stored. Missing
+    // entries (and entries that do not reproduce their block) mean the tables alone.
+    std::vector<TBlockCurves> curves;
 
     // The four tables of all blocks composed into one block (identity for an empty list).
     TLutBlock Composed() const {

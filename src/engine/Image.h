@@ -12,6 +12,11 @@
 // any int32 stride.
 int32_t StrideFor(int32_t width);
 
+// Bytes of `count` x `rows` items of `itemBytes` each, checked before anything is allocated: false
+// for a negative factor or a product that does not fit in size_t (in a 32-bit build a picture's
+// size wraps long before memory runs out).
+bool CheckedBytes(int64_t count, int64_t rows, int64_t itemBytes, size_t& bytes);
+
 struct TBgrImage {
     int32_t width = 0;
     int32_t height = 0;

@@ -53,11 +53,20 @@ TColorQuad Measure(const TImageDesc& image, const TRect& rect, uint8_t level, bo
 }
 
 TLutBlock LinearBlock(const TColorQuad& sb, const TColorQuad& db, const TColorQuad& sw, const TColorQuad& dw,
-                      int channels) {
+                      int channels, TBlockCurves& curves) {
     TLutBlock block = TLutBlock::Identity();
-    for (int c = 0; c < channels && c < 4; ++c)
+    for (int c = 0; c < channels && c < 4; ++c) {
         BuildLinearLut(block.Table(c), sb[c], db[c], sw[c], dw[c]);
+        curves.channels[size_t(c)] = LinearCurve(sb[c], db[c], sw[c], dw[c]);
+    }
     return block;
+}
+
+// The block goes with its curves; blocks added before without them get none.
+void AppendBlock(TCorrection& correction, const TLutBlock& block, const TBlockCurves& curves) {
+    correction.curves.resize(correction.blocks.size());
+    correction.blocks.push_back(block);
+    correction.curves.push_back(curves);
 }
 
 } // namespace
@@ -67,11 +76,18 @@ uint16_t AutoLevelCount(uint8_t level) {
     return level < 5 ? counts[level] : 2;
 }
 
+TChannelCurve LinearCurve(uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1) {
+    TChannelCurve curve;
+    curve.kind = TChannelCurve::Kind::Linear;
+    curve.k = x1 != x0 ? static_cast<float>(static_cast<long double>(int(y1) - int(y0)) / (int(x1) - int(x0)))
+                       : 255.0f;
+    curve.o = static_cast<float>(static_cast<long double>(x0) * curve.k - y0);
+    return curve;
+}
+
 void BuildLinearLut(uint8_t table[256], uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1) {
-    const float k =
-        x1 != x0 ? static_cast<float>(static_cast<long double>(int(y1) - int(y0)) / (int(x1) - int(x0)))
-                 : 255.0f;
-    const float o = static_cast<float>(static_cast<long double>(x0) * k - y0);
+    const TChannelCurve curve = LinearCurve(x0, y0, x1, y1);
+    const float k = curve.k, o = curve.o;
     for (int i = 0; i < 256; ++i) {
         long double v = std::nearbyint(static_cast<long double>(i) * k - o);
         table[i] = static_cast<uint8_t>(std::clamp<long double>(v, 0, 255));
@@ -131,14 +147,23 @@ bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& pa
     }
 
     TLutBlock block = TLutBlock::Identity();
+    TBlockCurves curves;
     for (int c = 0; c < channels; ++c) {
         const long double scaled = static_cast<long double>(t[c]) * s;
         const int target = scaled > 255.0L ? 255 : static_cast<int>(std::nearbyint(scaled));
+        TChannelCurve& curve = curves.channels[size_t(c)];
         // Source black, colour and white sharing one x leave no curve: keep the straight line.
-        if (!CurveLut({sb[c], db[c]}, {a[c], target}, {sw[c], dw[c]}, block.Table(c)))
+        if (CurveLut({sb[c], db[c]}, {a[c], target}, {sw[c], dw[c]}, block.Table(c))) {
+            curve.kind = TChannelCurve::Kind::Tone;
+            curve.p0 = {sb[c], db[c]};
+            curve.p1 = {a[c], target};
+            curve.p2 = {sw[c], dw[c]};
+        } else {
             BuildLinearLut(block.Table(c), sb[c], db[c], sw[c], dw[c]);
+            curve = LinearCurve(sb[c], db[c], sw[c], dw[c]);
+        }
     }
-    correction.blocks.push_back(block);
+    AppendBlock(correction, block, curves);
     return true;
 }
 
@@ -192,6 +217,8 @@ bool SolveCorrection(const TRefRegionList& regions, const TCorrectionParams& par
     if (solveBlack) SolveBlack(b, tb, blackColorAndBrightness, channels, sb, db);
 
     if (hasColor) return SolveColorPoints(regions, params, sb, db, sw, dw, correction);
-    correction.blocks.push_back(LinearBlock(sb, db, sw, dw, channels));
+    TBlockCurves curves;
+    const TLutBlock block = LinearBlock(sb, db, sw, dw, channels, curves);
+    AppendBlock(correction, block, curves);
     return true;
 }

@@ -38,3 +38,5 @@ bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& pa
                       const TColorQuad& targetBlack, const TColorQuad& sourceWhite, const TColorQuad& targetWhite,
                       TCorrection& correction);
 void BuildLinearLut(uint8_t table[256], uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1);
+// The line BuildLinearLut samples, with its single-precision slope and offset.
+TChannelCurve LinearCurve(uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1);

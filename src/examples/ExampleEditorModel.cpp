@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "forms/AnsiText.h"
+
 namespace {
 
 using K = TComponentKind;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "examples/ExampleList.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 // clang-format off
 enum class TMasterEditFormId : uint16_t {

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/AnsiText.h"
+#include "platform/FileNames.h"
+
 namespace {
 
 const char* const kActionNames[kActionCount] = {
@@ -35,13 +38,6 @@ void WriteZeros(TStream& s, size_t n) {
     }
 }
 
-unsigned char FoldAnsi(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
-    if (c >= 0xE0) return static_cast<unsigned char>(c - 0x20); // Cyrillic а..я
-    if (c == 0xB8) return 0xA8;                                  // ё
-    return c;
-}
-
 } // namespace
 
 std::string MouseActionName(unsigned action) { return action < kActionCount ? kActionNames[action] : ""; }
@@ -62,13 +58,6 @@ std::string ExtractFileDir(const std::string& path) {
 std::string ExtractFileName(const std::string& path) {
     size_t p = path.find_last_of("\\/:");
     return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-bool SameTextAnsi(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAnsi(static_cast<unsigned char>(a[i])) != FoldAnsi(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 int32_t ScaleCoordinate(int32_t value, int32_t current, int32_t reference) {
@@ -121,9 +110,10 @@ std::unique_ptr<TShowCommand> TExampleList::ReadItem(TStream& s) {
     case kCmdNote: {
         auto n = std::make_unique<TNoteCommand>();
         if (!n->Notes.LoadFromStream(s)) throw EStreamError("note list cannot be read");
-        // Every language needs its note; a list of another length would put notes under the wrong language.
-        if (n->Notes.Count() != static_cast<int>(Languages.size()))
-            throw EStreamError("note count differs from the language count");
+        // One note per language: a missing one is empty, one beyond the languages belongs to none.
+        const int languages = static_cast<int>(Languages.size());
+        while (n->Notes.Count() < languages) n->Notes.AddNote(0, "");
+        if (n->Notes.Count() > languages) n->Notes.TrimTo(languages);
         return n;
     }
     case kCmdDelay: {
@@ -135,7 +125,12 @@ std::unique_ptr<TShowCommand> TExampleList::ReadItem(TStream& s) {
     case kCmdOpenFile: {
         auto f = std::make_unique<TShowCmdOpenFile>();
         s.Skip(3);
-        f->FileName = ExtractFileDir(FileName) + ReadString(s);
+        // Stored without a folder: a name that would lead out of the example's folder keeps only
+        // its last part, or none.
+        std::string name = ReadString(s);
+        if (!IsBareFileName(name)) name = ExtractFileName(name);
+        if (!IsBareFileName(name)) name.clear();
+        f->FileName = ExtractFileDir(FileName) + name;
         return f;
     }
     default:
@@ -239,14 +234,9 @@ bool TExampleList::ReadAll(TStream& s) {
             return false;
         }
         const uint32_t count = s.ReadU32();
+        // A scaled command in a show without a reference size is played unscaled
+        // (ScaleCoordinate).
         for (uint32_t i = 0; i < count; ++i) items_.push_back(ReadItem(s));
-        // Scaling divides by the reference size: a scaled command without one cannot be played.
-        for (const auto& c : items_) {
-            if (c->Kind != kCmdMouse) continue;
-            const auto& m = static_cast<const TMouseCommand&>(*c);
-            if ((m.ScaleX == 1 && Header.ReferenceWidth <= 0) || (m.ScaleY == 1 && Header.ReferenceHeight <= 0))
-                throw EStreamError("scaled command without a reference size");
-        }
         return true;
     } catch (const std::exception&) {
         if (Status == kShowOk) Status = kShowReadError;

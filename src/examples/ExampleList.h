@@ -152,8 +152,6 @@ uint32_t ImageChecksum(std::span<const uint8_t> pixelData);
 // The folder part of a path with its trailing separator ("" when there is none), and the bare name.
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileName(const std::string& path);
-// Equal ignoring case, for ANSI text in the Latin and Cyrillic (Windows-1251) letters.
-bool SameTextAnsi(const std::string& a, const std::string& b);
 
 class TExampleList : public TMyList<TShowCommand> {
   public:

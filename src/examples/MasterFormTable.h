@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "examples/Player.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 // clang-format off
 enum class TMasterId : uint16_t {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "forms/MessageFormat.h"
+#include "platform/FileNames.h"
+
 namespace {
 
 bool Contains(const TRect& r, TShowPoint p) {
@@ -395,40 +398,19 @@ int NotesLanguage(size_t languageCount, const std::string& languageName) {
 
 // --- The hint program --------------------------------------------------------------------------
 
-std::string FormatShowMessage(const std::string& format, const std::vector<std::string>& values) {
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == 's') {
-                if (next < values.size()) out += values[next];
-                ++next;
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 std::vector<std::string> ImageHintTexts(const std::function<std::string(int)>& message,
                                         const std::string& programFolder, const std::string& imageName) {
-    std::string body = FormatShowMessage(message(105), {imageName});
+    std::string body = FormatMessageText(message(105), {imageName});
     body += '\n';
     body += message(106);
     body += '\n';
-    body += FormatShowMessage(message(107), {imageName});
+    body += FormatMessageText(message(107), {imageName});
     for (int n : {108, 109, 110}) {
         body += '\n';
         body += message(n);
     }
-    return {message(104), body, message(111), programFolder + "\\" + imageName};
+    // The picture is a file of the program folder; a name that would lead out of it shows none.
+    return {message(104), body, message(111), IsBareFileName(imageName) ? programFolder + "\\" + imageName : ""};
 }
 
 std::vector<uint8_t> HandOverBytes(const std::vector<std::string>& texts) {

@@ -165,8 +165,5 @@ std::vector<std::string> ImageHintTexts(const std::function<std::string(int)>& m
 std::vector<uint8_t> HandOverBytes(const std::vector<std::string>& texts);
 // Reads the hand-over bytes back; false when they are cut short or hold more than four texts.
 bool ReadHandOver(const std::vector<uint8_t>& bytes, std::vector<std::string>& texts);
-// Each "%s" takes the next value (an empty text once they run out) and "%%" is a percent sign; any
-// other "%" stays as it stands, so that a language file cannot make the program read past them.
-std::string FormatShowMessage(const std::string& format, const std::vector<std::string>& values);
 // The built-in example's file: the program folder, "\\", the name and ".epf".
 std::string ExamplePath(const std::string& programFolder, const std::string& name);

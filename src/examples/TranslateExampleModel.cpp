@@ -3,7 +3,8 @@
 #include <cstdio>
 
 #include "examples/ExampleEditorModel.h"
-#include "workspace/ExperienceForms.h"
+#include "forms/AnsiText.h"
+#include "forms/MessageFormat.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ bool TExampleTranslator::Open(const std::string& path) {
 
 std::string TExampleTranslator::Caption(const std::string& plain, const std::string& format) const {
     if (example_.FileName.empty()) return plain;
-    return FormatTextMessage(format, ExtractFileName(example_.FileName));
+    return FormatMessageText(format, {ExtractFileName(example_.FileName)});
 }
 
 std::vector<std::string> TExampleTranslator::NoteRows(int language) {

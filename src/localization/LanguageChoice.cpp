@@ -1,6 +1,7 @@
 #include "localization/LanguageChoice.h"
 
 #include "localization/PathUtil.h"
+#include "platform/FileNames.h"
 
 namespace {
 std::unique_ptr<TGXLocalizer>& LocalizerSlot() {
@@ -40,7 +41,9 @@ std::string& LanguageName() {
 std::string ChooseLanguageFile(const std::string& programFolder, const std::optional<std::string>& storedName,
                                const std::function<bool(const std::string&)>& fileExists) {
     const std::string folder = tgpath::Join(tgpath::ExcludeTrailingSeparator(programFolder), "Language");
-    std::string path = tgpath::Join(folder, storedName.value_or(kDefaultLanguageFile));
+    // The stored name is a file of the Language folder; one that would lead out of it is not taken.
+    const bool bare = storedName && IsBareFileName(*storedName);
+    std::string path = tgpath::Join(folder, bare ? *storedName : std::string(kDefaultLanguageFile));
     if (!fileExists || !fileExists(path)) path = tgpath::Join(folder, kDefaultLanguageFile);
     return path;
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/PathUtil.h"
+#include "workspace/Startup.h"
 #include "workspace/Workflow.h"
 
 namespace {
@@ -46,10 +48,10 @@ static_assert(RowsInIdOrder(kEditRows), "rows in the order of their ids");
 
 using L = TSelectLanguageFormId;
 constexpr TComponentRow kSelectRows[] = {
-    ROW(L, lbSelectLanguage, K::Label, "Select your language for the example:", 0),
+    ROW(L, lbSelectLanguage, K::Label, "Select your language for the example:", kMsgSelectLanguageLabel),
     ROW(L, lstLanguages, K::ListBox, "", 0),
     ROW(L, btOK, K::Button, "OK", 0),
-    ROW(L, btCancel, K::Button, "Cancel", 0),
+    ROW(L, btCancel, K::Button, "Cancel", 35),
 };
 static_assert(std::size(kSelectRows) == static_cast<size_t>(L::Count), "one row per id");
 static_assert(RowsInIdOrder(kSelectRows), "rows in the order of their ids");
@@ -119,28 +121,6 @@ TFormLayout LayoutSelectLanguageForm() {
     return l;
 }
 
-std::string FormatTextMessage(const std::string& format, const std::string& value) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 's' && !used) {
-                out += value;
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 bool SaveHistoryAsExperience(TCorrectionList& history, const std::string& folder, const std::string& title,
                              const std::string& comment, std::string& path, uint8_t& status) {
     history.Title = title;
@@ -153,26 +133,23 @@ bool SaveHistoryAsExperience(TCorrectionList& history, const std::string& folder
 
 uint8_t ApplyStoredExperience(TWorkflow& workflow, const std::string& path) {
     TCorrectionList read;
-    if (!read.LoadFromFile(path)) {
-        const uint8_t status = read.Status != kExpOk ? read.Status : static_cast<uint8_t>(kExpReadError);
-        // Nothing to append: the history is cut and the right pane recomputed all the same.
-        workflow.ApplyExperience(TCorrectionList());
-        return status;
-    }
+    // A file that cannot be read changes nothing: the history and the processed image stay.
+    if (!read.LoadFromFile(path))
+        return read.Status != kExpOk ? read.Status : static_cast<uint8_t>(kExpReadError);
     workflow.ApplyExperience(read);
     return kExpOk;
 }
 
 std::string ApplyFailureText(const TLanguage& language, uint8_t status, const std::string& path) {
-    if (status != kExpReadError) return {};
-    return FormatTextMessage(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage), path);
+    if (status == kExpOk) return {};
+    return FormatMessageText(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage), {path});
 }
 
 TExperienceEditor::TExperienceEditor(std::vector<std::string> paths) : paths_(std::move(paths)) {
     // One title per path, so the list stays parallel; an unreadable header lists as empty.
     for (const std::string& p : paths_) {
         TCorrectionList header;
-        titles_.push_back(header.LoadHeaderFromFile(p) ? header.Title : std::string());
+        titles_.push_back(ListedExperienceTitle(header.LoadHeaderFromFile(p) ? header.Title : std::string(), p));
     }
     Select(paths_.empty() ? -1 : 0);
 }
@@ -211,7 +188,7 @@ bool TExperienceEditor::Modify(const std::string& title, const std::string& comm
     }
     title_ = title;
     comment_ = comment;
-    titles_[static_cast<size_t>(selected_)] = title;
+    titles_[static_cast<size_t>(selected_)] = ListedExperienceTitle(title, path);
     return true;
 }
 

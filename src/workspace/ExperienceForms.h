@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "experiences/CorrectionList.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 class TWorkflow;
 class TLanguage;
@@ -34,10 +34,12 @@ inline constexpr const char* kSelectLanguageFormName = "SelectLanguageForm";
 inline constexpr int16_t kSaveExperienceCaptionMessage = 114;
 inline constexpr int16_t kEditExperienceCaptionMessage = 115;
 inline constexpr const char* kSelectLanguageFormCaption = "Language of the example";
+inline constexpr int kSelectLanguageCaptionMessage = 143;
+inline constexpr int kMsgSelectLanguageLabel = 144;
 inline constexpr int kExperienceTitleLimit = 100; // characters of edtTitle
 inline constexpr int kEditExperienceHelpTopic = 9;
 inline constexpr int kExperienceSaveFailedMessage = 2;
-inline constexpr int kExperienceOpenFailedMessage = 30;
+inline constexpr int kExperienceOpenFailedMessage = 137; // the file is damaged
 
 std::span<const TComponentRow> SaveExperienceFormRows();
 std::span<const TComponentRow> EditExperienceFormRows();
@@ -50,20 +52,16 @@ TFormLayout LayoutEditExperienceForm();
 TRect SelectLanguageFormClient();
 TFormLayout LayoutSelectLanguageForm();
 
-// A message with one text: the first "%s" takes the value and "%%" is a percent sign; any other
-// "%" stays as it stands, so that a language file cannot make the program read past its argument.
-std::string FormatTextMessage(const std::string& format, const std::string& value);
-
 // Save: the history gets the title and the comment and is written to the folder's next free
 // experience name. status: kExpOk or kExpWriteError; `path` is the file written or attempted.
 bool SaveHistoryAsExperience(TCorrectionList& history, const std::string& folder, const std::string& title,
                              const std::string& comment, std::string& path, uint8_t& status);
 
 // Apply: reads the file completely and appends its corrections after the current step in one
-// pass; a file that cannot be read appends nothing, yet the history is cut and the processed
-// image rebuilt from the initial one. Returns the status of the read (kExpOk when it was read).
+// pass; a file that cannot be read changes nothing, so the processed image is kept. Returns the
+// status of the read (kExpOk when it was read).
 uint8_t ApplyStoredExperience(TWorkflow& workflow, const std::string& path);
-// The message Apply shows for a read status, empty for none (only a failed read names the file).
+// The message Apply shows for a read status, naming the file: empty when it was read.
 std::string ApplyFailureText(const TLanguage& language, uint8_t status, const std::string& path);
 
 // The management dialog's model: a copy of the caller's paths, the titles parallel to them, the

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "engine/ApplyCorrection.h"
 #include "exchange/FileMapping.h"
@@ -38,6 +40,99 @@ TCorrection ComposeCorrections(const TCorrectionList& list, int first, int last)
     return out;
 }
 
+namespace {
+
+// Worker threads for one synchronous operation: all of them joined before it returns.
+unsigned Workers() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 8u);
+}
+
+template <class Work> void InParallel(unsigned count, Work work) {
+    std::vector<std::thread> threads;
+    threads.reserve(count);
+    for (unsigned i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    work(0u);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+} // namespace
+
+TLut16Set CorrectionLut16(const TCorrection& correction) {
+    TLut16Set set;
+    // The colour channels apart, each on a thread of its own; the fourth stays the identity (the
+    // images here have three channels).
+    InParallel(4, [&](unsigned c) {
+        uint16_t* t = set.Table(int(c));
+        for (uint32_t v = 0; v < kLut16Size; ++v)
+            t[v] = uint16_t(v);
+        if (c == 3) return;
+        std::vector<uint16_t> block(kLut16Size);
+        for (size_t b = 0; b < correction.blocks.size(); ++b) {
+            const TChannelCurve curve =
+                b < correction.curves.size() ? correction.curves[b].channels[c] : TChannelCurve{};
+            BuildChannelLut16(correction.blocks[b].Table(int(c)), curve, block.data());
+            for (uint32_t v = 0; v < kLut16Size; ++v)
+                t[v] = block[t[v]];
+        }
+    });
+    return set;
+}
+
+TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last) {
+    TLut16Set out;
+    for (int c = 0; c < 4; ++c) {
+        uint16_t* t = out.Table(c);
+        for (size_t v = 0; v < kLut16Size; ++v)
+            t[v] = uint16_t(v);
+    }
+    first = std::max(first, 0);
+    last = std::min(last, list.Count());
+    for (int i = first; i < last; ++i) {
+        const TLut16Set next = CorrectionLut16(*list[i]);
+        for (int c = 0; c < 4; ++c) {
+            uint16_t* t = out.Table(c);
+            const uint16_t* n = next.Table(c);
+            for (size_t v = 0; v < kLut16Size; ++v)
+                t[v] = n[t[v]];
+        }
+    }
+    return out;
+}
+
+void ApplyLut16Image(const TLut16Set& luts, const TBgr16Image& from, TBgr16Image& to, TBgrImage& to8) {
+    if (from.width != to.width || from.height != to.height || to.samples.size() != from.samples.size())
+        return;
+    if (to8.width != to.width || to8.height != to.height) to8.Allocate(to.width, to.height);
+    // The pane's reduction in the same pass: a table of the 8-bit level each input sample ends at.
+    std::vector<uint8_t> levels(3 * kLut16Size);
+    InParallel(3, [&](unsigned c) {
+        const uint16_t* t = luts.Table(int(c));
+        uint8_t* l = levels.data() + c * kLut16Size;
+        for (uint32_t v = 0; v < kLut16Size; ++v)
+            l[v] = Reduce16To8(t[v]);
+    });
+    const unsigned workers = std::min<unsigned>(Workers(), unsigned(std::max(1, from.height / 64)));
+    InParallel(workers, [&](unsigned k) {
+        const int32_t y0 = int32_t(int64_t(from.height) * k / workers),
+                      y1 = int32_t(int64_t(from.height) * (k + 1) / workers);
+        const uint16_t *t0 = luts.Table(0), *t1 = luts.Table(1), *t2 = luts.Table(2);
+        const uint8_t *l0 = levels.data(), *l1 = l0 + kLut16Size, *l2 = l1 + kLut16Size;
+        for (int32_t y = y0; y < y1; ++y) {
+            const uint16_t* s = from.Row(y);
+            uint16_t* d = to.Row(y);
+            uint8_t* e = to8.Row(y);
+            for (int32_t x = 0; x < from.width; ++x, s += 3, d += 3, e += 3) {
+                const uint16_t b = s[0], g = s[1], r = s[2];
+                d[0] = t0[b], d[1] = t1[g], d[2] = t2[r];
+                e[0] = l0[b], e[1] = l1[g], e[2] = l2[r];
+            }
+        }
+    });
+}
+
 TWorkspaceHistory::TWorkspaceHistory(TEntryText entryText, TReload reload)
     : entryText_(std::move(entryText)), reload_(std::move(reload)) {
     Reset();
@@ -59,15 +154,26 @@ void TWorkspaceHistory::TrimEntriesFrom(int first) {
     if (first >= 0 && first < EntryCount()) entries_.resize(static_cast<size_t>(first));
 }
 
-TStepMove TWorkspaceHistory::GoToStep(int32_t n, TBgrImage& initial, TRefRegionList& regions) {
+TStepMove TWorkspaceHistory::GoToStep(int32_t n, TBgrImage& initial, TRefRegionList& regions,
+                                      TBgr16Image* deep) {
     if (n < 0 || n >= EntryCount() || n == currentStep_) return TStepMove::None;
-    return Rebuild(n, initial, regions);
+    return Rebuild(n, initial, regions, deep);
 }
 
-TStepMove TWorkspaceHistory::Rebuild(int32_t n, TBgrImage& initial, TRefRegionList& regions) {
+TStepMove TWorkspaceHistory::Rebuild(int32_t n, TBgrImage& initial, TRefRegionList& regions,
+                                     TBgr16Image* deep) {
     // A step exists only as long as the corrections that lead to it.
     if (n < 0 || n > corrections_.Count() || n == currentStep_) return TStepMove::None;
-    if (n < currentStep_) {
+    if (deep && !deep->Empty()) {
+        // The 16-bit samples are the document; the 8-bit image only shows them.
+        if (n < currentStep_) {
+            if (!reload16_ || !reload16_(ComposeCorrections16(corrections_, 0, n), *deep))
+                return TStepMove::ReloadFailed;
+            ReduceTo8Bits(*deep, initial);
+        } else {
+            ApplyLut16Image(ComposeCorrections16(corrections_, currentStep_, n), *deep, *deep, initial);
+        }
+    } else if (n < currentStep_) {
         // The reload and the corrections up to n in one pass, however many steps lie on the way.
         const TCorrection through = ComposeCorrections(corrections_, 0, n);
         const TLutBlock lut = through.blocks.empty() ? TLutBlock::Identity() : through.blocks[0];
@@ -80,9 +186,9 @@ TStepMove TWorkspaceHistory::Rebuild(int32_t n, TBgrImage& initial, TRefRegionLi
     return TStepMove::Moved;
 }
 
-TStepMove TWorkspaceHistory::AddStep(TBgrImage& initial, TRefRegionList& regions) {
+TStepMove TWorkspaceHistory::AddStep(TBgrImage& initial, TRefRegionList& regions, TBgr16Image* deep) {
     const int index = EntryCount();
-    const TStepMove r = Rebuild(index, initial, regions);
+    const TStepMove r = Rebuild(index, initial, regions, deep);
     // An entry whose image could not be made would stand for an image nobody has.
     if (r == TStepMove::Moved) entries_.push_back(entryText_ ? entryText_(index) : DefaultEntryText(index));
     return r;
@@ -95,13 +201,13 @@ void TWorkspaceHistory::RecordCorrection(std::unique_ptr<TCorrection> correction
     shownStep_ = currentStep_ + 1;
 }
 
-TStepMove TWorkspaceHistory::ReplaceImage(TBgrImage& initial, TRefRegionList& regions) {
+TStepMove TWorkspaceHistory::ReplaceImage(TBgrImage& initial, TRefRegionList& regions, TBgr16Image* deep) {
     // Without a processed image there is nothing to take over.
     if (shownStep_ < 0 || shownStep_ == currentStep_ || shownStep_ > corrections_.Count())
         return TStepMove::None;
     // The image is made before anything is trimmed, so a failed reload loses no step.
     const int index = std::min(shownStep_, EntryCount());
-    const TStepMove r = Rebuild(index, initial, regions);
+    const TStepMove r = Rebuild(index, initial, regions, deep);
     if (r != TStepMove::Moved) return r;
     corrections_.TrimTo(shownStep_);
     TrimEntriesFrom(index);
@@ -110,14 +216,18 @@ TStepMove TWorkspaceHistory::ReplaceImage(TBgrImage& initial, TRefRegionList& re
 }
 
 void TWorkspaceHistory::AppendExperience(const TCorrectionList& source, const TBgrImage& initial,
-                                         TBgrImage& result) {
+                                         TBgrImage& result, const TBgr16Image* initial16,
+                                         TBgr16Image* result16) {
     corrections_.TrimTo(currentStep_);
     TrimEntriesFrom(currentStep_ + 1);
     const int first = corrections_.Count();
     corrections_.AppendCopies(source);
     for (int i = first; i < corrections_.Count(); ++i)
         entries_.push_back(entryText_ ? entryText_(i + 1) : DefaultEntryText(i + 1));
-    if (SameLayout(initial, result)) {
+    if (initial16 && result16 && !initial16->Empty()) {
+        ApplyLut16Image(ComposeCorrections16(corrections_, first, corrections_.Count()), *initial16,
+                        *result16, result);
+    } else if (SameLayout(initial, result)) {
         if (first == corrections_.Count()) {
             if (!initial.pixels.empty())
                 std::memcpy(result.pixels.data(), initial.pixels.data(), initial.pixels.size());
@@ -158,6 +268,39 @@ static bool ReadExchangeThrough(const std::string& path, const TLutBlock& lut, T
 TWorkspaceHistory::TReload ExchangeFileReload(std::string path) {
     return [path = std::move(path)](const TLutBlock& through, TBgrImage& image) {
         return ReadExchangeThrough(path, through, image);
+    };
+}
+
+// Read straight from the mapped file, so that a back move of a large document needs no second copy.
+static bool ReadExchangeThrough16(const std::string& path, const TLut16Set& lut, TBgr16Image& image) {
+    TFileMapping mapping(path, TFileOpen::ReadExisting);
+    const TMappedView mapped = mapping.Map(0, 0, false);
+    if (!mapped) return false;
+    TExchangeHeader h;
+    const uint8_t* rows = nullptr;
+    if (ParseExchange(mapped.Bytes(), h, rows) != TExchangeStatus::Ok || h.Mode != kExchangeModeRGB48)
+        return false;
+    if (h.Width != image.width || h.Height != image.height ||
+        image.samples.size() != size_t(image.width) * size_t(image.height) * 3)
+        return false;
+    const uint16_t *t0 = lut.Table(0), *t1 = lut.Table(1), *t2 = lut.Table(2);
+    const size_t step = size_t(h.Planes) * 2;
+    auto sample = [](const uint8_t* p) { return WidenHostSample(uint16_t(p[0] | p[1] << 8)); };
+    for (int32_t y = 0; y < h.Height; ++y) {
+        const uint8_t* s = rows + size_t(y) * size_t(h.RowBytes);
+        uint16_t* d = image.Row(y);
+        for (int32_t x = 0; x < h.Width; ++x, s += step, d += 3) {
+            d[0] = t0[sample(s + 4)];
+            d[1] = t1[sample(s + 2)];
+            d[2] = t2[sample(s)];
+        }
+    }
+    return true;
+}
+
+TWorkspaceHistory::TReload16 ExchangeFileReload16(std::string path) {
+    return [path = std::move(path)](const TLut16Set& through, TBgr16Image& image) {
+        return ReadExchangeThrough16(path, through, image);
     };
 }
 

@@ -1,8 +1,8 @@
 #include "workspace/LanguageForm.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "forms/AnsiText.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
@@ -16,24 +16,25 @@ constexpr uint16_t P(I id) {
     return RowIndex(id);
 }
 
-#define ROW(id, kind, parent, caption)                                                                       \
+#define ROW(id, kind, parent, caption, message)                                                              \
     TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, "", 0, 0, 0, TGlyph::None, 0                            \
+        RowIndex(I::id), #id, kind, parent, caption, "", message, 0, 0, TGlyph::None, 0                      \
     }
 
+// Note 1 tells what the dialog does now: the windows take the new texts at once.
 constexpr TComponentRow kRows[] = {
-    ROW(lbLanguageFile, K::Label, kFormParent, "Language file:"),
-    ROW(cbLanguageFiles, K::Combo, kFormParent, ""),
-    ROW(lbLanguage, K::Label, kFormParent, "Language: "),
-    ROW(GroupBox1, K::GroupBox, kFormParent, ""),
-    ROW(Label2, K::Label, P(I::GroupBox1),
-        "Note 1: the changes you are making here cannot be applied dynamically. You'll need to restart the "
-        "plugin after closing this dialog."),
+    ROW(lbLanguageFile, K::Label, kFormParent, "Language file:", kMsgLanguageFileLabel),
+    ROW(cbLanguageFiles, K::Combo, kFormParent, "", 0),
+    ROW(lbLanguage, K::Label, kFormParent, "Language: ", 0),
+    ROW(GroupBox1, K::GroupBox, kFormParent, "", 0),
+    ROW(Label2, K::Label, P(I::GroupBox1), "Note 1: the language chosen here applies at once to every open window.",
+        kMsgLanguageNote1),
     ROW(Label1, K::Label, P(I::GroupBox1),
-        "Note 2: if you've created the language file yourself contacting the authors, the plugin may crash."),
-    ROW(btOK, K::Button, kFormParent, "OK"),
-    ROW(btCancel, K::Button, kFormParent, "Cancel"),
-    ROW(btHelp, K::Button, kFormParent, "Help"),
+        "Note 2: if you've created the language file yourself contacting the authors, the plugin may crash.",
+        kMsgLanguageNote2),
+    ROW(btOK, K::Button, kFormParent, "OK", 0),
+    ROW(btCancel, K::Button, kFormParent, "Cancel", 35),
+    ROW(btHelp, K::Button, kFormParent, "Help", 36),
 };
 #undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
@@ -45,11 +46,8 @@ TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
 
 // The list's order: letter case ignored, then as written, so that the order is total.
 bool ListOrder(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    std::string la(a.size(), '\0'), lb(b.size(), '\0');
-    std::transform(a.begin(), a.end(), la.begin(), lower);
-    std::transform(b.begin(), b.end(), lb.begin(), lower);
-    return la != lb ? la < lb : a < b;
+    const int order = CompareTextAnsi(a, b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 } // namespace
@@ -99,7 +97,16 @@ std::string LanguageFileOf(const std::string& programFolder, const std::string& 
 }
 
 std::string LanguageLabelOf(const std::string& programFolder, const std::string& entry) {
-    return "Language: " + TLanguage::ReadLanguageName(LanguageFileOf(programFolder, entry));
+    return "Language: " + LanguageNameOf(programFolder, entry);
+}
+
+std::string LanguageNameOf(const std::string& programFolder, const std::string& entry) {
+    return TLanguage::ReadLanguageName(LanguageFileOf(programFolder, entry));
+}
+
+std::string LanguageLabelPrefix(const TLanguage& language) {
+    const std::string prefix = language.GetSectionMessage("Messages", kMsgLanguageLabel);
+    return (prefix.empty() ? std::string("Language:") : prefix) + " ";
 }
 
 bool AcceptLanguageFile(const std::string& programFolder, const std::string& entry, TRegistryStore& registry,

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 class TLanguage;
 class TXLanguage;
@@ -24,6 +24,12 @@ enum class TLanguageFormId : uint16_t {
 inline constexpr const char* kLanguageFormName = "LanguageForm";
 inline constexpr const char* kLanguageFormCaption = "Language";
 inline constexpr int kLanguageHelpTopic = 8;
+// Messages of the dialog's texts.
+inline constexpr int kMsgLanguageCaption = 138;
+inline constexpr int kMsgLanguageFileLabel = 139;
+inline constexpr int kMsgLanguageLabel = 140; // lbLanguage's words before the name
+inline constexpr int kMsgLanguageNote1 = 141;
+inline constexpr int kMsgLanguageNote2 = 142;
 
 std::span<const TComponentRow> LanguageFormRows();
 // The dialog has one size: its client area and where its components stand.
@@ -44,6 +50,10 @@ std::string LanguageFolderOf(const std::string& programFolder);
 // The language folder's file for an entry, and lbLanguage for it: "Language: " and its name.
 std::string LanguageFileOf(const std::string& programFolder, const std::string& entry);
 std::string LanguageLabelOf(const std::string& programFolder, const std::string& entry);
+// The two parts of lbLanguage as the window shows them: the words of the message table's language
+// ("Language: "), then the name, a text of the entry's own file.
+std::string LanguageNameOf(const std::string& programFolder, const std::string& entry);
+std::string LanguageLabelPrefix(const TLanguage& language);
 // OK with an entry selected: the file becomes the message table and the component texts, its
 // name is stored as the choice and read as the language name. False when the entry is empty.
 bool AcceptLanguageFile(const std::string& programFolder, const std::string& entry, TRegistryStore& registry,

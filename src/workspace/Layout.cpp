@@ -92,7 +92,8 @@ void OptionPanel(TFormLayout& b) {
         x += w + 2;
     }
     b.Place(I::cmpPalette, At(c2, 106, 301, 25)); // ten 25-pixel buttons, arrows and move buttons
-    b.Place(I::lbComment, At(c2 + 306, 111, w2 - 306, 18));
+    // Two lines beside the strip: room for the comment's first 30 characters.
+    b.Place(I::lbComment, At(c2 + 306, 103, w2 - 306, 34));
     b.Place(I::pnlExperience, At(c2, 138, w2, 56));
     b.Place(I::cmbExperience, At(4, 4, w2 - 94, 200));
     b.Place(I::btApplyExperience, At(w2 - 84, 3, 80, 25));
@@ -116,7 +117,7 @@ void OkCancelPanel(TFormLayout& b) {
 }
 
 // X, Y, R, G, B, C, M, Y, K under the left pane: a caption label and its value each.
-void Readout(TFormLayout& b, int32_t left) {
+void Readout(TFormLayout& b, int32_t left, bool deepValues) {
     struct TField {
         I caption, value;
         int32_t width;
@@ -128,9 +129,13 @@ void Readout(TFormLayout& b, int32_t left) {
     };
     int32_t x = left;
     for (const TField& f : kFields) {
+        // The 16-bit sample beside the 8-bit value needs room for "255 (65535)".
+        const bool deep =
+            deepValues && (f.value == I::lbRValue || f.value == I::lbGValue || f.value == I::lbBValue);
+        const int32_t width = deep ? kDeepValueWidth : f.width;
         b.Place(f.caption, At(x, 4, 14, 16));
-        b.Place(f.value, At(x + 14, 4, f.width, 16));
-        x += 14 + f.width + 4;
+        b.Place(f.value, At(x + 14, 4, width, 16));
+        x += 14 + width + 4;
     }
 }
 
@@ -200,7 +205,8 @@ TFormLayout LayoutMainWindow(int32_t clientWidth, int32_t clientHeight, const TL
     // Bottom: the read-out under the left pane, Synchronize under the right one, then the
     // option panel at the left and OK/Cancel under the right pane's edge.
     b.Place(I::BottomPanel, At(0, bottomTop, W, kBottomPanelHeight));
-    Readout(b, x1);
+    // The wider values only where they stay clear of Synchronize; else the 8-bit values alone.
+    Readout(b, x1, m.deepValues && x1 + kDeepReadoutWidth + 4 <= x2);
     b.Place(I::chbSynchronize, At(x2, 3, 150, 18));
     int32_t okLeft = std::min(x2 + pw + sb, W) - kOkCancelWidth;
     int32_t optionLeft = kPaneMargin;

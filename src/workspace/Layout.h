@@ -9,7 +9,8 @@
 
 // Sizes the layout takes from the system.
 struct TLayoutMetrics {
-    int32_t scrollBar = 17; // thickness of both scroll bars (width of VScrollBar1)
+    int32_t scrollBar = 17;  // thickness of both scroll bars (width of VScrollBar1)
+    bool deepValues = false; // a 16-bit document: R, G and B read "255 (65535)"
 };
 
 // The fixed blocks of the window.
@@ -20,6 +21,9 @@ inline constexpr int32_t kOkCancelWidth = 100;
 inline constexpr int32_t kReadoutHeight = 24;
 inline constexpr int32_t kBottomPanelHeight = kReadoutHeight + kOptionPanelHeight + 6;
 inline constexpr int32_t kPaneMargin = 8;
+// A 16-bit document's R, G and B values ("255 (65535)") and the whole read-out then.
+inline constexpr int32_t kDeepValueWidth = 72;
+inline constexpr int32_t kDeepReadoutWidth = 432 + 3 * (kDeepValueWidth - 26);
 
 // The smallest window: the option and OK/Cancel panels side by side, and 200 pixels for the panes.
 struct TSize {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/Solver.h"
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 #include "workspace/PaneModel.h"
 #include "workspace/Workflow.h"
 

@@ -10,8 +10,8 @@
 namespace {
 
 int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 TRect Normalized(TRect r) {
@@ -29,26 +29,41 @@ bool InsideImage(const TPaneModel& view, TPanePoint p) {
 
 int ToolCursor(TPaneTool tool, bool leftPane) {
     switch (tool) {
-    case kToolHand: return kCursorHand;
-    case kToolWhite: return leftPane ? kCursorCrossW : kCursorDefault;
-    case kToolBlack: return leftPane ? kCursorCrossB : kCursorDefault;
-    case kToolGray: return leftPane ? kCursorCrossG : kCursorDefault;
-    case kToolRegion: return leftPane ? kCursorCrossRect : kCursorDefault;
-    case kToolFromImage: return kCursorFromImage;
-    case kToolEyeDropper: return kCursorEyeDropper;
-    case kToolZoom: return kCursorZoomIn;
-    case kToolZoomOut: return kCursorZoomOut;
-    default: return kCursorDefault;
+    case kToolHand:
+        return kCursorHand;
+    case kToolWhite:
+        return leftPane ? kCursorCrossW : kCursorDefault;
+    case kToolBlack:
+        return leftPane ? kCursorCrossB : kCursorDefault;
+    case kToolGray:
+        return leftPane ? kCursorCrossG : kCursorDefault;
+    case kToolRegion:
+        return leftPane ? kCursorCrossRect : kCursorDefault;
+    case kToolFromImage:
+        return kCursorFromImage;
+    case kToolEyeDropper:
+        return kCursorEyeDropper;
+    case kToolZoom:
+        return kCursorZoomIn;
+    case kToolZoomOut:
+        return kCursorZoomOut;
+    default:
+        return kCursorDefault;
     }
 }
 
 int ToolRegionKind(TPaneTool tool) {
     switch (tool) {
-    case kToolWhite: return kRegionWhite;
-    case kToolBlack: return kRegionBlack;
-    case kToolGray: return kRegionGray;
-    case kToolRegion: return kRegionColor;
-    default: return -1;
+    case kToolWhite:
+        return kRegionWhite;
+    case kToolBlack:
+        return kRegionBlack;
+    case kToolGray:
+        return kRegionGray;
+    case kToolRegion:
+        return kRegionColor;
+    default:
+        return -1;
     }
 }
 
@@ -180,7 +195,8 @@ bool TPaneModel::ZoomToRect(const TRect& r) {
     const int64_t rw = std::abs(int64_t{r.right} - r.left), rh = std::abs(int64_t{r.bottom} - r.top);
     if (rw == 0 || rh == 0) return false;
     const TRect visible = ScreenRectToImage(TRect{0, 0, viewWidth_, viewHeight_});
-    int64_t f = std::min((int64_t{visible.right} - visible.left) / rw, (int64_t{visible.bottom} - visible.top) / rh);
+    int64_t f =
+        std::min((int64_t{visible.right} - visible.left) / rw, (int64_t{visible.bottom} - visible.top) / rh);
     if (f == 1) f = 2;
     int64_t s = scale_;
     if (f >= 1) { // a rectangle larger than the view keeps the scale
@@ -241,10 +257,14 @@ std::string RegionLabel(const TRefRegionList& regions, int index) {
     const TRefRegion* region = regions.Items(index);
     if (!region) return {};
     switch (region->kind) {
-    case kRegionBlack: return "B";
-    case kRegionWhite: return "W";
-    case kRegionGray: return "G";
-    default: break;
+    case kRegionBlack:
+        return "B";
+    case kRegionWhite:
+        return "W";
+    case kRegionGray:
+        return "G";
+    default:
+        break;
     }
     int number = 0;
     for (int i = 0; i <= index; ++i)
@@ -274,11 +294,18 @@ std::string InkPercent(uint16_t component) {
     return std::to_string(100 - static_cast<int>(percent)) + "%";
 }
 
+void AddDeepValues(TPixelReadout& r, uint16_t red, uint16_t green, uint16_t blue) {
+    r.r += " (" + std::to_string(red) + ")";
+    r.g += " (" + std::to_string(green) + ")";
+    r.b += " (" + std::to_string(blue) + ")";
+}
+
 std::optional<TPixelReadout> PixelReadout(const TImageDesc& image, TPanePoint p) {
-    if (!image.pixels || image.channels < 3 || p.x < 0 || p.y < 0 || p.x >= image.width || p.y >= image.height)
+    if (!image.pixels || image.channels < 3 || p.x < 0 || p.y < 0 || p.x >= image.width ||
+        p.y >= image.height)
         return std::nullopt;
-    const uint8_t* px =
-        image.pixels + static_cast<ptrdiff_t>(p.y) * image.stride + static_cast<ptrdiff_t>(p.x) * image.channels;
+    const uint8_t* px = image.pixels + static_cast<ptrdiff_t>(p.y) * image.stride +
+                        static_cast<ptrdiff_t>(p.x) * image.channels;
     TPixelReadout out;
     out.x = std::to_string(p.x);
     out.y = std::to_string(p.y);
@@ -357,7 +384,9 @@ TMouseActions TPaneMouse::Down(TPaneModel& view, const TPaneContext& ctx, TPaneP
     };
 
     switch (tool_) {
-    case kToolHand: dragOrigin_ = screen; break;
+    case kToolHand:
+        dragOrigin_ = screen;
+        break;
     case kToolWhite:
     case kToolBlack:
     case kToolGray:
@@ -375,14 +404,19 @@ TMouseActions TPaneMouse::Down(TPaneModel& view, const TPaneContext& ctx, TPaneP
         }
         break;
     }
-    case kToolFromImage: beginBand(1); break;
-    case kToolZoom: beginBand(2); break;
+    case kToolFromImage:
+        beginBand(1);
+        break;
+    case kToolZoom:
+        beginBand(2);
+        break;
     case kToolZoomOut:
         view.ZoomOut();
         view.CenterOn(image);
         a.repaintAll = true;
         break;
-    default: break;
+    default:
+        break;
     }
     return a;
 }
@@ -424,7 +458,9 @@ TMouseActions TPaneMouse::Up(TPaneModel& view, const TPaneContext& ctx, TPanePoi
     if (band) a.band = TMouseActions::TBand::End;
 
     switch (tool_) {
-    case kToolHand: dragOrigin_.reset(); break;
+    case kToolHand:
+        dragOrigin_.reset();
+        break;
     case kToolWhite:
     case kToolBlack:
     case kToolGray:
@@ -477,7 +513,8 @@ TMouseActions TPaneMouse::Up(TPaneModel& view, const TPaneContext& ctx, TPanePoi
         a.repaintAll = true;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return a;
 }

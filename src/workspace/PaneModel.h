@@ -144,6 +144,8 @@ struct TPixelReadout {
 };
 // None unless 0 <= x < width and 0 <= y < height.
 std::optional<TPixelReadout> PixelReadout(const TImageDesc& image, TPanePoint imagePoint);
+// A 16-bit document's read-out: each 8-bit value followed by the sample it shows, "128 (32896)".
+void AddDeepValues(TPixelReadout& r, uint16_t red, uint16_t green, uint16_t blue);
 // 100 - round(c * 100 / 255) followed by "%".
 std::string InkPercent(uint16_t component);
 
@@ -181,9 +183,9 @@ struct TMouseActions {
 
 // Everything the mouse logic reads from outside.
 struct TPaneContext {
-    TRefRegionList* regions = nullptr;       // left pane only
+    TRefRegionList* regions = nullptr;        // left pane only
     const TSpaceColor* activeColor = nullptr; // target of new colour regions
-    const TImageDesc* image = nullptr;       // the pane's own image (colour from image)
+    const TImageDesc* image = nullptr;        // the pane's own image (colour from image)
     TTextMeasure measure;                     // label hit test
 };
 

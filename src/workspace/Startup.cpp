@@ -6,6 +6,7 @@
 
 #include "collections/PointList.h"
 #include "engine/Measurements.h"
+#include "forms/MessageFormat.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
 
@@ -46,16 +47,17 @@ void LoadInitialImage(TWorkspaceState& state, const std::vector<std::string>& ar
     if (args.empty()) throw EStartupError("no exchange file given", TExchangeStatus::NoView);
     state.ExchangeFileName = args[0];
     TBgrImage image;
-    TExchangeStatus status = LoadPhotoshopData(state.ExchangeFileName, image);
+    TBgr16Image deep;
+    TExchangeStatus status = LoadPhotoshopData(state.ExchangeFileName, image, &deep);
     if (status != TExchangeStatus::Ok)
         throw EStartupError(std::string("exchange file: ") + ExchangeStatusText(status), status);
     // The window keeps the image rectangle in 16-bit values.
     if (image.width > kExchangeMaxSide || image.height > kExchangeMaxSide)
         throw EStartupError("exchange file: image too large", TExchangeStatus::BadLayout);
-    state.ImageMode = kModeRGB;
-    state.ModeName = "RGB";
+    state.ImageMode = kModeRGB; // the kind of every colour taken from it, at either depth
+    state.ModeName = deep.Empty() ? "RGB" : "RGB/16";
     // The copy as the result throws bad_alloc like the image itself.
-    state.Workflow.Begin(std::move(image));
+    state.Workflow.Begin(std::move(image), std::move(deep));
 }
 
 std::string WindowCaption(const TWorkspaceState& state) {
@@ -96,6 +98,7 @@ void StartHistory(TWorkspaceState& state, TWorkspaceHistory::TEntryText entryTex
     w.History.SetEntryText(std::move(entryText));
     // Moving back reads the host's image again from the file it came in.
     w.History.SetReload(ExchangeFileReload(state.ExchangeFileName));
+    w.History.SetReload16(ExchangeFileReload16(state.ExchangeFileName));
     w.History.Reset();
     w.Processed = false;
     state.SaveOnExit = true;
@@ -116,30 +119,8 @@ std::string FirstRunQuestion(const TLanguage& language) {
     return language.GetSectionMessage("Messages", 32) + "\n\n" + language.GetSectionMessage("Messages", 34);
 }
 
-std::string FormatNumberMessage(const std::string& format, long long value) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') {
-                out += '%';
-                ++i;
-                continue;
-            }
-            if (format[i + 1] == 'd' && !used) {
-                out += std::to_string(value);
-                used = true;
-                ++i;
-                continue;
-            }
-        }
-        out += format[i];
-    }
-    return out;
-}
-
 std::string UndoEntryText(const TLanguage& language, int index) {
-    return FormatNumberMessage(language.GetSectionMessage("Messages", 21), index);
+    return FormatMessageText(language.GetSectionMessage("Messages", 21), {index});
 }
 
 std::vector<std::string> PointBoxItems(const TSpaceColorList& points, const std::string& firstPrefix) {
@@ -156,6 +137,11 @@ TLevel StoredLevel(uint8_t code) {
     return code <= kLevelDeep ? static_cast<TLevel>(code) : kLevelSoft;
 }
 
+std::string ListedExperienceTitle(const std::string& title, const std::string& path) {
+    if (title.find_first_not_of(" \t\r\n") != std::string::npos) return title;
+    return tgpath::ExtractFileName(path);
+}
+
 TExperienceListing ListStoredExperiences(const std::string& programFolder,
                                          const std::vector<std::string>& fileNames) {
     TExperienceListing out;
@@ -164,7 +150,7 @@ TExperienceListing ListStoredExperiences(const std::string& programFolder,
         TCorrectionList header;
         if (!header.LoadHeaderFromFile(path)) continue;
         out.paths.push_back(path);
-        out.titles.push_back(header.Title);
+        out.titles.push_back(ListedExperienceTitle(header.Title, path));
     }
     return out;
 }

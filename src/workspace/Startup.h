@@ -19,6 +19,7 @@
 #include "engine/SpaceColor.h"
 #include "exchange/ExchangeFile.h"
 #include "experiences/CorrectionList.h"
+#include "forms/ModalResult.h"
 #include "platform/Registry.h"
 #include "workspace/Layout.h"
 #include "workspace/Settings.h"
@@ -31,15 +32,12 @@ inline constexpr int kExitCancel = 1;
 // The platform's out-of-memory result: start-up or the window failed.
 inline constexpr uint32_t kExitFailure = 0x8007000E;
 
-inline constexpr const char* kMessageCaption = "Chromira Plugin";
 inline constexpr const char* kWindowCaptionPrefix = "Chromira Plugin 3.2.0, ";
 inline constexpr const char* kHelpFileName = "QZPRu.Chm";
 // The private message FormShow posts itself (added to the user-message base).
 inline constexpr unsigned kFirstRunMessageOffset = 153;
 // Help topic of "Your first step".
 inline constexpr int kFirstStepHelpTopic = 20;
-
-enum class TModalResult { None, Ok, Cancel };
 
 // The main routine: 0 after OK, 1 after any other close, kExitFailure when creating, showing or
 // freeing the window throws.
@@ -124,10 +122,6 @@ TShutdownResult SaveConfiguration(TWorkspaceState& state, TRegistryStore& regist
 
 // Messages 32, an empty line, Messages 34.
 std::string FirstRunQuestion(const TLanguage& language);
-// A message with one number: the first "%d" takes the value and "%%" is a percent sign; any
-// other "%" is shown as it stands, so a language file cannot make the program read past its
-// arguments.
-std::string FormatNumberMessage(const std::string& format, long long value);
 // Entry text of cmbUndo for step `index` (Messages 21).
 std::string UndoEntryText(const TLanguage& language, int index);
 
@@ -140,6 +134,9 @@ struct TExperienceListing {
     std::vector<std::string> paths;
     std::vector<std::string> titles;
 };
+// How an experience is listed: its title, or its file name when the title is blank, so that no
+// row of the list is empty.
+std::string ListedExperienceTitle(const std::string& title, const std::string& path);
 TExperienceListing ListStoredExperiences(const std::string& programFolder,
                                          const std::vector<std::string>& fileNames);
 

@@ -1,5 +1,6 @@
 #include "workspace/Workflow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -35,9 +36,11 @@ void Merge(TToolChange& into, const TToolChange& from) {
 
 } // namespace
 
-void TWorkflow::Begin(TBgrImage image) {
+void TWorkflow::Begin(TBgrImage image, TBgr16Image deep) {
     Initial = std::move(image);
     Result = Initial;
+    Initial16 = std::move(deep);
+    Result16 = Initial16;
     ImageLightDarkPoints(Initial.Desc(), LightPoint, DarkPoint);
     Regions.Clear();
     History.Reset();
@@ -100,7 +103,12 @@ TStartOutcome TWorkflow::Start() {
         out.result = TStartResult::SolverFailed;
         return out;
     }
-    ApplyCorrection(Initial.Desc(), Result.Desc(), *correction);
+    if (Deep()) {
+        // The 16-bit tables of this correction alone, built from the solver's own curves.
+        ApplyLut16Image(CorrectionLut16(*correction), Initial16, Result16, Result);
+    } else {
+        ApplyCorrection(Initial.Desc(), Result.Desc(), *correction);
+    }
     History.RecordCorrection(std::move(correction));
     Processed = true;
     if (LeftTool == kToolFromImage && RightTool != kToolFromImage) out.tools = SetRightTool(kToolFromImage);
@@ -109,7 +117,7 @@ TStartOutcome TWorkflow::Start() {
 
 TStepMove TWorkflow::ReplaceImage() {
     TBusyScope busy(Busy);
-    return History.ReplaceImage(Initial, Regions);
+    return History.ReplaceImage(Initial, Regions, Deep() ? &Initial16 : nullptr);
 }
 
 bool TWorkflow::MoveImageRight() {
@@ -117,18 +125,21 @@ bool TWorkflow::MoveImageRight() {
         Result.pixels.size() != Initial.pixels.size())
         return false;
     std::memcpy(Result.pixels.data(), Initial.pixels.data(), Initial.pixels.size());
+    if (Deep() && Result16.samples.size() == Initial16.samples.size())
+        std::copy(Initial16.samples.begin(), Initial16.samples.end(), Result16.samples.begin());
     History.SetShownStep(CurrentStep());
     return true;
 }
 
 TStepMove TWorkflow::GoToStep(int32_t n) {
     TBusyScope busy(Busy);
-    return History.GoToStep(n, Initial, Regions);
+    return History.GoToStep(n, Initial, Regions, Deep() ? &Initial16 : nullptr);
 }
 
 void TWorkflow::ApplyExperience(const TCorrectionList& experience) {
     TBusyScope busy(Busy);
-    History.AppendExperience(experience, Initial, Result);
+    History.AppendExperience(experience, Initial, Result, Deep() ? &Initial16 : nullptr,
+                             Deep() ? &Result16 : nullptr);
     Processed = true;
     Regions.Clear();
 }

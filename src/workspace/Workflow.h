@@ -8,14 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "experiences/CorrectionList.h"
-#include "exchange/ExchangeFile.h"
-#include "workspace/History.h"
 #include "engine/MyLists.h"
-#include "workspace/PaneModel.h"
 #include "engine/RefRegions.h"
 #include "engine/Solver.h"
 #include "engine/SpaceColor.h"
+#include "exchange/ExchangeFile.h"
+#include "experiences/CorrectionList.h"
+#include "workspace/History.h"
+#include "workspace/PaneModel.h"
 
 enum class TStartResult : uint8_t {
     Done,         // the processed image shows the new step
@@ -74,6 +74,11 @@ class TWorkflow {
   public:
     TBgrImage Initial; // left pane: the image of CurrentStep
     TBgrImage Result;  // right pane: the image of ShownStep
+    // A 16-bit document's samples (0..65535); Initial and Result are then their reductions to
+    // 8 bits, which the panes show and every measurement reads. Empty for an 8-bit document.
+    TBgr16Image Initial16;
+    TBgr16Image Result16;
+    bool Deep() const { return !Initial16.Empty(); }
     TColorQuad LightPoint{255, 255, 255, 255};
     TColorQuad DarkPoint{0, 0, 0, 0};
     TRefRegionList Regions;
@@ -101,7 +106,8 @@ class TWorkflow {
 
     // The host's image becomes the initial image and its copy the result; light and dark
     // points are measured; the history starts at step 0.
-    void Begin(TBgrImage image);
+    // A 16-bit document passes its samples as `deep` and their reduction as `image`.
+    void Begin(TBgrImage image, TBgr16Image deep = {});
 
     int32_t CurrentStep() const { return History.CurrentStep(); }
     int32_t ShownStep() const { return History.ShownStep(); }

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "WicImage.h"
 #include "bridge/PropertyList.h"
+#include "exchange/ExchangeFile.h"
 
 namespace {
 
@@ -212,8 +213,8 @@ TEST_F(FilterHostRun, ListAndAboutReportWhatTheModuleSays) {
     const std::string entryKey = sizeof(void*) == 8 ? "8664" : "wx86";
     for (const std::string& line :
          {std::string("kind: 8BFM"), std::string("name: Chromira....."), std::string("catg: Brenholt"),
-          std::string("vers: 2.5"), entryKey + ": ENTRYPOINT", std::string("mode: RGB"),
-          std::string("enbl: in (PSHOP_ImageMode,RGBMode)")})
+          std::string("vers: 2.5"), entryKey + ": ENTRYPOINT", std::string("mode: RGB RGB48"),
+          std::string("enbl: in (PSHOP_ImageMode,RGBMode,RGB48Mode)")})
         EXPECT_NE(list.output.find(line + "\n"), std::string::npos) << line << "\n" << list.output;
 
     TBoxWatcher watcher(L"About Chromira Plug-in");
@@ -434,4 +435,166 @@ TEST_F(FilterHostRun, DeliversBandsAndPlaneRangesThroughContinue) {
                 ASSERT_EQ(output.rgba[i], inverted ? uint8_t(255 - input.rgba[i]) : input.rgba[i])
                     << "x " << x << " y " << y << " plane " << c;
             }
+}
+
+// 16-bit files: the host works in the editor's 16-bit mode (samples 0..32768) and writes back the
+// file's own samples wherever the filter left a sample as it was.
+namespace {
+
+struct TImage16 {
+    int32_t width = 0, height = 0, planes = 3;
+    std::vector<uint16_t> samples;
+    uint16_t& At(int x, int y, int c) { return samples[(size_t(y) * width + x) * planes + c]; }
+};
+
+// Values off the editor's grid too, so that rounding a sample that was left alone would show.
+TImage16 Pattern16(int32_t w, int32_t h, int planes) {
+    TImage16 image{w, h, planes, std::vector<uint16_t>(size_t(w) * h * planes)};
+    for (size_t i = 0; i < image.samples.size(); ++i)
+        image.samples[i] = uint16_t(i * 40503u + 12345u);
+    image.samples[0] = 65535;
+    if (image.samples.size() > 1) image.samples[1] = 0;
+    return image;
+}
+
+bool Write16(const std::wstring& path, const TImage16& image) {
+    std::string error;
+    return WriteImageFile16(path, image.samples.data(), image.width, image.height, image.planes,
+                            image.planes == 4, error);
+}
+
+bool Read16(const std::wstring& path, int planes, TImage16& image) {
+    std::string error;
+    image.planes = planes;
+    return ReadImageFile16(
+        path, planes,
+        [&image](int32_t w, int32_t h) {
+            image.width = w;
+            image.height = h;
+            image.samples.resize(size_t(w) * h * image.planes);
+            return image.samples.data();
+        },
+        error);
+}
+
+// What an editor shows after inverting a sample in its 16-bit mode, as a file holds it again.
+uint16_t Inverted16(uint16_t v) {
+    return WidenHostSample(uint16_t(32768 - NarrowToHostSample(v)));
+}
+
+} // namespace
+
+TEST_F(FilterHostRun, SixteenBitFilesRunInSixteenBitMode) {
+    // The banded filter of the host's own tests: planes and padding of every kind, selection or not.
+    struct TCase {
+        const wchar_t* extension;
+        int planes;
+        bool selection;
+    } cases[] = {{L"png", 3, false}, {L"png", 4, true}, {L"tif", 3, true}, {L"tif", 4, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << Utf8(c.extension) << " planes " << c.planes << " selection " << c.selection);
+        const TImage16 input = Pattern16(13, 17, c.planes);
+        const std::wstring in = images + L"\\deep in." + c.extension,
+                           out = images + L"\\deep out." + c.extension;
+        ASSERT_TRUE(Write16(in, input));
+        const int left = c.selection ? 2 : 0, top = c.selection ? 3 : 0, right = c.selection ? 11 : 13,
+                  bottom = c.selection ? 16 : 17;
+        TProcessResult r = Host(std::wstring(c.planes == 4 ? L"--alpha " : L"") +
+                                (c.selection ? L"--rect 2,3,11,16 " : L"") + Quote(TileFilterFile()) + L" " +
+                                Quote(in) + L" " + Quote(out));
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        EXPECT_EQ(ResultOf(r), 0) << r.output;
+        TImage16 output;
+        ASSERT_TRUE(Read16(out, c.planes, output));
+        ASSERT_EQ(output.samples.size(), input.samples.size());
+        TImage16 expected = input;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                for (int p = (y - top) / 5 % 2 ? 1 : 0; p < 3; ++p)
+                    expected.At(x, y, p) = Inverted16(input.samples[(size_t(y) * 13 + x) * c.planes + p]);
+        for (size_t i = 0; i < expected.samples.size(); ++i)
+            ASSERT_EQ(output.samples[i], expected.samples[i]) << "sample " << i;
+    }
+}
+
+TEST_F(FilterHostRun, SixteenBitDocumentsReachTheWorkspaceAndComeBack) {
+    // Both ways back into the host: the workspace's padded three-plane rows and the module's own layout.
+    for (const char* behaviour : {"invert", "invert_inplace"})
+        for (int planes : {3, 4})
+            for (bool selection : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << behaviour << " planes " << planes << " selection " << selection);
+                UseProgram(behaviour);
+                TRunEnvironment run(L"deep");
+                const TImage16 input = Pattern16(21, 9, planes);
+                const std::wstring in = images + L"\\deep photo.png", out = images + L"\\deep photo out.png";
+                ASSERT_TRUE(Write16(in, input));
+                TBoxWatcher watcher(L"Error");
+                TProcessResult r = Host(std::wstring(planes == 4 ? L"--alpha " : L"") +
+                                        (selection ? L"--rect 3,2,20,8 " : L"") + Quote(ModuleFile()) + L" " +
+                                        Quote(in) + L" " + Quote(out));
+                ASSERT_FALSE(r.timedOut);
+                EXPECT_EQ(ResultOf(r), 0) << r.output;
+                EXPECT_TRUE(watcher.Texts().empty());
+                auto log = run.Log();
+                EXPECT_EQ(log["Mode"], "11");
+                EXPECT_EQ(log["Planes"], std::to_string(planes));
+                // The host's stride: the whole image's row, also when only a part of it is filtered.
+                EXPECT_EQ(log["RowBytes"], std::to_string(21 * planes * 2));
+                EXPECT_EQ(log["Width"], selection ? "17" : "21");
+                TImage16 output;
+                ASSERT_TRUE(Read16(out, planes, output));
+                ASSERT_EQ(output.samples.size(), input.samples.size());
+                for (int y = 0; y < 9; ++y)
+                    for (int x = 0; x < 21; ++x)
+                        for (int p = 0; p < planes; ++p) {
+                            const size_t i = (size_t(y) * 21 + x) * planes + p;
+                            const bool inside = !selection || (x >= 3 && x < 20 && y >= 2 && y < 8);
+                            ASSERT_EQ(output.samples[i],
+                                      inside && p < 3 ? Inverted16(input.samples[i]) : input.samples[i])
+                                << "x " << x << " y " << y << " plane " << p;
+                        }
+                EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+            }
+}
+
+TEST_F(FilterHostRun, SixteenBitCancelGivesBackTheFileBitForBit) {
+    for (const char* behaviour : {"cancel", "fail"})
+        for (const wchar_t* extension : {L"tif", L"png"}) {
+            SCOPED_TRACE(testing::Message() << behaviour << " " << Utf8(extension));
+            UseProgram(behaviour);
+            TRunEnvironment run(L"deep cancel");
+            const TImage16 input = Pattern16(11, 7, 3);
+            const std::wstring in = images + L"\\cancel in." + extension,
+                               out = images + L"\\cancel out." + extension;
+            ASSERT_TRUE(Write16(in, input));
+            TBoxWatcher watcher(L"Error");
+            TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+            EXPECT_EQ(ResultOf(r), -128) << r.output;
+            EXPECT_EQ(r.exitCode, 2u);
+            TImage16 output;
+            ASSERT_TRUE(Read16(out, 3, output));
+            EXPECT_EQ(output.samples, input.samples);
+            EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+        }
+}
+
+TEST_F(FilterHostRun, SixteenBitImagesNeedAFileThatKeepsThem) {
+    UseProgram("invert");
+    const std::wstring in = images + L"\\deep.png";
+    ASSERT_TRUE(Write16(in, Pattern16(4, 4, 3)));
+    for (const wchar_t* name : {L"\\deep out.bmp", L"\\deep out.jpg"}) {
+        TRunEnvironment run(L"deep refused");
+        const std::wstring out = images + name;
+        TProcessResult r = Host(Quote(ModuleFile()) + L" " + Quote(in) + L" " + Quote(out));
+        EXPECT_EQ(r.exitCode, 1u) << r.output;
+        EXPECT_NE(r.output.find("a 16-bit image needs a .png or .tif file"), std::string::npos) << r.output;
+        EXPECT_FALSE(FileExists(out));
+        EXPECT_TRUE(FilesIn(run.temp).empty()) << "the filter never ran";
+    }
+    // A filter that lists no 16-bit mode is not run on a 16-bit document.
+    TProcessResult r =
+        Host(Quote(TileFilterFile(true)) + L" " + Quote(in) + L" " + Quote(images + L"\\x.png"));
+    EXPECT_EQ(r.exitCode, 1u) << r.output;
 }

@@ -106,7 +106,15 @@ class ModuleInProcess : public ::testing::Test {
         program = StandInFile(behaviour);
         SetProgramPathValue(&program);
     }
+    // An error box no test expects (a start that failed, say) is answered and fails the test.
+    void TearDown() override {
+        for (const std::string& text : unexpected_.Texts())
+            ADD_FAILURE() << "an error box nobody expected: " << text;
+    }
     std::wstring program;
+
+  private:
+    TBoxWatcher unexpected_{L"Error", TBoxWatcher::TRole::Guard};
 };
 
 } // namespace
@@ -284,6 +292,25 @@ TEST_F(ModuleInProcess, ProgramThatCannotStartNamesPathAndErrorCode) {
     }
 }
 
+// A start that fails where a test expects none (as Wine's error 1359 did in the stress run) is an
+// error box of the module: the guard answers it, so the run ends as a failure instead of waiting.
+TEST(ModuleBoxGuard, AFailedStartNobodyExpectedIsAnsweredAndRecorded) {
+    const std::wstring missing = NewFolder(L"guarded start") + L"\\Color.exe";
+    SetProgramPathValue(&missing);
+    TRunEnvironment run(L"guarded start");
+    std::vector<std::string> seen;
+    {
+        TBoxWatcher guard(L"Error", TBoxWatcher::TRole::Guard);
+        TLoadedModule module;
+        TFakeHost host(3, 3, 3, 0);
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), ps::openErr);
+        seen = guard.Texts();
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].rfind("Execute application \"" + Utf8(missing) + "\" error: ", 0), 0u) << seen[0];
+    SetProgramPathValue(nullptr);
+}
+
 TEST_F(ModuleInProcess, ProgramPathWithoutFolderStartsInCallersFolder) {
     // No backslash: no working folder of its own, so the program inherits ours.
     const std::wstring name = L"standin_invert.exe";
@@ -405,4 +432,35 @@ TEST_F(ModuleInProcess, ImmediateExitNeverLosesTheResult) {
     EXPECT_EQ(lost, 0) << "of " << kRuns << " runs";
     EXPECT_TRUE(run.ExchangeFilesLeft().empty());
     std::printf("%d runs of a program that exits at once, %d lost\n", kRuns, lost);
+}
+
+// The record's depth must agree with its mode: a wrong pairing would have the samples read at the
+// wrong size, so the module refuses it before it asks for any pixels or starts the program.
+TEST_F(ModuleInProcess, DepthThatContradictsTheModeIsBadMode) {
+    UseProgram("invert");
+    struct TCase {
+        int16_t mode;
+        int32_t depth;
+        int16_t result;
+    } cases[] = {
+        {ps::kModeRGB, 16, ps::filterBadMode},
+        {ps::kModeRGB48, 8, ps::filterBadMode},
+        {ps::kModeRGB48, 32, ps::filterBadMode},
+        {ps::kModeRGB, 0, ps::noErr},
+        {ps::kModeRGB, 8, ps::noErr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " depth " << c.depth);
+        TRunEnvironment run(L"depth");
+        TLoadedModule module;
+        TFakeHost host(4, 2, 3, 0);
+        host.record.imageMode = c.mode;
+        host.record.depth = c.depth;
+        EXPECT_EQ(module.Call(ps::kSelectorStart, &host.record), c.result);
+        EXPECT_EQ(host.calls > 0, c.result == ps::noErr) << "pixels asked for";
+        if (c.result == ps::noErr) {
+            EXPECT_EQ(host.destination, host.Inverted());
+        }
+        EXPECT_TRUE(run.ExchangeFilesLeft().empty());
+    }
 }

@@ -45,8 +45,8 @@ std::vector<uint8_t> ExpectedPropertyList() {
     Property(b, "catg", Text("Brenholt", 12, true));
     Property(b, "vers", {5, 0, 2, 0});
     Property(b, sizeof(void*) == 8 ? "8664" : "wx86", Text("ENTRYPOINT", 12, false));
-    Property(b, "mode", {0x10, 0, 0, 0});
-    Property(b, "enbl", Text("in (PSHOP_ImageMode,RGBMode)", 32, false));
+    Property(b, "mode", {0x10, 0x10, 0, 0});
+    Property(b, "enbl", Text("in (PSHOP_ImageMode,RGBMode,RGB48Mode)", 40, false));
     std::vector<uint8_t> fici;
     for (int i = 0; i < 7; ++i)
         for (uint8_t c : {1, 1, 6, 0})

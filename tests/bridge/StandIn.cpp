@@ -1,5 +1,6 @@
 // Stand-in for the workspace program in the module's tests. Built once per behaviour (STANDIN_*):
-//   INVERT          rewrites the exchange file as the workspace does (3 planes, rows padded to 4 bytes),
+//   INVERT          rewrites the exchange file as the workspace does (3 planes, rows padded to 4 bytes;
+//   16-bit samples of a mode 11 file inverted within 0..32768),
 //   inverted INVERT_INPLACE  inverts red, green and blue in the module's own layout CANCEL          exits 1
 //   FAIL   exits 0x8007000E          EXIT259   exits 259 RESIZE          writes a result one pixel wider than
 //   it was given BADMAGIC        overwrites the magic
@@ -64,21 +65,38 @@ void Put(std::vector<uint8_t>& b, size_t at, int32_t v) {
         b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
 }
 
-// The workspace's answer: header 32, 3, 0, 0, width, height, stride, 3, then red, green, blue rows.
+// Samples of a mode 11 file are two bytes, 0..32768.
+int32_t SampleBytes(const std::vector<uint8_t>& b) {
+    return Get(b, 8) == 11 ? 2 : 1;
+}
+[[maybe_unused]] int32_t Sample(const std::vector<uint8_t>& b, size_t at, int32_t sampleBytes) {
+    return sampleBytes == 2 ? b[at] | b[at + 1] << 8 : b[at];
+}
+[[maybe_unused]] void PutSample(std::vector<uint8_t>& b, size_t at, int32_t sampleBytes, int32_t v) {
+    b[at] = uint8_t(v);
+    if (sampleBytes == 2) b[at + 1] = uint8_t(v >> 8);
+}
+[[maybe_unused]] int32_t Inverse(int32_t v, int32_t sampleBytes) {
+    return (sampleBytes == 2 ? 32768 : 255) - v;
+}
+
+// The workspace's answer: header 32, mode, 0, 0, width, height, stride, 3, then red, green, blue rows
+// padded to 4 bytes.
 [[maybe_unused]] std::vector<uint8_t> WorkspaceResult(const std::vector<uint8_t>& in, int32_t outWidth) {
     const int32_t w = Get(in, 20), h = Get(in, 24), rowBytes = Get(in, 28), planes = Get(in, 32);
-    const int32_t stride = ((outWidth * 24 + 31) / 32) * 4;
+    const int32_t sb = SampleBytes(in);
+    const int32_t stride = (outWidth * 3 * sb + 3) / 4 * 4;
     std::vector<uint8_t> out(36 + size_t(stride) * h, 0);
     std::memcpy(out.data(), "PSPF", 4);
-    const int32_t header[8] = {32, 3, 0, 0, outWidth, h, stride, 3};
+    const int32_t header[8] = {32, Get(in, 8), 0, 0, outWidth, h, stride, 3};
     for (int i = 0; i < 8; ++i)
         Put(out, 4 + 4 * i, header[i]);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < outWidth; ++x)
             for (int c = 0; c < 3; ++c) {
                 const int32_t sx = x < w ? x : w - 1;
-                out[36 + size_t(y) * stride + size_t(x) * 3 + c] =
-                    uint8_t(255 - in[36 + size_t(y) * rowBytes + size_t(sx) * planes + c]);
+                const int32_t v = Sample(in, 36 + size_t(y) * rowBytes + (size_t(sx) * planes + c) * sb, sb);
+                PutSample(out, 36 + size_t(y) * stride + (size_t(x) * 3 + c) * sb, sb, Inverse(v, sb));
             }
     return out;
 }
@@ -134,7 +152,9 @@ int main() {
 #else
     if (!readable || bytes.size() < 36 || std::memcmp(bytes.data(), "PSPF", 4) != 0) return int(0x8007000E);
     const int32_t w = Get(bytes, 20), h = Get(bytes, 24), rowBytes = Get(bytes, 28), planes = Get(bytes, 32);
-    if (w <= 0 || h <= 0 || planes < 3 || rowBytes < w * planes || bytes.size() < 36 + size_t(rowBytes) * h)
+    const int32_t sb = SampleBytes(bytes);
+    if (w <= 0 || h <= 0 || planes < 3 || rowBytes < w * planes * sb ||
+        bytes.size() < 36 + size_t(rowBytes) * h)
         return int(0x8007000E);
 #if defined(STANDIN_INVERT)
     return WriteAll(path, WorkspaceResult(bytes, w)) ? 0 : int(0x8007000E);
@@ -144,8 +164,8 @@ int main() {
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c) {
-                uint8_t& v = bytes[36 + size_t(y) * rowBytes + size_t(x) * planes + c];
-                v = uint8_t(255 - v);
+                const size_t at = 36 + size_t(y) * rowBytes + (size_t(x) * planes + c) * sb;
+                PutSample(bytes, at, sb, Inverse(Sample(bytes, at, sb), sb));
             }
     return WriteAll(path, bytes) ? 0 : int(0x8007000E);
 #elif defined(STANDIN_BADMAGIC)

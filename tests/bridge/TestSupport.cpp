@@ -189,11 +189,57 @@ std::map<std::string, std::string> TRunEnvironment::Log() const {
     return values;
 }
 
-TBoxWatcher::TBoxWatcher(std::wstring caption) : caption_(std::move(caption)), thread_([this] { Loop(); }) {}
+namespace {
+
+// The captions the expecting watchers wait for; a guard leaves their boxes to them.
+std::mutex gExpectedMutex;
+std::multiset<std::wstring> gExpected;
+
+bool Expected(const std::wstring& caption) {
+    std::lock_guard<std::mutex> lock(gExpectedMutex);
+    return gExpected.count(caption) != 0;
+}
+
+struct TOwnBox {
+    const std::wstring* caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwnBox(HWND w, LPARAM lp) {
+    auto* f = reinterpret_cast<TOwnBox*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    wchar_t text[256] = {};
+    if (pid != GetCurrentProcessId() || !GetWindowTextW(w, text, 256) || *f->caption != text) return TRUE;
+    f->found = w;
+    return FALSE;
+}
+
+} // namespace
+
+TBoxWatcher::TBoxWatcher(std::wstring caption, TRole role) : caption_(std::move(caption)), role_(role) {
+    if (role_ == TRole::Expecting) {
+        std::lock_guard<std::mutex> lock(gExpectedMutex);
+        gExpected.insert(caption_);
+    }
+    thread_ = std::thread([this] { Loop(); });
+}
 
 TBoxWatcher::~TBoxWatcher() {
     stop_ = true;
     thread_.join();
+    if (role_ == TRole::Expecting) {
+        std::lock_guard<std::mutex> lock(gExpectedMutex);
+        gExpected.erase(gExpected.find(caption_));
+    }
+}
+
+HWND TBoxWatcher::FindBox() const {
+    if (role_ == TRole::Expecting) return FindWindowW(nullptr, caption_.c_str());
+    if (Expected(caption_)) return nullptr;
+    TOwnBox f{&caption_};
+    EnumWindows(FindOwnBox, reinterpret_cast<LPARAM>(&f));
+    return f.found;
 }
 
 std::vector<std::string> TBoxWatcher::Texts() {
@@ -208,7 +254,7 @@ std::vector<HWND> TBoxWatcher::Owners() {
 
 void TBoxWatcher::Loop() {
     while (!stop_) {
-        HWND box = FindWindowW(nullptr, caption_.c_str());
+        HWND box = FindBox();
         if (!box) {
             Sleep(20);
             continue;

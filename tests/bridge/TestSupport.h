@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,16 +52,21 @@ class TRunEnvironment {
 };
 
 // Closes every top-level window with the given caption (message boxes) and keeps their texts.
+// A guard closes only this process's boxes, and only those of a caption no other watcher is
+// expecting: a box nobody expected is answered and recorded, so that a test never waits on one.
 class TBoxWatcher {
   public:
-    explicit TBoxWatcher(std::wstring caption);
+    enum class TRole { Expecting, Guard };
+    explicit TBoxWatcher(std::wstring caption, TRole role = TRole::Expecting);
     ~TBoxWatcher();
     std::vector<std::string> Texts();
     std::vector<HWND> Owners();
 
   private:
     void Loop();
+    HWND FindBox() const;
     std::wstring caption_;
+    TRole role_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<std::string> texts_;

@@ -30,6 +30,22 @@ int16_t Invert(ps::TFilterRecord* r) {
     if (!r->inData || !r->outData) return ps::paramErr;
     const int w = r->inRect.right - r->inRect.left, h = r->inRect.bottom - r->inRect.top;
     const int n = r->inHiPlane - r->inLoPlane + 1;
+    // 16-bit documents say so in the depth field; their samples run 0..32768.
+    if (r->depth == ps::kDepth16) {
+        if (r->imageMode != ps::kModeRGB48) return ps::filterBadMode;
+        for (int y = 0; y < h; ++y) {
+            const auto* in = static_cast<const uint8_t*>(r->inData) + y * r->inRowBytes;
+            auto* out = static_cast<uint8_t*>(r->outData) + y * r->outRowBytes;
+            for (int i = 0; i < w * n; ++i) {
+                uint16_t v;
+                std::memcpy(&v, in + 2 * i, 2);
+                if (v > ps::kHostSampleMax16) return ps::paramErr; // not a sample of the editor's scale
+                v = uint16_t(ps::kHostSampleMax16 - v);
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+        }
+        return ps::noErr;
+    }
     for (int y = 0; y < h; ++y) {
         const auto* in = static_cast<const uint8_t*>(r->inData) + y * r->inRowBytes;
         auto* out = static_cast<uint8_t*>(r->outData) + y * r->outRowBytes;

@@ -216,12 +216,8 @@ TEST(CollectionFile, EveryReadFailureHasItsStatusAndLeavesTheListEmpty) {
         {"version 259", TBytes(Header(259)).i32(0), kPaletteBadVersion},
         {"short header", shortHeader, kPaletteReadError},
         {"no count", noCount, kPaletteReadError},
-        {"count beyond the entries", countTooLarge, kPaletteReadError},
-        {"cut inside the fixed fields", cutInFixedFields, kPaletteReadError},
-        {"version 1 cut in the ignored words", v1CutInSkippedWords, kPaletteReadError},
         {"comment of 4 GB", entryWithComment(0xFFFFFFFFu), kPaletteReadError},
-        {"comment one byte too long", entryWithComment(4), kPaletteReadError},
-        {"picture beyond the data", entryWithPicture(100, 99), kPaletteReadError},
+        {"comment of 1 GB", entryWithComment(1u << 30), kPaletteReadError},
         {"picture of 2 GB", entryWithPicture(INT32_MAX, 4), kPaletteReadError},
     };
     for (const Case& c : cases) {
@@ -241,6 +237,45 @@ TEST(CollectionFile, EveryReadFailureHasItsStatusAndLeavesTheListEmpty) {
     // A negative picture size means no picture.
     ASSERT_TRUE(Load(entryWithPicture(-5, 0), list));
     EXPECT_TRUE(list[0]->DIB.empty());
+
+    // A stream that ends inside an entry is no error: the entries before it stay, the cut one
+    // keeps what was there, and no entry is made of nothing.
+    struct TCut {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::vector<std::string> comments;
+        uint32_t lastColor;
+    } cuts[] = {
+        {"no entry at all", TBytes(Header(3)).i32(3), {}, 0},
+        {"count beyond the entries", countTooLarge, {"only one"}, 1},
+        {"inside the fixed fields", cutInFixedFields, {""}, 0},
+        {"version 1 in the ignored words", v1CutInSkippedWords, {""}, 0},
+        {"inside the comment", entryWithComment(4), {"abc"}, 0},
+        {"inside the picture", entryWithPicture(100, 99), {"x"}, 0},
+    };
+    for (const TCut& c : cuts) {
+        TMemoryStream s(c.bytes);
+        EXPECT_TRUE(LoadCollectionWithTrailer(s, list)) << c.name;
+        EXPECT_EQ(list.Status, kPaletteOk) << c.name;
+        ASSERT_EQ(list.Count(), static_cast<int>(c.comments.size())) << c.name;
+        for (size_t i = 0; i < c.comments.size(); ++i)
+            EXPECT_EQ(list[static_cast<int>(i)]->Comment, c.comments[i]) << c.name;
+        if (!c.comments.empty()) {
+            EXPECT_EQ(list[list.Count() - 1]->Color, c.lastColor) << c.name;
+            EXPECT_TRUE(list[list.Count() - 1]->DIB.empty()) << c.name; // a picture cut short is none
+        }
+    }
+    // Cut in the middle of the second of two entries: the first whole, the second's colour.
+    TBytes firstAndCut = Header(3);
+    firstAndCut.i32(2);
+    Entry3(firstAndCut, 0, 0x112233, 0x112233, {}, 0, 0, "first");
+    firstAndCut.u32(0).u32(0x445566).u32(0x445566).i32(0).u32(0).u32(0).u32(0).u32(10).raw("sec");
+    TMemoryStream s(firstAndCut.bytes());
+    ASSERT_TRUE(LoadCollectionWithTrailer(s, list));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list[0]->Comment, "first");
+    EXPECT_EQ(list[1]->Color, 0x445566u);
+    EXPECT_EQ(list[1]->Comment, "sec");
 }
 
 TEST(CollectionFile, WriteErrorsSetStatus4) {

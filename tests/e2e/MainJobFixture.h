@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Lut16.h"
 #include "engine/RefRegions.h"
+#include "exchange/ExchangeFile.h"
 #include "workspace/Settings.h"
 #include "workspace/Workflow.h"
 
@@ -74,11 +76,9 @@ inline std::vector<uint8_t> ToRgb(const TBgrImage& img) {
     return rgb;
 }
 
-// One Start of the workspace on the fixture with the window's first-run options (the first
-// entries of the built-in point lists are pure white and black) and the two drawn regions.
-inline std::vector<uint8_t> ExpectedCorrectionRgb() {
-    TWorkflow w;
-    w.Begin(ToBgr(CastImageRgb()));
+// The window's first-run options (the first entries of the built-in point lists are pure white
+// and black) and the two drawn regions.
+inline void ChooseAsTheUserDoes(TWorkflow& w) {
     const TSettingsBlob defaults;
     w.WhiteLevel = kWhiteLevel;
     w.BlackLevel = kBlackLevel;
@@ -95,8 +95,65 @@ inline std::vector<uint8_t> ExpectedCorrectionRgb() {
                          kRegionWhite, none);
     CreateRegionFromRect(w.Regions, {kBlackDrag.x0, kBlackDrag.y0, kBlackDrag.x1, kBlackDrag.y1},
                          kRegionBlack, none);
+}
+
+// One Start of the workspace on the fixture.
+inline std::vector<uint8_t> ExpectedCorrectionRgb() {
+    TWorkflow w;
+    w.Begin(ToBgr(CastImageRgb()));
+    ChooseAsTheUserDoes(w);
     if (w.Start().result != TStartResult::Done) return {};
     return ToRgb(w.Result);
+}
+
+// The same photograph at 16 bits, as an editor holds it: every sample on the editor's grid
+// (0..32768 widened to 0..65535), so the host's samples are the file's exactly. Red, green, blue
+// samples, rows without padding.
+inline std::vector<uint16_t> CastImage16() {
+    std::vector<uint16_t> rgb(size_t(kWidth) * kHeight * 3);
+    uint32_t seed = 777;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = int((seed >> 12) % 1153) - 576;
+            int v = 5000 + (x * 14000) / kWidth + (y * 6000) / kHeight + noise;
+            if (x >= 110 && x < 160 && y >= 15 && y < 50) v = 27500 + noise; // the cup
+            if (x < 40 && y >= 85) v = 1500 + noise / 2;                     // the shadow
+            uint16_t* p = &rgb[(size_t(y) * kWidth + x) * 3];
+            p[0] = WidenHostSample(uint16_t(std::clamp(v * 82 / 100, 0, 32768)));
+            p[1] = WidenHostSample(uint16_t(std::clamp(v * 94 / 100, 0, 32768)));
+            p[2] = WidenHostSample(uint16_t(std::clamp(v + 1900, 0, 32768)));
+        }
+    return rgb;
+}
+
+// The correction one Start makes of the 16-bit photograph: solved on its reduction to 8 bits,
+// then the engine's 16-bit tables applied to its samples. Red, green, blue as CastImage16.
+inline std::vector<uint16_t> ExpectedCorrection16() {
+    const std::vector<uint16_t> rgb = CastImage16();
+    TBgr16Image deep;
+    deep.Allocate(kWidth, kHeight);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        deep.samples[i] = rgb[i + 2];
+        deep.samples[i + 1] = rgb[i + 1];
+        deep.samples[i + 2] = rgb[i];
+    }
+    TBgrImage reduced;
+    ReduceTo8Bits(deep, reduced);
+    TWorkflow w; // an 8-bit document holding the reduction solves the same correction
+    w.Begin(reduced);
+    ChooseAsTheUserDoes(w);
+    if (w.Start().result != TStartResult::Done) return {};
+    const TLut16Set luts = BuildCorrectionLut16(*w.History.Corrections()[0]);
+    const TImageDesc16 d{deep.samples.data(), kWidth, kHeight, kWidth * 3, 3, 3};
+    ApplyLut16(luts, d, d);
+    std::vector<uint16_t> out(rgb.size());
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        out[i] = deep.samples[i + 2];
+        out[i + 1] = deep.samples[i + 1];
+        out[i + 2] = deep.samples[i];
+    }
+    return out;
 }
 
 } // namespace mainjob

@@ -8,13 +8,16 @@
 
 #include <filesystem>
 
+#include <objbase.h>
+
 #include "MainJobFixture.h"
-#include "platform/Registry.h"
-#include "workspace/Settings.h"
 #include "TestSupport.h"
-#include "platform/win32/Win32Registry.h"
+#include "WicImage.h"
 #include "WindowDriver.h"
+#include "platform/Registry.h"
+#include "platform/win32/Win32Registry.h"
 #include "workspace/MainFormTable.h"
+#include "workspace/Settings.h"
 
 namespace {
 
@@ -53,10 +56,10 @@ struct TMainJob : testing::Test {
         PROCESS_INFORMATION pi{};
         HANDLE output = nullptr;
     };
-    THost StartHost(const std::wstring& out) {
+    THost StartHost(const std::wstring& out, const std::wstring& in = L"cast.bmp") {
         THost h;
         std::wstring cmd = Quote(FilterHostFile()) + L" " + Quote(ModuleFile()) + L" " +
-                           Quote(images + L"\\cast.bmp") + L" " + Quote(out);
+                           Quote(images + L"\\" + in) + L" " + Quote(out);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         EXPECT_TRUE(
@@ -141,4 +144,83 @@ TEST_F(TMainJob, CancelAndClosingLeaveTheHostImageAlone) {
         EXPECT_TRUE(output.rgb == input.rgb) << "the host's image changed";
         EXPECT_EQ(boxes.Count(), cancel ? 1u : 0u);
     }
+}
+
+namespace {
+
+// The imaging component needs COM on the thread that calls it.
+struct TCom {
+    bool on = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ~TCom() {
+        if (on) CoUninitialize();
+    }
+};
+
+bool Write16(const std::wstring& path, const std::vector<uint16_t>& rgb) {
+    std::string error;
+    return WriteImageFile16(path, rgb.data(), kWidth, kHeight, 3, false, error);
+}
+
+std::vector<uint16_t> Read16(const std::wstring& path) {
+    std::vector<uint16_t> rgb;
+    std::string error;
+    ReadImageFile16(
+        path, 3,
+        [&rgb](int32_t w, int32_t h) {
+            rgb.resize(size_t(w) * h * 3);
+            return rgb.data();
+        },
+        error);
+    return rgb;
+}
+
+} // namespace
+
+// A 16-bit photograph: the module lists itself for it, the workspace corrects its samples at 16
+// bits, and the host gets them back in its own 0..32768 scale.
+TEST_F(TMainJob, SixteenBitDocumentCorrectedAtSixteenBits) {
+    TCom com;
+    const std::vector<uint16_t> photo = CastImage16();
+    ASSERT_TRUE(Write16(images + L"\\cast16.png", photo));
+    const std::wstring out = images + L"\\corrected16.png";
+    THost host = StartHost(out, L"cast16.png");
+    HWND form = WaitForWorkspace();
+    ASSERT_NE(form, nullptr) << "no workspace window";
+    ASSERT_TRUE(CorrectAndStart(form));
+    PostMessageA(Named(form, TMainId::btOK), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitHost(host), 0u);
+    const std::vector<uint16_t> output = Read16(out);
+    ASSERT_EQ(output.size(), photo.size());
+    const std::vector<uint16_t> expected = ExpectedCorrection16();
+    ASSERT_EQ(expected.size(), photo.size());
+    ASSERT_NE(expected, photo);
+    // Sample for sample in the editor's scale, which is what the host holds.
+    size_t differing = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        differing += NarrowToHostSample(output[i]) != NarrowToHostSample(expected[i]);
+    EXPECT_EQ(differing, 0u) << "of " << expected.size() << " samples";
+    // The correction keeps more than 256 levels a channel.
+    std::vector<bool> seen(65536);
+    size_t levels = 0;
+    for (size_t i = 1; i < output.size(); i += 3)
+        if (!seen[output[i]]) {
+            seen[output[i]] = true;
+            ++levels;
+        }
+    EXPECT_GT(levels, 256u);
+}
+
+TEST_F(TMainJob, SixteenBitCancelGivesBackTheDocumentBitForBit) {
+    TCom com;
+    const std::vector<uint16_t> photo = CastImage16();
+    ASSERT_TRUE(Write16(images + L"\\cast16.png", photo));
+    const std::wstring out = images + L"\\cancelled16.png";
+    TBoxAnswerer boxes(IDYES);
+    THost host = StartHost(out, L"cast16.png");
+    HWND form = WaitForWorkspace();
+    ASSERT_NE(form, nullptr) << "no workspace window";
+    ASSERT_TRUE(CorrectAndStart(form));
+    PostMessageA(Named(form, TMainId::btCancel), BM_CLICK, 0, 0);
+    EXPECT_EQ(WaitHost(host), 2u);
+    EXPECT_TRUE(Read16(out) == photo) << "the host's image changed";
 }

@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "ScratchFolder.h"
-#include "engine/SafeSave.h"
+#include "platform/SafeSaveFile.h"
 #include "engine/Stream.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -89,6 +90,13 @@ TEST(SafeSave, TemporaryNamesArePrivateToTheirTarget) {
     const std::string longName(250, 'n');
     EXPECT_LE(SafeSaveTempName(longName, 7).size(), 255u);
     EXPECT_TRUE(IsSafeSaveTempName(longName, SafeSaveTempName(longName, 7)));
+    // Whatever target it was for, a name of the pattern is known as ours, and only such a name.
+    for (const std::string& ours : {name, SafeSaveTempName(longName, 7), SafeSaveTempName("x", 0)})
+        EXPECT_TRUE(IsAnySafeSaveTempName(ours)) << ours;
+    for (const std::string& other : {std::string("pic.png.tgsave-0123456789abcdef"), std::string(".tgsave-0123456789abcdef"),
+                                     std::string(".pic.png.tgsave-0123"), std::string(".pic.png.tgsave-0123456789abcdeg"),
+                                     name + "0", std::string(".pic.png.tgsave_0123456789abcdef")})
+        EXPECT_FALSE(IsAnySafeSaveTempName(other)) << other;
 }
 
 TEST(SafeSave, WritesNewAndReplacesOldFilesLeavingNothingBeside) {
@@ -391,7 +399,12 @@ TEST(SafeSave, AKilledSaveLeavesNothingAfterTheNextSaveAndALiveOneIsNotDisturbed
     TScratchFolder dir;
     const std::string path = dir.File("exp00001.exp");
     WriteText(path, "before");
+    // Another file's save, killed: ours, unlocked, so it goes too. Names not quite ours stay.
     WriteText(dir.Path(SafeSaveTempName("other.exp", 5)), "another file's save");
+    const std::vector<std::string> notOurs = {"other.exp.tgsave-0000000000000005", ".other.exp.tgsave-00005",
+                                              ".other.exp.tgsave-000000000000000G", ".tgsave-0000000000000005"};
+    for (const std::string& n : notOurs)
+        WriteText(dir.Path(n), "someone else's");
 
     TChildSave child = StartStoppedSave(path);
     ASSERT_GT(child.pid, 0);
@@ -426,7 +439,9 @@ TEST(SafeSave, AKilledSaveLeavesNothingAfterTheNextSaveAndALiveOneIsNotDisturbed
     ASSERT_TRUE(SaveFileSafely(path, Writes("after")));
     EXPECT_EQ(ReadText(path), "after");
     EXPECT_TRUE(Temporaries(dir.Folder(), "exp00001.exp").empty());
-    EXPECT_EQ(ReadText(dir.Path(SafeSaveTempName("other.exp", 5))), "another file's save");
+    EXPECT_FALSE(fs::exists(dir.Path(SafeSaveTempName("other.exp", 5))));
+    for (const std::string& n : notOurs)
+        EXPECT_EQ(ReadText(dir.Path(n)), "someone else's") << n;
 }
 
 // A file of the pattern without permissions is one a save has just created and not yet locked.
@@ -534,6 +549,104 @@ TEST(SafeSave, AFileSizeLimitIsReportedAndThePreviousFileKept) {
     EXPECT_EQ(Entries(dir.Folder()), 1u);
 }
 
+// Runs `body` in a child as another user (uid and gid `id`, no other groups): what it returns, or
+// why it could not run.
+std::string AsUser(uid_t id, const std::function<std::string()>& body) {
+    int out[2];
+    if (::pipe(out) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        std::string said = "could not become the user";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0)
+            said = body();
+        if (::write(out[1], said.data(), said.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;)
+        got.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return got;
+}
+
+// Two users share a sticky folder writable by all (as /tmp is): a link or file that the other one
+// planted there is neither followed nor replaced, whatever it names; where the kernel would follow
+// a link (the saver's own, the folder owner's, or any in a folder that is not shared) it still is.
+TEST(SafeSave, NamesPlantedByAnotherUserInASharedFolderAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    constexpr uid_t kPlanter = 4242, kSaver = 4343;
+    TScratchFolder dir;
+    ::chmod(dir.File("").c_str(), 0755);
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner, nameOwner;
+        bool link, dangling;
+        const char* refusal; // empty: the save goes through the name
+    } cases[] = {
+        {"another user's link", 01777, 0, kPlanter, true, false, "symbolic link of another user"},
+        {"another user's dangling link", 01777, 0, kPlanter, true, true, "symbolic link of another user"},
+        {"another user's file", 01777, 0, kPlanter, false, false, "belongs to another user"},
+        {"the saver's own link", 01777, 0, kSaver, true, false, ""},
+        {"the saver's own dangling link", 01777, 0, kSaver, true, true, ""},
+        {"the folder owner's link", 01777, kPlanter, kPlanter, true, false, ""},
+        {"a link in a folder that is not sticky", 0777, 0, kPlanter, true, false, ""},
+        {"a link in a sticky folder only its owner writes", 01755, kPlanter, kPlanter, true, false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path shared = dir.Path("shared" + std::to_string(n)), mine = dir.Path("mine" + std::to_string(n));
+        ++n;
+        fs::create_directories(shared);
+        fs::create_directories(mine);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        // The saver's own folder, with the file the link would have replaced.
+        const fs::path precious = mine / "precious.txt", created = mine / "created.txt";
+        WriteText(precious, "the saver's only copy");
+        ASSERT_EQ(::chown(mine.c_str(), kSaver, kSaver), 0);
+        ASSERT_EQ(::chown(precious.c_str(), kSaver, kSaver), 0);
+        const fs::path name = shared / "colors.col";
+        const std::string planted = AsUser(c.nameOwner, [&]() -> std::string {
+            if (!c.link) {
+                WriteText(name, "planted");
+                return fs::exists(name) ? "" : "no file";
+            }
+            std::error_code ec;
+            fs::create_symlink(c.dangling ? created : precious, name, ec);
+            return ec ? ec.message() : "";
+        });
+        ASSERT_EQ(planted, "");
+
+        const std::string said = AsUser(kSaver, [&] {
+            std::string reason;
+            return SaveFileSafely(name.string(), Writes("saved"), reason) ? std::string("saved") : reason;
+        });
+        if (*c.refusal) {
+            EXPECT_NE(said.find(c.refusal), std::string::npos) << said;
+            EXPECT_EQ(ReadText(precious), "the saver's only copy");
+            EXPECT_FALSE(fs::exists(created));
+            EXPECT_EQ(fs::is_symlink(name), c.link);
+            if (!c.link) {
+                EXPECT_EQ(ReadText(name), "planted");
+            }
+        } else {
+            ASSERT_EQ(said, "saved");
+            EXPECT_TRUE(fs::is_symlink(name)) << "the link itself stays";
+            EXPECT_EQ(ReadText(c.dangling ? created : precious), "saved");
+        }
+        EXPECT_EQ(Temporaries(shared, "colors.col").size() + Temporaries(mine, "precious.txt").size() +
+                      Temporaries(mine, "created.txt").size(),
+                  0u);
+    }
+}
+
 #else // _WIN32
 
 namespace {
@@ -608,6 +721,7 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
         WriteText(temp(tag), "partial");
     fs::create_directories(temp(5));
     WriteText(dir.Path(SafeSaveTempName("b.col", 6)), "another file's");
+    WriteText(dir.Path(SafeSaveTempName("b.col", 7)), "another file's, written to just now");
     for (uint64_t tag : {1, 3, 4, 5})
         Backdate(temp(tag), kSafeSaveGraceSeconds + 60);
     Backdate(dir.Path(SafeSaveTempName("b.col", 6)), kSafeSaveGraceSeconds + 60);
@@ -623,7 +737,8 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
     EXPECT_TRUE(fs::exists(temp(3)));                                // open
     EXPECT_TRUE(fs::exists(temp(4)));                                // read-only
     EXPECT_TRUE(fs::is_directory(temp(5)));                          // a folder
-    EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's
+    EXPECT_FALSE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's, old and closed
+    EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 7))));  // another target's, just now
     EXPECT_EQ(Temporaries(dir.Folder(), "a.col").size(), 4u);
     SetFileAttributesW(Wide(temp(4)).c_str(), FILE_ATTRIBUTE_NORMAL);
 }

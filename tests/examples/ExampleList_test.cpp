@@ -217,11 +217,6 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
         {"ends inside the image block", cut(7 + 92 + 26 + 9 + 20), kShowReadError, 24},
         {"ends inside the command list", cut(good.size() - 10), kShowReadError, 24},
         {"command kind 7", withCommands(two, TBytes().u8(7).fill(60, 0), 1), kShowReadError, 24},
-        {"note list shorter than the languages", withCommands(two, Note({{1, "x"}}), 1), kShowReadError, 24},
-        {"note list longer than the languages", withCommands(two, Note({{1, "x"}, {2, "y"}, {3, "z"}}), 1),
-         kShowReadError, 24},
-        {"scaled command without reference width", withCommands(two, Mouse(0, 5, 1, 1, 1, 0), 1, 0),
-         kShowReadError, 24},
         {"huge language count", ShowHeader().u32(0xFFFFFFFFu).text("a"), kShowReadError, 24},
         {"huge snapshot size", ShowHeader().add(Languages({})).u32(0xFFFFFFF0u).fill(64, 1), kShowReadError, 24},
         {"huge command count", withCommands(two, Delay(1), 0xFFFFFFFFu), kShowReadError, 24},
@@ -249,6 +244,45 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
         EXPECT_EQ(ex.Languages.size(), 2u);
         EXPECT_EQ(ex.ImageInfo.ImageName, "before.jpg");
     }
+}
+
+// Whole shows that the editor can make load: a note list of another length than the languages
+// is padded with empty notes or cut to them, and a scaled command in a show without a reference
+// size is kept (it plays unscaled).
+TEST(ExampleShowFile, OddNoteCountsAndNoReferenceSizeLoad) {
+    auto withCommands = [](const TBytes& commands, uint32_t count, int32_t refW) {
+        return ShowHeader(3, refW)
+            .add(Languages({"a", "b"}))
+            .u32(0)
+            .add(ImageBlock(1, 1, 0, ""))
+            .u32(count)
+            .add(commands);
+    };
+    TPluginExample ex;
+    ASSERT_TRUE(Load(ex, withCommands(Note({{1, "x"}}).add(Note({{1, "p"}, {2, "q"}, {3, "r"}})), 2, 300)));
+    ASSERT_EQ(ex.Count(), 2);
+    const auto& shorter = static_cast<const TNoteCommand&>(*ex[0]);
+    ASSERT_EQ(shorter.Notes.Count(), 2);
+    EXPECT_EQ(shorter.Notes[0]->Text, "x");
+    EXPECT_EQ(shorter.Notes[1]->Text, "");
+    EXPECT_EQ(shorter.Notes[1]->Time, 0);
+    const auto& longer = static_cast<const TNoteCommand&>(*ex[1]);
+    ASSERT_EQ(longer.Notes.Count(), 2);
+    EXPECT_EQ(longer.Notes[1]->Text, "q");
+    // The second language reads its padded note; adding a third gives every note command three.
+    ex.SetCurrentLanguage(1);
+    int32_t time = -1;
+    std::string text = "?";
+    ex.GetNote(ex[0], time, text);
+    EXPECT_EQ(text, "");
+    ex.AddLanguage("c");
+    EXPECT_EQ(static_cast<const TNoteCommand&>(*ex[1]).Notes.Count(), 3);
+
+    ASSERT_TRUE(Load(ex, withCommands(Mouse(0, 5, 40, 7, 1, 1), 1, 0)));
+    ASSERT_EQ(ex.Count(), 1);
+    const auto& m = static_cast<const TMouseCommand&>(*ex[0]);
+    EXPECT_EQ(m.ScaleX, 1);
+    EXPECT_EQ(ScaleCoordinate(m.X, 500, ex.Header.ReferenceWidth), 40);
 }
 
 TEST(ExampleShowFile, SavedAndLoadedAgainIsIdentical) {
@@ -291,6 +325,40 @@ TEST(ExampleShowFiles, OpenFileCommandIsStoredBareAndReadInTheExampleFolder) {
     EXPECT_EQ(back.FileName, path);
     ASSERT_EQ(back.Count(), 1);
     EXPECT_EQ(static_cast<const TShowCmdOpenFile*>(back[0])->FileName, a.File("pic.jpg"));
+}
+
+// A stored name that would lead out of the example's folder keeps only its last part, or none.
+TEST(ExampleShowFiles, OpenFileNamesStayInTheExampleFolder) {
+    TScratchFolder a;
+    const struct {
+        std::string stored, read; // read: the name after the example's folder
+    } cases[] = {
+        {"pic.jpg", "pic.jpg"},
+        {"..\\..\\secret.txt", "secret.txt"},
+        {"../secret.txt", "secret.txt"},
+        {"C:\\Windows\\win.ini", "win.ini"},
+        {"C:win.ini", "win.ini"},
+        {"sub/pic.jpg", "pic.jpg"},
+        {"..", ""},
+        {"..\\..", ""},
+        {"pic.jpg.", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const std::string path = a.File("demo.epf");
+        WriteFile(path, ShowHeader(3, 0, 0)
+                            .add(Languages({}))
+                            .u32(0)
+                            .add(ImageBlock(0, 0, 0, ""))
+                            .u32(1)
+                            .add(OpenFile(c.stored))
+                            .bytes());
+        TPluginExample back;
+        ASSERT_TRUE(back.LoadFromFile(path));
+        ASSERT_EQ(back.Count(), 1);
+        const std::string& name = static_cast<const TShowCmdOpenFile*>(back[0])->FileName;
+        EXPECT_EQ(name, path.substr(0, path.size() - std::string("demo.epf").size()) + c.read);
+    }
 }
 
 TEST(ExampleShowFiles, FailedLoadEmptiesTheFileNameAndNamesThePath) {

@@ -363,12 +363,21 @@ TEST(ImageHint, FourTextsRoundTripAndCutFilesFail) {
     EXPECT_EQ(back, texts);
     bytes.pop_back();
     EXPECT_FALSE(ReadHandOver(bytes, back));
+
+    // An image name from the file that would lead out of the program folder names no picture;
+    // the texts still say what the example was made for.
+    for (const char* name : {"..\\..\\huge.tif", "../huge.tif", "C:\\huge.tif", "C:huge.tif", "sub\\huge.tif",
+                             "..", "huge.tif."}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> hint = ImageHintTexts(message, "C:\\Prog", name);
+        ASSERT_EQ(hint.size(), 4u);
+        EXPECT_EQ(hint[3], "");
+        EXPECT_NE(hint[1].find(name), std::string::npos);
+    }
     EXPECT_FALSE(ReadHandOver({0xFF, 0xFF, 0xFF, 0x7F, 1}, back));
 }
 
-TEST(ImageHint, FormatTakesItsValuesInTurnAndNoMore) {
-    EXPECT_EQ(FormatShowMessage("%s in %s", {"Example1.epf", "C:\\P"}), "Example1.epf in C:\\P");
-    EXPECT_EQ(FormatShowMessage("%s %s %d %", {"a"}), "a  %d %");
+TEST(ImageHint, ExamplePathIsInTheProgramFolder) {
     EXPECT_EQ(ExamplePath("C:\\P", "Example2"), "C:\\P\\Example2.epf");
 }
 

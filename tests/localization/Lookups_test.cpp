@@ -350,6 +350,16 @@ TEST(LanguageChoice, StoredNameDefaultAndFallback) {
     EXPECT_EQ(ChooseLanguageFile(dir.Folder(), "English.ini", exists), tgpath::Join(lang, "English.ini"));
     EXPECT_EQ(ChooseLanguageFile(dir.Folder(), "Gone.ini", exists), tgpath::Join(lang, "Russian.ini"));
     EXPECT_EQ(ChooseLanguageFile(dir.Folder(), "", exists), tgpath::Join(lang, "Russian.ini"));
+    // Names from the registry that would lead out of the Language folder are not taken, even where
+    // a file is there.
+    dir.Write("Outside.ini", "[Language]\nLanguage=Outside\n[Messages]\n0=out\n");
+    dir.Write("Language/Sub/Inner.ini", "[Language]\nLanguage=Inner\n[Messages]\n0=in\n");
+    for (const std::string& name : {std::string("../Outside.ini"), std::string("..\\Outside.ini"),
+                                     dir.File("Outside.ini"), std::string("Sub/Inner.ini"),
+                                     std::string("Sub\\Inner.ini"), std::string(".."), std::string("English.ini.")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ChooseLanguageFile(dir.Folder(), name, exists), tgpath::Join(lang, "Russian.ini"));
+    }
 
     TLanguage language;
     TXLanguage x(dir.Folder());

@@ -11,6 +11,7 @@
 #include "ScratchFolder.h"
 #include "engine/ApplyCorrection.h"
 #include "localization/Language.h"
+#include "workspace/Startup.h"
 #include "workspace/Workflow.h"
 
 namespace {
@@ -132,24 +133,6 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     }
 }
 
-TEST(ExperienceForms, TextMessagesTakeOneStringAndNothingElse) {
-    struct TCase {
-        const char* format;
-        const char* value;
-        const char* expected;
-    };
-    const TCase cases[] = {
-        {"Cannot open the file %s.", "C:\\a\\exp00001.exp", "Cannot open the file C:\\a\\exp00001.exp."},
-        {"%s and %s", "x", "x and %s"},      // one argument only
-        {"100%% of %s", "it", "100% of it"}, // a percent sign
-        {"%d %n %s", "v", "%d %n v"},        // no other conversions
-        {"trailing %", "v", "trailing %"},   // a lone percent at the end
-        {"%s", "50%s", "50%s"},              // the value is not read again
-        {"", "v", ""},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(FormatTextMessage(c.format, c.value), c.expected) << c.format;
-}
 
 TEST(ExperienceForms, SavingTwiceWritesTwoNumberedFilesWithTitleAndComment) {
     TScratchFolder folder;
@@ -225,7 +208,7 @@ TEST_F(TApplyTest, ThreeCorrectionsAtStepTwoOfFiveKeepTwoAndAppendThree) {
     EXPECT_TRUE(wf.Processed);
 }
 
-TEST_F(TApplyTest, AFileThatCannotBeReadCutsTheHistoryAndRebuildsFromTheLeft) {
+TEST_F(TApplyTest, AFileThatCannotBeReadKeepsTheHistoryAndTheProcessedImage) {
     struct TCase {
         const char* name;
         std::string bytes;
@@ -244,20 +227,24 @@ TEST_F(TApplyTest, AFileThatCannotBeReadCutsTheHistoryAndRebuildsFromTheLeft) {
         wf.History.Corrections().Clear();
         wf.Begin(host);
         FiveStepsThenBackTo(3);
+        wf.Result.pixels[0] ^= 0xFF; // a processed image unlike the initial one
+        const std::vector<uint8_t> processed = wf.Result.pixels;
+        const int shown = wf.ShownStep();
         const std::string path = folder.Write(std::string(c.name) + ".exp", c.bytes);
         EXPECT_EQ(ApplyStoredExperience(wf, path), c.status);
-        EXPECT_EQ(wf.History.Corrections().Count(), 3);
-        EXPECT_EQ(wf.History.Entries().size(), 4u);
-        EXPECT_EQ(wf.Result.pixels, wf.Initial.pixels);
-        EXPECT_EQ(wf.ShownStep(), 3);
+        EXPECT_EQ(wf.History.Corrections().Count(), 5);
+        EXPECT_EQ(wf.History.Entries().size(), 6u);
+        EXPECT_EQ(wf.Result.pixels, processed);
+        EXPECT_EQ(wf.ShownStep(), shown);
     }
-    // Message 30 names the path; statuses 1 and 2 and success say nothing.
+    // Message 30 names the path and says the file is damaged, for every failed read.
     TLanguage english;
     ASSERT_TRUE(english.LoadFromFile(kLanguageDir + "/English.ini"));
-    EXPECT_EQ(ApplyFailureText(english, kExpReadError, "C:\\p\\exp00003.exp"),
-              "Cannot open the file C:\\p\\exp00003.exp.");
-    for (uint8_t s : {kExpOk, kExpNotExperience, kExpBadVersion})
-        EXPECT_EQ(ApplyFailureText(english, s, "x"), "") << int(s);
+    for (uint8_t s : {kExpReadError, kExpNotExperience, kExpBadVersion})
+        EXPECT_EQ(ApplyFailureText(english, s, "C:\\p\\exp00003.exp"),
+                  "The experience file C:\\p\\exp00003.exp is damaged or cannot be read.")
+            << int(s);
+    EXPECT_EQ(ApplyFailureText(english, kExpOk, "x"), "");
 }
 
 struct TEditorTest : testing::Test {
@@ -363,6 +350,7 @@ TEST(ExperienceForms, AnEmptyListOrAnUnreadableHeader) {
     const std::string bad = folder.Write("bad.exp", "not an experience");
     TExperienceEditor one({bad});
     ASSERT_EQ(one.Titles().size(), 1u); // the list stays parallel to the paths
+    EXPECT_EQ(one.Titles()[0], "bad.exp"); // listed by its file name, not as a blank row
     EXPECT_EQ(one.Title(), "");
     EXPECT_FALSE(one.Modify("a", "b", status));
     EXPECT_EQ(status, kExpNotExperience);
@@ -375,4 +363,25 @@ TEST(SelectLanguageForm, SelectsTheCurrentLanguageWhenItIsARow) {
     const TCase cases[] = {{3, 2, 2}, {3, 0, 0}, {3, 3, -1}, {3, -1, -1}, {0, 0, -1}, {1, 0, 0}};
     for (const TCase& c : cases)
         EXPECT_EQ(SelectedLanguageRow(c.count, c.current), c.expected) << c.count << " " << c.current;
+}
+
+TEST(ExperienceForms, BlankTitlesAreListedByTheirFileNames) {
+    TScratchFolder folder;
+    SaveList(folder, "exp00000.exp", "", "", 1);
+    SaveList(folder, "exp00001.exp", " \r\n", "", 1);
+    SaveList(folder, "exp00002.exp", "Named", "", 1);
+    const TExperienceListing listing =
+        ListStoredExperiences(folder.Folder(), {"exp00000.exp", "exp00001.exp", "exp00002.exp"});
+    EXPECT_EQ(listing.titles, (std::vector<std::string>{"exp00000.exp", "exp00001.exp", "Named"}));
+
+    // The management dialog lists them the same way; its title box shows the stored title, and a
+    // title modified to nothing is listed by the file name again.
+    TExperienceEditor e(listing.paths);
+    EXPECT_EQ(e.Titles(), listing.titles);
+    EXPECT_EQ(e.Title(), "");
+    e.Select(2);
+    uint8_t status = 0;
+    ASSERT_TRUE(e.Modify("", "no title now", status));
+    EXPECT_EQ(e.Titles()[2], "exp00002.exp");
+    EXPECT_EQ(e.Title(), "");
 }

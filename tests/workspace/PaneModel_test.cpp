@@ -282,8 +282,8 @@ TEST_F(RegionFixture, LabelsAndHitTestFromTheLast) {
 
     TPaneModel v = MakeView(100, 100, 400, 400, 2);
     EXPECT_EQ(RegionScreenRect(v, *regions[2]), (TRect{0, 0, 20, 20}));
-    EXPECT_EQ(LabelHitTest(v, regions, {1, 1}, measure), 2);  // W at (0,0)
-    EXPECT_EQ(LabelHitTest(v, regions, {4, 4}, measure), 4);  // "2" at (2,2) lies over W's label
+    EXPECT_EQ(LabelHitTest(v, regions, {1, 1}, measure), 2);   // W at (0,0)
+    EXPECT_EQ(LabelHitTest(v, regions, {4, 4}, measure), 4);   // "2" at (2,2) lies over W's label
     EXPECT_EQ(LabelHitTest(v, regions, {12, 3}, measure), -1); // both labels are 8 wide
     EXPECT_EQ(LabelHitTest(v, regions, {100, 100}, measure), 3);
 }
@@ -319,6 +319,13 @@ TEST(PaneReadout, WhiteAndOrdinaryPixels) {
 
     for (TPanePoint p : {TPanePoint{2, 0}, TPanePoint{0, 2}, TPanePoint{-1, 0}})
         EXPECT_FALSE(PixelReadout(image, p));
+
+    // A 16-bit document: the sample beside the value it shows; the inks stay the 8-bit ones.
+    AddDeepValues(*other, 7710, 5140, 2570);
+    EXPECT_EQ(other->r, "30 (7710)");
+    EXPECT_EQ(other->g, "20 (5140)");
+    EXPECT_EQ(other->b, "10 (2570)");
+    EXPECT_EQ(other->c, "88%");
 }
 
 // --- Mouse ----------------------------------------------------------------------------------

@@ -210,16 +210,15 @@ TEST_F(TStartupFixture, ShutdownPersistsOnlyWhenAsked) {
     EXPECT_FALSE(SaveConfiguration(state, registry).settingsSaved);
 }
 
-TEST(Messages, NumberFormatsTakeOneNumberAndNothingElse) {
-    EXPECT_EQ(FormatNumberMessage("Step %d", 3), "Step 3");
-    EXPECT_EQ(FormatNumberMessage("%d%% (%d)", 7), "7% (%d)");
-    // Conversions that would read further arguments stay as text.
-    EXPECT_EQ(FormatNumberMessage("%s %n %d", 1), "%s %n 1");
-    EXPECT_EQ(FormatNumberMessage("no number", 1), "no number");
-    EXPECT_EQ(FormatNumberMessage("trailing %", 1), "trailing %");
+TEST(Messages, UndoEntriesTakeTheirNumber) {
     TLanguage language;
     ASSERT_TRUE(language.LoadFromText("[Messages]\r\na=x\r\n"));
     EXPECT_EQ(UndoEntryText(language, 4), ""); // no message 21
+    std::string text = "[Messages]\r\n";
+    for (int n = 0; n < 21; ++n)
+        text += "m=x\r\n";
+    ASSERT_TRUE(language.LoadFromText(text + "21=Step %d of %d\r\n")); // the 22nd line is message 21
+    EXPECT_EQ(UndoEntryText(language, 4), "Step 4 of %d");
 }
 
 TEST(Messages, PointBoxItemsMarkTheFirstPoint) {

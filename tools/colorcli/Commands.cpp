@@ -95,6 +95,16 @@ colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
                              (every level when 255 is a multiple of N-1: N = 2, 4, 6, 16, 18, 52,
                              86), linear between the table's entries elsewhere
 
+Saving:
+  Every output (--lut FILE, --out, --exp-out, export-cube, each image of apply) is written to a
+  hidden temporary file beside it, then renamed over the old file, so a failed write keeps the
+  old one. The new file keeps the old one's permissions but is a new file: a file with other
+  hard links is separated from them (the other names keep the old content). A symbolic link at
+  the output is followed and the file it names is replaced, except in a folder that everyone may
+  write and that is sticky (as /tmp is): there a link or file of another user is refused, unless
+  that user owns the folder. Temporary files a killed save left behind are removed by the next
+  save in the same folder.
+
 Exit status:
   0  success
   1  an image, experience or output file could not be read or written (apply: any image)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/Lut16.h"
+
 void CheckImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1)
         throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
@@ -31,13 +33,14 @@ void BeginImageRows(TCliImage& image, int64_t width, int64_t height, bool withAl
     image.hasAlpha = withAlpha;
     image.pixels.clear();
     image.alpha.clear();
+    image.pixels16.clear();
 }
 
 namespace {
 
 // Doubles the capacity as rows arrive, so the copies stay linear, but never reserves past the
 // declared size: a file that ends early has cost about what it held.
-void GrowTo(std::vector<uint8_t>& v, size_t size, size_t full, uint8_t fill) {
+template <typename T> void GrowTo(std::vector<T>& v, size_t size, size_t full, T fill) {
     if (size <= v.size()) return;
     if (size > v.capacity()) {
         constexpr size_t kFirst = size_t(1) << 20;
@@ -51,13 +54,91 @@ void GrowTo(std::vector<uint8_t>& v, size_t size, size_t full, uint8_t fill) {
 void GrowImageRows(TCliImage& image, int32_t rows) {
     rows = std::min(rows, image.height);
     const size_t stride = size_t(image.stride), width = size_t(image.width), h = size_t(image.height);
-    GrowTo(image.pixels, stride * size_t(rows), stride * h, 0);
-    if (image.hasAlpha) GrowTo(image.alpha, width * size_t(rows), width * h, 255);
+    GrowTo<uint8_t>(image.pixels, stride * size_t(rows), stride * h, 0);
+    if (image.hasAlpha) GrowTo<uint8_t>(image.alpha, width * size_t(rows), width * h, 255);
+    if (image.depth == 16) {
+        const size_t row16 = width * size_t(image.Channels16());
+        GrowTo<uint16_t>(image.pixels16, row16 * size_t(rows), row16 * h, 0xFFFF);
+    }
 }
 
 bool ImageRowsComplete(const TCliImage& image) {
+    const size_t n = size_t(image.width) * size_t(image.height);
     return image.height > 0 && image.pixels.size() == size_t(image.stride) * size_t(image.height) &&
-           (!image.hasAlpha || image.alpha.size() == size_t(image.width) * size_t(image.height));
+           (!image.hasAlpha || image.alpha.size() == n) &&
+           (image.depth != 16 || image.pixels16.size() == n * size_t(image.Channels16()));
+}
+
+void TImageMetadata::Strip() {
+    icc.clear();
+    exif.clear();
+    xmp.clear();
+    iptc.clear();
+    texts.clear();
+    xResolution = yResolution = 0;
+    resolutionUnit = 0;
+}
+
+int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
+    if (options.quality >= 1 && options.quality <= 100) return options.quality;
+    if (image.meta.jpegQuality >= 1 && image.meta.jpegQuality <= 100) return image.meta.jpegQuality;
+    return kDefaultJpegQuality;
+}
+
+void ReduceImage16(TCliImage& image) {
+    if (image.depth != 16) return;
+    const int n = image.Channels16();
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint16_t* s = image.Row16(y);
+        uint8_t* d = image.Row(y);
+        uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+        for (int32_t x = 0; x < image.width; ++x, s += n) {
+            d[3 * x] = Reduce16To8(s[0]);
+            d[3 * x + 1] = Reduce16To8(s[1]);
+            d[3 * x + 2] = Reduce16To8(s[2]);
+            if (a) a[x] = Reduce16To8(s[3]);
+        }
+    }
+}
+
+void SetImageDepth(TCliImage& image, int depth) {
+    if (depth != 8 && depth != 16) throw EImageError("depth must be 8 or 16");
+    if (depth == image.depth) return;
+    if (depth == 8) {
+        ReduceImage16(image);
+        image.pixels16 = {};
+        image.depth = 8;
+        return;
+    }
+    const int n = image.Channels16();
+    image.pixels16.resize(size_t(image.width) * size_t(image.height) * size_t(n));
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* s = image.Row(y);
+        const uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+        uint16_t* d = image.Row16(y);
+        for (int32_t x = 0; x < image.width; ++x, d += n) {
+            d[0] = uint16_t(s[3 * x] * 257u);
+            d[1] = uint16_t(s[3 * x + 1] * 257u);
+            d[2] = uint16_t(s[3 * x + 2] * 257u);
+            if (a) d[3] = uint16_t(a[x] * 257u);
+        }
+    }
+    image.depth = 16;
+}
+
+bool ImageChannelsEqual(const TCliImage& image) {
+    for (int32_t y = 0; y < image.height; ++y) {
+        const uint8_t* s = image.Row(y);
+        for (int32_t x = 0; x < image.width; ++x)
+            if (s[3 * x] != s[3 * x + 1] || s[3 * x] != s[3 * x + 2]) return false;
+        if (image.depth == 16) {
+            const uint16_t* p = image.Row16(y);
+            const int n = image.Channels16();
+            for (int32_t x = 0; x < image.width; ++x, p += n)
+                if (p[0] != p[1] || p[0] != p[2]) return false;
+        }
+    }
+    return true;
 }
 
 size_t TSpanStream::Read(void* buf, size_t n) {

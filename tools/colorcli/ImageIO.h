@@ -28,17 +28,64 @@ enum class TImageFormat { Unknown, Png, Jpeg, Tiff, Bmp, Ppm };
 constexpr int32_t kMaxImageSide = 1 << 20;
 constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
 
+// What a file carries besides its pixels, kept as the file's bytes and written to every output
+// format that can hold it. Nothing here is interpreted beyond what writing it needs.
+struct TImageText {
+    std::string keyword;
+    std::string text; // UTF-8 (PNG iTXt) or Latin-1 (tEXt, zTXt), as read
+    bool utf8 = false;
+    bool operator==(const TImageText&) const = default;
+};
+struct TImageMetadata {
+    std::vector<uint8_t> icc;  // ICC profile
+    std::vector<uint8_t> exif; // the TIFF-structured block ("II*\0..." or "MM\0*..."), no "Exif\0\0"
+    std::vector<uint8_t> xmp;  // the XMP packet
+    std::vector<uint8_t> iptc; // IPTC-IIM records
+    std::vector<TImageText> texts; // PNG text chunks, in file order
+    // Pixels per unit; unit 0 none (aspect only), 1 inch, 2 centimetre. 0 resolution: not known.
+    double xResolution = 0, yResolution = 0;
+    uint8_t resolutionUnit = 0;
+    // Of a JPEG input: the luma sampling factors (2x2 is 4:2:0, 2x1 4:2:2, 1x1 4:4:4) and the quality
+    // its quantisation tables were made with (0: not a JPEG or not known). Not dropped by --strip.
+    uint8_t jpegHSampling = 0, jpegVSampling = 0;
+    int jpegQuality = 0;
+
+    // Drops everything that describes the picture (profile, EXIF, XMP, IPTC, texts, resolution).
+    void Strip();
+};
+
 // The engine's image as the workspace holds it; alpha, when the file has it, lives apart
 // (width*height bytes) and is never corrected.
+//
+// A 16-bit file keeps its samples in pixels16 (blue, green, red and alpha when hasAlpha, interleaved,
+// Channels16() samples a pixel, rows unpadded); the 8-bit rows and alpha then hold round(v / 257)
+// of them, which is what the measurements read. A gray file has equal channels and `gray` set.
 struct TCliImage : TBgrImage {
     bool hasAlpha = false;
     std::vector<uint8_t> alpha;
+    uint8_t depth = 8; // bits per sample: 8, or 16 with pixels16 filled
+    bool gray = false;
+    std::vector<uint16_t> pixels16;
+    TImageMetadata meta;
 
     // Throws EImageError for sizes outside 1..kMaxImageSide or more than kMaxImagePixels pixels.
     void Allocate(int32_t w, int32_t h, bool withAlpha);
     uint8_t* AlphaRow(int32_t y) { return alpha.data() + size_t(y) * size_t(width); }
     const uint8_t* AlphaRow(int32_t y) const { return alpha.data() + size_t(y) * size_t(width); }
+    int Channels16() const { return hasAlpha ? 4 : 3; }
+    uint16_t* Row16(int32_t y) { return pixels16.data() + size_t(y) * size_t(width) * size_t(Channels16()); }
+    const uint16_t* Row16(int32_t y) const {
+        return pixels16.data() + size_t(y) * size_t(width) * size_t(Channels16());
+    }
 };
+
+// 16 -> 8: the 8-bit rows from pixels16, which is then freed; 8 -> 16: pixels16 = v * 257. Throws
+// EImageError for any other depth.
+void SetImageDepth(TCliImage& image, int depth);
+// Refills the 8-bit rows and alpha with round(v / 257) of pixels16 (depth 16 only).
+void ReduceImage16(TCliImage& image);
+// True when every pixel's three channels are equal (8-bit rows, and pixels16 at depth 16).
+bool ImageChannelsEqual(const TCliImage& image);
 
 // Throws EImageError when a side is not 1..kMaxImageSide or the image is too large.
 void CheckImageSize(int64_t width, int64_t height);
@@ -79,7 +126,11 @@ enum class TPngCompression { Fast, Small };
 struct TEncodeOptions {
     TPngCompression png = TPngCompression::Fast;
     int threads = 1; // that compress one PNG at once
+    int quality = 0; // JPEG 1..100; 0: the input JPEG's (meta.jpegQuality), else kDefaultJpegQuality
 };
+constexpr int kDefaultJpegQuality = 92;
+// The JPEG quality an encoder uses for `image` under `options`.
+int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options);
 
 // Decoders and encoders; all throw EImageError. A decoder reads its stream from its start and
 // leaves `image` as it was when it fails. DecodeImage tells the format by the first bytes.

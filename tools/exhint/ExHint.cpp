@@ -85,6 +85,7 @@ bool ReadWholeFile(const std::wstring& path, std::vector<uint8_t>& bytes, std::w
 struct TPicture {
     int width = 0, height = 0;
     std::vector<uint8_t> bgr; // rows of BgrStride(width), top row first
+    std::string refusal;      // why a picture that was read is not shown
 
     // False, and no picture, for a file that cannot be read or is too large to hold.
     bool Load(const std::wstring& path) {
@@ -92,25 +93,39 @@ struct TPicture {
             return LoadFile(path);
         } catch (const std::bad_alloc&) {
             *this = TPicture();
-            return false;
+            refusal = "there is not enough memory to show the picture";
+        } catch (const std::exception& e) {
+            *this = TPicture();
+            refusal = std::string("the picture cannot be shown: ") + e.what();
         }
+        return false;
     }
 
   private:
     bool LoadFile(const std::wstring& path) {
         std::vector<uint8_t> rgb;
         int w = 0, h = 0;
-        std::string error;
+        std::string error, tooLarge;
         const bool read = ReadImageFile(
             path, 3,
-            [&](int32_t iw, int32_t ih) {
+            [&](int32_t iw, int32_t ih) -> uint8_t* {
+                size_t bytes = 0;
+                if (!HintPictureBytes(iw, ih, bytes, tooLarge)) return nullptr;
                 w = iw;
                 h = ih;
-                rgb.resize(size_t(iw) * size_t(ih) * 3);
+                rgb.resize(bytes);
                 return rgb.data();
             },
             error);
-        if (!read || w <= 0 || h <= 0) return false;
+        if (!tooLarge.empty()) {
+            refusal = tooLarge;
+            return false;
+        }
+        if (!read || w <= 0 || h <= 0) {
+            // The decoder's own size limit says so; an unreadable file leaves just the texts.
+            if (error.find("too large") != std::string::npos) refusal = error;
+            return false;
+        }
         const TFitSize fit = FitInto(w, h, kPictureBoxWidth, kPictureBoxHeight);
         width = fit.width;
         height = fit.height;
@@ -304,7 +319,9 @@ std::wstring TempFolder() {
 
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+namespace {
+
+int Run(HINSTANCE instance, int show) {
     const std::wstring path = HintFileArgument(GetCommandLineW());
     if (path.empty()) return ErrorBox(L"Start this program with the path of a hint file.");
     std::vector<uint8_t> bytes;
@@ -329,6 +346,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         h.hasPicture = h.picture.Load(Widen(texts.imagePath, CP_ACP));
         if (!h.hasPicture && codePage != GetACP())
             h.hasPicture = h.picture.Load(Widen(texts.imagePath, codePage));
+        if (!h.hasPicture && !h.picture.refusal.empty())
+            h.body += L"\n\n" + Widen("The picture \"" + texts.imagePath + "\" is not shown: " + h.picture.refusal + ".", codePage);
     }
     gHint = &h;
     if (!BuildWindow(h, instance)) return ErrorBox(L"The hint window cannot be created.");
@@ -346,4 +365,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     gHint = nullptr;
     if (SUCCEEDED(com)) CoUninitialize();
     return 0;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    // Whatever escapes is said, never left to end the process without a word.
+    try {
+        return Run(instance, show);
+    } catch (const std::bad_alloc&) {
+        return ErrorBox(L"The hint cannot be shown: there is not enough memory.");
+    } catch (const std::exception& e) {
+        return ErrorBox(L"The hint cannot be shown: " + Widen(e.what(), CP_ACP));
+    }
 }

@@ -1,6 +1,8 @@
 #include "HintFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -105,6 +107,27 @@ std::wstring HintFileArgument(std::wstring_view line) {
     if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"')
         rest = rest.substr(1, rest.size() - 2);
     return std::wstring(rest);
+}
+
+bool HintPictureBytes(int64_t width, int64_t height, size_t& bytes, std::string& reason) {
+    if (width <= 0 || height <= 0) {
+        reason = "the picture has no size";
+        return false;
+    }
+    const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    // Each side is at most 2^31, so the product of the sides cannot wrap in 64 bits.
+    if (width > INT32_MAX || height > INT32_MAX || uint64_t(width) * uint64_t(height) > kMaxHintPicturePixels) {
+        reason = "the picture is too large to show (" + size + "; at most " + std::to_string(kMaxHintPicturePixels) +
+                 " pixels)";
+        return false;
+    }
+    const uint64_t n = uint64_t(width) * uint64_t(height) * 3;
+    if (n > std::numeric_limits<size_t>::max()) {
+        reason = "the picture is too large for this program's memory (" + size + ")";
+        return false;
+    }
+    bytes = size_t(n);
+    return true;
 }
 
 TFitSize FitInto(int imageWidth, int imageHeight, int boxWidth, int boxHeight) {

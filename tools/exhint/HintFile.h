@@ -55,6 +55,14 @@ TFitSize FitInto(int imageWidth, int imageHeight, int boxWidth, int boxHeight);
 // bytes, as device-independent bitmaps are.
 void ShrinkBgr(const uint8_t* src, int srcWidth, int srcHeight, size_t srcStride, uint8_t* dst, int width,
                int height);
+// The largest picture the window reads: it holds the whole picture before shrinking it, in a
+// 32-bit process. 64 Mi pixels are 192 MiB of pixels.
+inline constexpr uint64_t kMaxHintPicturePixels = uint64_t(1) << 26;
+// The bytes of the picture's rows of 3 bytes a pixel, or false with a reason, checked before anything
+// is allocated: a side that is not positive, more than kMaxHintPicturePixels, or a size that does
+// not fit in size_t.
+bool HintPictureBytes(int64_t width, int64_t height, size_t& bytes, std::string& reason);
+
 inline size_t BgrStride(int width) {
     return (size_t(width) * 3 + 3) & ~size_t(3);
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwctype>
+#include <new>
 
+#include "engine/Image.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -199,6 +201,13 @@ bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& 
         error = "the image has no usable size";
         return false;
     }
+    // Checked before the caller allocates, so that no product of the sides can wrap.
+    size_t bytes = 0;
+    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 4, bytes)) {
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+                std::to_string(kMaxWicImagePixels) + " pixels are read)";
+        return false;
+    }
     uint8_t* pixels = allocate(int32_t(w), int32_t(h));
     if (!pixels) {
         error = "no memory for the image";
@@ -232,12 +241,231 @@ bool ReadImageFile(const std::wstring& path, TRgbaImage& image, std::string& err
     auto allocate = [&read](int32_t w, int32_t h) {
         read.width = w;
         read.height = h;
-        read.rgba.resize(size_t(w) * size_t(h) * 4);
+        size_t bytes = 0;
+        if (!CheckedBytes(w, h, 4, bytes)) throw std::bad_alloc();
+        read.rgba.resize(bytes);
         return read.rgba.data();
     };
     if (!ReadImageFile(path, 4, allocate, error)) return false;
     image = std::move(read);
     return true;
+}
+
+namespace {
+
+bool OpenFrame(const std::wstring& path, TComPtr<IWICImagingFactory>& factory,
+               TComPtr<IWICBitmapDecoder>& decoder, TComPtr<IWICBitmapFrameDecode>& frame,
+               std::string& error) {
+    if (!Factory(factory, error)) return false;
+    HRESULT hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                    WICDecodeMetadataCacheOnDemand, &decoder);
+    if (FAILED(hr)) {
+        error = HResultText("opening the image", hr);
+        return false;
+    }
+    if (FAILED(hr = decoder->GetFrame(0, &frame))) {
+        error = HResultText("reading the first frame", hr);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ImageHasDeepSamples(const std::wstring& path, bool& deep, std::string& error) {
+    TComPtr<IWICImagingFactory> factory;
+    TComPtr<IWICBitmapDecoder> decoder;
+    TComPtr<IWICBitmapFrameDecode> frame;
+    if (!OpenFrame(path, factory, decoder, frame, error)) return false;
+    WICPixelFormatGUID format;
+    HRESULT hr = frame->GetPixelFormat(&format);
+    if (FAILED(hr)) {
+        error = HResultText("reading the pixel format", hr);
+        return false;
+    }
+    deep = IsEqualGUID(format, GUID_WICPixelFormat48bppRGB) ||
+           IsEqualGUID(format, GUID_WICPixelFormat48bppBGR) ||
+           IsEqualGUID(format, GUID_WICPixelFormat64bppRGBA) ||
+           IsEqualGUID(format, GUID_WICPixelFormat64bppBGRA) ||
+           IsEqualGUID(format, GUID_WICPixelFormat64bppPRGBA) ||
+           IsEqualGUID(format, GUID_WICPixelFormat16bppGray) ||
+           IsEqualGUID(format, GUID_WICPixelFormat64bppRGB);
+    return true;
+}
+
+bool ReadImageFile16(const std::wstring& path, int planes, const TSampleAllocator& allocate,
+                     std::string& error) {
+    if (planes != 3 && planes != 4) {
+        error = "3 or 4 planes";
+        return false;
+    }
+    TComPtr<IWICImagingFactory> factory;
+    TComPtr<IWICBitmapDecoder> decoder;
+    TComPtr<IWICBitmapFrameDecode> frame;
+    if (!OpenFrame(path, factory, decoder, frame, error)) return false;
+    WICPixelFormatGUID format;
+    HRESULT hr = frame->GetPixelFormat(&format);
+    if (FAILED(hr)) {
+        error = HResultText("reading the pixel format", hr);
+        return false;
+    }
+    // Taken as they are where the layout is ours already; anything else converted to 64-bit RGBA.
+    IWICBitmapSource* source = frame;
+    TComPtr<IWICBitmapSource> converted;
+    int n = 0;
+    if (IsEqualGUID(format, GUID_WICPixelFormat48bppRGB)) {
+        n = 3;
+    } else if (IsEqualGUID(format, GUID_WICPixelFormat64bppRGBA)) {
+        n = 4;
+    } else {
+        if (FAILED(hr = WICConvertBitmapSource(GUID_WICPixelFormat64bppRGBA, frame, &converted))) {
+            error = HResultText("converting the pixels", hr);
+            return false;
+        }
+        source = converted;
+        n = 4;
+    }
+    UINT w = 0, h = 0;
+    if (FAILED(hr = source->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+        error = "the image has no usable size";
+        return false;
+    }
+    uint16_t* samples = allocate(int32_t(w), int32_t(h));
+    if (!samples) {
+        error = "no memory for the image";
+        return false;
+    }
+    const UINT stride = w * UINT(n) * 2;
+    const UINT band = BandRows(stride);
+    std::vector<uint16_t> rows(size_t(w) * n * std::min(band, h));
+    for (UINT y0 = 0; y0 < h; y0 += band) {
+        const UINT count = std::min(band, h - y0);
+        const WICRect rect = {0, INT(y0), INT(w), INT(count)};
+        if (FAILED(hr = source->CopyPixels(&rect, stride, UINT(size_t(stride) * count),
+                                           reinterpret_cast<BYTE*>(rows.data())))) {
+            error = HResultText("copying the pixels", hr);
+            return false;
+        }
+        uint16_t* d = samples + size_t(y0) * w * planes;
+        const uint16_t* s = rows.data();
+        for (size_t i = 0, total = size_t(w) * count; i < total; ++i, s += n, d += planes) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+            if (planes == 4) d[3] = n == 4 ? s[3] : 65535;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Wine's PNG encoder stores 16-bit samples in the machine's byte order, where PNG wants the most
+// significant byte first; its decoder reads them correctly. One pixel encoded and decoded again
+// tells whether the samples must be turned round before the encoder gets them.
+bool PngEncoderSwapsSamples(IWICImagingFactory* factory) {
+    static const int answer = [factory] {
+        const uint16_t probe[3] = {0x0102, 0x0304, 0x0506};
+        TComPtr<IStream> stream;
+        if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return 0;
+        TComPtr<IWICBitmapEncoder> encoder;
+        TComPtr<IWICBitmapFrameEncode> frame;
+        TComPtr<IPropertyBag2> options;
+        WICPixelFormatGUID format = GUID_WICPixelFormat48bppRGB;
+        HRESULT hr = factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder);
+        if (SUCCEEDED(hr)) hr = encoder->Initialize(stream, WICBitmapEncoderNoCache);
+        if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, &options);
+        if (SUCCEEDED(hr)) hr = frame->Initialize(options);
+        if (SUCCEEDED(hr)) hr = frame->SetSize(1, 1);
+        if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+        if (SUCCEEDED(hr))
+            hr = frame->WritePixels(1, 6, 6, reinterpret_cast<BYTE*>(const_cast<uint16_t*>(probe)));
+        if (SUCCEEDED(hr)) hr = frame->Commit();
+        if (SUCCEEDED(hr)) hr = encoder->Commit();
+        LARGE_INTEGER zero{};
+        if (SUCCEEDED(hr)) hr = stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+        TComPtr<IWICBitmapDecoder> decoder;
+        TComPtr<IWICBitmapFrameDecode> decoded;
+        if (SUCCEEDED(hr))
+            hr = factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand, &decoder);
+        if (SUCCEEDED(hr)) hr = decoder->GetFrame(0, &decoded);
+        uint16_t back[3] = {};
+        const WICRect rect = {0, 0, 1, 1};
+        if (SUCCEEDED(hr)) hr = decoded->CopyPixels(&rect, 6, 6, reinterpret_cast<BYTE*>(back));
+        return SUCCEEDED(hr) && back[0] == 0x0201 && back[1] == 0x0403 && back[2] == 0x0605 ? 1 : 0;
+    }();
+    return answer != 0;
+}
+
+} // namespace
+
+bool WriteImageFile16(const std::wstring& path, const uint16_t* samples, int32_t width, int32_t height,
+                      int planes, bool withAlpha, std::string& error) {
+    GUID container;
+    if (!ContainerFor(path, container, error)) return false;
+    if (!IsEqualGUID(container, GUID_ContainerFormatPng) &&
+        !IsEqualGUID(container, GUID_ContainerFormatTiff)) {
+        error = "16-bit samples need a .png or .tif file";
+        return false;
+    }
+    if (width <= 0 || height <= 0 || !samples || (planes != 3 && planes != 4)) {
+        error = "no image to write";
+        return false;
+    }
+    withAlpha = withAlpha && planes == 4;
+    TComPtr<IWICImagingFactory> factory;
+    if (!Factory(factory, error)) return false;
+    const bool swap = IsEqualGUID(container, GUID_ContainerFormatPng) && PngEncoderSwapsSamples(factory);
+    std::string encodeError, reason;
+    bool writeFailed = false;
+    const bool saved = SaveFileSafely(
+        path,
+        [&](TStream& out) {
+            TStreamAdapter stream(out);
+            TComPtr<IWICBitmapEncoder> encoder;
+            HRESULT hr = factory->CreateEncoder(container, nullptr, &encoder);
+            TComPtr<IWICBitmapFrameEncode> frame;
+            TComPtr<IPropertyBag2> options;
+            if (SUCCEEDED(hr)) hr = encoder->Initialize(&stream, WICBitmapEncoderNoCache);
+            if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, &options);
+            if (SUCCEEDED(hr)) hr = frame->Initialize(options);
+            if (SUCCEEDED(hr)) hr = frame->SetSize(UINT(width), UINT(height));
+            const WICPixelFormatGUID wanted =
+                withAlpha ? GUID_WICPixelFormat64bppRGBA : GUID_WICPixelFormat48bppRGB;
+            WICPixelFormatGUID format = wanted;
+            if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+            if (FAILED(hr)) {
+                encodeError = HResultText("setting up the encoder", hr);
+                return false;
+            }
+            if (!IsEqualGUID(format, wanted)) {
+                encodeError = "the encoder does not keep 16-bit samples";
+                return false;
+            }
+            const int n = withAlpha ? 4 : 3;
+            const UINT stride = UINT(size_t(width) * n * 2);
+            const UINT band = BandRows(stride);
+            std::vector<uint16_t> buffer(size_t(width) * n * std::min<UINT>(band, UINT(height)));
+            for (UINT y0 = 0; SUCCEEDED(hr) && y0 < UINT(height); y0 += band) {
+                const UINT rows = std::min(band, UINT(height) - y0);
+                for (UINT r = 0; r < rows; ++r) {
+                    const uint16_t* s = samples + size_t(y0 + r) * width * planes;
+                    uint16_t* d = buffer.data() + size_t(r) * width * n;
+                    for (int32_t x = 0; x < width; ++x, s += planes, d += n)
+                        for (int c = 0; c < n; ++c)
+                            d[c] = swap ? uint16_t(s[c] << 8 | s[c] >> 8) : s[c];
+                }
+                hr = frame->WritePixels(rows, stride, UINT(size_t(stride) * rows),
+                                        reinterpret_cast<BYTE*>(buffer.data()));
+            }
+            if (SUCCEEDED(hr)) hr = frame->Commit();
+            if (SUCCEEDED(hr)) hr = encoder->Commit();
+            if (FAILED(hr)) encodeError = HResultText("writing the image", hr);
+            writeFailed = stream.Broken();
+            return encodeError.empty() && !writeFailed;
+        },
+        reason);
+    if (saved) return true;
+    error = writeFailed || encodeError.empty() ? reason : encodeError;
+    return false;
 }
 
 bool ImageFormatKnown(const std::wstring& path, std::string& error) {
@@ -285,7 +513,9 @@ std::string Encode(IWICImagingFactory* factory, const GUID& container, TStreamAd
         }
     } else {
         // The encoder wants another layout; let WIC convert from a whole copy.
-        std::vector<uint8_t> bgra(size_t(width) * height * 4);
+        size_t bytes = 0;
+        if (!CheckedBytes(width, height, 4, bytes) || bytes > UINT32_MAX) return "the image is too large to encode";
+        std::vector<uint8_t> bgra(bytes);
         for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
             const uint8_t* s = pixels + i * planes;
             uint8_t* d = &bgra[i * 4];

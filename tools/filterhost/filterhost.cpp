@@ -2,6 +2,7 @@
 //   filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN OUT]
 // Exit codes: 0 the filter succeeded, 2 it returned an error (OUT holds the unchanged image),
 // 1 the host could not do its part (arguments, module, image files).
+// A 16-bit PNG or TIFF runs in the editor's 16-bit mode: RGB48, depth 16, samples 0..32768.
 
 #include <windows.h>
 // these need windows.h first
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <limits>
 #include <memory>
 #include <new>
@@ -22,6 +24,7 @@
 #include "WicImage.h"
 #include "bridge/PluginInterface.h"
 #include "bridge/PropertyList.h"
+#include "engine/Image.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -30,6 +33,8 @@ const char* const kUsage =
     "usage: filterhost [--list] [--about] [--rect L,T,R,B] [--alpha] [--max-buffer BYTES] MODULE.8bf [IN "
     "OUT]\n"
     "  Runs the filter MODULE.8bf on the image IN and writes the result to OUT (.png, .bmp, .tif, .jpg).\n"
+    "  A 16-bit PNG or TIFF is filtered in 16-bit mode (samples 0..32768, as an editor passes them)\n"
+    "  and needs a .png or .tif OUT; samples the filter left alone come back exactly as they were.\n"
     "  --list              print the module's property list\n"
     "  --about             show the module's about box\n"
     "  --rect L,T,R,B      filter only this rectangle (left, top, right, bottom; right and bottom "
@@ -265,6 +270,15 @@ bool SameRect(const ps::TPSRect& a, const ps::TPSRect& b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
 
+// The editor's 16-bit scale: a file's 0..65535 is 0..32768 in the document, rounded to nearest
+// (there are no ties), and back again rounded half up (the one tie, 16384, goes to the even 32768).
+uint16_t ToDocument(uint16_t v) {
+    return uint16_t((uint32_t(v) * 65536u + 65535u) / 131070u);
+}
+uint16_t FromDocument(uint16_t v) {
+    return v >= 32768 ? 65535 : uint16_t((uint32_t(v) * 131070u + 32768u) >> 16);
+}
+
 // Two copies of the image and no more: the source, which the filter reads in place, and the
 // destination, which it writes in place. Each holds a spare row: a filter may read or write whole
 // rows of the stride it is given, and the last of them runs past the rectangle.
@@ -272,11 +286,13 @@ struct THost {
     ps::TFilterRecord record;
     ps::TPlatformData platform{};
     int32_t width = 0, height = 0, planes = 3;
+    int32_t sampleBytes = 1; // 2 in 16-bit mode
     size_t maxBuffer = std::numeric_limits<size_t>::max();
     std::vector<uint8_t> source;      // the image as it was, interleaved planes
     std::vector<uint8_t> destination; // what the filter writes into
     TBuffer in, out;
-    size_t RowBytes() const { return size_t(width) * size_t(planes); }
+    size_t PixelBytes() const { return size_t(planes) * size_t(sampleBytes); }
+    size_t RowBytes() const { return size_t(width) * PixelBytes(); }
 };
 THost* gHost = nullptr;
 
@@ -289,23 +305,25 @@ bool ValidRequest(const THost& h, const ps::TPSRect& r, int16_t lo, int16_t hi) 
 void Deliver(THost& h, std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRect& r, int16_t lo,
              int16_t hi) {
     const int32_t w = r.right - r.left, rows = r.bottom - r.top, n = hi - lo + 1;
-    if (size_t(w) * size_t(rows) * size_t(n) > h.maxBuffer) throw std::bad_alloc();
+    const size_t sb = size_t(h.sampleBytes);
+    if (size_t(w) * size_t(rows) * size_t(n) * sb > h.maxBuffer) throw std::bad_alloc();
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
-    uint8_t* first = &image[(size_t(r.top) * h.width + r.left) * h.planes];
+    uint8_t* first = &image[(size_t(r.top) * h.width + r.left) * h.PixelBytes()];
     if (n == h.planes) {
         // Every plane: the filter works on the image itself, in its stride.
         b.rowBytes = int32_t(h.RowBytes());
         b.data = first;
         return;
     }
-    b.rowBytes = w * n;
+    b.rowBytes = int32_t(size_t(w) * n * sb);
     b.packed.assign(size_t(b.rowBytes) * rows, 0);
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x)
-            std::memcpy(&b.packed[size_t(y) * b.rowBytes + size_t(x) * n],
-                        first + size_t(y) * h.RowBytes() + size_t(x) * h.planes + lo, size_t(n));
+            std::memcpy(&b.packed[size_t(y) * b.rowBytes + size_t(x) * n * sb],
+                        first + size_t(y) * h.RowBytes() + size_t(x) * h.PixelBytes() + lo * sb,
+                        size_t(n) * sb);
     b.data = b.packed.data();
 }
 
@@ -313,11 +331,13 @@ void Deliver(THost& h, std::vector<uint8_t>& image, TBuffer& b, const ps::TPSRec
 void WriteBack(THost& h, const TBuffer& b) {
     if (b.packed.empty()) return;
     const int32_t w = b.rect.right - b.rect.left, rows = b.rect.bottom - b.rect.top, n = b.hi - b.lo + 1;
+    const size_t sb = size_t(h.sampleBytes);
     for (int32_t y = 0; y < rows; ++y)
         for (int32_t x = 0; x < w; ++x)
             std::memcpy(
-                &h.destination[((size_t(b.rect.top) + y) * h.width + b.rect.left + x) * h.planes + b.lo],
-                &b.packed[size_t(y) * b.rowBytes + size_t(x) * n], size_t(n));
+                &h.destination[((size_t(b.rect.top) + y) * h.width + b.rect.left + x) * h.PixelBytes() +
+                               b.lo * sb],
+                &b.packed[size_t(y) * b.rowBytes + size_t(x) * n * sb], size_t(n) * sb);
 }
 
 void Publish(THost& h) {
@@ -472,27 +492,64 @@ int Run(const TOptions& o) {
     }
     if (o.input.empty()) return 0;
 
+    std::string error;
+    bool deep = false;
+    if (!ImageHasDeepSamples(o.input, deep, error))
+        throw TError{"cannot read " + Narrow(o.input) + ": " + error};
+    if (deep) {
+        const std::wstring& out = o.output;
+        const size_t dot = out.rfind(L'.');
+        std::wstring ext = dot == std::wstring::npos ? L"" : out.substr(dot + 1);
+        for (auto& c : ext)
+            c = wchar_t(std::towlower(c));
+        if (ext != L"png" && ext != L"tif" && ext != L"tiff")
+            throw TError{"cannot write " + Narrow(out) + ": a 16-bit image needs a .png or .tif file"};
+    }
     if (const TPiplProperty* modes = module.pipl.Find(pipl::kModes)) {
         if (modes->data.empty() || !(modes->data[0] & 0x10))
             throw TError{"the filter does not take RGB images"};
+        if (deep && (modes->data.size() < 2 || !(modes->data[1] & 0x10)))
+            throw TError{"the filter does not take 16-bit RGB images"};
     }
 
     auto host = std::make_unique<THost>();
     THost& h = *host;
     h.planes = o.alpha ? 4 : 3;
+    h.sampleBytes = deep ? 2 : 1;
     h.maxBuffer = o.maxBuffer;
-    std::string error;
+    // The file's own samples, kept so that what the filter leaves alone is written back unrounded.
+    std::vector<uint16_t> original;
     // Decoded straight into the source.
     auto allocate = [&h](int32_t w, int32_t rows) {
         if (w > 32767 || rows > 32767) throw TError{"the image is larger than 32767 pixels a side"};
         h.width = w;
         h.height = rows;
-        h.source.resize((size_t(rows) + 1) * h.RowBytes());
+        size_t bytes = 0;
+        if (!CheckedBytes(int64_t(rows) + 1, w, h.planes, bytes)) throw std::bad_alloc();
+        h.source.resize(bytes);
         return h.source.data();
     };
+    auto allocate16 = [&h, &original](int32_t w, int32_t rows) {
+        if (w > 32767 || rows > 32767) throw TError{"the image is larger than 32767 pixels a side"};
+        h.width = w;
+        h.height = rows;
+        h.source.resize((size_t(rows) + 1) * h.RowBytes());
+        original.resize(size_t(w) * size_t(rows) * size_t(h.planes));
+        return original.data();
+    };
     try {
-        if (!ReadImageFile(o.input, h.planes, allocate, error))
+        if (deep) {
+            if (!ReadImageFile16(o.input, h.planes, allocate16, error))
+                throw TError{"cannot read " + Narrow(o.input) + ": " + error};
+            // Host memory order, little-endian on every Windows machine.
+            for (size_t i = 0; i < original.size(); ++i) {
+                const uint16_t v = ToDocument(original[i]);
+                h.source[2 * i] = uint8_t(v);
+                h.source[2 * i + 1] = uint8_t(v >> 8);
+            }
+        } else if (!ReadImageFile(o.input, h.planes, allocate, error)) {
             throw TError{"cannot read " + Narrow(o.input) + ": " + error};
+        }
         h.destination = h.source;
     } catch (const std::bad_alloc&) {
         throw TError{"not enough memory for a " + std::to_string(h.width) + "x" + std::to_string(h.height) +
@@ -520,7 +577,8 @@ int Run(const TOptions& o) {
     r.bufferSpace = 0;
     std::memset(r.backColor, 0xFF, 3);
     r.hostSig = ps::FourCC("TGFH");
-    r.imageMode = ps::kModeRGB;
+    r.imageMode = deep ? ps::kModeRGB48 : ps::kModeRGB;
+    r.depth = deep ? ps::kDepth16 : ps::kDepth8;
     r.imageHRes = r.imageVRes = 72 << 16;
     r.wholeSize = r.imageSize;
     h.platform.hwnd = reinterpret_cast<intptr_t>(window);
@@ -532,8 +590,16 @@ int Run(const TOptions& o) {
     std::printf("result: %d\n", result);
 
     gHost = nullptr;
-    if (!WriteImageFile(o.output, h.destination.data(), h.width, h.height, h.planes, o.alpha, error))
+    if (deep) {
+        for (size_t i = 0; i < original.size(); ++i) {
+            const uint16_t v = uint16_t(h.destination[2 * i] | h.destination[2 * i + 1] << 8);
+            if (v != ToDocument(original[i])) original[i] = FromDocument(v);
+        }
+        if (!WriteImageFile16(o.output, original.data(), h.width, h.height, h.planes, o.alpha, error))
+            throw TError{"cannot write " + Narrow(o.output) + ": " + error};
+    } else if (!WriteImageFile(o.output, h.destination.data(), h.width, h.height, h.planes, o.alpha, error)) {
         throw TError{"cannot write " + Narrow(o.output) + ": " + error};
+    }
     return result == ps::noErr ? 0 : 2;
 }
 

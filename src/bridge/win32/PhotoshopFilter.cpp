@@ -119,6 +119,12 @@ void TExternalPhotoshopFilter::SetProgramPath(const std::wstring& path) {
     }
 }
 
+bool DepthAgreesWithMode(const ps::TFilterRecord& record) {
+    // Hosts that predate the field leave it zero; the mode then says it all.
+    if (record.imageMode == ps::kModeRGB48) return record.depth == 0 || record.depth == ps::kDepth16;
+    return record.depth == 0 || record.depth == ps::kDepth8;
+}
+
 void ShowFilterError(const ps::TFilterRecord* record, const std::string& text) {
     MessageBoxA(record ? OwnerOf(record->platformData) : nullptr, text.c_str(), "Error",
                 MB_ICONERROR | MB_OK);
@@ -199,7 +205,8 @@ struct TProcessHandles {
 TExchangeStatus ReadBackIntoHost(const std::wstring& path, const TExchangeHeader& out, uint8_t* outData) {
     // Rows that cannot hold their own pixels would have us write past the host's buffer.
     if (out.Width > 0 && out.Height > 0 &&
-        (out.Planes <= 0 || int64_t(out.RowBytes) < int64_t(out.Width) * out.Planes))
+        (out.Planes <= 0 ||
+         int64_t(out.RowBytes) < int64_t(out.Width) * out.Planes * ExchangeSampleBytes(out.Mode)))
         return TExchangeStatus::BadLayout;
     THostBuffer host{outData, out.RowBytes, out.Width, out.Height, out.Planes, out.Mode};
     return ReadBackHostExchange(path, host);
@@ -211,6 +218,9 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     auto* record = static_cast<ps::TFilterRecord*>(recordPointer);
     TRunCleanup cleanup{record, {}};
     int16_t result = ps::openErr;
+
+    // The depth must agree with the mode, or the samples would be read at the wrong size.
+    if (record && !DepthAgreesWithMode(*record)) return ps::filterBadMode;
 
     TExchangeHeader header;
     uint8_t* input = nullptr;

@@ -65,6 +65,9 @@ constexpr const char* kWorkspaceFailedText =
     "The workspace could not open the image: it may be too large, or there is not enough memory. "
     "The image is left unchanged.";
 
+// False when the record's depth contradicts its mode (16 bits for an 8-bit mode or the reverse).
+bool DepthAgreesWithMode(const ps::TFilterRecord& record);
+
 // "Error" box owned by the host window.
 void ShowFilterError(const ps::TFilterRecord* record, const std::string& text);
 

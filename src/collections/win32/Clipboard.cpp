@@ -18,8 +18,8 @@ std::optional<std::vector<uint8_t>> ClipboardBytes(HWND owner, UINT format) {
 }
 
 bool PutOnClipboard(HWND owner, UINT format, const std::vector<uint8_t>& bytes) {
+    // Not emptied first: the other window's format stays there to be pasted too.
     if (!format || !OpenClipboard(owner)) return false;
-    EmptyClipboard();
     bool done = false;
     if (HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size())) {
         if (void* p = GlobalLock(h)) {

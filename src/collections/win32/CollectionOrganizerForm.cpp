@@ -7,7 +7,7 @@
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/Text.h"
 
 namespace {
 
@@ -383,7 +383,10 @@ void TCollectionOrganizerForm::PasteActionExecute() {
     const std::optional<std::vector<uint8_t>> bytes = ClipboardBytes(Handle(), kChromiraFormat);
     if (!bytes) return;
     TPaletteActions a;
-    if (!model_.Paste(*bytes, a)) return; // malformed: nothing added
+    if (!model_.Paste(*bytes, a)) { // nothing added
+        ShowError(kKeyPasteRefused);
+        return;
+    }
     strip_->Apply(a);
     FillIcons();
     UpdateActions();

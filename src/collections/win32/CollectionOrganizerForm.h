@@ -15,7 +15,7 @@
 #include "collections/CollectionOrganizer.h"
 #include "collections/win32/PalettePanel.h"
 #include "localization/GXLocalizer.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 // The registered number of "Chromira Colors Format" (registered when the program starts).
 UINT ChromiraClipboardFormat();

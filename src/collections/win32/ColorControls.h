@@ -12,7 +12,7 @@
 #include "collections/ColorForms.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 std::string DialogMessage(int n);
 
@@ -74,6 +74,14 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
         writing_ = was;
     }
     bool PaintColorBox(uint16_t index, HDC dc) {
+        if (index == RowIndex(Id::Panel1)) {
+            // A sunken frame around the box, so that white and the face colour stand out.
+            RECT r;
+            GetClientRect(F::Control(Id::Panel1), &r);
+            FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT);
+            return true;
+        }
         if (index != RowIndex(Id::ColorBox) || !controls_) return false;
         RECT r;
         GetClientRect(F::Control(Id::ColorBox), &r);

@@ -1,6 +1,6 @@
 #include "collections/win32/ColorForm.h"
 
-#include "workspace/win32/toolkit/ApplicationHelp.h"
+#include "forms/win32/ApplicationHelp.h"
 
 using I = TColorFormId;
 

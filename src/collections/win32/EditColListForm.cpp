@@ -1,6 +1,6 @@
 #include "collections/win32/EditColListForm.h"
 
-#include "workspace/win32/toolkit/ApplicationHelp.h"
+#include "forms/win32/ApplicationHelp.h"
 
 using I = TEditColListId;
 

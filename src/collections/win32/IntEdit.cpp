@@ -1,6 +1,6 @@
 #include "collections/win32/IntEdit.h"
 
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/win32/Windows.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "collections/IntEditModel.h"
-#include "workspace/win32/toolkit/Handles.h"
+#include "forms/win32/Handles.h"
 
 inline constexpr const char* kIntEditClass = "TIntEdit";
 inline constexpr const char* kIntEditBoxName = "Edit";

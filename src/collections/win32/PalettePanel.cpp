@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
-#include "workspace/win32/toolkit/Text.h"
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/win32/Text.h"
+#include "forms/win32/Windows.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "collections/PalettePanelModel.h"
-#include "workspace/win32/toolkit/Handles.h"
+#include "forms/win32/Handles.h"
 
 inline constexpr const char* kPalettePanelClass = "TPalettePanel";
 // The names of the strip's parts, by which automation and the tests find them.

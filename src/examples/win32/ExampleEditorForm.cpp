@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 
 using I = TMasterEditFormId;
 

@@ -8,7 +8,7 @@
 
 #include "collections/win32/IntEdit.h"
 #include "examples/ExampleEditorModel.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 // Runs the example editor modally, centred on the screen, on `example` (the Example Master's
 // Edit... button). The editor works on a copy; only OK writes it back: the example takes every

@@ -6,9 +6,9 @@
 
 #include "examples/ExampleEditorModel.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/ExperienceForms.h"
-#include "workspace/Startup.h"
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/MessageFormat.h"
+#include "forms/ModalResult.h"
+#include "forms/win32/FileDialog.h"
 
 using I = TTranslateExampleFormId;
 
@@ -75,7 +75,7 @@ TTranslateExampleForm::TTranslateExampleForm(HWND owner, const std::string& prog
     OnClick(I::btExit, [this] { CloseRequested(); });
 
     translator_.Example().OnError = [this](int message, const std::string& argument) {
-        MessageBoxOwned(FormatTextMessage(Language().GetSectionMessage("Messages", message), argument),
+        MessageBoxOwned(FormatMessageText(Language().GetSectionMessage("Messages", message), {argument}),
                         kMessageCaption, MB_OK | MB_ICONERROR);
     };
     ApplyTexts(Language(), programFolder);

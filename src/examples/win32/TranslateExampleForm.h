@@ -8,7 +8,7 @@
 
 #include "collections/win32/IntEdit.h"
 #include "examples/TranslateExampleModel.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 // Asks for the file to open (save false: the ".epf" dialog) or to save to (save true: the
 // ".shw" dialog, asking before overwriting); false when the user cancelled.

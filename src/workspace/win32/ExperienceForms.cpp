@@ -1,8 +1,9 @@
 #include "workspace/win32/ExperienceForms.h"
 
 #include "examples/ExampleList.h"
+#include "forms/MessageFormat.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 
 namespace {
 
@@ -110,15 +111,15 @@ void TEditExperienceForm::btModifyClick() {
     if (sel < 0) return;
     uint8_t status = kExpOk;
     if (editor_.Modify(WindowText(Control(E::edtTitle)), WindowText(Control(E::memComment)), status)) {
-        ListSetText(Control(E::lstExperience), sel, editor_.Title());
+        ListSetText(Control(E::lstExperience), sel, editor_.Titles()[static_cast<size_t>(sel)]);
     } else {
         // Not written: the file keeps what it had, and the user is told why.
         const std::string& path = editor_.Paths()[static_cast<size_t>(sel)];
         const std::string text =
             status == kExpWriteError
                 ? Language().GetSectionMessage("Messages", kExperienceSaveFailedMessage)
-                : FormatTextMessage(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
-                                    path);
+                : FormatMessageText(Language().GetSectionMessage("Messages", kExperienceOpenFailedMessage),
+                                    {path});
         MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
     }
     UpdateButtons();
@@ -149,9 +150,13 @@ TSelectLanguageForm::TSelectLanguageForm(HWND owner, TExampleList& example)
     const TDialogFrame f = CenteredDialogFrame(owner, SelectLanguageFormClient());
     font_ = MakeMessageFont();
     CreateFormWindow({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
+                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner, kSelectLanguageCaptionMessage});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutSelectLanguageForm(), nullptr);
+    // No component of the chooser has a Tag: the message texts are all it takes.
+    ApplyRowTexts(Language(), SelectLanguageFormRows(), {}, [this](uint16_t i) { return &ComponentAt(i); });
+    const std::string caption = Language().GetSectionMessage("Messages", kSelectLanguageCaptionMessage);
+    if (!caption.empty()) SetWindowTextW(Handle(), LanguageText(caption).c_str());
     SetCancelComponent(RowIndex(L::btCancel));
     OnClick(L::btOK, [this] { btOKClick(); });
     OnClick(L::btCancel, [this] { EndModal(TModalResult::Cancel); });

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "workspace/ExperienceForms.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 class TExampleList;
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "workspace/win32/toolkit/Handles.h"
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/win32/Handles.h"
+#include "forms/win32/Windows.h"
 
 namespace {
 

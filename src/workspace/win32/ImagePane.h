@@ -21,7 +21,7 @@
 
 #include "workspace/PaneModel.h"
 #include "workspace/win32/GXBitmap.h"
-#include "workspace/win32/toolkit/Handles.h"
+#include "forms/win32/Handles.h"
 
 // The rubber band: draws by inverting the screen, so drawing twice erases.
 class TDrawTool {

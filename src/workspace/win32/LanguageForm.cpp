@@ -1,7 +1,7 @@
 #include "workspace/win32/LanguageForm.h"
 
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
+#include "forms/ModalResult.h"
 
 using I = TLanguageFormId;
 
@@ -20,9 +20,10 @@ TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegi
     font_ = MakeMessageFont();
     CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, style, ex,
                       (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2, w, h,
-                      nullptr, owner});
+                      nullptr, owner, kMsgLanguageCaption});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutLanguageForm(), nullptr);
+    ApplyTexts(Language(), programFolder_);
     SetCancelComponent(RowIndex(I::btCancel));
 
     OnChange(I::cbLanguageFiles, [this] { cbLanguageFilesChange(); });
@@ -50,7 +51,13 @@ void TLanguageForm::cbLanguageFilesChange() {
     if (entry.empty()) return;
     // The name is a text of that file, in its own language's code page.
     const uint16_t id = TLanguage::ReadLanguageId(LanguageFileOf(programFolder_, entry));
-    SetText(I::lbLanguage, WideFrom(LanguageLabelOf(programFolder_, entry), CodePageOfLanguage(id)));
+    SetText(I::lbLanguage, LanguageText(LanguageLabelPrefix(Language())) +
+                               WideFrom(LanguageNameOf(programFolder_, entry), CodePageOfLanguage(id)));
+}
+
+void TLanguageForm::LanguageChanged(const std::string& programFolder) {
+    TFormOf<TLanguageFormId>::LanguageChanged(programFolder);
+    cbLanguageFilesChange();
 }
 
 void TLanguageForm::btOKClick() {

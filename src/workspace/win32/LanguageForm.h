@@ -7,7 +7,7 @@
 
 #include "platform/Registry.h"
 #include "workspace/LanguageForm.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 class TLanguageForm : public TFormOf<TLanguageFormId> {
   public:
@@ -18,6 +18,7 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
 
   protected:
     void ReportError(TErrorKind kind, const char* what) override;
+    void LanguageChanged(const std::string& programFolder) override;
 
   private:
     void cbLanguageFilesChange();

@@ -3,16 +3,19 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Drawing.h"
 
 namespace {
 
@@ -226,7 +229,18 @@ void TMainForm::CreatePanes() {
     panes_[1]->SetPartner(panes_[0].get());
     for (int p = 0; p < 2; ++p) {
         TImagePaneEvents events;
-        events.Readout = [this](const TPixelReadout& r) { ShowReadout(r); };
+        events.Readout = [this, p](TPixelReadout r) {
+            const TBgr16Image& deep = p == 0 ? state_.Workflow.Initial16 : state_.Workflow.Result16;
+            const int32_t x = std::atoi(r.x.c_str()), y = std::atoi(r.y.c_str());
+            // Beside the 8-bit values only where the layout gave them the room.
+            RECT value{};
+            GetClientRect(Control(I::lbRValue), &value);
+            if (!deep.Empty() && x < deep.width && y < deep.height && value.right >= kDeepValueWidth) {
+                const uint16_t* s = deep.Row(y) + size_t(x) * 3;
+                AddDeepValues(r, s[2], s[1], s[0]);
+            }
+            ShowReadout(r);
+        };
         events.ViewChanged = [this, p] {
             (p == 0 ? state_.LeftScale : state_.Workflow.RightScale) = panes_[p]->Model().Scale();
         };
@@ -252,8 +266,14 @@ void TMainForm::ReadConfiguration() {
     const TConfigurationResult config = LoadConfiguration(state_, *registry_, FileExistsA);
     FillPointBox(I::cmbWhitePoints, state_.Workflow.WhitePoints);
     FillPointBox(I::cmbBlackPoints, state_.Workflow.BlackPoints);
-    if (config.collection != TCollectionMessage::None)
-        Ask(Message(static_cast<int>(config.collection)), MB_OK | MB_ICONERROR);
+    // Told once the window is up, so that the user sees whose collection it is.
+    startupCollectionMessage_ = static_cast<int>(config.collection);
+}
+
+int TMainForm::AskAboutCollection(int message, UINT style) const {
+    const std::string& path = state_.Collection->LastPath();
+    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path), kMessageCaption,
+                           style);
 }
 
 void TMainForm::InstallMessageHook() {
@@ -389,7 +409,7 @@ void TMainForm::ApplyLayout() {
     RECT client;
     GetClientRect(Handle(), &client);
     const TFormLayout layout =
-        LayoutMainWindow(client.right, client.bottom, {TImagePane::ScrollBarThickness()});
+        LayoutMainWindow(client.right, client.bottom, {TImagePane::ScrollBarThickness(), state_.Workflow.Deep()});
     // The panes place their own paint box, scroll bars and zoom buttons.
     for (int p = 0; p < 2; ++p) {
         const TRect& r = layout.Rect(kPaneRows[p].panel);
@@ -626,7 +646,7 @@ void TMainForm::FillUndoBox() {
 
 void TMainForm::ShowSecondImageLabel() {
     const int32_t shown = state_.Workflow.ShownStep();
-    SetText(I::lbSecondImage, shown >= 0 ? FormatNumberMessage(Message(20), shown) : std::string());
+    SetText(I::lbSecondImage, shown >= 0 ? FormatMessageText(Message(20), {shown}) : std::string());
 }
 
 void TMainForm::ShowReadout(const TPixelReadout& r) {
@@ -657,7 +677,9 @@ void TMainForm::UpdatePointBoxHint(TMainId box) {
 void TMainForm::btOKClick() {
     if (!state_.Workflow.Processed || state_.Workflow.Busy) return;
     // The module takes the file's rows on exit code 0: only a written file may end with OK.
-    if (!SavePhotoshopData(state_.ExchangeFileName, state_.Workflow.Result.Desc())) {
+    const TWorkflow& w = state_.Workflow;
+    if (!(w.Deep() ? SavePhotoshopData16(state_.ExchangeFileName, w.Result16)
+                   : SavePhotoshopData(state_.ExchangeFileName, w.Result.Desc()))) {
         Ask(Message(2), MB_OK | MB_ICONERROR);
         return;
     }
@@ -673,6 +695,7 @@ void TMainForm::btCancelClick() {
 }
 
 void TMainForm::FirstRunQuestion() {
+    if (startupCollectionMessage_) AskAboutCollection(std::exchange(startupCollectionMessage_, 0), MB_OK | MB_ICONERROR);
     if (!state_.FirstRun) return;
     if (Ask(::FirstRunQuestion(Language()), MB_YESNO | MB_ICONINFORMATION) == IDYES)
         ShowHelpTopic(kFirstStepHelpTopic);

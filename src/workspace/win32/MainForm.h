@@ -21,7 +21,7 @@
 #include "workspace/win32/GXBitmap.h"
 #include "workspace/win32/ImagePane.h"
 #include "workspace/win32/MasterForm.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 struct TMainFormOptions {
     // The program's file; empty: this module's own file name.
@@ -190,6 +190,7 @@ class TMainForm : public TFormOf<TMainId> {
     // The translation window of the Examples menu (MainFormTranslate.cpp).
     void ConnectTranslateHandlers();
     void FirstRunQuestion();
+    int startupCollectionMessage_ = 0; // message 9 or 10 of the start-up, shown once the window is
     void ShowHelpTopic(int topic);
     void ChooseHelpFile();
 
@@ -226,6 +227,8 @@ class TMainForm : public TFormOf<TMainId> {
     RECT PaneFrame(int pane) const;
     int Ask(const std::string& text, UINT style) const;
     std::string Message(int n) const;
+    // Messages 9 and 10, naming the collection file of the last load or save.
+    int AskAboutCollection(int message, UINT style) const;
 
     // The palette strip and its commands (MainFormPalette.cpp).
     void CreatePaletteStrip();
@@ -248,8 +251,15 @@ class TMainForm : public TFormOf<TMainId> {
     void EditPointsClick(bool white);
     void ColorFromImage(const TSpaceColor& color);
     // The question about a modified collection before another one is opened.
-    void AskSaveModified();
+    // False when the user cancelled a save dialog: the collection would be lost, so the caller
+    // does not go on.
+    bool AskSaveModified();
     void SaveModifiedAtExit();
+    enum class TSaveOutcome { Saved, Declined, Cancelled };
+    // Saves the strip's collection to the current file or through the save dialog; a file that
+    // cannot be written is named and another name offered, until the collection is saved, the
+    // user says No, or cancels the dialog.
+    TSaveOutcome SaveCollectionKeepingWork(bool toCurrentFile);
     void ApplyCommand(const TCommandResult& r);
     bool RunSaveDialog();
     std::string CollectionDialogFolder() const;

@@ -10,11 +10,12 @@
 
 #include "examples/ExampleSnapshot.h"
 #include "examples/win32/ExampleEditorForm.h"
+#include "forms/MessageFormat.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
-#include "workspace/win32/toolkit/FileDialog.h"
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/FileDialog.h"
+#include "forms/win32/Text.h"
 
 using I = TMainId;
 
@@ -156,7 +157,7 @@ class TMainFormGeometry : public TAnchorGeometry {
 void TMainForm::CreateExamples() {
     geometry_ = std::make_unique<TMainFormGeometry>(*this);
     example_.OnError = [this](int message, const std::string& argument) {
-        Ask(FormatShowMessage(Message(message), {argument}), MB_OK | MB_ICONERROR);
+        Ask(FormatMessageText(Message(message), {argument}), MB_OK | MB_ICONERROR);
     };
     master_ = std::make_unique<TMasterForm>(Handle(), example_, state_.ProgramFolder);
     master_->Events.OnRecord = [this](bool cont) { StartRecording(cont); };
@@ -321,6 +322,8 @@ void TMainForm::ReturnToFirstState() {
     w.Processed = false;
     if (w.Result.pixels.size() == w.Initial.pixels.size())
         std::copy(w.Initial.pixels.begin(), w.Initial.pixels.end(), w.Result.pixels.begin());
+    if (w.Result16.samples.size() == w.Initial16.samples.size())
+        std::copy(w.Initial16.samples.begin(), w.Initial16.samples.end(), w.Result16.samples.begin());
     w.DeleteAll();
     FillUndoBox();
     ShowSecondImageLabel();
@@ -379,7 +382,11 @@ bool TMainForm::RestoreSnapshot() {
             state_.Strip.List().Swap(snap.Collection);
         } else {
             state_.Strip.List().Clear();
-            Ask(Message(static_cast<int>(TCollectionMessage::LoadFailed)), MB_OK | MB_ICONERROR);
+            // The collection inside the example: the example's file is named.
+            const std::string& file = example_.FileName;
+            MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
+                                             file),
+                            kMessageCaption, MB_OK | MB_ICONERROR);
         }
         strip_->Apply(state_.Strip.Reset());
         state_.Strip.SetHint(c.Hint());
@@ -578,15 +585,13 @@ void TMainForm::RevealImageRect(const TRect& imageRect, int pane) {
 void TMainForm::RunExample(const std::string& name) {
     const std::string path = ExamplePath(state_.ProgramFolder, name);
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        Ask(FormatShowMessage(Message(29), {name + ".epf", state_.ProgramFolder}), MB_OK | MB_ICONWARNING);
+        Ask(FormatMessageText(Message(29), {name + ".epf", state_.ProgramFolder}), MB_OK | MB_ICONWARNING);
         return;
     }
-    // One box for a file that cannot be played: message 30, not the reader's own as well.
-    auto report = std::move(example_.OnError);
-    const bool loaded = example_.LoadFromFile(path);
-    example_.OnError = std::move(report);
-    if (!loaded) {
-        Ask(FormatShowMessage(Message(30), {path}), MB_OK | MB_ICONERROR);
+    // A damaged file is reported by the reader, which says what is wrong with it; message 30
+    // only for a file that could not be opened at all.
+    if (!example_.LoadFromFile(path)) {
+        if (example_.LastError.Message == 0) Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
         return;
     }
     StartPlayback(true);
@@ -630,5 +635,5 @@ void TMainForm::ShowImageHint(const std::string& imageName) {
             }
         }
     }
-    if (!started) Ask(FormatShowMessage(Message(30), {kHintProgram}), MB_OK | MB_ICONERROR);
+    if (!started) Ask(FormatMessageText(Message(30), {kHintProgram}), MB_OK | MB_ICONERROR);
 }

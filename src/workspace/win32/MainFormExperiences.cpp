@@ -4,7 +4,7 @@
 #include "workspace/ExperienceForms.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/MainForm.h"
-#include "workspace/win32/toolkit/ApplicationHelp.h"
+#include "forms/win32/ApplicationHelp.h"
 
 using I = TMainId;
 
@@ -63,14 +63,17 @@ void TMainForm::btApplyExperienceClick() {
         TWaitCursor wait;
         status = ApplyStoredExperience(w, path);
     }
-    // The history was cut and the right pane rebuilt whatever was read.
+    const std::string text = ApplyFailureText(Language(), status, path);
+    if (!text.empty()) {
+        // Nothing was applied: the history and the processed image are as they were.
+        MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
     FillUndoBox();
     ResultChanged();
     ShowSecondImageLabel();
     panes_[0]->PaintPane(); // the regions are gone
     UpdateRegionControls();
-    const std::string text = ApplyFailureText(Language(), status, path);
-    if (!text.empty()) MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::btEditExperienceClick() {

@@ -10,7 +10,7 @@
 #include "collections/win32/CollectionOrganizerForm.h"
 #include "localization/LanguageChoice.h"
 #include "localization/ProfileFile.h"
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/win32/FileDialog.h"
 
 namespace {
 

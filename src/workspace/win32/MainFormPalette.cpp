@@ -15,7 +15,7 @@
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/win32/FileDialog.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ void TMainForm::CreatePaletteStrip() {
     if (!strip_->Create(Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
         throw std::runtime_error("cannot create the palette strip");
     AdoptWindow(RowIndex(I::cmpPalette), strip_->Handle());
-    // The comment's 30 characters need more room than the label has beside the strip: it ends
-    // with an ellipsis and shows the whole line as its hint.
+    // The comment's 30 characters wrap onto the label's two lines, inside a long word too; the
+    // hint shows the whole line.
     HWND comment = Control(I::lbComment);
-    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_ENDELLIPSIS | SS_NOPREFIX);
+    SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_EDITCONTROL | SS_NOPREFIX);
     strip_->OnColorChanged = [this] { StripColorChanged(); };
     strip_->OnColorClick = [this] { StripColorClick(); };
     strip_->OnDblClick = [this] { StripDblClick(); };
@@ -135,17 +135,35 @@ std::string TMainForm::CollectionDialogFolder() const {
     return state_.ProgramFolder;
 }
 
-void TMainForm::AskSaveModified() {
+bool TMainForm::AskSaveModified() {
     const TModifiedDecision d = BeforeOpen(state_.Strip.Modified, !state_.Collection->FileName().empty());
-    if (!d.ask || Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) != IDYES) return;
-    if (d.onYes == TSaveStep::SaveToCurrent)
-        ApplyCommand(commands_->SaveToCurrent());
-    else if (d.onYes == TSaveStep::SaveAs)
-        RunSaveDialog();
+    if (!d.ask || Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) != IDYES) return true;
+    return SaveCollectionKeepingWork(d.onYes == TSaveStep::SaveToCurrent) != TSaveOutcome::Cancelled;
+}
+
+TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile) {
+    for (;;) {
+        TCommandResult r;
+        if (toCurrentFile) {
+            r = commands_->SaveToCurrent();
+        } else {
+            const std::optional<std::string> path =
+                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension,
+                                       OFN_OVERWRITEPROMPT});
+            if (!path) return TSaveOutcome::Cancelled;
+            r = commands_->SaveCollection(*path);
+        }
+        strip_->Apply(r.strip);
+        if (!r.message) return TSaveOutcome::Saved;
+        // Not written: the colours are still only here, so another name is offered.
+        if (AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) != IDYES)
+            return TSaveOutcome::Declined;
+        toCurrentFile = false;
+    }
 }
 
 void TMainForm::btOpenCollectionClick() {
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     const std::optional<std::string> path =
         AskFileName(Handle(), {false, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension});
     if (!path) return;
@@ -153,12 +171,7 @@ void TMainForm::btOpenCollectionClick() {
 }
 
 bool TMainForm::RunSaveDialog() {
-    const std::optional<std::string> path =
-        AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension,
-                               OFN_OVERWRITEPROMPT});
-    if (!path) return false;
-    ApplyCommand(commands_->SaveCollection(*path));
-    return true;
+    return SaveCollectionKeepingWork(false) != TSaveOutcome::Cancelled;
 }
 
 void TMainForm::btSaveCollectionAsClick() {
@@ -166,7 +179,7 @@ void TMainForm::btSaveCollectionAsClick() {
 }
 
 void TMainForm::ApplyCommand(const TCommandResult& r) {
-    if (r.message) Ask(Message(r.message), MB_OK | MB_ICONERROR);
+    if (r.message) AskAboutCollection(r.message, MB_OK | MB_ICONERROR);
     strip_->Apply(r.strip);
 }
 
@@ -224,7 +237,7 @@ bool TMainForm::CollectionCommand(UINT id) {
 void TMainForm::CollectionFileClick(size_t index) {
     // The folder as it was when the menu opened, before the question may save elsewhere.
     const std::string path = collectionFolder_ + "\\" + collectionFiles_.at(index);
-    AskSaveModified();
+    if (!AskSaveModified()) return;
     ApplyCommand(commands_->OpenCollection(path));
 }
 
@@ -245,8 +258,8 @@ void TMainForm::SaveModifiedAtExit() {
     const TModifiedDecision d =
         AtExit(state_.Strip.Modified, !state_.Collection->FileName().empty(), state_.SaveOnExit);
     if (d.unasked == TSaveStep::SaveToCurrent) {
-        ApplyCommand(commands_->SaveToCurrent());
+        SaveCollectionKeepingWork(true);
     } else if (d.ask && Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
-        RunSaveDialog();
+        SaveCollectionKeepingWork(false);
     }
 }

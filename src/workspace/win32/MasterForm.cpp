@@ -6,8 +6,8 @@
 
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/Startup.h"
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/ModalResult.h"
+#include "forms/win32/FileDialog.h"
 
 using I = TMasterId;
 

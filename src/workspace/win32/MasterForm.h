@@ -10,7 +10,7 @@
 
 #include "examples/ExampleList.h"
 #include "examples/MasterFormTable.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 struct TMasterEvents {
     std::function<void(bool cont)> OnRecord;

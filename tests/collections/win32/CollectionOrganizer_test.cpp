@@ -319,22 +319,28 @@ TEST_F(TOrganizerTest, ActionsEnabledBySelectionStripAndClipboard) {
     form->Select({1});
     for (I id : selection)
         EXPECT_TRUE(Enabled(*form, id)) << CollectionOrganizerRows()[RowIndex(id)].name;
-    // Copy puts the organizer's format there: Paste follows; the strip's format is not offered.
+    // The strip's format alone does not enable Paste.
+    const auto putStripFormat = [&] {
+        ASSERT_TRUE(OpenClipboard(host.hwnd));
+        EmptyClipboard();
+        const std::vector<uint8_t> qz = EncodeQZColors(Entry(1, 2, 3, "qz"));
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, qz.size());
+        std::memcpy(GlobalLock(h), qz.data(), qz.size());
+        GlobalUnlock(h);
+        SetClipboardData(RegisterClipboardFormatA(kQZClipboardFormat), h);
+        CloseClipboard();
+    };
+    putStripFormat();
+    form->UpdateActions();
+    EXPECT_FALSE(Enabled(*form, I::PasteToolButton));
+    // Copy puts the organizer's format there beside the strip's: Paste follows.
     SendMessageA(form->Control(I::CopyToolButton), BM_CLICK, 0, 0);
     form->UpdateActions();
     EXPECT_TRUE(IsClipboardFormatAvailable(ChromiraClipboardFormat()));
-    EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
     EXPECT_TRUE(Enabled(*form, I::PasteToolButton));
     EXPECT_TRUE(Enabled(*form, I::PasteAction));
-    // The strip's format alone does not enable Paste.
-    ASSERT_TRUE(OpenClipboard(host.hwnd));
-    EmptyClipboard();
-    const std::vector<uint8_t> qz = EncodeQZColors(Entry(1, 2, 3, "qz"));
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, qz.size());
-    std::memcpy(GlobalLock(h), qz.data(), qz.size());
-    GlobalUnlock(h);
-    SetClipboardData(RegisterClipboardFormatA(kQZClipboardFormat), h);
-    CloseClipboard();
+    putStripFormat();
     form->UpdateActions();
     EXPECT_FALSE(Enabled(*form, I::PasteToolButton));
     form->PasteActionExecute();
@@ -351,6 +357,12 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
 
     THostWithStrip other;
     auto second = std::make_unique<TCollectionOrganizerForm>(other.hwnd, &localizer);
+    std::vector<std::string> secondBoxes;
+    second->ShowMessage = [&](const std::string& text, const char*, UINT style) {
+        secondBoxes.push_back(text);
+        EXPECT_EQ(style & MB_ICONMASK, UINT(MB_ICONERROR));
+        return IDOK;
+    };
     second->AttachStrip(other.strip);
     second->UpdateActions();
     ASSERT_TRUE(Enabled(*second, I::PasteAction));
@@ -361,7 +373,9 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
     EXPECT_TRUE(other.strip.Model().Modified);
     EXPECT_EQ(second->ItemCount(), 2);
 
-    // Malformed data under the format pastes nothing.
+    EXPECT_TRUE(secondBoxes.empty());
+
+    // Malformed data under the format pastes nothing, and says so.
     ASSERT_TRUE(OpenClipboard(host.hwnd));
     EmptyClipboard();
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 3);
@@ -371,6 +385,9 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
     CloseClipboard();
     second->PasteActionExecute();
     EXPECT_EQ(other.strip.Model().Count(), 2);
+    ASSERT_EQ(secondBoxes.size(), 1u);
+    EXPECT_EQ(secondBoxes[0], Common(kKeyPasteRefused));
+    EXPECT_NE(secondBoxes[0].find(Russian() ? "\xE2\xF1\xF2\xE0\xE2\xE8\xF2\xFC" : "cannot be pasted"), std::string::npos);
 }
 
 TEST_F(TOrganizerTest, IconsArePicturesCentredOnWhiteOrTheColour) {

@@ -265,3 +265,41 @@ TEST_F(TDialogTest, IntEditArrowsLimitsAndBadText) {
     EXPECT_FALSE(IsWindowEnabled(edit.UpButton()));
     DestroyWindow(host);
 }
+
+// White and near-white colours are framed: the colour box sits in a sunken edge that is
+// neither the colour nor the dialog's face, in both dialogs.
+TEST_F(TDialogTest, ColourBoxesHaveAFrame) {
+    const auto framed = [](HWND panel, HWND box) {
+        UpdateWindow(panel);
+        UpdateWindow(box);
+        HDC dc = GetDC(panel);
+        const COLORREF edge = GetPixel(dc, 0, 0);
+        ReleaseDC(panel, dc);
+        dc = GetDC(box);
+        const COLORREF inside = GetPixel(dc, 10, 10);
+        ReleaseDC(box, dc);
+        EXPECT_EQ(inside, RGB(255, 255, 255));
+        EXPECT_NE(edge, GetSysColor(COLOR_BTNFACE));
+        EXPECT_NE(edge, inside);
+    };
+    {
+        using I = TColorFormId;
+        TfrmColor form(nullptr, TColorFormModel::TMode::Add, "", Rgb(255, 255, 255));
+        TScript script([&] {
+            framed(form.Control(I::Panel1), form.Control(I::ColorBox));
+            Press(form, I::btCancel);
+            return true;
+        });
+        form.ShowModal();
+    }
+    using I = TEditColListId;
+    TSpaceColorList list;
+    list.Add(std::make_unique<TSpaceColor>(Rgb(255, 255, 255)));
+    TfrmEditColList form(nullptr, "White points", list, kModeRGB);
+    TScript script([&] {
+        framed(form.Control(I::Panel1), form.Control(I::ColorBox));
+        Press(form, I::btCancel);
+        return true;
+    });
+    form.ShowModal();
+}

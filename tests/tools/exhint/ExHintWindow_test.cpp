@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,45 @@ std::string TwoColourBmp(int w, int h) {
         b.append(stride - uint32_t(w) * 3, '\0');
     }
     return b;
+}
+
+// A valid RGB TIFF of `w` x `h` black pixels in a few hundred kilobytes: one PackBits row that every
+// strip of one row points at.
+std::string BlackTiff(uint32_t w, uint32_t h) {
+    std::string row;
+    for (uint32_t left = w * 3; left > 0;) {
+        const uint32_t n = std::min<uint32_t>(left, 128);
+        row += char(int8_t(1 - int(n))), row += '\0';
+        left -= n;
+    }
+    std::string b = "II*";
+    b += '\0';
+    auto u16 = [&](uint32_t v) { b += char(v & 0xFF), b += char(v >> 8 & 0xFF); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t entries = 10, ifd = 8, bps = ifd + 2 + entries * 12 + 4, offsets = bps + 6,
+                   counts = offsets + 4 * h, data = counts + 4 * h;
+    u32(ifd);
+    u16(entries);
+    auto entry = [&](uint32_t tag, uint32_t type, uint32_t count, uint32_t value) {
+        u16(tag), u16(type), u32(count), u32(value);
+    };
+    entry(256, 4, 1, w);
+    entry(257, 4, 1, h);
+    entry(258, 3, 3, bps);
+    entry(259, 3, 1, 32773); // PackBits
+    entry(262, 3, 1, 2);
+    entry(273, 4, h, offsets);
+    entry(277, 3, 1, 3);
+    entry(278, 4, 1, 1);
+    entry(279, 4, h, counts);
+    entry(284, 3, 1, 1);
+    u32(0);
+    u16(8), u16(8), u16(8);
+    for (uint32_t i = 0; i < h; ++i)
+        u32(data);
+    for (uint32_t i = 0; i < h; ++i)
+        u32(uint32_t(row.size()));
+    return b + row;
 }
 
 std::wstring Wide(const std::string& utf8) {
@@ -203,6 +243,37 @@ TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
     EXPECT_EQ(TextOf(FindNamed(form, "lbText")), L"Text");
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Pictures whose size wraps a 32-bit product, or is beyond what the window holds, are refused
+// before any pixel memory is sized: the window says so and ends as usual.
+TEST_F(TExHintTest, HugePicturesAreRefusedWithAMessageInTheWindow) {
+    const struct {
+        uint32_t w, h;
+        const wchar_t* says;
+    } cases[] = {
+        {65535, 21846, L"65535 x 21846 pixels"}, // its 32-bit size product wraps to 65,534 bytes
+        {30000, 30000, L"30000 x 30000 pixels"},
+        {10000, 8000, L"10000 x 8000 pixels"}, // held by the decoder, too large for the window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string name = "huge" + std::to_string(c.w) + ".tif";
+        const std::string picture = folder.Write(name, BlackTiff(c.w, c.h));
+        ASSERT_TRUE(Start(Wide(folder.Write("~qzhuge.tmp", Strings({"Hint", "Text", "Picture", picture})))));
+        HWND form = TopWindowOf(pi.dwProcessId, L"TExHintForm", 60000);
+        ASSERT_NE(form, nullptr) << "exit code " << std::hex << WaitExit(0);
+        EXPECT_EQ(FindNamed(form, "imgPicture"), nullptr);
+        const std::wstring text = TextOf(FindNamed(form, "lbText"));
+        EXPECT_EQ(text.rfind(L"Text", 0), 0u);
+        EXPECT_NE(text.find(L"is not shown: the"), std::wstring::npos) << std::string(text.begin(), text.end());
+        EXPECT_NE(text.find(L"too large"), std::wstring::npos);
+        EXPECT_NE(text.find(c.says), std::wstring::npos);
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_EQ(WaitExit(), 0u);
+        TearDown();
+        pi = {};
+    }
 }
 
 TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {

@@ -190,3 +190,33 @@ TEST(HintFile, ShrinkingAveragesTheCoveredPixels) {
 }
 
 } // namespace
+
+TEST(HintFile, PictureSizeIsCheckedBeforeAnythingIsAllocated) {
+    const struct {
+        int64_t w, h;
+        bool ok;
+        const char* says;
+    } cases[] = {
+        {1, 1, true, ""},
+        {8192, 8192, true, ""}, // exactly the limit
+        {8192, 8193, false, "too large to show (8192 x 8193 pixels"},
+        {65535, 21846, false, "too large"}, // w * h * 3 wraps to 65,534 in 32 bits
+        {30000, 30000, false, "too large"},
+        {65535, 65535, false, "too large"},
+        {int64_t(1) << 31, 1, false, "too large"},
+        {0, 10, false, "no size"},
+        {10, -1, false, "no size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        size_t bytes = 7;
+        std::string reason;
+        EXPECT_EQ(HintPictureBytes(c.w, c.h, bytes, reason), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(bytes, size_t(c.w) * size_t(c.h) * 3);
+        } else {
+            EXPECT_EQ(bytes, 7u) << "nothing sized for a refused picture";
+            EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+        }
+    }
+}

@@ -329,14 +329,15 @@ TEST_F(TExperienceWindowTest, ManagementDialogModifiesAndDeletesOnlyOnOk) {
 }
 
 TEST_F(TExperienceWindowTest, FailedSaveAndUnreadableExperienceAreReported) {
-    StoredExperiences({"Good"});
+    StoredExperiences({"Good", ""}); // the untitled one is listed by its file name
     // A header that reads, a body cut short: listed, but it cannot be applied.
     std::string cut = std::string("EXPE\x01\0\0\0", 8) + std::string("\x03\0\0\0Cut", 7) +
                       std::string("\0\0\0\0", 4) + std::string("\x01\0\0\0", 4) + std::string(64, '\0');
-    const std::string cutPath = folder.Write("exp00001.exp", cut);
+    const std::string cutPath = folder.Write("exp00002.exp", cut);
     const std::string gone = folder.Path() + "-gone";
     TMainForm form(Options());
     std::vector<std::string> listed, afterSave;
+    std::vector<uint8_t> processed;
     int cutItem = -1;
     bool renamed = false, back = false;
     Run(form, {
@@ -346,6 +347,7 @@ TEST_F(TExperienceWindowTest, FailedSaveAndUnreadableExperienceAreReported) {
                           if (form.ExperiencePaths()[i] == cutPath) cutItem = static_cast<int>(i);
                       if (cutItem < 0) return true;
                       Click(form.Control(I::sbtStart));
+                      processed = form.Workflow().Result.pixels;
                       ChooseRow(form.Control(I::cmbExperience), cutItem, true);
                       Click(form.Control(I::btApplyExperience)); // the box is answered on its thread
                       return true;
@@ -371,19 +373,19 @@ TEST_F(TExperienceWindowTest, FailedSaveAndUnreadableExperienceAreReported) {
                       return true;
                   },
               });
-    EXPECT_EQ(listed, (std::vector<std::string>{"Good", "Cut"}));
+    EXPECT_EQ(listed, (std::vector<std::string>{"Good", "exp00001.exp", "Cut"}));
     ASSERT_GE(cutItem, 0);
     ASSERT_TRUE(renamed);
     EXPECT_TRUE(back);
     const std::vector<std::string> texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0], "Cannot open the file " + cutPath + ".");
+    EXPECT_EQ(texts[0], "The experience file " + cutPath + " is damaged or cannot be read.");
     EXPECT_EQ(texts[1], Message(2));
     // The list was refreshed from the folder that was not there.
     EXPECT_TRUE(afterSave.empty());
-    // Apply had cut the history at step 0 and appended nothing: the right pane shows the left one.
-    EXPECT_EQ(form.Workflow().History.Corrections().Count(), 0);
-    EXPECT_EQ(form.Workflow().Result.pixels, form.Workflow().Initial.pixels);
+    // Apply changed nothing: the Start's step and its processed image are kept.
+    EXPECT_EQ(form.Workflow().History.Corrections().Count(), 1);
+    EXPECT_EQ(form.Workflow().Result.pixels, processed);
 }
 
 TEST_F(TExperienceWindowTest, ExampleLanguageChooserSelectsTheCurrentOneAndCancelKeepsIt) {
@@ -538,4 +540,25 @@ TEST_F(TExperienceWindowTest, ANewLanguageReachesEveryOpenWindowAtOnce) {
     }
     EXPECT_EQ(seen[1].stored, "Russian.ini");
     EXPECT_EQ(seen[2].stored, "English.ini");
+}
+
+// The language dialog and the example language chooser speak the interface's language, on a
+// Western system too; note 1 says what the dialog does now: the windows change at once.
+TEST_F(TExperienceWindowTest, LanguageDialogAndChooserShowTheLanguageFilesTexts) {
+    TPluginExample example;
+    example.AddLanguage("English");
+    for (const auto& [file, codePage] : {std::pair{"Russian.ini", 1251u}, {"English.ini", 1252u}}) {
+        SCOPED_TRACE(file);
+        const std::string path = folder.File(std::string("Language/") + file);
+        ASSERT_TRUE(Language().LoadFromFile(path));
+        TLanguageForm dialog(nullptr, folder.Folder(), registry, nullptr);
+        EXPECT_EQ(TextsNotShown(dialog, path, codePage, kMsgLanguageCaption), std::vector<std::string>{});
+        EXPECT_EQ(Utf8(ShownText(dialog.Control(TLanguageFormId::lbLanguage))),
+                  Utf8(InCodePage(Language().GetSectionMessage("Messages", kMsgLanguageLabel) + " English", codePage)));
+        TSelectLanguageForm chooser(nullptr, example);
+        EXPECT_EQ(TextsNotShown(chooser, path, codePage, kSelectLanguageCaptionMessage), std::vector<std::string>{});
+    }
+    const std::string note1 = Language().GetSectionMessage("Messages", kMsgLanguageNote1);
+    EXPECT_EQ(note1.find("restart"), std::string::npos) << note1;
+    EXPECT_NE(note1.find("at once"), std::string::npos) << note1;
 }

@@ -15,6 +15,7 @@
 
 #include "collections/PointList.h"
 #include "examples/ExampleSnapshot.h"
+#include "forms/MessageFormat.h"
 #include "settings/SettingsRecord.h"
 #include "workspace/ExperienceForms.h"
 
@@ -437,11 +438,11 @@ TEST_F(TExamplesWindowTest, DamagedSnapshotsAndTheUsersCollectionKeptFirst) {
     EXPECT_TRUE(state.Collection->FileName().empty());
     EXPECT_FALSE(state.SaveOnExit);
     EXPECT_EQ(form.PlayIndex(), 1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(9), Message(28)}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(9), {e.FileName}), Message(28)}));
 }
 
-// A built-in example that is missing: message 29 with its name and folder; one that cannot be
-// read: message 30 with its path and no second box.
+// A built-in example that is missing: message 29 with its name and folder; a damaged one: the
+// reader's message that says what is wrong, with its path, and no second box.
 TEST_F(TExamplesWindowTest, MissingAndDamagedBuiltInExamples) {
     TMainForm form(Options());
     folder.WriteBytes("Example2.epf", {'Q', 'Z', 'P', 'S', 'H', 'O', 'X'});
@@ -452,8 +453,8 @@ TEST_F(TExamplesWindowTest, MissingAndDamagedBuiltInExamples) {
         }});
     EXPECT_FALSE(form.Playing());
     EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{FormatShowMessage(Message(29), {"Example1.epf", folder.Folder()}),
-                                        FormatShowMessage(Message(30), {folder.File("Example2.epf")})}));
+              (std::vector<std::string>{FormatMessageText(Message(29), {"Example1.epf", folder.Folder()}),
+                                        FormatMessageText(Message(22), {folder.File("Example2.epf")})}));
 }
 
 // An example made on another image starts the hint program with the short path of ExHint.exe and
@@ -499,7 +500,7 @@ TEST_F(TExamplesWindowTest, AnotherImageStartsTheHintProgram) {
     EXPECT_EQ(texts, ImageHintTexts([&](int n) { return Message(n); }, folder.Folder(), "harbour.png"));
     EXPECT_NE(texts[1].find("harbour.png"), std::string::npos);
     std::filesystem::remove(file); // the program would keep it; the test does not
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatShowMessage(Message(30), {"ExHint.exe"})}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(30), {"ExHint.exe"})}));
 }
 
 // A changed example asks message 26 before Open and on close: Yes saves it first (through Save

@@ -198,7 +198,8 @@ TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
                       ListView_SetItemState(list, -1, 0, LVIS_SELECTED);
                       ListView_SetItemState(list, 2, LVIS_SELECTED, LVIS_SELECTED);
                       SendMessageA(Part(organizer, "CopyToolButton"), BM_CLICK, 0, 0);
-                      EXPECT_FALSE(Available(kQZClipboardFormat));
+                      // Each Copy leaves the other's format where it was.
+                      EXPECT_TRUE(Available(kQZClipboardFormat));
                       EXPECT_TRUE(Available(kChromiraClipboardFormat));
                       return true;
                   },
@@ -213,20 +214,21 @@ TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
                   },
                   [&] {
                       if (Organizer()) return false;
-                      // The organizer's colours are not the strip's to paste.
+                      // The strip pastes its own copy ("first"), not the organizer's.
                       Command(form, I::PasteColorMenuItem);
-                      EXPECT_EQ(form.Strip().Model().Count(), 4);
+                      EXPECT_EQ(form.Strip().Model().Count(), 5);
                       PressColour(form, 1);
                       Command(form, I::CopyColorMenuItem);
-                      EXPECT_FALSE(Available(kChromiraClipboardFormat));
+                      EXPECT_TRUE(Available(kChromiraClipboardFormat));
                       Command(form, I::PasteColorMenuItem);
                       return true;
                   },
               });
     const TPaletteList& list = form.Strip().Model().List();
-    ASSERT_EQ(list.Count(), 5);
+    ASSERT_EQ(list.Count(), 6);
     EXPECT_EQ(list[3]->Comment, "third");
-    EXPECT_EQ(list[4]->Comment, "second");
+    EXPECT_EQ(list[4]->Comment, "first");
+    EXPECT_EQ(list[5]->Comment, "second");
     EXPECT_TRUE(form.Strip().Model().Modified);
 }
 

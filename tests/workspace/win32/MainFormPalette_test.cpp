@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <thread>
 
@@ -92,6 +93,25 @@ struct TPaletteWindowTest : testing::Test {
     }
 };
 
+// Whether a label's text fits its client area, laid out as a static control lays it out: one
+// line when it ends with an ellipsis, else wrapped at words and inside long ones.
+bool ShowsWhole(HWND label) {
+    RECT client;
+    GetClientRect(label, &client);
+    wchar_t text[256] = {};
+    GetWindowTextW(label, text, 256);
+    const LONG style = GetWindowLongA(label, GWL_STYLE);
+    UINT format = DT_CALCRECT | DT_NOPREFIX;
+    format |= (style & SS_ENDELLIPSIS) ? DT_SINGLELINE : DT_WORDBREAK | DT_EDITCONTROL;
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(label, WM_GETFONT, 0, 0)));
+    RECT r = client;
+    DrawTextW(dc, text, -1, &r, format);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    return r.right <= client.right && r.bottom <= client.bottom;
+}
+
 } // namespace
 
 TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
@@ -110,6 +130,7 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       EXPECT_EQ(Text(form, I::lbComment), "Shadow");
                       PressColour(form, 1);
                       EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
+                      EXPECT_TRUE(ShowsWhole(form.Control(I::lbComment)));
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()),
@@ -256,8 +277,8 @@ TEST_F(TPaletteWindowTest, CopyInOneWindowPastesInAnother) {
         Run(form, {[&] {
                 PressColour(form, 1);
                 Command(form, I::CopyColorMenuItem);
-                // Copy emptied the clipboard: the organizer's data is gone.
-                EXPECT_FALSE(IsClipboardFormatAvailable(organizer));
+                // Copy leaves the organizer's data where it was.
+                EXPECT_TRUE(IsClipboardFormatAvailable(organizer));
                 EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA(kQZClipboardFormat)));
                 return true;
             }});
@@ -380,4 +401,111 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
     TPaletteList kept;
     Reload(mine, kept);
     EXPECT_EQ(kept.Count(), 3); // No: the changes were not saved
+}
+
+// A collection whose file ends inside its last entry (a copy cut short) shows every colour
+// there is, without message 9.
+TEST_F(TPaletteWindowTest, ACollectionCutInsideItsLastEntryKeepsItsColours) {
+    const std::string path = UseCollection("cut.col", {Entry(1, 2, 3, "first"), Entry(4, 5, 6, "second"),
+                                                       Entry(7, 8, 9, "third, cut in its comment")});
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 12 - 10);
+    TMainForm form(Options());
+    Run(form, {[&] {
+            EXPECT_EQ(Text(form, I::lbComment), "first");
+            return true;
+        }});
+    EXPECT_EQ(boxes.Count(), 0);
+    ASSERT_EQ(form.Strip().Model().Count(), 3);
+    EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "second");
+    EXPECT_EQ(form.Strip().Model().List()[2]->Color, Entry(7, 8, 9, "").Color);
+    EXPECT_EQ(form.Strip().Model().List()[2]->Comment, "third, cut in i");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "cut.col");
+}
+
+// A damaged collection at start-up: message 9 names the file, and comes once the window is up,
+// not before it.
+TEST_F(TPaletteWindowTest, ADamagedCollectionAtStartIsNamedOnceTheWindowIsUp) {
+    const std::string path = UseCollection("broken.col", {Entry(1, 2, 3, "abc")});
+    {
+        // The comment's length made impossible.
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(32 + 4 + 28 + 3);
+        f.put(static_cast<char>(0x7F));
+    }
+    TMainForm form(Options());
+    EXPECT_EQ(boxes.Count(), 0);
+    bool visibleAtTheBox = false;
+    Run(form, {[&] {
+            if (boxes.Count() < 1) return false;
+            visibleAtTheBox = IsWindowVisible(form.Handle()) != FALSE;
+            return true;
+        }});
+    EXPECT_TRUE(visibleAtTheBox);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"The collection file " + path + " cannot be read."});
+}
+
+BOOL CALLBACK VisitSaveDialog(HWND w, LPARAM out) {
+    char cls[16] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::strcmp(cls, "#32770") != 0 ||
+        TextOf(w) == "Chromira Plugin")
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+// At exit, a modified collection whose file cannot be written is not lost: message 145 names
+// the file and offers another name, again after a name that cannot be written either, until
+// the collection is saved.
+TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) {
+    std::filesystem::create_directories(folder.File("sub"));
+    const std::string path = UseCollection("sub/mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b")});
+    const std::string elsewhere = folder.File("elsewhere.col");
+    const std::string nowhere = folder.File("gone") + "\\x.col";
+    std::atomic<bool> stop{false};
+    std::vector<std::string> answered;
+    std::thread saver([&] {
+        for (const std::string& name : {nowhere, elsewhere}) {
+            HWND dialog = nullptr;
+            while (!stop && !dialog) {
+                EnumWindows(VisitSaveDialog, reinterpret_cast<LPARAM>(&dialog));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (!dialog) return;
+            if (!SetDlgItemTextA(dialog, 0x47C, name.c_str())) SetDlgItemTextA(dialog, 0x480, name.c_str());
+            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            answered.push_back(name);
+            while (!stop && IsWindow(dialog) && IsWindowVisible(dialog))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    {
+        TMainForm form(Options());
+        Run(form, {[&] {
+                Command(form, I::mnDeleteColor);
+                EXPECT_TRUE(form.Strip().Model().Modified);
+                // The collection's folder goes away: its file can no longer be written.
+                std::filesystem::remove_all(folder.File("sub"));
+                boxes.SetButton(IDYES);
+                return true;
+            }});
+    }
+    stop = true;
+    saver.join();
+    EXPECT_EQ(answered, (std::vector<std::string>{nowhere, elsewhere}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"The collection file " + path + " cannot be written. Do you want to save the "
+                                        "collection under another name?",
+                                        "The collection file " + nowhere + " cannot be written. Do you want to save "
+                                        "the collection under another name?"}));
+    TPaletteList saved;
+    Reload(elsewhere, saved);
+    ASSERT_EQ(saved.Count(), 1);
+    EXPECT_EQ(saved[0]->Comment, "b");
+    // The name it was saved under is the one the next run opens.
+    std::string stored;
+    registry.ReadString(kPluginRegistryKey, "PaletteFileName", stored);
+    EXPECT_EQ(stored, elsewhere);
 }

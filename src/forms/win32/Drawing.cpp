@@ -1,9 +1,9 @@
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/Drawing.h"
 
 #include <string>
 
-#include "workspace/win32/toolkit/Handles.h"
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/Handles.h"
+#include "forms/win32/Text.h"
 
 namespace {
 

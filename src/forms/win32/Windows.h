@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "workspace/win32/toolkit/Handles.h"
+#include "forms/win32/Handles.h"
 
 // Sets the window property "Name" to a global atom of the name; ReleaseComponentName removes
 // the property and the atom again (before the window goes).

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "localization/Component.h"
-#include "workspace/FormTable.h"
-#include "workspace/Startup.h"
-#include "workspace/win32/toolkit/Handles.h"
-#include "workspace/win32/toolkit/Text.h"
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/FormTable.h"
+#include "forms/ModalResult.h"
+#include "forms/win32/Handles.h"
+#include "forms/win32/Text.h"
+#include "forms/win32/Windows.h"
 
 class TForm;
 

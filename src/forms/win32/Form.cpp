@@ -1,4 +1,4 @@
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 #include <commctrl.h>
 
@@ -7,7 +7,7 @@
 
 #include "localization/LanguageChoice.h"
 #include "localization/XLanguage.h"
-#include "workspace/win32/toolkit/Drawing.h"
+#include "forms/win32/Drawing.h"
 
 // --- Components -----------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "workspace/win32/toolkit/Text.h"
+#include "forms/win32/Text.h"
 
 #include "localization/LanguageChoice.h"
 

@@ -1,4 +1,4 @@
-#include "workspace/win32/toolkit/FileDialog.h"
+#include "forms/win32/FileDialog.h"
 
 #include <commdlg.h>
 

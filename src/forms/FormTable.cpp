@@ -1,4 +1,4 @@
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 #include "localization/Component.h"
 #include "localization/Language.h"

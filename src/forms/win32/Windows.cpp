@@ -1,4 +1,4 @@
-#include "workspace/win32/toolkit/Windows.h"
+#include "forms/win32/Windows.h"
 
 #include <commctrl.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "workspace/win32/toolkit/Handles.h"
+#include "forms/win32/Handles.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ShownTexts.h"
 #include "WindowDriver.h"
 #include "localization/LanguageChoice.h"
-#include "workspace/win32/toolkit/Form.h"
+#include "forms/win32/Form.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "workspace/FormTable.h"
+#include "forms/FormTable.h"
 
 struct TToolButtonLook {
     TGlyph glyph = TGlyph::None;
