@@ -205,7 +205,12 @@ TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
                                  "export-cube",
                                  "LUT_1D_SIZE 256",
                                  "--jobs N",
-                                 "--png-compression fast|small"})
+                                 "--png-compression fast|small",
+                                 "--depth 8|16",
+                                 "--quality N",
+                                 "--strip",
+                                 "round(v / 257)",
+                                 "Gray images"})
             EXPECT_NE(r.out.find(word), std::string::npos) << word;
     }
 }

@@ -143,8 +143,25 @@ void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSp
     }
 }
 
-std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
+std::vector<TOptionSpec> OutputOptionSpecs(TOutputChoices& o) {
     return {
+        {"--depth", true,
+         [&o](const std::string& v) {
+             if (v != "8" && v != "16") throw EUsageError("--depth takes 8 or 16");
+             o.depth = v == "8" ? 8 : 16;
+         }},
+        {"--quality", true,
+         [&o](const std::string& v) {
+             o.quality = ParseInt32(v, "--quality");
+             if (o.quality < 1 || o.quality > 100) throw EUsageError("--quality takes a number from 1 to 100");
+         }},
+        {"--strip", false, [&o](const std::string&) { o.strip = true; }},
+    };
+}
+
+std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
+    std::vector<TOptionSpec> specs = OutputOptionSpecs(o.output);
+    std::vector<TOptionSpec> own = {
         {"--white", true, [&o](const std::string& v) { o.white = ParseRect(v, "--white"); }},
         {"--black", true, [&o](const std::string& v) { o.black = ParseRect(v, "--black"); }},
         {"--gray", true, [&o](const std::string& v) { o.gray = ParseRect(v, "--gray"); }},
@@ -183,6 +200,8 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
         {"--png-compression", true,
          [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }},
     };
+    specs.insert(specs.end(), own.begin(), own.end());
+    return specs;
 }
 
 TSolveOptions ParseSolveOptions(std::span<const std::string> args) {
@@ -212,8 +231,8 @@ TOptionSpec PathOption(const char* name, std::string& target) {
 
 TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
     TApplyOptions o;
-    ParseOptions(args,
-                 {PathOption("--exp", o.expPath),
+    std::vector<TOptionSpec> specs = OutputOptionSpecs(o.output);
+    std::vector<TOptionSpec> own = {PathOption("--exp", o.expPath),
                   PathOption("--out-dir", o.outDir),
                   {"--jobs", true,
                    [&o](const std::string& v) {
@@ -222,8 +241,9 @@ TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
                            throw EUsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
                    }},
                   {"--png-compression", true,
-                   [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}},
-                 o.images, o.help);
+                   [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}};
+    specs.insert(specs.end(), own.begin(), own.end());
+    ParseOptions(args, specs, o.images, o.help);
     if (o.help) return o;
     if (o.expPath.empty()) throw EUsageError("apply needs --exp FILE");
     if (o.outDir.empty()) throw EUsageError("apply needs --out-dir DIR");

@@ -53,6 +53,15 @@ struct TOptionSpec {
 void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSpec>& specs,
                   std::vector<std::string>& positional, bool& help);
 
+// How corrected images are written: --depth, --quality, --strip.
+struct TOutputChoices {
+    int depth = 0;   // 8 or 16; 0: the input's
+    int quality = 0; // 1..100; 0: the input JPEG's, else 92
+    bool strip = false;
+};
+// The three options above, writing into `target`.
+std::vector<TOptionSpec> OutputOptionSpecs(TOutputChoices& target);
+
 struct TSolveOptions {
     std::string image;
     std::optional<TRect> white, black, gray; // the last one given wins
@@ -71,6 +80,7 @@ struct TSolveOptions {
     std::optional<std::string> expOutPath; // the solved correction as an experience
     std::optional<std::string> title, comment;
     TPngCompression png = TPngCompression::Fast;
+    TOutputChoices output;
     bool help = false;
 };
 
@@ -88,6 +98,7 @@ struct TApplyOptions {
     std::string outDir;
     int32_t jobs = 0; // 0: one per core
     TPngCompression png = TPngCompression::Fast;
+    TOutputChoices output;
     bool help = false;
 };
 

@@ -27,9 +27,30 @@ Commands:
 
 colorcli solve IMAGE [options]
 
-  IMAGE is a PNG, JPEG, TIFF, BMP or binary PPM (P6) file with 8-bit RGB or RGBA pixels.
-  Alpha is kept unchanged on output. The light and dark points of IMAGE are computed once,
-  as the workspace does at start-up.
+  IMAGE is a PNG, JPEG, TIFF, BMP or binary PPM (P6) file: RGB, RGBA, gray or gray+alpha,
+  8 bits per sample, or 16 bits for PNG and TIFF. Alpha is kept unchanged on output. The light
+  and dark points of IMAGE are computed once, as the workspace does at start-up.
+
+  16-bit images: the measurements (regions, light and dark points, automatic white and black)
+  read the image reduced to 8 bits with round(v / 257), so a 16-bit solve picks the same tables
+  as the solve of its 8-bit reduction. The correction is then evaluated at 16-bit resolution
+  from the same curves: a value v * 257 becomes exactly the 8-bit table's value * 257, and the
+  values between follow the curve, monotone wherever the table is. apply, which has only the
+  experience's 8-bit tables, interpolates them linearly between levels, as a 16-bit reader of
+  export-cube's table does. 12-bit TIFF samples are refused; 16-bit TIFF in separate planes is
+  read (in strips) and written interleaved; a PNG's sBIT is not applied (every bit is kept).
+
+  Gray images are read as three equal channels and written gray again when the correction
+  leaves the channels equal; otherwise as RGB, with a note on stderr.
+
+  What travels with the pixels: the ICC profile, EXIF, XMP, IPTC, PNG text chunks and the
+  resolution are written to every output format that can hold them, byte for byte (a profile
+  that cannot be parsed is carried as it is): PNG holds profile (iCCP), EXIF (eXIf), XMP
+  (iTXt), texts and resolution (pHYs), not IPTC; JPEG holds profile (APP2), EXIF and XMP
+  (APP1, up to 64 KB each), IPTC (APP13) and resolution (JFIF), not PNG texts; TIFF holds
+  profile, XMP, IPTC and resolution tags, not EXIF nor PNG texts; BMP and PPM hold none. What
+  an output does not keep is told on stderr. Orientation stays an EXIF tag: nothing is rotated.
+  A JPEG is written with the input JPEG's chroma subsampling (4:2:0 otherwise).
 
   Reference regions (rectangles L,T,R,B in image pixels as drawn, any corner order; an empty
   rectangle grows by one pixel; only the part inside the image is measured):
@@ -66,10 +87,16 @@ colorcli solve IMAGE [options]
                              settings give, in a fraction of their time; small: the smallest
                              file, several times slower. Both keep every pixel exactly, and
                              PNG files are compressed on every core.
+    --depth 8|16             bits per sample of PNG and TIFF output (default: the input's;
+                             JPEG, BMP and PPM are always 8)
+    --quality N              JPEG quality 1..100 (default: the input JPEG's own quality, as
+                             estimated from its quantisation tables; 92 for other inputs)
+    --strip                  write no profile, EXIF, XMP, IPTC, texts or resolution
 
   Options take their value as the next argument or after '=' (--white=0,0,10,10).
 
 colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compression fast|small]
+               [--depth 8|16] [--quality N] [--strip]
 
   Applies every correction of the experience, in order, to each IMAGE and writes the result
   under the same file name in DIR (created when missing), in the format of the input; alpha is
@@ -82,6 +109,7 @@ colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compressi
   would replace an input (DIR is the input's folder) is refused, and of two inputs of one name
   only the first one given is written.
     --png-compression fast|small   as for solve
+    --depth, --quality, --strip    as for solve; depth, profile and metadata are kept as there
 
 colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
 
@@ -89,7 +117,8 @@ colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
   experience's title; quotes become ', control characters blanks), LUT_1D_SIZE 256,
   DOMAIN_MIN 0 0 0, DOMAIN_MAX 1 1 1, then 256 lines "R G B" of values in 0..1. Each value is
   (level + 0.001) / 255, so that tools which truncate and tools which round both give the
-  levels of apply. - is stdout.
+  levels of apply. - is stdout. A 16-bit reader that interpolates the table gets what a 16-bit
+  apply gives, within one 16-bit level.
     --3d N                   a 3D table of edge N (2..129, LUT_3D_SIZE N, red fastest) for tools
                              that read only 3D tables; exact where a grid point falls on a level
                              (every level when 255 is a multiple of N-1: N = 2, 4, 6, 16, 18, 52,

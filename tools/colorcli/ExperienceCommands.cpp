@@ -199,8 +199,8 @@ int RunApply(std::span<const std::string> args) {
     const int cores = CoreCount();
     const int jobs = o.jobs > 0 ? o.jobs : cores;
     const size_t workers = std::min<size_t>(work.size(), size_t(jobs));
-    const TEncodeOptions encode{o.png,
-                                std::max(1, std::min(jobs, cores) / int(std::max<size_t>(workers, 1)))};
+    const TEncodeOptions encode = EncodeOptionsFor(
+        o.png, std::max(1, std::min(jobs, cores) / int(std::max<size_t>(workers, 1))), o.output);
 
     std::vector<TApplyResult> results(total);
     std::mutex mutex;

@@ -6,6 +6,7 @@
 // its own limits, and a PNG whose file is too small for its declared size is refused at once.
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <tiffio.h>
 
 #include "ImageIO.h"
+#include "engine/Lut16.h"
 
 namespace {
 
@@ -72,6 +74,20 @@ void PngWriteData(png_structp png, png_bytep data, size_t n) {
 }
 void PngFlush(png_structp) {}
 
+// One 16-bit row of blue, green, red (alpha) into pixels16 and its reduction into the 8-bit rows.
+void Store16Row(const uint16_t* src, TCliImage& image, int32_t y) {
+    const int n = image.Channels16();
+    std::memcpy(image.Row16(y), src, size_t(image.width) * size_t(n) * 2);
+    uint8_t* d = image.Row(y);
+    uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+    for (int32_t x = 0; x < image.width; ++x, src += n) {
+        d[3 * x] = Reduce16To8(src[0]);
+        d[3 * x + 1] = Reduce16To8(src[1]);
+        d[3 * x + 2] = Reduce16To8(src[2]);
+        if (a) a[x] = Reduce16To8(src[3]);
+    }
+}
+
 bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
                  std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -79,7 +95,8 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
     // libpng would allocate a text or profile chunk whole at the length it claims; none of them
-    // changes the pixels we take, so they are skipped unread, as unknown chunks are.
+    // changes the pixels we take, so they are skipped unread here and read by our own bounded
+    // chunk reader instead. sBIT is not applied: samples are taken at their full depth.
     static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
                                        "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
@@ -88,46 +105,56 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
     const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
     CheckImageSize(w, h);
     // The compressed pixels lie inside the file: a file too small to inflate to the declared
     // size is refused before anything is allocated for it.
-    const uint64_t rawBytes =
-        uint64_t(w) * h * png_get_channels(png, info) * png_get_bit_depth(png, info) / 8;
+    const uint64_t rawBytes = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(bitDepth) / 8;
     if (rawBytes > fileSize * kDeflateMaxRatio + 65536) {
         char text[128];
         std::snprintf(text, sizeof text, "file of %llu bytes is too small for %ux%u pixels",
                       static_cast<unsigned long long>(fileSize), unsigned(w), unsigned(h));
         png_error(png, text);
     }
+    const bool deep = bitDepth == 16;
     png_set_expand(png);
-    png_set_strip_16(png);
-    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+    if (deep)
+        png_set_swap(png); // native byte order for our uint16_t samples (little-endian hosts)
+    image.gray = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    if (image.gray) png_set_gray_to_rgb(png);
     png_set_bgr(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
     if (channels != 3 && channels != 4) png_error(png, "unexpected channel layout");
+    image.depth = deep ? 16 : 8;
     BeginImageRows(image, w, h, channels == 4);
+    const size_t rowBytes = size_t(w) * size_t(channels) * (deep ? 2 : 1);
+    auto store = [&](const uint8_t* row, int32_t y) {
+        if (deep)
+            Store16Row(reinterpret_cast<const uint16_t*>(row), image, y);
+        else if (channels == 4)
+            SplitBgraRow(row, image.width, image.Row(y), image.AlphaRow(y));
+    };
     if (passes == 1) {
         // Row by row: a file that ends early has cost only the rows it held.
-        if (channels == 4) buffer.resize(size_t(w) * 4);
+        if (channels == 4 || deep) buffer.resize(rowBytes + 1);
         for (int32_t y = 0; y < image.height; ++y) {
             GrowImageRows(image, y + 1);
-            png_read_row(png, channels == 3 ? image.Row(y) : buffer.data(), nullptr);
-            if (channels == 4) SplitBgraRow(buffer.data(), image.width, image.Row(y), image.AlphaRow(y));
+            png_read_row(png, (channels == 3 && !deep) ? image.Row(y) : buffer.data(), nullptr);
+            store(buffer.data(), y);
         }
         return true;
     }
     // Interlaced passes revisit every row; the size check above bounds what this costs.
     GrowImageRows(image, image.height);
     rows.resize(h);
-    if (channels == 4) buffer.resize(size_t(w) * 4 * h);
+    if (channels == 4 || deep) buffer.resize(rowBytes * h + 1);
     for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = channels == 3 ? image.Row(int32_t(y)) : buffer.data() + size_t(y) * w * 4;
+        rows[y] = (channels == 3 && !deep) ? image.Row(int32_t(y)) : buffer.data() + size_t(y) * rowBytes;
     png_read_image(png, rows.data());
-    if (channels == 4)
-        for (int32_t y = 0; y < image.height; ++y)
-            SplitBgraRow(rows[size_t(y)], image.width, image.Row(y), image.AlphaRow(y));
+    if (channels == 4 || deep)
+        for (int32_t y = 0; y < image.height; ++y) store(rows[size_t(y)], y);
     return true;
 }
 
@@ -224,6 +251,37 @@ void JpegSkipInput(j_decompress_ptr cinfo, long count) {
 }
 void JpegTermSource(j_decompress_ptr) {}
 
+// Quality, sampling, density and the saved segments; none of it can fail (no allocation that
+// libjpeg's longjmp could skip past is left behind: the vectors belong to `image`).
+void JpegReadMetadata(jpeg_decompress_struct& cinfo, TCliImage& image) {
+    TImageMetadata& meta = image.meta;
+    image.gray = cinfo.jpeg_color_space == JCS_GRAYSCALE;
+    if (cinfo.num_components >= 1) {
+        meta.jpegHSampling = uint8_t(cinfo.comp_info[0].h_samp_factor);
+        meta.jpegVSampling = uint8_t(cinfo.comp_info[0].v_samp_factor);
+    }
+    const JQUANT_TBL* luma = cinfo.num_components >= 1 ? cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no] : nullptr;
+    const JQUANT_TBL* chroma =
+        cinfo.num_components >= 3 ? cinfo.quant_tbl_ptrs[cinfo.comp_info[1].quant_tbl_no] : nullptr;
+    uint16_t l[64], c[64];
+    for (int i = 0; i < 64; ++i) {
+        l[i] = luma ? uint16_t(luma->quantval[i]) : 0;
+        c[i] = chroma ? uint16_t(chroma->quantval[i]) : 0;
+    }
+    meta.jpegQuality = EstimateJpegQuality(luma ? l : nullptr, chroma && chroma != luma ? c : nullptr);
+    // Unit 0 is an aspect ratio; 1:1 is what every writer puts when it knows nothing.
+    const bool square = cinfo.density_unit == 0 && cinfo.X_density == cinfo.Y_density;
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 && !square) {
+        meta.xResolution = cinfo.X_density;
+        meta.yResolution = cinfo.Y_density;
+        meta.resolutionUnit = cinfo.density_unit;
+    }
+    std::vector<TJpegSegment> segments;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        segments.push_back({int(m->marker), std::vector<uint8_t>(m->data, m->data + m->data_length)});
+    MetadataFromJpegSegments(segments, meta);
+}
+
 bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& src,
                   jpeg_progress_mgr& progress, TCliImage& image, bool& created) {
     if (setjmp(err.jump)) return false;
@@ -240,6 +298,9 @@ bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& s
     cinfo.src = &src.pub;
     progress.progress_monitor = JpegProgress;
     cinfo.progress = &progress;
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 13, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
         std::snprintf(err.message, sizeof err.message, "CMYK JPEG is not supported");
@@ -254,6 +315,7 @@ bool JpegReadInto(jpeg_decompress_struct& cinfo, TJpegError& err, TJpegSource& s
         return false;
     }
     BeginImageRows(image, cinfo.output_width, cinfo.output_height, false);
+    JpegReadMetadata(cinfo, image);
     while (cinfo.output_scanline < cinfo.output_height) {
         GrowImageRows(image, int32_t(cinfo.output_scanline) + 1);
         JSAMPROW row = image.Row(int32_t(cinfo.output_scanline));
@@ -291,20 +353,42 @@ void JpegDestTerm(j_compress_ptr cinfo) {
 }
 
 bool JpegWriteFrom(jpeg_compress_struct& cinfo, TJpegError& err, TJpegDest& dest, const TCliImage& image, int quality,
-                   bool& created) {
+                   const std::vector<TJpegSegment>& segments, std::vector<uint8_t>& grayRow, bool& created) {
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&cinfo);
     created = true;
     cinfo.dest = &dest.pub;
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_EXT_BGR;
+    cinfo.input_components = image.gray ? 1 : 3;
+    cinfo.in_color_space = image.gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
+    const TImageMetadata& meta = image.meta;
+    // The input JPEG's chroma sampling (luma factors 1 or 2; chroma stays 1x1).
+    if (!image.gray && meta.jpegHSampling >= 1 && meta.jpegHSampling <= 2 && meta.jpegVSampling >= 1 &&
+        meta.jpegVSampling <= 2) {
+        cinfo.comp_info[0].h_samp_factor = meta.jpegHSampling;
+        cinfo.comp_info[0].v_samp_factor = meta.jpegVSampling;
+    }
+    if (meta.xResolution > 0 && meta.yResolution > 0) {
+        const double x = std::nearbyint(meta.xResolution), y = std::nearbyint(meta.yResolution);
+        if (x >= 1 && y >= 1 && x <= 65535 && y <= 65535) {
+            cinfo.density_unit = UINT8(meta.resolutionUnit);
+            cinfo.X_density = UINT16(x);
+            cinfo.Y_density = UINT16(y);
+        }
+    }
     jpeg_start_compress(&cinfo, TRUE);
+    for (const TJpegSegment& s : segments)
+        jpeg_write_marker(&cinfo, s.marker, s.data.data(), unsigned(s.data.size()));
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.Row(int32_t(cinfo.next_scanline)));
+        const uint8_t* src = image.Row(int32_t(cinfo.next_scanline));
+        if (image.gray) {
+            for (int32_t x = 0; x < image.width; ++x) grayRow[size_t(x)] = src[3 * x];
+            src = grayRow.data();
+        }
+        JSAMPROW row = const_cast<JSAMPROW>(src);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -431,6 +515,7 @@ struct TTiffLayout {
     uint16_t spp = 0;
     int colorChannels = 0; // 3 for RGB, 1 for gray and palette
     bool alpha = false;    // the first sample after the colour
+    bool planar = false;   // 16-bit samples stored plane by plane
     uint8_t palette[3][256] = {};
 };
 
@@ -438,8 +523,11 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
                       TTiffLayout& layout) {
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    if (sampleFormat != SAMPLEFORMAT_UINT || (planar != PLANARCONFIG_CONTIG && spp != 1) || spp > 8)
-        return false;
+    // Separate planes of 8 bits go through the RGBA reader without loss; of 16 bits they are read
+    // here, plane by plane, so that no bit is lost.
+    const bool planes = planar != PLANARCONFIG_CONTIG && spp != 1;
+    if (sampleFormat != SAMPLEFORMAT_UINT || (planes && bps != 16) || spp > 8) return false;
+    layout.planar = planes;
     layout.photometric = photometric;
     layout.bps = bps;
     layout.spp = spp;
@@ -468,8 +556,30 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
     return true;
 }
 
-// `count` pixels of `src` in the file's layout to blue-green-red (and alpha when `a` is given).
-void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a) {
+// `count` pixels of `src` in the file's layout to blue-green-red (and alpha when `a` is given); for
+// 16-bit samples also at full depth into `d16` (Channels16() samples a pixel).
+void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a,
+                 uint16_t* d16) {
+    if (l.bps == 16 && d16) {
+        const int n = l.alpha ? 4 : 3;
+        for (uint32_t x = 0; x < count; ++x, d16 += n) {
+            const size_t base = size_t(x) * l.spp;
+            uint16_t v[4];
+            std::memcpy(v, src + 2 * base, 2 * size_t(std::min<int>(l.spp, 4))); // native byte order
+            if (l.colorChannels == 3) {
+                d16[0] = v[2], d16[1] = v[1], d16[2] = v[0];
+            } else {
+                const uint16_t g = l.photometric == PHOTOMETRIC_MINISWHITE ? uint16_t(65535 - v[0]) : v[0];
+                d16[0] = d16[1] = d16[2] = g;
+            }
+            if (l.alpha) d16[3] = v[l.colorChannels];
+            dst[3 * x] = Reduce16To8(d16[0]);
+            dst[3 * x + 1] = Reduce16To8(d16[1]);
+            dst[3 * x + 2] = Reduce16To8(d16[2]);
+            if (a) a[x] = Reduce16To8(d16[3]);
+        }
+        return;
+    }
     auto sample = [&](size_t i) -> uint8_t {
         if (l.bps == 8) return src[i];
         uint16_t v;
@@ -504,8 +614,37 @@ void TiffReadStrips(const TTiffHandle& handle, const TTiffLayout& layout, TCliIm
         if (TIFFReadScanline(tif, buf.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot read the pixels");
         GrowImageRows(out, y + 1);
         TiffConvert(layout, buf.data(), uint32_t(out.width), out.Row(y),
-                    layout.alpha ? out.AlphaRow(y) : nullptr);
+                    layout.alpha ? out.AlphaRow(y) : nullptr, out.depth == 16 ? out.Row16(y) : nullptr);
     }
+}
+
+// 16-bit samples in separate planes, from strips: every plane row by row into pixels16, then the
+// 8-bit reduction. Rows are grown as the first plane arrives.
+void TiffReadPlanes(const TTiffHandle& handle, const TTiffLayout& layout, TCliImage& out) {
+    TIFF* tif = handle.tif;
+    const tmsize_t line = TIFFScanlineSize(tif);
+    if (line < tmsize_t(out.width) * 2) TiffFail(handle, "scanline shorter than its pixels");
+    std::vector<uint16_t> buf(static_cast<size_t>(line + 1) / 2);
+    const int n = out.Channels16();
+    const int planes = layout.colorChannels + (layout.alpha ? 1 : 0);
+    for (int p = 0; p < planes; ++p) {
+        // Colour planes are red, green, blue; ours are blue, green, red.
+        const int target = p < layout.colorChannels ? (layout.colorChannels == 3 ? 2 - p : 0) : 3;
+        for (int32_t y = 0; y < out.height; ++y) {
+            if (TIFFReadScanline(tif, buf.data(), uint32_t(y), uint16_t(p)) < 0)
+                TiffFail(handle, "cannot read the pixels");
+            if (p == 0) GrowImageRows(out, y + 1);
+            uint16_t* d = out.Row16(y);
+            const bool invert = layout.photometric == PHOTOMETRIC_MINISWHITE && p < layout.colorChannels;
+            for (int32_t x = 0; x < out.width; ++x) {
+                const uint16_t v = invert ? uint16_t(65535 - buf[size_t(x)]) : buf[size_t(x)];
+                d[size_t(x) * size_t(n) + size_t(target)] = v;
+                if (layout.colorChannels == 1 && target == 0)
+                    d[size_t(x) * size_t(n) + 1] = d[size_t(x) * size_t(n) + 2] = v;
+            }
+        }
+    }
+    ReduceImage16(out);
 }
 
 // The most a codec can inflate its stored bytes, where that is provable; 0 when no bound is known.
@@ -593,9 +732,45 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
             for (uint64_t r = 0; r < rows; ++r) {
                 const int32_t y = int32_t(ty + r);
                 TiffConvert(layout, tile.data() + size_t(r) * size_t(tileRow), uint32_t(cols),
-                            out.Row(y) + 3 * size_t(tx), layout.alpha ? out.AlphaRow(y) + tx : nullptr);
+                            out.Row(y) + 3 * size_t(tx), layout.alpha ? out.AlphaRow(y) + tx : nullptr,
+                            out.depth == 16 ? out.Row16(y) + size_t(out.Channels16()) * tx : nullptr);
             }
         }
+    }
+}
+
+// Profile, XMP, IPTC and resolution as tags; libtiff has read them whole and bounded.
+void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
+    uint32_t n = 0;
+    void* p = nullptr;
+    auto bytes = [](const void* data, size_t count) {
+        const uint8_t* b = static_cast<const uint8_t*>(data);
+        return std::vector<uint8_t>(b, b + count);
+    };
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &n, &p) && p && n) meta.icc = bytes(p, n);
+    if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &p) && p && n) meta.xmp = bytes(p, n);
+    // libtiff counts this tag in bytes (it is UNDEFINED there).
+    if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) meta.iptc = bytes(p, n);
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && x > 0 &&
+        y > 0 && std::isfinite(x) && std::isfinite(y)) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+        meta.xResolution = x;
+        meta.yResolution = y;
+        meta.resolutionUnit = unit == RESUNIT_CENTIMETER ? 2 : unit == RESUNIT_NONE ? 0 : 1;
+    }
+}
+
+void TiffWriteMetadata(TIFF* tif, const TImageMetadata& meta) {
+    if (!meta.icc.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(meta.icc.size()), meta.icc.data());
+    if (!meta.xmp.empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(meta.xmp.size()), meta.xmp.data());
+    if (!meta.iptc.empty()) TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(meta.iptc.size()), meta.iptc.data());
+    if (meta.xResolution > 0 && meta.yResolution > 0) {
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(meta.xResolution));
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(meta.yResolution));
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT,
+                     meta.resolutionUnit == 2 ? RESUNIT_CENTIMETER : meta.resolutionUnit == 0 ? RESUNIT_NONE : RESUNIT_INCH);
     }
 }
 
@@ -669,6 +844,11 @@ void DecodePng(TStream& in, TCliImage& image) {
     png_set_read_fn(png, &src, PngReadData);
     if (!PngReadInto(png, info, in.Size(), out, buffer, rows))
         throw EImageError(std::string("PNG: ") + err.message);
+    try {
+        ReadPngMetadata(in, out.meta);
+    } catch (const EStreamError&) {
+        // What the pixels did not need and cannot be read is not carried; the pixels are whole.
+    }
     image = std::move(out);
 }
 
@@ -730,7 +910,7 @@ void DecodeJpeg(TStream& in, TCliImage& image) {
     image = std::move(out);
 }
 
-std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {
+std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped) {
     CheckImageSize(image.width, image.height);
     std::vector<uint8_t> out(65536);
     jpeg_compress_struct cinfo{};
@@ -743,10 +923,16 @@ std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {
     dest.pub.term_destination = JpegDestTerm;
     dest.out = &out;
     bool created = false;
-    const bool ok = JpegWriteFrom(cinfo, err, dest, image, quality, created);
+    const std::vector<TJpegSegment> segments = JpegSegmentsFromMetadata(image.meta, dropped);
+    std::vector<uint8_t> grayRow(size_t(image.width));
+    const bool ok = JpegWriteFrom(cinfo, err, dest, image, quality, segments, grayRow, created);
     if (created) jpeg_destroy_compress(&cinfo);
     if (!ok) throw EImageError(std::string("JPEG: ") + err.message);
     return out;
+}
+
+std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality) {
+    return EncodeJpeg(image, quality, nullptr);
 }
 
 // ----------------------------------------------------------------------------------------- TIFF
@@ -774,6 +960,9 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     CheckImageSize(w, h);
     if (spp > kTiffMaxSamples)
         throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
+    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16)
+        throw EImageError("TIFF: " + std::to_string(bps) +
+                          "-bit samples are not supported (1, 2, 4, 8 and 16 bits are)");
 
     TCliImage out;
     auto layout = std::make_unique<TTiffLayout>();
@@ -791,8 +980,14 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     TiffCheckStrilesInFile(handle, memory.size);
     if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
     if (direct8or16) {
+        out.depth = bps == 16 && photometric != PHOTOMETRIC_PALETTE ? 16 : 8;
+        out.gray = layout->colorChannels == 1 && photometric != PHOTOMETRIC_PALETTE;
         BeginImageRows(out, w, h, layout->alpha);
-        if (TIFFIsTiled(tif))
+        if (layout->planar && TIFFIsTiled(tif))
+            throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
+        if (layout->planar)
+            TiffReadPlanes(handle, *layout, out);
+        else if (TIFFIsTiled(tif))
             TiffReadTiles(handle, *layout, out);
         else
             TiffReadStrips(handle, *layout, out);
@@ -802,6 +997,7 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         TiffReadRgbaBands(handle, extraCount > 0, out);
     }
     if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
+    TiffReadMetadata(tif, out.meta);
     image = std::move(out);
 }
 
@@ -813,12 +1009,14 @@ std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
     TTiffHandle handle;
     TiffOpen(handle, memory, "w");
     TIFF* tif = handle.tif;
-    const uint16_t spp = image.hasAlpha ? 4 : 3;
+    const bool deep = image.depth == 16;
+    const uint16_t colors = image.gray ? 1 : 3;
+    const uint16_t spp = uint16_t(colors + (image.hasAlpha ? 1 : 0));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, image.gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
@@ -827,16 +1025,34 @@ std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
+    TiffWriteMetadata(tif, image.meta);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    std::vector<uint8_t> line(size_t(image.width) * spp);
+    std::vector<uint8_t> line(size_t(image.width) * spp * (deep ? 2 : 1));
+    uint16_t* line16 = reinterpret_cast<uint16_t*>(line.data());
+    const int n16 = image.Channels16();
     for (int32_t y = 0; y < image.height; ++y) {
-        const uint8_t* s = image.Row(y);
-        uint8_t* d = line.data();
-        for (int32_t x = 0; x < image.width; ++x, d += spp) {
-            d[0] = s[3 * x + 2];
-            d[1] = s[3 * x + 1];
-            d[2] = s[3 * x];
-            if (image.hasAlpha) d[3] = image.AlphaRow(y)[x];
+        if (deep) {
+            const uint16_t* s = image.Row16(y);
+            uint16_t* d = line16;
+            for (int32_t x = 0; x < image.width; ++x, s += n16, d += spp) {
+                if (image.gray) {
+                    d[0] = s[0];
+                } else {
+                    d[0] = s[2], d[1] = s[1], d[2] = s[0];
+                }
+                if (image.hasAlpha) d[colors] = s[3];
+            }
+        } else {
+            const uint8_t* s = image.Row(y);
+            uint8_t* d = line.data();
+            for (int32_t x = 0; x < image.width; ++x, d += spp) {
+                if (image.gray) {
+                    d[0] = s[3 * x];
+                } else {
+                    d[0] = s[3 * x + 2], d[1] = s[3 * x + 1], d[2] = s[3 * x];
+                }
+                if (image.hasAlpha) d[colors] = image.AlphaRow(y)[x];
+            }
         }
         if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot write the pixels");
     }

@@ -46,6 +46,23 @@ const char* ImageFormatName(TImageFormat format) {
     return "unknown";
 }
 
+bool FormatHolds16(TImageFormat format) {
+    return format == TImageFormat::Png || format == TImageFormat::Tiff;
+}
+
+std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageFormat format) {
+    const bool png = format == TImageFormat::Png, jpeg = format == TImageFormat::Jpeg,
+               tiff = format == TImageFormat::Tiff, rich = png || jpeg || tiff;
+    std::vector<std::string> out;
+    if (!meta.icc.empty() && !rich) out.push_back("ICC profile");
+    if (!meta.exif.empty() && !(png || jpeg)) out.push_back("EXIF");
+    if (!meta.xmp.empty() && !rich) out.push_back("XMP");
+    if (!meta.iptc.empty() && !(jpeg || tiff)) out.push_back("IPTC");
+    if (!meta.texts.empty() && !png) out.push_back("PNG text");
+    if (meta.xResolution > 0 && !rich) out.push_back("resolution");
+    return out;
+}
+
 void DecodeImage(TStream& in, TCliImage& image) {
     uint8_t magic[kFormatMagicBytes];
     in.Seek(0);
@@ -82,7 +99,8 @@ void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
 std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, const TEncodeOptions& options) {
     switch (format) {
     case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
-    case TImageFormat::Jpeg: return EncodeJpeg(image);
+    case TImageFormat::Jpeg:
+        return EncodeJpeg(image, JpegQualityFor(image, options), options.dropped);
     case TImageFormat::Tiff: return EncodeTiff(image);
     case TImageFormat::Bmp: return EncodeBmp(image);
     case TImageFormat::Ppm: return EncodePpm(image);

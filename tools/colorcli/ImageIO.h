@@ -127,6 +127,10 @@ struct TEncodeOptions {
     TPngCompression png = TPngCompression::Fast;
     int threads = 1; // that compress one PNG at once
     int quality = 0; // JPEG 1..100; 0: the input JPEG's (meta.jpegQuality), else kDefaultJpegQuality
+    // Receives, one line each, what of image.meta the format could not hold.
+    std::vector<std::string>* dropped = nullptr;
+    int depth = 0;      // of the written samples, 8 or 16; 0: the image's (formats without 16 write 8)
+    bool strip = false; // write none of image.meta's profile, EXIF, XMP, IPTC, texts, resolution
 };
 constexpr int kDefaultJpegQuality = 92;
 // The JPEG quality an encoder uses for `image` under `options`.
@@ -164,10 +168,34 @@ std::vector<uint8_t> EncodePng(const TCliImage& image, TPngCompression compressi
                                int threads = 1);
 // Through libpng at its defaults, as colorcli wrote PNG before; kept as the benchmarks' reference.
 std::vector<uint8_t> EncodePngLibpng(const TCliImage& image);
-std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = 95);
+std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = kDefaultJpegQuality);
+// `dropped` receives what of image.meta JPEG could not hold.
+std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped);
 std::vector<uint8_t> EncodeTiff(const TCliImage& image);
 std::vector<uint8_t> EncodeBmp(const TCliImage& image);
 std::vector<uint8_t> EncodePpm(const TCliImage& image);
+
+// Metadata blocks of PNG and JPEG (ImageMetadata.cpp, with zlib). ReadPngMetadata walks the chunks
+// of a PNG stream (bounded: a chunk that lies about its size ends the walk, a bad CRC skips it) and
+// keeps the JPEG fields of `meta`; PngMetadataChunks gives the chunks to write after IHDR.
+void ReadPngMetadata(TStream& in, TImageMetadata& meta);
+std::vector<uint8_t> PngMetadataChunks(const TImageMetadata& meta);
+// An application segment of a JPEG: marker 0xE0..0xEF and its payload (without the length).
+struct TJpegSegment {
+    int marker = 0;
+    std::vector<uint8_t> data;
+};
+void MetadataFromJpegSegments(const std::vector<TJpegSegment>& segments, TImageMetadata& meta);
+std::vector<TJpegSegment> JpegSegmentsFromMetadata(const TImageMetadata& meta,
+                                                   std::vector<std::string>* dropped = nullptr);
+// The IJG quality (1..100) whose scaled standard tables are nearest to the given ones (64 entries
+// each, natural order; chroma may be null); 0 without a luma table.
+int EstimateJpegQuality(const uint16_t* luma, const uint16_t* chroma);
+
+// True for the formats we write at 16 bits per sample (PNG, TIFF).
+bool FormatHolds16(TImageFormat format);
+// The kinds of metadata in `meta` that files of `format` do not get from us, one name each.
+std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageFormat format);
 
 // Formats that cannot carry alpha (JPEG, PPM) drop it; `alphaDropped` tells the caller so.
 // `format`, when given, receives the format the file's bytes are in. The file is read as a stream:

@@ -66,7 +66,8 @@ uint8_t Paeth(int a, int b, int c) {
 class TPngPieces {
   public:
     TPngPieces(const TCliImage& image, const TPngSettings& settings)
-        : image_(image), settings_(settings), bpp_(image.hasAlpha ? 4 : 3),
+        : image_(image), settings_(settings),
+          bpp_(size_t((image.gray ? 1 : 3) + (image.hasAlpha ? 1 : 0)) * (image.depth == 16 ? 2 : 1)),
           rowBytes_(size_t(image.width) * bpp_), filteredBytes_(rowBytes_ + 1),
           rowsPerPiece_(int32_t(std::clamp<size_t>(kPieceBytes / filteredBytes_, 1, size_t(image.height)))) {}
 
@@ -130,9 +131,35 @@ class TPngPieces {
         out.resize(out.size() - z.avail_out);
     }
 
-    // PNG samples are red, green, blue (alpha).
+    // PNG samples are red, green, blue (alpha), or gray (alpha); 16-bit ones big-endian.
     void RawRow(int32_t y, uint8_t* out) const {
+        if (image_.depth == 16) {
+            const uint16_t* s = image_.Row16(y);
+            const int n = image_.Channels16();
+            auto put = [&out](uint16_t v) {
+                out[0] = uint8_t(v >> 8);
+                out[1] = uint8_t(v);
+                out += 2;
+            };
+            for (int32_t x = 0; x < image_.width; ++x, s += n) {
+                if (image_.gray) {
+                    put(s[0]);
+                } else {
+                    put(s[2]), put(s[1]), put(s[0]);
+                }
+                if (n == 4) put(s[3]);
+            }
+            return;
+        }
         const uint8_t* s = image_.Row(y);
+        if (image_.gray) {
+            const uint8_t* a = image_.hasAlpha ? image_.AlphaRow(y) : nullptr;
+            for (int32_t x = 0; x < image_.width; ++x) {
+                *out++ = s[3 * x];
+                if (a) *out++ = a[x];
+            }
+            return;
+        }
         if (!image_.hasAlpha) {
             for (int32_t x = 0; x < image_.width; ++x, s += 3, out += 3) {
                 out[0] = s[2];
@@ -247,10 +274,12 @@ void WritePng(const TCliImage& image, const TPngSettings& settings, int threads,
     uint8_t ihdr[13];
     PutU32(ihdr, uint32_t(image.width));
     PutU32(ihdr + 4, uint32_t(image.height));
-    ihdr[8] = 8;
-    ihdr[9] = image.hasAlpha ? 6 : 2;
+    ihdr[8] = image.depth == 16 ? 16 : 8;
+    ihdr[9] = uint8_t(image.gray ? (image.hasAlpha ? 4 : 0) : (image.hasAlpha ? 6 : 2));
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
     WriteChunk(sink, "IHDR", {{ihdr, 13}});
+    const std::vector<uint8_t> meta = PngMetadataChunks(image.meta);
+    if (!meta.empty()) sink(meta.data(), meta.size());
 
     // The zlib header: a 32 KiB window, the level's class, and the check that makes it a multiple of 31.
     const int levelClass = settings.level <= 1 ? 0 : settings.level <= 5 ? 1 : settings.level == 6 ? 2 : 3;

@@ -10,12 +10,15 @@
 #include <bitset>
 #include <cstdio>
 #include <iostream>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "CliFiles.h"
 #include "Commands.h"
 #include "engine/ApplyCorrection.h"
 #include "engine/CorrectionParams.h"
+#include "engine/Lut16.h"
 #include "engine/Measurements.h"
 #include "engine/Stream.h"
 #include "experiences/ExperienceFile.h"
@@ -109,15 +112,75 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path + ": " + reason);
 }
 
+namespace {
+
+// The 16-bit samples through the correction's 16-bit tables, rows shared among `threads`.
+void ApplyCorrection16(TCliImage& image, const TCorrection& correction, int threads) {
+    const TLut16Set luts = BuildCorrectionLut16(correction);
+    const int n = image.Channels16();
+    const TImageDesc16 desc{image.pixels16.data(), image.width, image.height, image.width * n, uint8_t(n), 3};
+    const int workers = std::clamp(threads, 1, std::max(1, image.height / 64));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; ++t) {
+        try {
+            pool.emplace_back([&, t] {
+                ApplyLut16Rows(luts, desc, desc, int32_t(int64_t(image.height) * t / workers),
+                               int32_t(int64_t(image.height) * (t + 1) / workers));
+            });
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // This thread takes the first share and whatever a thread that could not start would have.
+    const int started = int(pool.size()) + 1;
+    ApplyLut16Rows(luts, desc, desc, 0, int32_t(int64_t(image.height) / workers));
+    for (int t = started; t < workers; ++t)
+        ApplyLut16Rows(luts, desc, desc, int32_t(int64_t(image.height) * t / workers),
+                       int32_t(int64_t(image.height) * (t + 1) / workers));
+    for (std::thread& th : pool) th.join();
+}
+
+void Note(const std::string& path, const std::string& text) {
+    std::fprintf(stderr, "colorcli: note: %s: %s\n", path.c_str(), text.c_str());
+}
+
+} // namespace
+
 void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
                          TImageFormat format, const TEncodeOptions& options) {
+    if (format == TImageFormat::Unknown) format = FormatFromExtension(path);
+    if (options.strip) image.meta.Strip();
     // Every kernel reads a pixel before it writes it, so the source can take the result.
-    ApplyCorrection(image.Desc(), image.Desc(), correction);
+    if (image.depth == 16)
+        ApplyCorrection16(image, correction, options.threads);
+    else
+        ApplyCorrection(image.Desc(), image.Desc(), correction);
+    const int wanted = options.depth ? options.depth : image.depth;
+    const int depth = FormatHolds16(format) ? wanted : 8;
+    if (depth != wanted) Note(path, std::string(ImageFormatName(format)) + " holds 8 bits per sample; written at 8");
+    SetImageDepth(image, depth);
+    if (image.gray && !ImageChannelsEqual(image)) {
+        image.gray = false;
+        Note(path, "the correction made the gray image's channels differ; written as RGB");
+    }
+    std::vector<std::string> dropped = MetadataNotHeld(image.meta, format);
+    TEncodeOptions encode = options;
+    encode.dropped = &dropped;
     bool alphaDropped = false;
-    SaveImageFile(path, image, format == TImageFormat::Unknown ? FormatFromExtension(path) : format,
-                  &alphaDropped, options);
+    SaveImageFile(path, image, format, &alphaDropped, encode);
     if (alphaDropped)
         std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
+    for (const std::string& d : dropped) Note(path, std::string(ImageFormatName(format)) + " output does not keep the " + d);
+}
+
+TEncodeOptions EncodeOptionsFor(TPngCompression png, int threads, const TOutputChoices& output) {
+    TEncodeOptions e;
+    e.png = png;
+    e.threads = threads;
+    e.quality = output.quality;
+    e.depth = output.depth;
+    e.strip = output.strip;
+    return e;
 }
 
 int CoreCount() {
@@ -155,8 +218,7 @@ int RunSolve(std::span<const std::string> args) {
     }
     // The image is not needed after its result: the tables and the experience come from the correction.
     if (o.outPath)
-        WriteCorrectedImage(source.image, correction, *o.outPath, TImageFormat::Unknown,
-                            {o.png, CoreCount()});
+        WriteCorrectedImage(source.image, correction, *o.outPath, TImageFormat::Unknown, EncodeOptionsFor(o.png, CoreCount(), o.output));
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
     if (o.expOutPath) {
         // Stored here rather than through SaveCorrectionExperience, to tell the user why a save failed.

@@ -36,10 +36,15 @@ std::string LutJson(const TLutBlock& block);
 // "-" writes to standard output. Throws std::runtime_error when the file cannot be written.
 void WriteTextOutput(const std::string& path, const std::string& text);
 
-// Applies the correction to the pixels in place (alpha unchanged) and writes the image in `format`,
-// or in the format of the path's extension when it is Unknown. Throws EImageError.
+// Applies the correction to the pixels in place (alpha unchanged; 16-bit images through the
+// correction's 16-bit tables) and writes the image in `format`, or in the format of the path's
+// extension when it is Unknown, at options.depth (or the image's), with its metadata unless
+// options.strip. What the format cannot hold is told on stderr. Throws EImageError.
 void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
                          TImageFormat format = TImageFormat::Unknown, const TEncodeOptions& options = {});
+
+// Encoding options from the command's choices.
+TEncodeOptions EncodeOptionsFor(TPngCompression png, int threads, const TOutputChoices& output);
 
 // The processors this process may run on (at least 1).
 int CoreCount();

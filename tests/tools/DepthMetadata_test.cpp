@@ -1,0 +1,372 @@
+// colorcli on photographers' files: 16-bit samples, gray, and the metadata that travels with the
+// pixels, through the built program on fixtures the tests write; plus the 16-bit consistency of
+// solve, apply and export-cube.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "ImageIO.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class DepthMetadata : public ::testing::Test {
+  protected:
+    static fs::path dir;
+    static void SetUpTestSuite() {
+        dir = fs::temp_directory_path() / ("colorcli_depth_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir); }
+    static std::string P(const std::string& name) { return (dir / name).string(); }
+
+    static TRun Run(const std::vector<std::string>& args) {
+        std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 '" + std::string(COLORCLI_PATH) + "'";
+        for (const auto& a : args) cmd += " '" + a + "'";
+        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(cmd.c_str());
+        TRun r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = ReadText(out);
+        r.err = ReadText(err);
+        return r;
+    }
+    static std::string Write(const std::string& name, const TCliImage& img, const TEncodeOptions& o = {}) {
+        const std::string path = P(name);
+        SaveImageFile(path, img, FormatFromExtension(path), nullptr, o);
+        return path;
+    }
+    static TCliImage Read(const std::string& path) {
+        TCliImage img;
+        LoadImageFile(path, img);
+        return img;
+    }
+};
+fs::path DepthMetadata::dir;
+
+// Random samples (two low bits never the same as a level times 257 would give).
+TCliImage Picture(int32_t w, int32_t h, int depth, bool alpha, bool gray, uint32_t seed) {
+    TCliImage img;
+    img.Allocate(w, h, alpha);
+    img.gray = gray;
+    std::mt19937 rng(seed);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t g = uint8_t(rng());
+            for (int c = 0; c < 3; ++c) img.Row(y)[3 * x + c] = gray ? g : uint8_t(rng());
+            if (alpha) img.AlphaRow(y)[x] = uint8_t(rng());
+        }
+    if (depth == 16) {
+        SetImageDepth(img, 16);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                uint16_t* p = img.Row16(y) + size_t(x) * size_t(img.Channels16());
+                const uint16_t g = uint16_t(rng());
+                for (int c = 0; c < img.Channels16(); ++c) p[c] = (gray && c < 3) ? g : uint16_t(rng());
+            }
+        ReduceImage16(img);
+    }
+    return img;
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (uint8_t& b : v) b = uint8_t(rng());
+    return v;
+}
+
+// Every kind of metadata; the profile is no valid ICC data, so it can only travel as bytes, and it
+// is large enough to need several JPEG segments.
+TImageMetadata FullMetadata() {
+    TImageMetadata m;
+    m.icc = RandomBytes(150000, 7);
+    // A little-endian EXIF block: one IFD with orientation 6.
+    m.exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    m.xmp.assign(xmp.begin(), xmp.end());
+    m.iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x78, 0x00, 0x05, 'h', 'e', 'l', 'l', 'o'};
+    m.texts = {{"Comment", "made by the test", false}, {"Title", "\xc3\xa9t\xc3\xa9", true}};
+    m.xResolution = 300;
+    m.yResolution = 150;
+    m.resolutionUnit = 1;
+    return m;
+}
+
+double PerInch(double v, uint8_t unit) {
+    return unit == 2 ? v * 2.54 : v;
+}
+
+TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
+    struct Kinds {
+        bool icc, exif, xmp, iptc, texts, resolution;
+    };
+    // What each output format keeps.
+    const std::map<std::string, Kinds> keeps = {
+        {"png", {true, true, true, false, true, true}},
+        {"jpg", {true, true, true, true, false, true}},
+        {"tif", {true, false, true, true, false, true}},
+        {"bmp", {false, false, false, false, false, false}},
+    };
+    struct In {
+        const char* ext;
+        int depth;
+    } inputs[] = {{"png", 8}, {"png", 16}, {"tif", 8}, {"tif", 16}, {"jpg", 8}};
+    const TImageMetadata full = FullMetadata();
+    for (const In& in : inputs) {
+        TCliImage pic = Picture(24, 16, in.depth, false, false, 3);
+        pic.meta = full;
+        const std::string tag = std::string(in.ext) + std::to_string(in.depth);
+        const std::string inPath = Write("in" + tag + "." + in.ext, pic);
+        // What the input file itself holds is what the reader gives back.
+        const TCliImage loaded = Read(inPath);
+        const Kinds& had = keeps.at(in.ext);
+        for (const auto& [ext, k] : keeps) {
+            SCOPED_TRACE(tag + " -> " + ext);
+            const std::string out = P("out" + tag + "." + ext);
+            const TRun r = Run({"solve", inPath, "--out", out});
+            ASSERT_EQ(r.code, 0) << r.err;
+            const TCliImage got = Read(out);
+            const TImageMetadata& m = got.meta;
+            EXPECT_EQ(m.icc == full.icc, had.icc && k.icc);
+            EXPECT_EQ(m.icc.empty(), !(had.icc && k.icc));
+            EXPECT_EQ(m.exif == full.exif, had.exif && k.exif);
+            EXPECT_EQ(m.xmp == full.xmp, had.xmp && k.xmp);
+            EXPECT_EQ(m.iptc == full.iptc, had.iptc && k.iptc);
+            EXPECT_EQ(m.texts == full.texts, had.texts && k.texts);
+            const bool res = had.resolution && k.resolution;
+            ASSERT_EQ(m.xResolution > 0, res);
+            if (res) {
+                EXPECT_NEAR(PerInch(m.xResolution, m.resolutionUnit), 300, 1.5);
+                EXPECT_NEAR(PerInch(m.yResolution, m.resolutionUnit), 150, 1.5);
+            }
+            // Every kind the output lacks and the input had is named on stderr.
+            if (had.iptc && !k.iptc) {
+EXPECT_NE(r.err.find("IPTC"), std::string::npos) << r.err;
+}
+            if (had.icc && !k.icc) {
+EXPECT_NE(r.err.find("ICC profile"), std::string::npos) << r.err;
+}
+            // Depth follows the input where the output holds it; no regions leave the pixels as read.
+            const int depth = (ext == "png" || ext == "tif") ? in.depth : 8;
+            EXPECT_EQ(got.depth, depth);
+            if (ext == "png" || ext == "tif" || ext == "bmp") {
+                if (depth == 16) {
+EXPECT_EQ(got.pixels16, loaded.pixels16);
+}
+                for (int32_t y = 0; y < got.height; ++y)
+                    ASSERT_EQ(0, std::memcmp(got.Row(y), loaded.Row(y), size_t(got.width) * 3));
+            }
+        }
+        // --strip drops every kind, in every output.
+        for (const char* ext : {"png", "jpg", "tif"}) {
+            const std::string out = P("strip" + tag + "." + ext);
+            ASSERT_EQ(Run({"solve", inPath, "--strip", "--out", out}).code, 0);
+            const TImageMetadata m = Read(out).meta;
+            EXPECT_TRUE(m.icc.empty() && m.exif.empty() && m.xmp.empty() && m.iptc.empty() && m.texts.empty() &&
+                        m.xResolution == 0)
+                << tag << " -> " << ext;
+        }
+    }
+}
+
+TEST_F(DepthMetadata, DepthOptionAndAlphaGrayLayouts) {
+    struct Case {
+        const char* ext;
+        bool alpha, gray;
+    } cases[] = {{"png", false, false}, {"png", true, false}, {"png", false, true}, {"png", true, true},
+                 {"tif", false, false}, {"tif", true, false}, {"tif", false, true}, {"tif", true, true}};
+    for (const Case& c : cases) {
+        const std::string tag = std::string(c.ext) + (c.alpha ? "a" : "") + (c.gray ? "g" : "");
+        SCOPED_TRACE(tag);
+        const TCliImage pic = Picture(20, 12, 16, c.alpha, c.gray, 11);
+        const std::string in = Write("lay" + tag + "." + c.ext, pic);
+        const TCliImage back = Read(in);
+        EXPECT_EQ(back.depth, 16);
+        EXPECT_EQ(back.gray, c.gray);
+        EXPECT_EQ(back.hasAlpha, c.alpha);
+        EXPECT_EQ(back.pixels16, pic.pixels16);
+        // --depth 8 writes the reduction; --depth 16 of that gives every level times 257.
+        const std::string out8 = P("lay8" + tag + "." + c.ext), out16 = P("lay16" + tag + "." + c.ext);
+        ASSERT_EQ(Run({"solve", in, "--depth", "8", "--out", out8}).code, 0);
+        const TCliImage eight = Read(out8);
+        EXPECT_EQ(eight.depth, 8);
+        EXPECT_EQ(eight.gray, c.gray);
+        EXPECT_EQ(eight.pixels, pic.pixels);
+        EXPECT_EQ(eight.alpha, pic.alpha);
+        ASSERT_EQ(Run({"solve", out8, "--depth", "16", "--out", out16}).code, 0);
+        const TCliImage sixteen = Read(out16);
+        ASSERT_EQ(sixteen.depth, 16);
+        for (int32_t y = 0; y < pic.height; ++y)
+            for (int32_t x = 0; x < pic.width; ++x) {
+                const uint16_t* p = sixteen.Row16(y) + size_t(x) * size_t(sixteen.Channels16());
+                for (int k = 0; k < 3; ++k) ASSERT_EQ(p[k], eight.Row(y)[3 * x + k] * 257);
+                if (c.alpha) {
+ASSERT_EQ(p[3], eight.AlphaRow(y)[x] * 257);
+}
+            }
+    }
+    // A correction that makes a gray image's channels differ writes RGB and says so.
+    const std::string gray = Write("gray.png", Picture(20, 12, 16, false, true, 5));
+    const TRun r = Run({"solve", gray, "--white", "0,0,20,12", "--white-target", "rgb:255,200,150", "--out",
+                        P("gray_rgb.png")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(Read(P("gray_rgb.png")).gray);
+    EXPECT_NE(r.err.find("written as RGB"), std::string::npos) << r.err;
+    // One that leaves them equal keeps it gray.
+    ASSERT_EQ(Run({"solve", gray, "--auto", "--out", P("gray_gray.png")}).code, 0);
+    EXPECT_TRUE(Read(P("gray_gray.png")).gray);
+    EXPECT_NE(Run({"solve", gray, "--depth", "12", "--out", P("x.png")}).code, 0);
+}
+
+TEST_F(DepthMetadata, JpegQualityAndSubsamplingFollowTheInput) {
+    TCliImage pic = Picture(32, 32, 8, false, false, 9);
+    pic.meta.jpegHSampling = pic.meta.jpegVSampling = 1; // 4:4:4
+    const std::string in77 = Write("q77.jpg", pic, [] {
+        TEncodeOptions o;
+        o.quality = 77;
+        return o;
+    }());
+    EXPECT_EQ(Read(in77).meta.jpegQuality, 77);
+    ASSERT_EQ(Run({"solve", in77, "--out", P("q77_out.jpg")}).code, 0);
+    const TCliImage same = Read(P("q77_out.jpg"));
+    EXPECT_EQ(same.meta.jpegQuality, 77);
+    EXPECT_EQ(same.meta.jpegHSampling, 1);
+    EXPECT_EQ(same.meta.jpegVSampling, 1);
+    ASSERT_EQ(Run({"solve", in77, "--quality", "40", "--out", P("q40.jpg")}).code, 0);
+    EXPECT_EQ(Read(P("q40.jpg")).meta.jpegQuality, 40);
+    // Other inputs get 92 and libjpeg's 4:2:0.
+    const std::string png = Write("q.png", Picture(32, 32, 8, false, false, 9));
+    ASSERT_EQ(Run({"solve", png, "--out", P("q92.jpg")}).code, 0);
+    const TCliImage def = Read(P("q92.jpg"));
+    EXPECT_EQ(def.meta.jpegQuality, 92);
+    EXPECT_EQ(def.meta.jpegHSampling, 2);
+    EXPECT_EQ(def.meta.jpegVSampling, 2);
+    EXPECT_EQ(Run({"solve", png, "--quality", "0", "--out", P("x.jpg")}).code, 2);
+    EXPECT_EQ(Run({"solve", png, "--quality", "101", "--out", P("x.jpg")}).code, 2);
+}
+
+std::vector<std::vector<int>> LutOf(const std::string& json) {
+    std::vector<std::vector<int>> t;
+    std::vector<int> cur;
+    int depth = 0, value = -1;
+    for (char ch : json) {
+        if (ch == '[') ++depth, cur.clear(), value = -1;
+        if (ch >= '0' && ch <= '9') value = (value < 0 ? 0 : value * 10) + (ch - '0');
+        if ((ch == ',' || ch == ']') && value >= 0 && depth == 2) cur.push_back(value), value = -1;
+        if (ch == ']' && depth-- == 2) t.push_back(cur);
+    }
+    return t;
+}
+
+TEST_F(DepthMetadata, SixteenBitSolveMeasuresTheReductionAndHitsTheLevels) {
+    // Rows 0..7 random 16-bit samples; row 8 every level times 257 in every channel.
+    TCliImage pic = Picture(256, 9, 16, false, false, 17);
+    for (int32_t x = 0; x < 256; ++x)
+        for (int c = 0; c < 3; ++c) pic.Row16(8)[3 * x + c] = uint16_t(x * 257);
+    ReduceImage16(pic);
+    const std::string in16 = Write("solve16.png", pic);
+    TCliImage reduced = pic;
+    SetImageDepth(reduced, 8);
+    const std::string in8 = Write("solve8.png", reduced);
+    const std::vector<std::string> regions = {"--color", "10,0,200,8", "--active-color", "rgb:220,120,40",
+                                              "--white", "0,0,256,8", "--white-level", "mean", "--auto"};
+    std::vector<std::string> a16 = {"solve", in16, "--lut", P("lut16.json"), "--out", P("solved16.tif")};
+    std::vector<std::string> a8 = {"solve", in8, "--lut", P("lut8.json"), "--out", P("solved8.png")};
+    a16.insert(a16.end(), regions.begin(), regions.end());
+    a8.insert(a8.end(), regions.begin(), regions.end());
+    ASSERT_EQ(Run(a16).code, 0);
+    ASSERT_EQ(Run(a8).code, 0);
+    const std::string lut = ReadText(P("lut16.json"));
+    EXPECT_EQ(lut, ReadText(P("lut8.json")));
+    const auto tables = LutOf(lut);
+    ASSERT_EQ(tables.size(), 4u);
+    const TCliImage out16 = Read(P("solved16.tif")), out8 = Read(P("solved8.png"));
+    ASSERT_EQ(out16.depth, 16);
+    bool moved = false;
+    for (int32_t x = 0; x < 256; ++x)
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_EQ(out16.Row16(8)[3 * x + c], tables[size_t(c)][size_t(x)] * 257) << x << " " << c;
+            ASSERT_EQ(out8.Row(8)[3 * x + c], tables[size_t(c)][size_t(x)]);
+            moved = moved || tables[size_t(c)][size_t(x)] != x;
+        }
+    EXPECT_TRUE(moved);
+    // Between two levels the 16-bit result lies between the table's values at them.
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = pic.Row16(y)[3 * x + c], i = std::min(254, v / 257);
+                const int a = tables[size_t(c)][size_t(i)] * 257, b = tables[size_t(c)][size_t(i) + 1] * 257;
+                const int out = out16.Row16(y)[3 * x + c];
+                ASSERT_GE(out, std::min(a, b)) << v;
+                ASSERT_LE(out, std::max(a, b)) << v;
+            }
+}
+
+TEST_F(DepthMetadata, SixteenBitApplyIsTheCubeReadAtSixteenBits) {
+    const TCliImage base = Picture(64, 8, 8, false, false, 23);
+    const std::string in8 = Write("cube_base.png", base);
+    ASSERT_EQ(Run({"solve", in8, "--color", "0,0,64,8", "--active-color", "rgb:200,150,60", "--auto", "--exp-out",
+                   P("c.exp")})
+                  .code,
+              0);
+    ASSERT_EQ(Run({"export-cube", "--exp", P("c.exp"), P("c.cube")}).code, 0);
+    std::istringstream cube(ReadText(P("c.cube")));
+    std::vector<std::array<double, 3>> rows;
+    for (std::string line; std::getline(cube, line);) {
+        std::istringstream ls(line);
+        std::array<double, 3> v;
+        if (line.empty() || !(line[0] == '0' || line[0] == '1')) continue;
+        if (ls >> v[0] >> v[1] >> v[2]) rows.push_back(v);
+    }
+    ASSERT_EQ(rows.size(), 256u);
+    const TCliImage pic = Picture(64, 8, 16, true, false, 29);
+    const std::string in16 = Write("cube16.tif", pic);
+    fs::create_directories(P("cube_out"));
+    ASSERT_EQ(Run({"apply", "--exp", P("c.exp"), in16, "--out-dir", P("cube_out")}).code, 0);
+    const TCliImage got = Read(P("cube_out/cube16.tif"));
+    ASSERT_EQ(got.depth, 16);
+    for (int32_t y = 0; y < pic.height; ++y)
+        for (int32_t x = 0; x < pic.width; ++x)
+            for (int c = 0; c < 4; ++c) {
+                const uint16_t v = pic.Row16(y)[4 * x + c], out = got.Row16(y)[4 * x + c];
+                if (c == 3) {
+                    ASSERT_EQ(out, v); // alpha
+                    continue;
+                }
+                // A 16-bit consumer: the position in the table, linear between entries. Cube rows are R G B.
+                const double pos = v / 65535.0 * 255;
+                const int i = std::min(254, int(pos));
+                const double t = pos - i, a = rows[size_t(i)][2 - c], b = rows[size_t(i) + 1][2 - c];
+                const double want = (a + (b - a) * t) * 65535;
+                ASSERT_LE(std::fabs(out - want), 1.0) << x << "," << y << " c" << c << " v" << v;
+            }
+}
+
+} // namespace
