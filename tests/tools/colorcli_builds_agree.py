@@ -17,8 +17,10 @@ import re
 import shutil
 import subprocess
 import sys
+import struct
 import tempfile
 import threading
+import zlib
 import time
 
 WINE_LINE = re.compile(r"^([0-9a-f]{4}:(err|fixme|warn|trace):|wine: )")
@@ -57,6 +59,47 @@ FIXTURES = [
     ("rgb.ppm", ["{out}"]),
 ]
 OUTPUTS = ["png", "jpg", "tif"]
+
+
+# A small EXIF block (TIFF structure: orientation 6) and a profile-shaped blob; the readers carry
+# both as bytes, so they need not describe anything real.
+EXIF = b"MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00\x00\x00\x00\x00"
+ICC = struct.pack(">I", 200) + b"tint" + bytes(range(192))
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def with_png_metadata(png):
+    """The PNG with a profile, EXIF, a text chunk and a resolution after its header chunk."""
+    extra = (png_chunk(b"iCCP", b"tint\x00\x00" + zlib.compress(ICC)) + png_chunk(b"eXIf", EXIF) +
+             png_chunk(b"tEXt", b"Comment\x00kept as it was") + png_chunk(b"pHYs", struct.pack(">IIB", 11811, 11811, 1)))
+    return png[:33] + extra + png[33:]
+
+
+def with_jpeg_metadata(jpeg):
+    """The JPEG with an EXIF and a profile segment after its start."""
+    app1 = b"Exif\x00\x00" + EXIF
+    app2 = b"ICC_PROFILE\x00\x01\x01" + ICC
+    return (jpeg[:2] + b"\xff\xe1" + struct.pack(">H", len(app1) + 2) + app1 +
+            b"\xff\xe2" + struct.pack(">H", len(app2) + 2) + app2 + jpeg[2:])
+
+
+def holds_profile(data):
+    """Whether a written file carries ICC: verbatim in JPEG and TIFF, deflated in PNG's iCCP."""
+    if ICC in data:
+        return True
+    at = data.find(b"iCCP")
+    if at < 4:
+        return False
+    size = struct.unpack(">I", data[at - 4:at])[0]
+    body = data[at + 4:at + 4 + size]
+    name_end = body.find(b"\x00")
+    try:
+        return zlib.decompress(body[name_end + 2:]) == ICC
+    except zlib.error:
+        return False
 
 
 class Run:
@@ -147,6 +190,12 @@ def main():
                         "-depth", "8", "PNG24:base.png"], cwd=work, check=True)
         for name, args in FIXTURES:
             subprocess.run(["convert", "base.png"] + [x.format(out=name) for x in args], cwd=work, check=True)
+        for name, source, add in (("meta.png", "rgb8.png", with_png_metadata),
+                                  ("meta16.png", "rgb16.png", with_png_metadata),
+                                  ("meta.jpg", "rgb.jpg", with_jpeg_metadata)):
+            with open(os.path.join(work, source), "rb") as f, open(os.path.join(work, name), "wb") as g:
+                g.write(add(f.read()))
+        FIXTURES.extend([("meta.png", []), ("meta16.png", []), ("meta.jpg", [])])
         for build in ("lin", "win"):
             os.mkdir(os.path.join(work, build))
 
@@ -175,6 +224,11 @@ def main():
             if (l.code, l.err) != (w.code, w.err.replace("win/", "lin/")):
                 failures.append(f"{what}: Linux {l.code} {l.err.strip()!r}, Windows {w.code} {w.err.strip()!r}")
             same_files(what, f"lin/{name}.{ext}", f"win/{name}.{ext}")
+        for name in ("meta.png", "meta16.png", "meta.jpg"):
+            for ext in OUTPUTS:
+                out = os.path.join(work, "win", f"{name}.{ext}")
+                if os.path.exists(out) and not holds_profile(open(out, "rb").read()):
+                    failures.append(f"{name} -> {ext}: the profile was not kept")
         print("formats read by both builds:", " ".join(n for n, ok in read.items() if ok))
         print("formats refused by both builds:", " ".join(n for n, ok in read.items() if not ok))
 
@@ -190,7 +244,10 @@ def main():
         # The Windows build names its outputs with its own separator.
         def same_text(t):
             return t.replace("win/applied\\", "win/applied/").replace("win/", "lin/")
-        if (l.code, l.out, l.err) != (w.code, same_text(w.out), same_text(w.err)):
+        # The notes about gray images come from the threads as each image is done, in no set order.
+        def lines(t):
+            return sorted(t.splitlines())
+        if (l.code, l.out, lines(l.err)) != (w.code, same_text(w.out), lines(same_text(w.err))):
             failures.append(f"apply: Linux {l.code} {l.out!r} {l.err!r}, Windows {w.code} {w.out!r} {w.err!r}")
         for n in names:
             same_files(f"apply {n}", f"lin/applied/{n}", f"win/applied/{n}")
