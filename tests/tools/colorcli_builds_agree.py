@@ -232,6 +232,20 @@ def main():
         print("formats read by both builds:", " ".join(n for n, ok in read.items() if ok))
         print("formats refused by both builds:", " ".join(n for n, ok in read.items() if not ok))
 
+        # Options that change the bytes written.
+        option_cases = [("rgb.jpg", "jpg", ["--quality", "40"]), ("rgb8.png", "jpg", ["--quality", "100"]),
+                        ("rgb16.png", "png", ["--depth", "8"]), ("rgb8.tif", "tif", ["--depth", "16"]),
+                        ("meta.jpg", "jpg", ["--strip"]), ("meta.png", "tif", ["--strip"]),
+                        ("rgb8.png", "png", ["--png-compression", "small"])]
+        for i, (name, ext, options) in enumerate(option_cases):
+            l, w = both(lambda b: ["solve", name, "--auto", "--out", f"{b}/option{i}.{ext}"] + options)
+            what = f"{name} {' '.join(options)} -> {ext}"
+            if (l.code, w.code) != (0, 0) or l.err != w.err.replace("win/", "lin/"):
+                failures.append(f"{what}: Linux {l.code} {l.err!r}, Windows {w.code} {w.err!r}")
+            same_files(what, f"lin/option{i}.{ext}", f"win/option{i}.{ext}")
+        sizes = [os.path.getsize(os.path.join(work, "win", f"option{i}.jpg")) for i in (0, 1)]
+        print(f"JPEG of the 61x43 picture at quality 40 and 100: {sizes[0]} and {sizes[1]} bytes")
+
         # An experience solved on one image, applied to all of them, and its 1D and 3D tables.
         l, w = both(lambda b: ["solve", "rgb8.png", "--white", "2,2,12,10", "--black", "40,30,58,40",
                                "--exp-out", f"{b}/e.exp", "--lut", f"{b}/lut.json"])
