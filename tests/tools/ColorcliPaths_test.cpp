@@ -157,6 +157,15 @@ TEST(ColorcliPaths, FoldersAndFilesOutsideTheCodePage) {
         EXPECT_TRUE(Exists(applied));
         EXPECT_NE(r.out.find(Utf8(applied)), std::string::npos) << r.out;
 
+        // Again into the same folder: the outputs there are not the input. Into the input's own
+        // folder: refused, the input untouched.
+        r = RunColorcli(scratch.Path(), {L"apply", L"--exp", exp, in, L"--out-dir", outDir});
+        EXPECT_EQ(r.code, 0u) << r.err;
+        r = RunColorcli(scratch.Path(), {L"apply", L"--exp", exp, in, L"--out-dir", dir});
+        EXPECT_EQ(r.code, 1u);
+        EXPECT_NE(r.err.find("is the input image itself"), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(in), std::string(png.begin(), png.end()));
+
         const std::wstring cube = dir + L"\\куб.cube";
         r = RunColorcli(scratch.Path(), {L"export-cube", L"--exp", exp, cube});
         EXPECT_EQ(r.code, 0u) << r.err;
