@@ -1,7 +1,5 @@
 #include "ExperienceCommands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "CliArgs.h"
+#include "CliFiles.h"
 #include "Commands.h"
 #include "SolveCommand.h"
 
@@ -155,15 +154,6 @@ void PrintError(std::string message) {
     std::fprintf(stderr, "colorcli: %s\n", message.c_str());
 }
 
-using TFileId = std::pair<dev_t, ino_t>;
-
-bool FileId(const std::string& path, TFileId& id) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    return true;
-}
-
 // The path with every link and "." or ".." resolved, as far as it exists.
 fs::path RealPath(const fs::path& p) {
     std::error_code ec;
@@ -205,10 +195,19 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d, TCubeErro
 }
 
 TExperienceLut LoadExperienceOrThrow(const std::string& path) {
+    TCorrectionList list;
+    bool ok = false;
+    try {
+        ok = list.LoadFromStream(*OpenCliFile(path));
+    } catch (const std::exception&) {
+        list.Status = kExpReadError;
+    }
+    if (!ok) throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(list.Status));
     TExperienceLut experience;
-    uint8_t status = kExpOk;
-    if (!LoadExperienceLut(path, experience, status))
-        throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(status));
+    experience.Title = list.Title;
+    experience.Comment = list.Comment;
+    experience.Corrections = list.Count();
+    experience.Lut = list.Composed();
     return experience;
 }
 
@@ -250,37 +249,39 @@ int RunApply(std::span<const std::string> args) {
     correction.blocks.push_back(LoadExperienceOrThrow(o.expPath).Lut);
 
     std::error_code ec;
-    fs::create_directories(o.outDir, ec);
-    if (!fs::is_directory(o.outDir, ec))
+    const fs::path outDir = CliPath(o.outDir);
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir, ec))
         throw std::runtime_error("cannot create the output folder " + o.outDir);
 
     // Decided before anything is written: where each result goes, once links are followed, and
     // where each input really is. Paths do not pass to an unrelated file the way the number of a
     // deleted file does, so runs writing into the same folder at once never refuse one another.
-    const fs::path outFolder = RealPath(o.outDir);
+    const fs::path outFolder = RealPath(outDir);
     const size_t total = o.images.size();
     std::map<fs::path, size_t> inputPaths;
     std::map<TFileId, size_t> inputIds;
     for (size_t i = 0; i < total; ++i) {
-        const fs::path real = fs::canonical(o.images[i], ec);
+        const fs::path real = fs::canonical(CliPath(o.images[i]), ec);
         if (!ec) inputPaths.emplace(real, i);
         TFileId id;
-        if (FileId(o.images[i], id)) inputIds.emplace(id, i);
+        if (CliFileId(o.images[i], id)) inputIds.emplace(id, i);
     }
     std::vector<std::string> outputs(total);
     std::vector<std::optional<size_t>> overwrites(total), sharesWith(total);
     std::map<fs::path, size_t> claimed;
     for (size_t i = 0; i < total; ++i) {
-        outputs[i] = (fs::path(o.outDir) / fs::path(o.images[i]).filename()).string();
-        const fs::path realOutput = RealPath(outFolder / fs::path(o.images[i]).filename());
+        const fs::path name = CliPath(o.images[i]).filename();
+        outputs[i] = CliPathText(outDir / name);
+        const fs::path realOutput = RealPath(outFolder / name);
         // The same file under another path (a second mount of the folder, a hard link) is caught
         // by its number only while the input still has that number, so both name one file now.
         if (const auto hit = inputPaths.find(realOutput); hit != inputPaths.end())
             overwrites[i] = hit->second;
         TFileId id, again;
-        if (!overwrites[i] && FileId(outputs[i], id))
+        if (!overwrites[i] && CliFileId(outputs[i], id))
             if (const auto hit = inputIds.find(id); hit != inputIds.end())
-                if (FileId(o.images[hit->second], again) && again == id) overwrites[i] = hit->second;
+                if (CliFileId(o.images[hit->second], again) && again == id) overwrites[i] = hit->second;
         if (overwrites[i]) continue;
         // Of two inputs of one name the first in the list is written, whichever would finish first.
         if (const auto [hit, added] = claimed.emplace(realOutput, i); !added) sharesWith[i] = hit->second;
