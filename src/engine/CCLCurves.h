@@ -82,6 +82,7 @@ class TCCLLineSegment : public TCCLCurveSegment {
     bool ValueAt(long double x, long double& y) const override;
 
     const TCCLFloatPoint& Anchor() const { return anchor_; }
+    bool IsVertical() const { return vertical_; }
     float Slope() const { return slope_; }
     float Intercept() const { return intercept_; }
 
