@@ -477,6 +477,7 @@ TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) 
     std::string stored;
     registry.ReadString(kPluginRegistryKey, "PaletteFileName", stored);
     EXPECT_EQ(stored, elsewhere);
+}
 
 namespace {
 
