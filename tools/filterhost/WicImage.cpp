@@ -362,6 +362,7 @@ namespace {
 bool OpenFrame(const std::wstring& path, TComPtr<IWICImagingFactory>& factory,
                TComPtr<IWICBitmapDecoder>& decoder, TComPtr<IWICBitmapFrameDecode>& frame,
                std::string& error) {
+    if (!SizeFitsTheFile(path, error)) return false;
     if (!Factory(factory, error)) return false;
     HRESULT hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                     WICDecodeMetadataCacheOnDemand, &decoder);
@@ -434,6 +435,12 @@ bool ReadImageFile16(const std::wstring& path, int planes, const TSampleAllocato
     UINT w = 0, h = 0;
     if (FAILED(hr = source->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
         error = "the image has no usable size";
+        return false;
+    }
+    size_t bytes = 0;
+    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 8, bytes)) {
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+                std::to_string(kMaxWicImagePixels) + " pixels are read)";
         return false;
     }
     uint16_t* samples = allocate(int32_t(w), int32_t(h));
