@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -53,14 +54,99 @@ std::string LevelText(uint8_t v) {
     return UnitText(int64_t(v) * 1000 + 1, 1000);
 }
 
-// The table at the real input level step * 255 / (edge - 1), linear between its entries; the grid
-// points that fall on a level give that entry exactly.
-std::string GridText(const uint8_t* table, int32_t step, int32_t edge) {
-    const int64_t den = edge - 1;
-    const int64_t num = int64_t(step) * 255;
-    const int64_t at = num / den, rest = num % den;
-    if (rest == 0) return LevelText(table[at]);
-    return UnitText(int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]), den);
+// A 3D table of a per-channel correction: each output channel depends on its own input only, so a
+// reader that interpolates trilinearly or tetrahedrally gives, for each channel, the straight line
+// between the two grid values around the level. The grid values are chosen per channel so that
+// 255 times that line lands in [T, T + 0.5) for every level's target T: a reader that truncates
+// (ffmpeg's lut3d) and one that rounds then both give T. Values are in millionths of full scale,
+// the precision the file is written with, so what is measured here is what a reader of the file
+// computes, and every build computes the same table in integers.
+constexpr int64_t kUnit = 1000000;
+
+struct TGridFit {
+    std::vector<int64_t> values; // millionths, one per grid point
+    int truncating = 0, rounding = 0; // largest difference from the table, in levels
+};
+
+// 255 x the line at level v, in millionths of a level.
+int64_t LineAt(const std::vector<int64_t>& g, int32_t v, int32_t edge) {
+    const int64_t pos = int64_t(v) * (edge - 1);
+    const int64_t i = pos / 255, rem = pos % 255;
+    if (rem == 0) return 255 * g[size_t(i)];
+    return 255 * g[size_t(i)] + (g[size_t(i) + 1] - g[size_t(i)]) * rem;
+}
+
+// How far a level misses its window [T + margin, T + 0.5 - margin), worst first, then in total.
+std::pair<int64_t, int64_t> Miss(const std::vector<int64_t>& g, const uint8_t* table, int32_t edge) {
+    constexpr int64_t kMargin = kUnit / 20; // keeps single-precision readers off the boundaries
+    int64_t worst = 0, total = 0;
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t y = LineAt(g, v, edge), low = table[v] * kUnit + kMargin,
+                      high = table[v] * kUnit + kUnit / 2 - kMargin;
+        const int64_t miss = y < low ? low - y : y > high ? y - high : 0;
+        worst = std::max(worst, miss);
+        total += miss;
+    }
+    return {worst, total};
+}
+
+TGridFit FitGrid(const uint8_t* table, int32_t edge) {
+    TGridFit fit;
+    std::vector<bool> onLevel(static_cast<size_t>(edge));
+    // Start at the table a quarter level up, read linearly at each grid point's real position.
+    for (int32_t i = 0; i < edge; ++i) {
+        const int64_t num = int64_t(i) * 255, den = edge - 1, at = num / den, rest = num % den;
+        onLevel[size_t(i)] = rest == 0;
+        const int64_t level4 = rest == 0 ? 4 * table[at] * den
+                                         : 4 * (int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]));
+        // (level + 1/4) / 255 of full scale, in millionths, rounded
+        const int64_t n = (level4 + den) * kUnit, d = 4 * den * 255;
+        fit.values.push_back(std::clamp<int64_t>((2 * n + d) / (2 * d), 0, kUnit));
+    }
+    // Then the grid points not on a level (those stay exact) move, one or two neighbours at a
+    // time, while that brings the worst miss, or the total, down; the steps halve.
+    auto cost = Miss(fit.values, table, edge);
+    auto movable = [&](int32_t i) { return i >= 0 && i < edge && !onLevel[size_t(i)]; };
+    auto tryMove = [&](int32_t i, int64_t di, int32_t j, int64_t dj) {
+        const int64_t oldI = fit.values[size_t(i)], oldJ = fit.values[size_t(j)];
+        fit.values[size_t(i)] = std::clamp<int64_t>(oldI + di, 0, kUnit);
+        fit.values[size_t(j)] = std::clamp<int64_t>(fit.values[size_t(j)] + dj, 0, kUnit);
+        const auto c = Miss(fit.values, table, edge);
+        if (c < cost) {
+            cost = c;
+            return true;
+        }
+        fit.values[size_t(j)] = oldJ;
+        fit.values[size_t(i)] = oldI;
+        return false;
+    };
+    for (int64_t step = kUnit / 64; step >= 1; step /= 2) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int32_t i = 0; i < edge; ++i) {
+                if (!movable(i)) continue;
+                for (int64_t d : {step, -step}) {
+                    moved |= tryMove(i, d, i, 0);
+                    if (movable(i + 1)) moved |= tryMove(i, d, i + 1, d) || tryMove(i, d, i + 1, -d);
+                }
+            }
+        }
+    }
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t y = LineAt(fit.values, v, edge);
+        const int64_t truncated = std::clamp<int64_t>(y / kUnit, 0, 255);
+        const int64_t rounded = std::clamp<int64_t>((y + kUnit / 2) / kUnit, 0, 255);
+        fit.truncating = std::max(fit.truncating, int(std::abs(truncated - table[v])));
+        fit.rounding = std::max(fit.rounding, int(std::abs(rounded - table[v])));
+    }
+    return fit;
+}
+
+std::string MillionthsText(int64_t q) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(q / kUnit),
+                  static_cast<long long>(q % kUnit));
+    return text;
 }
 
 void PrintError(std::string message) {
@@ -88,7 +174,7 @@ fs::path RealPath(const fs::path& p) {
 
 } // namespace
 
-std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
+std::string CubeText(const TExperienceLut& experience, int32_t size3d, TCubeError* error) {
     std::string s = "TITLE \"" + CubeTitle(experience.Title) + "\"\n";
     // Tables are in channel order, blue first; .cube lines are red, green, blue.
     const TLutBlock& lut = experience.Lut;
@@ -101,11 +187,14 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
     }
     s += "LUT_3D_SIZE " + std::to_string(size3d) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     std::vector<std::string> red, green, blue;
-    for (int32_t i = 0; i < size3d; ++i) {
-        red.push_back(GridText(lut.Table(2), i, size3d));
-        green.push_back(GridText(lut.Table(1), i, size3d));
-        blue.push_back(GridText(lut.Table(0), i, size3d));
+    TCubeError worst;
+    for (auto [table, texts] : {std::pair{lut.Table(2), &red}, {lut.Table(1), &green}, {lut.Table(0), &blue}}) {
+        const TGridFit fit = FitGrid(table, size3d);
+        for (int64_t v : fit.values) texts->push_back(MillionthsText(v));
+        worst.truncating = std::max(worst.truncating, fit.truncating);
+        worst.rounding = std::max(worst.rounding, fit.rounding);
     }
+    if (error) *error = worst;
     // Red changes fastest.
     s.reserve(s.size() + size_t(size3d) * size3d * size3d * 27);
     for (int32_t b = 0; b < size3d; ++b)
@@ -129,7 +218,14 @@ int RunExportCube(std::span<const std::string> args) {
         std::fputs(HelpText(), stdout);
         return kExitOk;
     }
-    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d));
+    TCubeError error;
+    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d, &error));
+    // Measured on the values written, for every level of every channel (so for every colour).
+    if (o.size3d > 0)
+        std::fprintf(stderr,
+                     "colorcli: 3D table of edge %d: largest difference from apply %d level(s) in readers that "
+                     "truncate (ffmpeg's lut3d), %d in readers that round\n",
+                     int(o.size3d), error.truncating, error.rounding);
     return kExitOk;
 }
 

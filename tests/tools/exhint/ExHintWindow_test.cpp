@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BadImageFiles.h"
 #include "ScratchFolder.h"
 #include "platform/win32/DesktopDriver.h"
 
@@ -248,18 +249,22 @@ TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
 // Pictures whose size wraps a 32-bit product, or is beyond what the window holds, are refused
 // before any pixel memory is sized: the window says so and ends as usual.
 TEST_F(TExHintTest, HugePicturesAreRefusedWithAMessageInTheWindow) {
+    using namespace badimages;
+    const std::vector<uint8_t> lzw = TiffDeclaringHugeSize(16384, 16384, 5), png = PngDeclaringHugeSize();
     const struct {
-        uint32_t w, h;
+        std::string name, bytes;
         const wchar_t* says;
     } cases[] = {
-        {65535, 21846, L"65535 x 21846 pixels"}, // its 32-bit size product wraps to 65,534 bytes
-        {30000, 30000, L"30000 x 30000 pixels"},
-        {10000, 8000, L"10000 x 8000 pixels"}, // held by the decoder, too large for the window
+        {"wraps.tif", BlackTiff(65535, 21846), L"65535 x 21846 pixels"}, // 32-bit size product: 65,534 bytes
+        {"square.tif", BlackTiff(30000, 30000), L"30000 x 30000 pixels"},
+        {"big.tif", BlackTiff(10000, 8000), L"10000 x 8000 pixels"}, // read by the decoder, not by the window
+        // The bad-file table: small files that declare huge pictures.
+        {"lzw.tif", std::string(lzw.begin(), lzw.end()), L"16384 x 16384 pixels in"},
+        {"huge.png", std::string(png.begin(), png.end()), L"16384 x 16384 pixels in 69 bytes"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const std::string name = "huge" + std::to_string(c.w) + ".tif";
-        const std::string picture = folder.Write(name, BlackTiff(c.w, c.h));
+        SCOPED_TRACE(c.name);
+        const std::string picture = folder.Write(c.name, c.bytes);
         ASSERT_TRUE(Start(Wide(folder.Write("~qzhuge.tmp", Strings({"Hint", "Text", "Picture", picture})))));
         HWND form = TopWindowOf(pi.dwProcessId, L"TExHintForm", 60000);
         ASSERT_NE(form, nullptr) << "exit code " << std::hex << WaitExit(0);

@@ -735,3 +735,45 @@ TEST_F(TExamplesWindowTest, TheHintProgramShowsTheImageTheExampleNeeds) {
 }
 
 } // namespace
+
+// A whole show that the editor can make: a note command with fewer notes than the show has
+// languages and a scaled command in a show without a reference size are played to their end,
+// not refused as unreadable.
+TEST_F(TExamplesWindowTest, OddNoteCountsAndNoReferenceSizePlayToTheEnd) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    e.AddLanguage("English");
+    e.AddLanguage("Deutsch");
+    e.SetCurrentLanguage(0);
+    e.InsertNote(300, "One note for two languages", e.Count());
+    static_cast<TNoteCommand&>(*e[e.Count() - 1]).Notes.TrimTo(1);
+    TMouseCommand move;
+    move.Action = 8; // MOUSEMOVE
+    move.Anchor = 22; // snOptionPanel
+    move.X = 40;
+    move.Y = 30;
+    move.ScaleX = 1;
+    e.AddAction(move);
+    e.Header.ReferenceWidth = 0;
+    ASSERT_TRUE(e.SaveToFile(folder.File("odd.epf")));
+    e.Clear();
+    std::thread chooser([&] {
+        HWND dialog = WaitForOpenDialog();
+        if (!dialog) return;
+        if (!SetDlgItemTextA(dialog, 0x47C, "odd.epf")) SetDlgItemTextA(dialog, 0x480, "odd.epf");
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Run(form, {
+                  [&] {
+                      form.Click(I::mnOpenExample);
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 1; },
+              });
+    chooser.join();
+    EXPECT_EQ(e.Count(), 2);
+    EXPECT_EQ(form.PlayIndex(), 2);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
