@@ -40,9 +40,20 @@ TEST(LanguageForm, EveryRowNamedOnceAndPlacedInsideItsParent) {
         if (row.parent != kFormParent) {
             EXPECT_LT(row.parent, row.id) << row.name;
         }
-        // Its texts are fixed English: nothing to look up in the language files.
-        EXPECT_EQ(row.captionMessage, 0) << row.name;
+        // Its texts are messages of the language files, with text in both (OK is OK everywhere).
         EXPECT_EQ(row.tag, 0) << row.name;
+        const bool shown = !std::string(row.caption).empty() && row.kind != TComponentKind::Combo;
+        const bool fixed = std::string(row.name) == "btOK" || std::string(row.name) == "lbLanguage";
+        EXPECT_EQ(row.captionMessage > 0, shown && !fixed) << row.name;
+        for (const char* file : {"English.ini", "Russian.ini"}) {
+            TLanguage language;
+            ASSERT_TRUE(language.LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + file));
+            if (row.captionMessage > 0) {
+                EXPECT_FALSE(language.GetSectionMessage("Messages", row.captionMessage).empty()) << file << row.name;
+            }
+            EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageCaption).empty()) << file;
+            EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageLabel).empty()) << file;
+        }
     }
 }
 
