@@ -374,7 +374,15 @@ bool TMainForm::RestoreSnapshot() {
     if (collectionReached) {
         // The user's collection is kept in its file before the example's takes the strip.
         TMainCollection& c = *state_.Collection;
-        if (!c.FileName().empty() && state_.SaveOnExit) c.SaveCollection(c.FileName());
+        if (state_.SaveOnExit && !c.FileName().empty()) {
+            // A file that cannot be written would lose the changes: another name is offered.
+            if (c.SaveCollection(c.FileName()) != TCollectionMessage::None && state_.Strip.Modified &&
+                AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) == IDYES)
+                SaveCollectionKeepingWork(false);
+        } else if (state_.SaveOnExit && state_.Strip.Modified &&
+                   Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
+            SaveCollectionKeepingWork(false); // changed colours without a file of their own
+        }
         c.SetFileName("");
         if (read == TSnapshotRead::Ok) {
             state_.Strip.List().Swap(snap.Collection);
