@@ -129,7 +129,8 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
                 << file << " " << c.message;
         for (int n : {114, 115, 2})
             EXPECT_EQ(language.GetSectionMessage("Messages", n).find('%'), std::string::npos) << file << n;
-        EXPECT_NE(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage).find("%s"), std::string::npos)
+        EXPECT_NE(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage).find("%s"),
+                  std::string::npos)
             << file;
     }
 }

@@ -49,7 +49,8 @@ TEST(LanguageForm, EveryRowNamedOnceAndPlacedInsideItsParent) {
             TLanguage language;
             ASSERT_TRUE(language.LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + file));
             if (row.captionMessage > 0) {
-                EXPECT_FALSE(language.GetSectionMessage("Messages", row.captionMessage).empty()) << file << row.name;
+                EXPECT_FALSE(language.GetSectionMessage("Messages", row.captionMessage).empty())
+                    << file << row.name;
             }
             EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageCaption).empty()) << file;
             EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageLabel).empty()) << file;

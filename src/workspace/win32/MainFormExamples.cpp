@@ -390,9 +390,11 @@ bool TMainForm::RestoreSnapshot() {
             state_.Strip.List().Clear();
             // The collection inside the example: the example's file is named.
             const std::string& file = example_.FileName;
-            MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
-                                             file),
-                            kMessageCaption, MB_OK | MB_ICONERROR);
+            MessageBoxOwned(
+                LanguageTextWith(
+                    FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
+                    file),
+                kMessageCaption, MB_OK | MB_ICONERROR);
         }
         strip_->Apply(state_.Strip.Reset());
         state_.Strip.SetHint(c.Hint());
@@ -597,7 +599,8 @@ void TMainForm::RunExample(const std::string& name) {
     // A damaged file is reported by the reader, which says what is wrong with it; message 30
     // only for a file that could not be opened at all.
     if (!example_.LoadFromFile(path)) {
-        if (example_.LastError.Message == 0) Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
+        if (example_.LastError.Message == 0)
+            Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
         return;
     }
     StartPlayback(true);

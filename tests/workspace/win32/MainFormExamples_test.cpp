@@ -438,7 +438,8 @@ TEST_F(TExamplesWindowTest, DamagedSnapshotsAndTheUsersCollectionKeptFirst) {
     EXPECT_TRUE(state.Collection->FileName().empty());
     EXPECT_FALSE(state.SaveOnExit);
     EXPECT_EQ(form.PlayIndex(), 1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(9), {e.FileName}), Message(28)}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{FormatMessageText(Message(9), {e.FileName}), Message(28)}));
 }
 
 // A built-in example that is missing: message 29 with its name and folder; a damaged one: the
@@ -750,7 +751,7 @@ TEST_F(TExamplesWindowTest, OddNoteCountsAndNoReferenceSizePlayToTheEnd) {
     e.InsertNote(300, "One note for two languages", e.Count());
     static_cast<TNoteCommand&>(*e[e.Count() - 1]).Notes.TrimTo(1);
     TMouseCommand move;
-    move.Action = 8; // MOUSEMOVE
+    move.Action = 8;  // MOUSEMOVE
     move.Anchor = 22; // snOptionPanel
     move.X = 40;
     move.Y = 30;
@@ -807,7 +808,6 @@ TEST_F(TExamplesWindowTest, ChangedColoursThatCannotBeKeptAreAskedAboutBeforeAnE
                   },
                   [&] { return !form.Playing() && boxes.Count() >= 4; },
               });
-    EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{FormatMessageText(Message(145), {unwritable}), Message(28), Message(4),
-                                        Message(28)}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(145), {unwritable}),
+                                                       Message(28), Message(4), Message(28)}));
 }
