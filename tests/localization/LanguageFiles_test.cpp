@@ -40,7 +40,7 @@ constexpr TUsedMessage kUsed[] = {
     {105, 105, "%s"}, // image hint: image name
     {106, 106, ""},   {107, 107, "%s"}, // image hint: image name
     {108, 135, ""},                     // image hint lines, experiences, collection buttons, zoom, translate
-    {136, 136, "%d"},                   // a played step outside the workspace: its number
+    {136, 136, "%s"},                   // a played step outside the workspace: its number
     {137, 137, "%s"},                   // experience damaged: the file
     {138, 144, ""},                     // language dialog, example language chooser
     {145, 145, "%s"},                   // collection not written, another name?: the file
