@@ -2,6 +2,7 @@
 // "Chromira Colors Format" payloads of about `bytes` bytes in the shapes that cost a reader the most
 // memory for their size, written record by record from the stored layout.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,9 +38,12 @@ inline std::vector<uint8_t> RootStart() {
 
 // A root node whose children are one-byte records: no name, no data.
 inline std::vector<uint8_t> OneByteElements(size_t bytes) {
-    std::vector<uint8_t> b = RootStart();
-    b.resize(bytes - 1, 0x10);
-    b.push_back(0);
+    // Made at full size and the root written over its start: growing the 8-byte root trips a false
+    // array-bounds warning of the 64-bit MinGW compiler.
+    const std::vector<uint8_t> root = RootStart();
+    std::vector<uint8_t> b(std::max(bytes, root.size() + 1), 0x10);
+    std::copy(root.begin(), root.end(), b.begin());
+    b.back() = 0;
     return b;
 }
 
