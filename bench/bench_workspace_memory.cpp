@@ -3,7 +3,9 @@
 // drawn with the mouse, Start, OK. Reports the program's peak memory as a ratio to the bytes of the
 // two images it must hold (initial and processed), and each phase's time as a multiple of one
 // memcpy of one image measured in the same run. Needs a display (Xvfb under Wine).
-// Usage: bench_workspace_memory [--size WxH] [--program FILE] [--tmp DIR]
+// With --deep the host hands over a 16-bit document (mode 11, samples 0..32768): the two images are
+// then the workspace's two 16-bit ones.
+// Usage: bench_workspace_memory [--size WxH] [--deep] [--program FILE] [--tmp DIR]
 
 #include <windows.h>
 
@@ -47,11 +49,12 @@ void SourcePixel(int32_t w, int32_t h, int32_t x, int32_t y, uint8_t* p) {
 
 // The host's side: "PSPF", the header and red-green-blue rows with a cool cast, written row by
 // row so that this program never holds the image.
-bool WriteExchange(const std::wstring& path, int32_t w, int32_t h) {
+bool WriteExchange(const std::wstring& path, int32_t w, int32_t h, bool deep) {
     TExchangeHeader hd;
+    hd.Mode = deep ? kExchangeModeRGB48 : kExchangeModeRGB;
     hd.Width = w;
     hd.Height = h;
-    hd.RowBytes = w * 3;
+    hd.RowBytes = w * 3 * (deep ? 2 : 1);
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     uint8_t head[kExchangeRowsOffset];
@@ -60,24 +63,42 @@ bool WriteExchange(const std::wstring& path, int32_t w, int32_t h) {
     bool ok = WriteFile(f, head, sizeof head, &n, nullptr) && n == sizeof head;
     std::vector<uint8_t> row(size_t(hd.RowBytes));
     for (int32_t y = 0; ok && y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x)
-            SourcePixel(w, h, x, y, &row[size_t(x) * 3]);
+        for (int32_t x = 0; x < w; ++x) {
+            uint8_t p[3];
+            SourcePixel(w, h, x, y, p);
+            for (int c = 0; c < 3; ++c) {
+                if (!deep) {
+                    row[size_t(x) * 3 + c] = p[c];
+                    continue;
+                }
+                // The 8-bit level in the host's 16-bit scale, with steps in between.
+                const uint16_t v = uint16_t(std::min(32768, p[c] * 128 + (x + c) % 128));
+                row[size_t(x) * 6 + 2 * c] = uint8_t(v);
+                row[size_t(x) * 6 + 2 * c + 1] = uint8_t(v >> 8);
+            }
+        }
         ok = WriteFile(f, row.data(), DWORD(row.size()), &n, nullptr) && n == row.size();
     }
     CloseHandle(f);
     return ok;
 }
 
-// The red-green-blue pixel (x, y) of the file as the workspace left it.
-bool ReadPixel(const std::wstring& path, int32_t w, int32_t x, int32_t y, uint8_t rgb[3]) {
+// The red-green-blue pixel (x, y) of the file as the workspace left it, as 8-bit levels.
+bool ReadPixel(const std::wstring& path, int32_t w, int32_t x, int32_t y, uint8_t rgb[3], bool deep) {
     HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
+    const LONGLONG stride = deep ? (LONGLONG(w) * 6 + 3) / 4 * 4 : LONGLONG(StrideFor(w));
     LARGE_INTEGER at;
-    at.QuadPart = LONGLONG(kExchangeRowsOffset) + LONGLONG(y) * w * 3 + LONGLONG(x) * 3;
+    at.QuadPart = LONGLONG(kExchangeRowsOffset) + LONGLONG(y) * stride + LONGLONG(x) * (deep ? 6 : 3);
+    uint8_t bytes[6] = {};
+    const DWORD want = deep ? 6 : 3;
     DWORD n = 0;
     const bool ok =
-        SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, rgb, 3, &n, nullptr) && n == 3;
+        SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && ReadFile(f, bytes, want, &n, nullptr) && n == want;
     CloseHandle(f);
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = deep ? uint8_t(std::min(255, ((bytes[2 * c] | bytes[2 * c + 1] << 8) * 255 + 16384) / 32768))
+                      : bytes[c];
     return ok;
 }
 
@@ -139,6 +160,7 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
     int32_t w = 25000, h = 20000;
+    bool deep = false;
     // The build's paths are the host's; under Wine its root is drive Z:.
     auto hostPath = [](std::string p) { return std::filesystem::path(p.starts_with("/") ? "Z:" + p : p); };
     std::filesystem::path program = hostPath(TINTGATE_COLOR_EXE);
@@ -148,12 +170,14 @@ int main(int argc, char** argv) {
         if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w < 200 || h < 200)
                 return Fail("--size WxH, 200 at least");
+        } else if (a == "--deep") {
+            deep = true;
         } else if (a == "--program" && i + 1 < argc) {
             program = argv[++i];
         } else if (a == "--tmp" && i + 1 < argc) {
             tmp = argv[++i];
         } else {
-            std::printf("usage: bench_workspace_memory [--size WxH] [--program FILE] [--tmp DIR]\n");
+            std::printf("usage: bench_workspace_memory [--size WxH] [--deep] [--program FILE] [--tmp DIR]\n");
             return 2;
         }
     }
@@ -169,10 +193,10 @@ int main(int argc, char** argv) {
                                    std::filesystem::copy_options::overwrite_existing, ec);
     if (!std::filesystem::exists(exe)) return Fail("cannot copy the program");
 
-    const int32_t stride = StrideFor(w);
-    const double imageBytes = double(stride) * h;
-    std::printf("image %dx%d: %.0f MB per image, %.0f MB for the two\n", w, h, imageBytes / 1e6,
-                2 * imageBytes / 1e6);
+    // A 16-bit document's image is its samples; the panes' reductions come on top of them.
+    const double imageBytes = deep ? double(w) * h * 6 : double(StrideFor(w)) * h;
+    std::printf("image %dx%d%s: %.0f MB per image, %.0f MB for the two\n", w, h, deep ? " at 16 bits" : "",
+                imageBytes / 1e6, 2 * imageBytes / 1e6);
     double memcpySeconds = 0;
     {
         // At most 256 MB copied, scaled to one image: a 32-bit run has no room for two images here.
@@ -187,7 +211,7 @@ int main(int argc, char** argv) {
                         (imageBytes / double(n));
     }
     const std::wstring exchange = (folder / "exchange.tmp").wstring();
-    if (!WriteExchange(exchange, w, h)) return Fail("cannot write the exchange file");
+    if (!WriteExchange(exchange, w, h, deep)) return Fail("cannot write the exchange file");
 
     // A new user (no settings yet) is asked about the introduction once the window shows.
     DWORD settingsSize = 0, size = sizeof settingsSize;
@@ -260,7 +284,7 @@ int main(int argc, char** argv) {
         uint8_t after[3] = {};
         if (code != 0)
             status = Fail("the workspace did not end with OK");
-        else if (!ReadPixel(exchange, w, 130, 30, after))
+        else if (!ReadPixel(exchange, w, 130, 30, after, deep))
             status = Fail("cannot read the result");
         else if (after[0] < 230 || std::abs(int(after[0]) - int(after[2])) > 12)
             status = Fail("the result is not the corrected image");
@@ -269,7 +293,7 @@ int main(int argc, char** argv) {
         // The last pixel too: the whole image went through the correction, not only what was shown.
         uint8_t last[3] = {}, source[3] = {};
         SourcePixel(w, h, w - 1, h - 1, source);
-        if (status == 0 && (!ReadPixel(exchange, w, w - 1, h - 1, last) || last[0] <= source[0]))
+        if (status == 0 && (!ReadPixel(exchange, w, w - 1, h - 1, last, deep) || last[0] <= source[0]))
             status = Fail("the last pixel was not corrected");
         std::printf("last pixel after OK: R %d G %d B %d (before: R %d G %d B %d)\n", last[0], last[1],
                     last[2], source[0], source[1], source[2]);

@@ -17,15 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The parser promises that the last row's pixels lie inside the view.
         if (header.Width > 0 && header.Height > 0) {
             const uint8_t* last = rows + size_t(header.Height - 1) * size_t(header.RowBytes) +
-                                  size_t(header.Width) * size_t(header.Planes) - 1;
+                                  size_t(header.Width) * size_t(header.Planes) *
+                                      size_t(ExchangeSampleBytes(header.Mode)) -
+                                  1;
             volatile uint8_t probe = *last;
             (void)probe;
         }
     }
 
     TBgrImage image;
+    TBgr16Image deep;
     try {
         (void)LoadExchangeImage(view, image);
+        (void)LoadExchangeImage(view, image, &deep); // 16-bit documents too
     } catch (const std::bad_alloc&) {
     }
 
@@ -36,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t knob = size ? data[size - 1] : 0;
     const int32_t planes = (knob & 1) ? h.Planes : 3 + ((knob >> 1) & 1);
     if (planes < 1 || planes > 8) return 0;
-    const int64_t rowBytes = int64_t(h.Width) * planes + ((knob >> 2) & 7);
+    const int64_t rowBytes = int64_t(h.Width) * planes * ExchangeSampleBytes(h.Mode) + ((knob >> 2) & 7);
     if (rowBytes > INT32_MAX || rowBytes * h.Height > (int64_t(1) << 20)) return 0;
     std::vector<uint8_t> out(size_t(rowBytes * h.Height), 0x5A);
     THostBuffer host{out.data(), int32_t(rowBytes), h.Width, h.Height, planes, h.Mode};

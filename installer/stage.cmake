@@ -1,7 +1,9 @@
 # Gathers what the installer ships into STAGE and writes FILES_NSH, the lists the installer script
 # installs and removes, so a file added to the program folder needs no change to the script.
 #   cmake -DBIN32=<win32 bin> -DBIN64=<win64 bin> -DMODULES="<8bf files>" -DENTRIES="<names>"
-#         -DSTAGE=<folder> -DFILES_NSH=<file> -P stage.cmake
+#         -DSTAGE=<folder> -DFILES_NSH=<file> [-DOBJCOPY=<objcopy of both PE kinds>] -P stage.cmake
+# With OBJCOPY, the programs and modules are shipped stripped and their symbols kept in
+# STAGE/symbols (<name>.debug, named in each file's debug link).
 # MODULES and ENTRIES are lists separated by "|". ENTRIES name files and folders of the program folder, taken from BIN32 or else BIN64; entries
 # that the build does not make (yet) are skipped, Color.exe and the language files are required.
 cmake_minimum_required(VERSION 3.25)
@@ -42,6 +44,25 @@ foreach(module IN LISTS MODULES)
   file(COPY ${module} DESTINATION ${STAGE}/modules)
 endforeach()
 
+if(OBJCOPY)
+  file(MAKE_DIRECTORY ${STAGE}/symbols)
+  file(GLOB_RECURSE binaries ${STAGE}/program/*.exe ${STAGE}/modules/*.8bf)
+  foreach(binary IN LISTS binaries)
+    get_filename_component(name ${binary} NAME)
+    set(symbols ${STAGE}/symbols/${name}.debug)
+    # The same build gives the same files: objcopy stamps a PE file with SOURCE_DATE_EPOCH (else
+    # with the time of the run), and -p keeps the file's time, which the installer stores.
+    file(TIMESTAMP ${binary} built "%s" UTC)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${built}
+                            ${OBJCOPY} --only-keep-debug ${binary} ${symbols} RESULT_VARIABLE rc1)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${built}
+                            ${OBJCOPY} -p --strip-all --add-gnu-debuglink=${symbols} ${binary} RESULT_VARIABLE rc2)
+    if(NOT rc1 EQUAL 0 OR NOT rc2 EQUAL 0)
+      message(FATAL_ERROR "installer: the symbols of ${name} could not be split off")
+    endif()
+  endforeach()
+endif()
+
 # NSIS paths: backslashes inside $INSTDIR.
 function(nsis_path out rel)
   string(REPLACE "/" "\\" p "${rel}")
@@ -53,6 +74,7 @@ file(GLOB_RECURSE dirs RELATIVE ${STAGE}/program LIST_DIRECTORIES true ${STAGE}/
 list(SORT files)
 set(install "!macro InstallProgramFiles\n")
 set(remove "!macro RemoveProgramFiles\n")
+set(protect "!macro ProtectProgramFiles DO\n")
 set(last_dir "-")
 foreach(f IN LISTS files)
   get_filename_component(d "${f}" DIRECTORY)
@@ -68,6 +90,7 @@ foreach(f IN LISTS files)
   nsis_path(nf "${f}")
   string(APPEND install "  File \"${STAGE}/program/${f}\"\n")
   string(APPEND remove "  Delete \"$INSTDIR\\${nf}\"\n")
+  string(APPEND protect "  !insertmacro \${DO} \"$INSTDIR\\${nf}\"\n")
 endforeach()
 # Folders deepest first; RMDir leaves a folder that still holds the user's files.
 set(folders)
@@ -81,9 +104,11 @@ list(REVERSE folders)
 foreach(d IN LISTS folders)
   nsis_path(nd "${d}")
   string(APPEND remove "  RMDir \"$INSTDIR\\${nd}\"\n")
+  string(APPEND protect "  !insertmacro \${DO} \"$INSTDIR\\${nd}\"\n")
 endforeach()
 string(APPEND install "  SetOutPath \"$INSTDIR\"\n!macroend\n")
 string(APPEND remove "!macroend\n")
+string(APPEND protect "!macroend\n")
 
 # The interface languages: file name, shown name and language id of each language file.
 set(languages "!macro AddLanguages ADD\n")
@@ -105,4 +130,4 @@ if(ini_files STREQUAL "")
   message(FATAL_ERROR "installer: no language files")
 endif()
 
-file(WRITE ${FILES_NSH} "; Written by stage.cmake from the build's files.\n${install}${remove}${languages}")
+file(WRITE ${FILES_NSH} "; Written by stage.cmake from the build's files.\n${install}${remove}${protect}${languages}")

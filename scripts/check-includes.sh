@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # Lowest first, in the order they build on one another.
-layers=(engine exchange platform localization settings experiences forms collections examples bridge workspace)
+layers=(platform engine exchange localization settings experiences forms collections examples bridge workspace)
 
 rank() {
   local i

@@ -18,9 +18,17 @@
 #                                out/first-run-question.png when the workspace asks it)
 #        scripts/main.sh --cli   no window: colorcli takes the cast out with a white and a black
 #                                reference region; output out/corrected.png
+#
+# A run records the ids of what it starts in build/mainjob/run.ids. A run that was killed (even
+# with kill -9) leaves them there: the next run of the same checkout ends those processes, and
+# the Wine programs of its prefix, before it starts anything; while a run is still going, another
+# one is refused. (MAINJOB_DIR and MAINJOB_OUT move build/mainjob and out/ elsewhere, and
+# MAINJOB_SKIP_BUILD=1 takes the builds as they are: the test of a killed run uses them.)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_ROOT:-$root/build}
+job=${MAINJOB_DIR:-$build/mainjob}
+out=${MAINJOB_OUT:-$root/out}
 
 mode=workspace
 case ${1:-} in
@@ -31,8 +39,70 @@ case ${1:-} in
   *) echo "main.sh: unknown option $1 (use --demo, --cli or nothing)" >&2; exit 2 ;;
 esac
 
-"$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh" release
+# The start time of a process (clock ticks after boot): with the id it names one process, never
+# a later one that got the same id.
+proc_start() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "${20}"
+}
+ids="$job/run.ids"
+record() { # record ROLE PID... | record dir PATH
+  local role=$1 pid
+  shift
+  if [[ $role == dir ]]; then echo "dir $1" >>"$ids"; return; fi
+  for pid; do echo "$role $pid $(proc_start "$pid")" >>"$ids"; done
+}
+end_earlier_run() {
+  local role rest pid start left i
+  [[ -f $ids ]] || return 0
+  while read -r role pid start; do
+    if [[ $role == main && -n $start && $(proc_start "$pid") == "$start" ]]; then
+      echo "main.sh: a run of this checkout is still going (process $pid); end it first" >&2
+      exit 1
+    fi
+  done <"$ids"
+  echo "main.sh: ending what an earlier run of this checkout left running"
+  for signal in TERM KILL; do
+    left=0
+    while read -r role pid start; do
+      [[ $role == main || $role == dir || -z $start ]] && continue
+      [[ $(proc_start "$pid") == "$start" ]] || continue
+      kill -"$signal" "$pid" 2>/dev/null || true
+      left=1
+    done <"$ids"
+    [[ $left == 1 ]] || break
+    for ((i = 0; i < 50; ++i)); do
+      left=0
+      while read -r role pid start; do
+        [[ $role == main || $role == dir || -z $start ]] && continue
+        [[ $(proc_start "$pid") == "$start" ]] && left=1
+      done <"$ids"
+      [[ $left == 1 ]] || break
+      sleep 0.1
+    done
+  done
+  while read -r role rest; do
+    [[ $role == dir && $rest == "${TMPDIR:-/tmp}"/vscreen.* ]] && rm -rf "$rest"
+  done <"$ids"
+  # The workspace and the host it left are programs of this checkout's own Wine prefix.
+  if [[ -f $job/wineprefix/system.reg ]]; then
+    WINEPREFIX="$job/wineprefix" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$job/wineprefix" wineserver -w 2>/dev/null || true
+  fi
+  rm -f "$ids"
+}
+mkdir -p "$job"
+end_earlier_run
+echo "main $$ $(proc_start $$)" >"$ids"
+
+if [[ ${MAINJOB_SKIP_BUILD:-} != 1 ]]; then
+  "$root/scripts/setup-deps.sh"
+  "$root/scripts/build.sh" release
+fi
 colorcli="$build/release/tools/colorcli/colorcli"
 
 if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi
@@ -61,9 +131,9 @@ if [[ ! -f $photo ]]; then
   )
 fi
 
-mkdir -p "$root/out"
+mkdir -p "$out"
 # A cool cast: red and green lose gain, blue gains an offset, which also lifts the blacks.
-cast="$root/out/cast.png"
+cast="$out/cast.png"
 convert "$photo" -channel R -evaluate multiply 0.82 -channel G -evaluate multiply 0.94 \
   -channel B -evaluate add 6% +channel -depth 8 "PNG24:$cast"
 
@@ -72,28 +142,31 @@ convert "$photo" -channel R -evaluate multiply 0.82 -channel G -evaluate multipl
 white=250,20,330,32
 black=0,0,60,60
 if [[ $mode == cli ]]; then
-  "$colorcli" solve "$cast" --white "$white" --black "$black" --out "$root/out/corrected.png"
-  echo "$root/out/corrected.png"
+  "$colorcli" solve "$cast" --white "$white" --black "$black" --out "$out/corrected.png"
+  echo "$out/corrected.png"
+  rm -f "$ids"
   exit 0
 fi
 
-"$root/scripts/build.sh" win32
 win="$build/win32"
-# The installer, as a user on Windows gets it (it also builds the 64-bit workspace and module).
-cmake --build "$win" --target installer
+if [[ ${MAINJOB_SKIP_BUILD:-} != 1 ]]; then
+  "$root/scripts/build.sh" win32
+  # The installer, as a user on Windows gets it (it also builds the 64-bit workspace and module).
+  cmake --build "$win" --target installer
+fi
 
 # The install step: the product installed by its installer.
 install_workspace() {
   # A Wine prefix of its own, with the product installed by its installer: the program folder, the
   # registry value of each module, the modules in the plug-in folder, and the English texts.
-  export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
+  export WINEPREFIX="$job/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     mkdir -p "$WINEPREFIX"
     echo "main.sh: creating the Wine prefix $WINEPREFIX (once)"
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
-  mkdir -p "$build/mainjob"
+  mkdir -p "$job"
   plugins='C:\EditorPlugins'
   # A language chosen in the workspace stays; a new user gets English.
   language=English.ini
@@ -103,10 +176,10 @@ install_workspace() {
   [[ -n $chosen ]] && language=$chosen
   wine "$win/Tintgate-Setup.exe" /S "/LANGUAGE=$language" "/PLUGINDIR=$plugins"
   module=$(winepath -u "$plugins\Tintgate.8bf")
-  cp "$win/tools/filterhost/filterhost.exe" "$build/mainjob/"
+  cp "$win/tools/filterhost/filterhost.exe" "$job/"
 }
 
-export WINEPREFIX="$build/mainjob/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
+export WINEPREFIX="$job/wineprefix" WINEDEBUG=${WINEDEBUG:--all}
 # Without a display, and always for the demo (its driver moves the mouse pointer): a virtual screen
 # of our own, seen in a browser through noVNC. Everything started here ends on every way out.
 source "$root/scripts/virtual-screen.sh"
@@ -116,12 +189,15 @@ cleanup() {
   for pid in $driver_pid $host_pid; do kill "$pid" 2>/dev/null || true; done
   if [[ -n $started_wine ]]; then wineserver -k 2>/dev/null || true; fi
   vscreen_stop
+  rm -f "$ids"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 if [[ $mode == demo || -z ${DISPLAY:-} ]]; then
   vscreen_start
+  record vscreen "${VSCREEN_PIDS[@]}"
+  record dir "$VSCREEN_DIR"
   echo "main.sh: a virtual screen ($DISPLAY) runs the workspace; watch and work it in a browser at"
   echo "  $VSCREEN_URL"
 fi
@@ -130,8 +206,8 @@ started_wine=1
 install_workspace
 
 # The host reads and writes BMP files.
-convert "$cast" -depth 8 "BMP3:$build/mainjob/cast.bmp"
-result_bmp="$build/mainjob/corrected.bmp"
+convert "$cast" -depth 8 "BMP3:$job/cast.bmp"
+result_bmp="$job/corrected.bmp"
 rm -f "$result_bmp"
 if [[ $mode == workspace ]]; then
   cat <<EOF
@@ -142,20 +218,27 @@ main.sh: opening the photo with its colour cast in the workspace window on displ
   corrected photo. OK writes it; Cancel leaves the photo as it was.
 EOF
 fi
-wine "$build/mainjob/filterhost.exe" "$(winepath -w "$module")" \
-  "$(winepath -w "$build/mainjob/cast.bmp")" "$(winepath -w "$result_bmp")" &
-host_pid=$!
+start_host() {
+  wine "$job/filterhost.exe" "$(winepath -w "$module")" \
+    "$(winepath -w "$job/cast.bmp")" "$(winepath -w "$result_bmp")" &
+  host_pid=$!
+  record host "$host_pid"
+}
+if [[ $mode != demo ]]; then start_host; fi
 
 if [[ $mode == demo ]]; then
-  shots="$build/mainjob/shots"
+  shots="$job/shots"
   rm -rf "$shots"
   mkdir -p "$shots"
-  rm -f "$root/out/first-run-question.png" "$root/out/workspace-before-start.png" \
-    "$root/out/workspace-after-start.png"
-  cp "$win/tools/demodriver/demodriver.exe" "$build/mainjob/"
+  rm -f "$out/first-run-question.png" "$out/workspace-before-start.png" \
+    "$out/workspace-after-start.png"
+  cp "$win/tools/demodriver/demodriver.exe" "$job/"
   echo "main.sh: the demo driver draws the regions $white (white) and $black (black), presses Start, then OK"
-  wine "$build/mainjob/demodriver.exe" "$(winepath -w "$shots")" "$white" "$black" &
+  # Started first: it drives only a workspace started after it, never one left by another run.
+  wine "$job/demodriver.exe" "$(winepath -w "$shots")" "$white" "$black" &
   driver_pid=$!
+  record driver "$driver_pid"
+  start_host
   if ! wait "$driver_pid"; then
     driver_pid=
     echo "main.sh: the demo driver failed" >&2
@@ -169,8 +252,8 @@ if [[ $mode == demo ]]; then
     [[ -f $shots/$f.bmp ]] || continue
     name=$f
     [[ $f == first-run-question ]] || name=workspace-$f
-    convert "$shots/$f.bmp" "PNG24:$root/out/$name.png"
-    echo "$root/out/$name.png"
+    convert "$shots/$f.bmp" "PNG24:$out/$name.png"
+    echo "$out/$name.png"
   done
 fi
 
@@ -181,8 +264,8 @@ set -e
 host_pid=
 case $status in
   0)
-    convert "$result_bmp" "PNG24:$root/out/corrected-workspace.png"
-    echo "$root/out/corrected-workspace.png"
+    convert "$result_bmp" "PNG24:$out/corrected-workspace.png"
+    echo "$out/corrected-workspace.png"
     ;;
   2) echo "main.sh: cancelled in the workspace; the photo is unchanged ($cast)" ;;
   *) echo "main.sh: filterhost ended with status $status" >&2; exit "$status" ;;

@@ -11,7 +11,11 @@ packages=(
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
   clang libclang-rt-14-dev
   ffmpeg
+  # dpkg-dev also unpacks the image libraries' Debian sources for colorcli.exe (scripts/debian-sources.sh).
   dpkg-dev
+  # The Russian and French locale sources the path tests compile into the build tree; GNU time
+  # measures the Linux colorcli's peak memory there.
+  locales time
   nsis zip
   # The help files: chmcmd compiles them, chmlib reads them back in the tests.
   fp-utils libchm-dev

@@ -1,17 +1,21 @@
 # A virtual screen for a machine without a display, sourced by scripts/main.sh and the viewer test:
 # Xvfb with openbox on it, x11vnc serving it and noVNC (through websockify) showing it in a browser,
-# all bound to 127.0.0.1. `vscreen_start` sets DISPLAY, VSCREEN_URL and VSCREEN_PIDS;
-# `vscreen_stop` ends exactly the processes it started. Needs the packages of scripts/setup-deps.sh.
+# all bound to 127.0.0.1. The VNC server asks for a password made new for each screen, which only
+# the printed address carries: another user of the machine reaches the port but not the screen.
+# `vscreen_start` sets DISPLAY, VSCREEN_URL, VSCREEN_VNC_PORT and VSCREEN_PIDS; `vscreen_stop` ends
+# exactly the processes it started. Needs the packages of scripts/setup-deps.sh.
 
 VSCREEN_PIDS=()
 VSCREEN_DIR=
 
-# A TCP port nobody listens on now, preferring `wanted`.
+# A TCP port nobody listens on now, preferring `wanted`. Probed as websockify and x11vnc bind
+# (SO_REUSEADDR), so a port whose last connection is still closing counts as free.
 vscreen_free_port() {
   /usr/bin/python3 - "$1" <<'EOF'
 import socket, sys
 def free(p):
     s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     try:
         s.bind(("127.0.0.1", p))
         return s.getsockname()[1]
@@ -71,8 +75,13 @@ vscreen_start() {
   VSCREEN_PIDS+=($!)
 
   vnc_port=$(vscreen_free_port "${1:-5900}")
-  x11vnc -display "$DISPLAY" -rfbport "$vnc_port" -localhost -listen 127.0.0.1 -noipv6 -nopw -forever \
-    -shared -quiet >"$VSCREEN_DIR/x11vnc.log" 2>&1 &
+  # VNC passwords are 8 characters; the file is in our own folder (mode 700).
+  local password
+  password=$(/usr/bin/python3 -c 'import secrets, string
+print("".join(secrets.choice(string.ascii_letters + string.digits) for _ in range(8)))')
+  x11vnc -storepasswd "$password" "$VSCREEN_DIR/passwd" >/dev/null 2>&1
+  x11vnc -display "$DISPLAY" -rfbport "$vnc_port" -localhost -listen 127.0.0.1 -noipv6 \
+    -rfbauth "$VSCREEN_DIR/passwd" -forever -shared -quiet >"$VSCREEN_DIR/x11vnc.log" 2>&1 &
   VSCREEN_PIDS+=($!)
   vscreen_wait_port "$vnc_port" || return 1
 
@@ -81,7 +90,8 @@ vscreen_start() {
     >"$VSCREEN_DIR/websockify.log" 2>&1 &
   VSCREEN_PIDS+=($!)
   vscreen_wait_port "$viewer_port" || return 1
-  VSCREEN_URL="http://127.0.0.1:$viewer_port/vnc.html?autoconnect=1&resize=scale"
+  VSCREEN_VNC_PORT=$vnc_port
+  VSCREEN_URL="http://127.0.0.1:$viewer_port/vnc.html?autoconnect=1&resize=scale&password=$password"
 }
 
 vscreen_stop() {

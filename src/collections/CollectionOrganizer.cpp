@@ -142,7 +142,9 @@ TRect CollectionOrganizerClient() {
 }
 
 TRect CollectionOrganizerMinimumClient() {
-    return {0, 0, 4 * kToolButtonWidth, 2 * kToolBarHeight + 40};
+    // As wide as the tool bar's buttons, so that none of them lies beyond the window's edge.
+    const TFormLayout l = LayoutCollectionOrganizer(0, 0);
+    return {0, 0, l.Rect(I::DeleteToolButton).right + 2, 2 * kToolBarHeight + 40};
 }
 
 TFormLayout LayoutCollectionOrganizer(int32_t width, int32_t height) {

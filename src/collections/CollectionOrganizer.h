@@ -113,7 +113,6 @@ class TCollectionOrganizer {
     void Attach(TPalettePanelModel& strip, const std::string& baseCaption);
     bool Attached() const { return strip_ != nullptr; }
     TPalettePanelModel& Strip() const { return *strip_; }
-    TPaletteList& EditedList() const { return *edited_; }
     bool EditingStrip() const { return strip_ && edited_ == &strip_->List(); }
 
     // Kept with a trailing separator.
@@ -149,7 +148,6 @@ class TCollectionOrganizer {
     void BeginPasteFrom();
     // Back to the strip's list; after Paste From the entries read are appended to the strip.
     TFileResult EndTemporary();
-    bool EditingTemporary() const { return edited_ == &temporary_; }
 
     // "Chromira Colors Format" bytes of the selected entries, in list order.
     std::vector<uint8_t> Copy(std::span<const int> selected) const;

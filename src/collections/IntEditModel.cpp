@@ -51,14 +51,25 @@ TIntEditActions TIntEditModel::SetValue(int32_t v) {
 TIntEditActions TIntEditModel::TextChanged(const std::string& text) {
     if (text == text_) return {}; // the control's own write coming back
     TIntEditActions a;
-    int32_t n = 0;
-    if (ParseBoxInteger(text, n))
-        value_ = Limit(n);
-    else
-        a.beep = true;
-    text_ = std::to_string(Value());
-    a.rewrite = text_ != text;
     a.valueChanged = true;
+    int32_t n = 0;
+    if (ParseBoxInteger(text, n)) {
+        // Kept as typed (a leading zero, a number beyond the limits) until the box is left:
+        // rewriting under the user's fingers would move the caret.
+        value_ = Limit(n);
+        text_ = text;
+        return a;
+    }
+    const size_t first = text.find_first_not_of(' ');
+    const bool loneSign = first != std::string::npos && (text[first] == '-' || text[first] == '+') &&
+                          text.find_first_not_of(' ', first + 1) == std::string::npos;
+    if (first == std::string::npos || loneSign) {
+        text_ = text; // empty or a sign alone: a number on its way
+        return a;
+    }
+    // Anything else beeps and the text from before comes back.
+    a.beep = true;
+    a.rewrite = true;
     return a;
 }
 

@@ -61,7 +61,8 @@ class TIntEditModel {
     // Also for the edit box and both buttons.
     void SetEnabled(bool v) { enabled_ = v; }
 
-    // The edit box's text changed to `text`.
+    // The edit box's text changed to `text`: a number becomes the value (limited) and stays as
+    // typed, empty or a lone sign waits for more, anything else beeps and Text() is restored.
     TIntEditActions TextChanged(const std::string& text);
     // Focus left the edit box.
     TIntEditActions Exit();

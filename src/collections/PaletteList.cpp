@@ -173,16 +173,6 @@ void TPaletteList::Swap(TPaletteList& other) noexcept {
     std::swap(version_, other.version_);
 }
 
-void TPaletteList::CopyFrom(const TPaletteList& other) {
-    std::vector<std::unique_ptr<TPaletteColor>> copy;
-    copy.reserve(other.items_.size());
-    for (const auto& item : other.items_) copy.push_back(std::make_unique<TPaletteColor>(*item));
-    items_.swap(copy);
-    Header = other.Header;
-    Status = other.Status;
-    version_ = other.version_;
-}
-
 bool LoadCollectionWithTrailer(TStream& s, TPaletteList& list) {
     if (!list.LoadFromStream(s)) return false;
     uint64_t trailer = s.Remaining() < kCollectionTrailerSize ? s.Remaining() : kCollectionTrailerSize;

@@ -60,7 +60,6 @@ class TPaletteList : public TMyList<TPaletteColor> {
     // Version of the stream being read (from the header).
     uint32_t Version() const { return version_; }
     void Swap(TPaletteList& other) noexcept;
-    void CopyFrom(const TPaletteList& other);
 
   private:
     uint32_t version_ = kPaletteVersion;

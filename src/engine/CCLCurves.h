@@ -83,10 +83,6 @@ class TCCLLineSegment : public TCCLCurveSegment {
     bool ValueAt(long double x, long double& y) const override;
 
     const TCCLFloatPoint& Anchor() const { return anchor_; }
-    void SetAnchor(TCCLFloatPoint p) {
-        anchor_ = p;
-        Prepare();
-    }
     bool IsVertical() const { return vertical_; }
     float Slope() const { return slope_; }
     float Intercept() const { return intercept_; }
@@ -109,14 +105,6 @@ class TCCLCircularArcSegment : public TCCLCurveSegment {
 
     const TCCLFloatPoint& Corner() const { return corner_; }
     const TCCLFloatPoint& BisectorPoint() const { return bisectorPoint_; }
-    void SetCorner(TCCLFloatPoint p) {
-        corner_ = p;
-        Prepare();
-    }
-    void SetBisectorPoint(TCCLFloatPoint p) {
-        bisectorPoint_ = p;
-        Prepare();
-    }
     float StartRadius() const { return startRadius_; }
     float EndRadius() const { return endRadius_; }
     void SetStartRadius(float r) { startRadius_ = r; }
@@ -126,7 +114,6 @@ class TCCLCircularArcSegment : public TCCLCurveSegment {
     int Orientation() const { return orientation_; }
     bool IsBisectorVertical() const { return verticalBisector_; }
     float BisectorSlope() const { return bisectorSlope_; }
-    float BisectorIntercept() const { return bisectorIntercept_; }
 
   private:
     TCCLFloatPoint corner_, bisectorPoint_;

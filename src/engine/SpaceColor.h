@@ -28,10 +28,6 @@ void WriteSpaceColor(TStream& s, const TSpaceColor& color);
 // Byte c is the value of image channel c (blue, green, red, extra for this program's images).
 using TColorQuad = std::array<uint8_t, 4>;
 
-inline TColorQuad PackQuad(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {
-    return {c0, c1, c2, c3};
-}
-
 TSpaceColor ColorToInternal(const TSpaceColor& display);
 TSpaceColor ColorToDisplay(const TSpaceColor& stored);
 // Returns false (and leaves `text` as it was) for a kind other than RGB, CMYK or Lab.

@@ -118,6 +118,21 @@ TFileStream::TFileStream(const std::string& path, Mode mode) {
         throw EStreamError("not a file: " + path);
     file_ = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "wb");
     if (!file_) throw EStreamError("cannot open " + path);
+    Opened(mode);
+}
+
+#ifdef _WIN32
+TFileStream::TFileStream(const std::wstring& path, Mode mode) {
+    std::error_code ec;
+    if (mode == Mode::Read && !std::filesystem::is_regular_file(std::filesystem::path(path), ec))
+        throw EStreamError("not a file");
+    file_ = _wfopen(path.c_str(), mode == Mode::Read ? L"rb" : L"wb");
+    if (!file_) throw EStreamError("cannot open");
+    Opened(mode);
+}
+#endif
+
+void TFileStream::Opened(Mode mode) {
     if (mode == Mode::Read) {
         if (std::fseek(file_, 0, SEEK_END) == 0) {
             long long end = ftello64(file_);

@@ -86,6 +86,10 @@ class TFileStream : public TStream {
   public:
     enum class Mode { Read, Create };
     TFileStream(const std::string& path, Mode mode); // throws EStreamError when it cannot open
+#ifdef _WIN32
+    // A path in UTF-16, for names that need not fit the system code page.
+    TFileStream(const std::wstring& path, Mode mode);
+#endif
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -99,6 +103,7 @@ class TFileStream : public TStream {
     void Close();
 
   private:
+    void Opened(Mode mode);
     std::FILE* file_ = nullptr;
     uint64_t size_ = 0;
 };

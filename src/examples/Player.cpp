@@ -278,6 +278,8 @@ TPlayStep PlanPlayStep(const TExampleList& example, const TAnchorGeometry& g, in
         }
         step.action = m->Action;
         step.point = ResolveAnchor(g, example, index);
+        const TShowPoint unclamped = ResolveUnclamped(g, example, index);
+        step.offScreen = unclamped.x != step.point.x || unclamped.y != step.point.y;
         step.kind = m->Action == kActMouseMove   ? TPlayStepKind::Glide
                     : m->Action == kActMoveWindow ? TPlayStepKind::Skip
                                                   : TPlayStepKind::Buttons;

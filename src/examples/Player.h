@@ -106,6 +106,7 @@ struct TPlayStep {
     TPlayStepKind kind = TPlayStepKind::End;
     uint8_t action = 0;
     TShowPoint point;             // Buttons, Glide: the screen point
+    bool offScreen = false;       // the recorded point lies beyond the screen (point is clamped)
     std::optional<TRect> reveal;  // image rectangle to bring into view first
     int revealPane = 0;           // 0 left, 1 right
     int32_t time = 0;             // Note: display time; Delay: the pause

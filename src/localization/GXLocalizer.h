@@ -81,7 +81,6 @@ class TGXLocalizer {
     std::string HelpFile;
 
     const std::vector<std::unique_ptr<TGXLanguage>>& Languages() const { return languages_; }
-    const std::vector<std::string>& Folders() const { return folders_; }
     const TGXLanguage* CurrentLanguage() const { return current_; }
     size_t TableCount() const { return tables_.size(); }
     size_t ListenerCount() const { return listeners_.size(); }

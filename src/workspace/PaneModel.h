@@ -203,9 +203,6 @@ class TPaneMouse {
 
     bool Pressed() const { return pressed_; }
     bool OverLabel() const { return overLabel_; }
-    bool BandActive() const { return bandActive_; }
-    TPanePoint BandStart() const { return bandStart_; }
-    TPanePoint BandEnd() const { return bandEnd_; }
     std::optional<TPanePoint> DragOrigin() const { return dragOrigin_; }
     // The cursor the pane shows now (arrow over a label).
     int CurrentCursor() const;

@@ -3,6 +3,7 @@
 
 #include <objbase.h>
 
+#include "BadImageFiles.h"
 #include "TestSupport.h"
 #include "WicImage.h"
 #include "bridge/PropertyList.h"
@@ -281,6 +282,75 @@ TEST_F(FilterHostRun, RefusesBadArgumentsModulesAndImages) {
 
 // The output is written beside its file and replaces it only when whole: a full disk leaves the
 // previous output as it was and no partial file behind.
+// The image reader of filterhost and the hint program on small files that declare huge pictures:
+// each is refused with a clear message before the system's decoder or our buffer is sized, so the
+// process stays within a few megabytes of a run on a tiny picture.
+TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
+    using namespace badimages;
+    auto write = [&](const std::wstring& name, const std::vector<uint8_t>& bytes) {
+        const std::wstring path = images + L"\\" + name;
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD put = 0;
+        WriteFile(f, bytes.data(), DWORD(bytes.size()), &put, nullptr);
+        CloseHandle(f);
+        return path;
+    };
+    // A small true JPEG from the system's encoder, its frame patched to declare 16000 x 16000.
+    const std::wstring smallJpeg = images + L"\\small.jpg";
+    TRgbImage picture = Pattern(96, 64);
+    std::string encodeError;
+    ASSERT_TRUE(WriteImageFile(smallJpeg, picture.rgb.data(), picture.width, picture.height, 3, false, encodeError))
+        << encodeError;
+    std::vector<uint8_t> jpeg;
+    {
+        HANDLE f = CreateFileW(smallJpeg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        jpeg.resize(GetFileSize(f, nullptr));
+        DWORD got = 0;
+        ReadFile(f, jpeg.data(), DWORD(jpeg.size()), &got, nullptr);
+        CloseHandle(f);
+    }
+    const size_t frame = JpegFrameAt(jpeg);
+    ASSERT_GT(frame, 0u);
+    jpeg[frame] = 16000 >> 8, jpeg[frame + 1] = 16000 & 0xFF, jpeg[frame + 2] = 16000 >> 8,
+                 jpeg[frame + 3] = 16000 & 0xFF;
+    std::vector<uint8_t> bmp = {'B', 'M'};
+    PutLe(bmp, 58, 4), PutLe(bmp, 0, 4), PutLe(bmp, 54, 4), PutLe(bmp, 40, 4), PutLe(bmp, 16384, 4),
+        PutLe(bmp, 16384, 4), PutLe(bmp, 1, 2), PutLe(bmp, 24, 2);
+    bmp.resize(58, 0);
+
+    const std::wstring out = images + L"\\never.bmp", module = Quote(TileFilterFile(false));
+    const std::wstring tiny = images + L"\\tiny.bmp";
+    ASSERT_TRUE(WriteBmp(tiny, Pattern(8, 8)));
+    const TProcessResult baseline = Host(module + L" " + Quote(tiny) + L" " + Quote(images + L"\\tiny-out.bmp"));
+    ASSERT_EQ(baseline.exitCode, 0u) << baseline.output;
+    ASSERT_GT(baseline.peakBytes, 0u);
+
+    const struct {
+        const char* what;
+        std::wstring name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"PNG of 69 bytes declaring 16384x16384", L"huge.png", PngDeclaringHugeSize(), "16384 x 16384 pixels in 69 bytes"},
+        {"TIFF, LZW strip of noise, 16384x16384", L"huge.tif", TiffDeclaringHugeSize(16384, 16384, 5),
+         "16384 x 16384 pixels in"},
+        {"TIFF declaring 65535x21846", L"wraps.tif", TiffDeclaringHugeSize(65535, 21846, 5),
+         "too large (65535 x 21846 pixels"},
+        {"JPEG declaring 16000x16000", L"huge.jpg", jpeg, "16000 x 16000 pixels in"},
+        {"BMP of 58 bytes declaring 16384x16384", L"huge.bmp", bmp, "16384 x 16384 pixels in 58 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TProcessResult r = Host(module + L" " + Quote(write(c.name, c.bytes)) + L" " + Quote(out));
+        EXPECT_EQ(r.exitCode, 1u) << r.output;
+        EXPECT_NE(r.output.find("cannot read"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_LT(r.peakBytes, baseline.peakBytes + (uint64_t(16) << 20)) << r.peakBytes << " against " << baseline.peakBytes;
+        std::printf("%-40s peak %.2f x the run on an 8x8 picture\n", c.what, double(r.peakBytes) / double(baseline.peakBytes));
+        EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
 TEST_F(FilterHostRun, FailedOutputWriteKeepsThePreviousFile) {
     const std::wstring volume = SmallVolume();
     if (volume.empty()) GTEST_SKIP() << "no 2 MB volume for the output (mounting needs root)";

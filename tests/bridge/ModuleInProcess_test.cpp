@@ -283,7 +283,10 @@ TEST_F(ModuleInProcess, ProgramThatCannotStartNamesPathAndErrorCode) {
         const std::string prefix =
             "Execute application \"" + (value ? Utf8(*value) : std::string()) + "\" error: ";
         ASSERT_EQ(messages[0].rfind(prefix, 0), 0u) << messages[0];
-        const std::string code = messages[0].substr(prefix.size());
+        const std::string rest = messages[0].substr(prefix.size());
+        const std::string code = rest.substr(0, rest.find('\n'));
+        // Without any path, the message says what to do.
+        EXPECT_EQ(rest.find("run register.cmd") != std::string::npos, value == nullptr) << rest;
         EXPECT_FALSE(code.empty());
         EXPECT_EQ(code.find_first_not_of("0123456789"), std::string::npos) << code;
         EXPECT_NE(code, "0");

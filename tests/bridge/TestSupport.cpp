@@ -1,5 +1,8 @@
 #include "TestSupport.h"
 
+#include <psapi.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -302,7 +305,17 @@ TProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs) {
         return result;
     }
     CloseHandle(out);
-    if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_TIMEOUT) {
+    // Sampled while it runs: Wine keeps no counters of a process that has ended.
+    const ULONGLONG until = GetTickCount64() + timeoutMs;
+    DWORD waited = WAIT_TIMEOUT;
+    while (waited == WAIT_TIMEOUT && GetTickCount64() < until) {
+        PROCESS_MEMORY_COUNTERS counters{};
+        counters.cb = sizeof counters;
+        if (GetProcessMemoryInfo(pi.hProcess, &counters, sizeof counters))
+            result.peakBytes = std::max<uint64_t>(result.peakBytes, counters.PeakWorkingSetSize);
+        waited = WaitForSingleObject(pi.hProcess, 2);
+    }
+    if (waited == WAIT_TIMEOUT) {
         result.timedOut = true;
         TerminateProcess(pi.hProcess, 99);
         WaitForSingleObject(pi.hProcess, 5000);

@@ -78,6 +78,7 @@ struct TProcessResult {
     DWORD exitCode = 0;
     bool timedOut = false;
     std::string output; // stdout and stderr together
+    uint64_t peakBytes = 0; // the most memory the process held, sampled while it ran
 };
 TProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000);
 std::wstring Quote(const std::wstring& s);

@@ -26,27 +26,6 @@ std::vector<TTable> Tables() {
 
 } // namespace
 
-TEST(ColorFormsTable, EveryNameOnceEveryRowPlacedInsideItsParent) {
-    for (const TTable& t : Tables()) {
-        SCOPED_TRACE(t.name);
-        std::set<std::string> names;
-        for (const TComponentRow& row : t.rows) {
-            EXPECT_TRUE(names.insert(row.name).second) << row.name;
-            ASSERT_TRUE(t.layout.PlacedAt(row.id)) << row.name;
-            const TRect& r = t.layout.RectAt(row.id);
-            const TRect parent = row.parent == kFormParent ? t.client : t.layout.RectAt(row.parent);
-            const int32_t pw = parent.right - parent.left, ph = parent.bottom - parent.top;
-            EXPECT_GE(r.left, 0) << row.name;
-            EXPECT_GE(r.top, 0) << row.name;
-            EXPECT_LE(r.right, pw) << row.name;
-            EXPECT_LE(r.bottom, ph) << row.name;
-            if (row.parent != kFormParent) {
-                EXPECT_LT(row.parent, row.id) << row.name;
-            }
-        }
-    }
-}
-
 TEST(ColorFormsTable, TextNumbersAreInBothLanguageFilesAndOnlyHelpWaits) {
     for (const char* file : {"English.ini", "Russian.ini"}) {
         SCOPED_TRACE(file);

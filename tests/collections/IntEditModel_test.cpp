@@ -84,22 +84,27 @@ TEST(IntEditModel, TranslationWindowBox) {
     EXPECT_EQ(e.Value(), 99500);
 }
 
-TEST(IntEditModel, TypedNumbersAreLimited) {
+TEST(IntEditModel, TypedNumbersAreLimitedAndKeptAsTypedUntilTheBoxIsLeft) {
     struct Case {
         const char* text;
         int32_t value;
+        const char* shown; // the text after typing
         bool beep, rewrite;
+        const char* left; // the text after leaving the box
     };
     const Case cases[] = {
-        {"7", 7, false, false}, {"150", 10, false, true}, {"-99", -10, false, true},
-        {"", 5, true, true},    {"abc", 5, true, true},   {" 3", 3, false, true},
+        {"7", 7, "7", false, false, "7"},      {"07", 7, "07", false, false, "7"},
+        {"150", 10, "150", false, false, "10"}, {"-99", -10, "-99", false, false, "-10"},
+        {"", 5, "", false, false, "5"},         {"-", 5, "-", false, false, "5"},
+        {"abc", 5, "5", true, true, "5"},      {" 3", 3, " 3", false, false, "3"},
+        {"4a", 5, "5", true, true, "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         TIntEditModel e;
         const TIntEditActions a = e.TextChanged(c.text);
         EXPECT_EQ(e.Value(), c.value);
-        EXPECT_EQ(e.Text(), std::to_string(c.value));
+        EXPECT_EQ(e.Text(), c.shown);
         EXPECT_EQ(a.beep, c.beep);
         EXPECT_EQ(a.rewrite, c.rewrite);
         EXPECT_TRUE(a.valueChanged);
@@ -107,7 +112,18 @@ TEST(IntEditModel, TypedNumbersAreLimited) {
         const TIntEditActions echo = e.TextChanged(e.Text());
         EXPECT_FALSE(echo.valueChanged);
         EXPECT_FALSE(echo.beep);
+        const TIntEditActions leave = e.Exit();
+        EXPECT_TRUE(leave.rewrite);
+        EXPECT_EQ(e.Text(), c.left);
     }
+    // Typed one key at a time from "0": each text stays, so the caret stays where the key went.
+    TIntEditModel typed;
+    typed.SetMax(32000);
+    typed.SetValue(0);
+    for (const char* t : {"04", "040", "0400", "04000"}) {
+        EXPECT_FALSE(typed.TextChanged(t).rewrite) << t;
+    }
+    EXPECT_EQ(typed.Value(), 4000);
 }
 
 TEST(IntEditModel, StepsValueAndLimits) {

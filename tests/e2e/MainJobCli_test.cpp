@@ -49,3 +49,45 @@ TEST(MainJobCli, SolveMatchesOneStartOfTheWorkspace) {
     EXPECT_NE(expected, CastImageRgb()); // the regions do correct the cast
     EXPECT_EQ(ToRgb(got), expected);
 }
+
+// The 16-bit photograph: colorcli solve gives, sample for sample, the correction the workspace's
+// Start makes of it (solved on the reduction, the engine's 16-bit tables on the samples), which the
+// Windows run checks the editor's side against.
+TEST(MainJobCli, SolveAtSixteenBitsMatchesTheWorkspacesStart) {
+    using namespace mainjob;
+    TScratchFolder folder;
+    const std::string in = folder.Path("cast16.png").string(), out = folder.Path("corrected16.png").string();
+    const std::vector<uint16_t> rgb = CastImage16();
+    TCliImage image;
+    image.Allocate(kWidth, kHeight, false);
+    image.depth = 16;
+    image.pixels16.resize(rgb.size());
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        image.pixels16[i] = rgb[i + 2];
+        image.pixels16[i + 1] = rgb[i + 1];
+        image.pixels16[i + 2] = rgb[i];
+    }
+    ReduceImage16(image);
+    SaveImageFile(in, image, TImageFormat::Png);
+
+    const std::string cmd = std::string("\"") + COLORCLI_PATH + "\" solve \"" + in + "\" --white " +
+                            RectArg(kWhiteDrag) + " --black " + RectArg(kBlackDrag) + " --white-level " +
+                            kWhiteLevelName + " --black-level " + kBlackLevelName + " --out \"" + out + "\"";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    TCliImage corrected;
+    LoadImageFile(out, corrected);
+    ASSERT_EQ(corrected.depth, 16);
+    ASSERT_EQ(corrected.width, kWidth);
+    ASSERT_EQ(corrected.height, kHeight);
+    ASSERT_EQ(corrected.Channels16(), 3);
+    std::vector<uint16_t> got(rgb.size());
+    for (size_t i = 0; i < got.size(); i += 3) {
+        got[i] = corrected.pixels16[i + 2];
+        got[i + 1] = corrected.pixels16[i + 1];
+        got[i + 2] = corrected.pixels16[i];
+    }
+    const std::vector<uint16_t> expected = ExpectedCorrection16();
+    ASSERT_EQ(expected.size(), rgb.size());
+    EXPECT_NE(expected, rgb);
+    EXPECT_TRUE(got == expected) << "colorcli's 16-bit result is not the workspace's";
+}

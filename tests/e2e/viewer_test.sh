@@ -24,6 +24,26 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A port whose last connection is still closing (TIME_WAIT on the listening side) is free for
+# websockify, so the probe must take it rather than move to another port.
+closing=$(/usr/bin/python3 - <<'EOF'
+import socket
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+client = socket.create_connection(server.getsockname())
+conn, _ = server.accept()
+conn.close()        # the side that closes first keeps the port in TIME_WAIT
+client.close()
+port = server.getsockname()[1]
+server.close()
+print(port)
+EOF
+)
+[[ $(vscreen_free_port "$closing") == "$closing" ]] ||
+  { echo "viewer_test: port $closing, still closing, was taken for busy" >&2; exit 1; }
+
 vscreen_start 0 0
 if [[ ! -f $prefix/system.reg ]]; then
   mkdir -p "$prefix"
@@ -53,6 +73,19 @@ vscreen_wait_window "Chromira Plugin 3" 90 "$color_pid"
 question_shown() { grep -qF '"Chromira Plugin"' <<<"$(xwininfo -root -tree)"; }
 for ((i = 0; i < 300; ++i)); do question_shown && break; sleep 0.1; done
 question_shown || { echo "viewer_test: no first-run question" >&2; exit 1; }
+
+# The VNC server offers no way in without the password (RFB security type 1 is "None").
+/usr/bin/python3 - "$VSCREEN_VNC_PORT" <<'EOF' || { echo "viewer_test: the VNC server lets anyone in" >&2; exit 1; }
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+version = s.recv(12)
+s.sendall(b"RFB 003.008\n")
+count = s.recv(1)[0]
+types = s.recv(count) if count else b""
+print("viewer_test: VNC security types", list(types))
+sys.exit(0 if count and 1 not in types else 1)
+EOF
+[[ $VSCREEN_URL == *password=* ]] || { echo "viewer_test: the address carries no password" >&2; exit 1; }
 
 # The pane shows the image at 1:1; the viewer scales the screen to the browser's window.
 # The browser's last screenshot is kept in $VIEWER_SHOT when that is set.

@@ -32,23 +32,6 @@ bool StateOf(const std::vector<TStateOf<I>>& states, I id) {
 
 } // namespace
 
-TEST(ExampleEditorTable, EveryComponentNamedOncePlacedInsideItsParentAndTagged) {
-    const auto rows = MasterEditFormRows();
-    const TFormLayout l = LayoutMasterEditForm();
-    const TRect client = MasterEditFormClient();
-    std::set<std::string> names;
-    std::set<int32_t> tags;
-    for (const TComponentRow& r : rows) {
-        EXPECT_TRUE(names.insert(r.name).second) << r.name;
-        EXPECT_TRUE(tags.insert(r.tag).second) << r.name;
-        ASSERT_TRUE(l.PlacedAt(r.id)) << r.name;
-        const TRect& box = l.RectAt(r.id);
-        const TRect outer = r.parent == kFormParent ? client : l.RectAt(r.parent);
-        const int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
-        EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= w && box.bottom <= h) << r.name;
-    }
-}
-
 TEST(ExampleEditor, RowsOfTheFourKindsInTheCurrentLanguage) {
     TPluginExample ex;
     FillRecorded(ex, {"English", "Deutsch"});

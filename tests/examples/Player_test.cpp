@@ -398,16 +398,4 @@ TEST(MasterTable, EveryTagHasCaptionAndHintInBothLanguageFiles) {
     }
 }
 
-TEST(MasterTable, EveryButtonPlacedInsideTheClientArea) {
-    const TFormLayout l = LayoutMasterForm();
-    const TRect client = MasterFormClient();
-    for (const TComponentRow& r : MasterFormRows()) {
-        ASSERT_TRUE(l.PlacedAt(r.id)) << r.name;
-        const TRect& p = l.RectAt(r.id);
-        EXPECT_GE(p.left, client.left);
-        EXPECT_LE(p.right, client.right) << r.name;
-        EXPECT_LE(p.bottom, client.bottom) << r.name;
-    }
-}
-
 } // namespace

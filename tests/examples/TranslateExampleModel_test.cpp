@@ -31,24 +31,6 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 
 } // namespace
 
-TEST(TranslateExampleTable, EveryComponentNamedOncePlacedInsideItsParentAndTagged) {
-    const TFormLayout l = LayoutTranslateExampleForm();
-    const TRect client = TranslateExampleFormClient();
-    std::set<std::string> names;
-    std::set<int32_t> tags;
-    for (const TComponentRow& r : TranslateExampleFormRows()) {
-        EXPECT_TRUE(names.insert(r.name).second) << r.name;
-        EXPECT_TRUE(tags.insert(r.tag).second) << r.name;
-        ASSERT_TRUE(l.PlacedAt(r.id)) << r.name;
-        const TRect& box = l.RectAt(r.id);
-        const TRect outer = r.parent == kFormParent ? client : l.RectAt(r.parent);
-        const int32_t w = outer.right - outer.left, h = outer.bottom - outer.top;
-        // A drop-down list's rectangle includes its open list.
-        const int32_t bottom = r.kind == TComponentKind::Combo ? box.top + 24 : box.bottom;
-        EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= w && bottom <= h) << r.name;
-    }
-}
-
 TEST(TranslateExample, OpeningCollectsTheNotesAndBuildsTheirRows) {
     TScratchFolder dir;
     const std::string path = WriteTwoNotes(dir, "two.epf");

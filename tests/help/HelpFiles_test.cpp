@@ -15,6 +15,7 @@
 
 #include "collections/ColorFormModel.h"
 #include "collections/EditColListModel.h"
+#include "examples/MasterFormTable.h"
 #include "localization/Language.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/HelpTopics.h"
@@ -82,14 +83,14 @@ uint32_t SystemLcid(TChm& chm) {
     return 0;
 }
 
-std::string Ini(const std::string& name, const std::string& key) {
+std::string Ini(const std::string& name, const std::string& key, const std::string& section = "Language") {
     std::ifstream in(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + name, std::ios::binary);
     std::string line;
     bool inLanguage = false;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] == '[')
-            inLanguage = line == "[Language]";
+            inLanguage = line == "[" + section + "]";
         else if (inLanguage && line.rfind(key + "=", 0) == 0)
             return line.substr(key.size() + 1);
     }
@@ -177,6 +178,24 @@ TEST(HelpFiles, EachHelpEntryOpensThePageOfItsName) {
             const std::string page = chm.Read(std::string("/") + HelpTopicPage(context));
             EXPECT_EQ(Between(page, "<title>"), caption) << MainRow(entry).name;
             EXPECT_EQ(Between(page, "<h1>"), caption) << MainRow(entry).name;
+        }
+    }
+}
+
+TEST(HelpFiles, ExamplesPageNamesTheMastersButtonsAsTheWindowShowsThem) {
+    // The page and the language file are in the same code page, so the captions compare as bytes.
+    for (const auto& l : kLanguages) {
+        SCOPED_TRACE(l.languageFile);
+        TChm chm(std::string(TINTGATE_HELP_DIR) + "/" + Ini(l.languageFile, "HelpFile"));
+        ASSERT_TRUE(chm.Open());
+        const std::string page = chm.Read("/examples.htm");
+        ASSERT_FALSE(page.empty());
+        for (const TComponentRow& row : MasterFormRows()) {
+            if (std::string(row.name) == "btOpen") continue; // the page opens examples from the menu
+            std::string caption = Ini(l.languageFile, std::to_string(row.tag), "Common");
+            caption = caption.substr(0, caption.find('|'));
+            ASSERT_FALSE(caption.empty()) << row.name;
+            EXPECT_NE(page.find("<b>" + caption + "</b>"), std::string::npos) << row.name;
         }
     }
 }

@@ -2,7 +2,10 @@
 // Small image files that lie about their size or are damaged, built in memory: each is a few
 // hundred bytes to a few kilobytes and declares gigabytes of pixels, or hides a cut in its data.
 
+#include <tiffio.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -185,6 +188,83 @@ inline std::vector<uint8_t> JpegCutThenEnded() {
     jpeg.resize(scan + (jpeg.size() - scan) / 2);
     jpeg.insert(jpeg.end(), {0xFF, 0xD9});
     return jpeg;
+}
+
+// The first rows of a wide noisy picture, enough data that its size cannot be refused up front,
+// in a PNG whose header declares many more rows than it holds.
+inline std::vector<uint8_t> PngWithFewOfItsRows() {
+    TCliImage img;
+    img.Allocate(16384, 24, false);
+    const std::vector<uint8_t> noise = Noise(size_t(img.stride) * 24, 5);
+    std::memcpy(img.pixels.data(), noise.data(), noise.size());
+    std::vector<uint8_t> png = EncodePng(img);
+    png[20] = 0, png[21] = 0, png[22] = 0x40, png[23] = 0; // height 16384
+    const uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+inline std::vector<uint8_t> JpegCut(bool withEnd) {
+    std::vector<uint8_t> jpeg = EncodeJpeg(Gradient(96, 64), 90);
+    jpeg.resize(JpegScanAt(jpeg) + 200);
+    if (withEnd) jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
+inline std::vector<uint8_t> BytesOf(const std::string& s) {
+    return {s.begin(), s.end()};
+}
+
+inline std::vector<uint8_t> BmpDeclaring(int32_t w, int32_t h) {
+    TCliImage img;
+    img.Allocate(4, 4, false);
+    std::vector<uint8_t> bmp = EncodeBmp(img);
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + size_t(i)] = uint8_t(uint32_t(w) >> (8 * i));
+        bmp[22 + size_t(i)] = uint8_t(uint32_t(h) >> (8 * i));
+    }
+    return bmp;
+}
+
+struct TBadFile {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* says; // part of the message
+};
+
+// Every reader's bad files, each with part of the message it must be refused with.
+inline std::vector<TBadFile> BadFileTable() {
+    return {
+        {"PNG of 69 bytes declaring 16384x16384", PngDeclaringHugeSize(), "too small for 16384x16384"},
+        {"PNG whose text chunk claims 2 GB", PngWithHugeTextChunk(), "PNG: data truncated"},
+        {"PNG holding 24 of its 16384 rows", PngWithFewOfItsRows(), "PNG: Not enough image data"},
+        {"PNG cut inside its data", PngCutInsideData(Gradient(300, 200), 300), "PNG: "},
+        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW),
+         "TIFF: "},
+        {"TIFF, deflate strip whose byte count lies",
+         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0x10000000u), "TIFF: "},
+        {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE),
+         "TIFF: "},
+        {"TIFF, LZW tiles of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW, 1024),
+         "TIFF: "},
+        {"TIFF, one uncompressed tile the size of the image",
+         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE, 16384), "too short for its declared size"},
+        {"TIFF, one Zstandard tile the size of the image",
+         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ZSTD, 16384), "TIFF: tiles too large"},
+        {"TIFF, deflate strip in separate planes, 16384x16384",
+         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2),
+         "too short for its declared size"},
+        {"TIFF with 257 samples per pixel",
+         TiffDeclaringHugeSize(12, 62968, COMPRESSION_ADOBE_DEFLATE, 0, 0, 1, 257), "257 samples per pixel"},
+        {"JPEG of 2 KB declaring 16000x16000", JpegDeclaring(16000, 16000), "Corrupt JPEG data"},
+        {"JPEG declaring twice the rows of its data", JpegDeclaring(96, 128), "Corrupt JPEG data"},
+        {"JPEG cut inside its scan, then an end marker", JpegCutThenEnded(), "Corrupt JPEG data"},
+        {"JPEG cut shortly after its scan header, then an end marker", JpegCut(true), "Corrupt JPEG data"},
+        {"JPEG cut inside its scan", JpegCut(false), "Premature end"},
+        {"BMP of 58 bytes declaring 16384x16384", BmpDeclaring(16384, 16384), "truncated"},
+        {"PPM declaring 16384x16384", BytesOf("P6\n16384 16384\n255\n" + std::string(100, 'x')), "truncated"},
+    };
 }
 
 } // namespace badimages

@@ -127,82 +127,10 @@ TBounded RunWithin(int64_t budget, const std::function<void()>& decode) {
 
 constexpr int64_t kBudget = int64_t(32) << 20;
 
-// The first rows of a wide noisy picture, enough data that its size cannot be refused up front,
-// in a PNG whose header declares many more rows than it holds.
-std::vector<uint8_t> PngWithFewOfItsRows() {
-    TCliImage img;
-    img.Allocate(16384, 24, false);
-    const std::vector<uint8_t> noise = Noise(size_t(img.stride) * 24, 5);
-    std::memcpy(img.pixels.data(), noise.data(), noise.size());
-    std::vector<uint8_t> png = EncodePng(img);
-    png[20] = 0, png[21] = 0, png[22] = 0x40, png[23] = 0; // height 16384
-    const uint32_t crc = Crc32(png.data() + 12, 17);
-    for (int i = 0; i < 4; ++i)
-        png[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
-    return png;
-}
-
-std::vector<uint8_t> JpegCut(bool withEnd) {
-    std::vector<uint8_t> jpeg = EncodeJpeg(Gradient(96, 64), 90);
-    jpeg.resize(JpegScanAt(jpeg) + 200);
-    if (withEnd) jpeg.insert(jpeg.end(), {0xFF, 0xD9});
-    return jpeg;
-}
-
-std::vector<uint8_t> BytesOf(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
-std::vector<uint8_t> BmpDeclaring(int32_t w, int32_t h) {
-    TCliImage img;
-    img.Allocate(4, 4, false);
-    std::vector<uint8_t> bmp = EncodeBmp(img);
-    for (int i = 0; i < 4; ++i) {
-        bmp[18 + size_t(i)] = uint8_t(uint32_t(w) >> (8 * i));
-        bmp[22 + size_t(i)] = uint8_t(uint32_t(h) >> (8 * i));
-    }
-    return bmp;
-}
-
-struct TBadFile {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    const char* says; // part of the message
-};
-
 } // namespace
 
 TEST(BadImageFiles, RefusedWithAClearMessageAndLittleMemory) {
-    const TBadFile cases[] = {
-        {"PNG of 69 bytes declaring 16384x16384", PngDeclaringHugeSize(), "too small for 16384x16384"},
-        {"PNG whose text chunk claims 2 GB", PngWithHugeTextChunk(), "PNG: data truncated"},
-        {"PNG holding 24 of its 16384 rows", PngWithFewOfItsRows(), "PNG: Not enough image data"},
-        {"PNG cut inside its data", PngCutInsideData(Gradient(300, 200), 300), "PNG: "},
-        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW),
-         "TIFF: "},
-        {"TIFF, deflate strip whose byte count lies",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0x10000000u), "TIFF: "},
-        {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE),
-         "TIFF: "},
-        {"TIFF, LZW tiles of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW, 1024),
-         "TIFF: "},
-        {"TIFF, one uncompressed tile the size of the image",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE, 16384), "too short for its declared size"},
-        {"TIFF, one Zstandard tile the size of the image",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ZSTD, 16384), "TIFF: tiles too large"},
-        {"TIFF, deflate strip in separate planes, 16384x16384",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2),
-         "too short for its declared size"},
-        {"TIFF with 257 samples per pixel",
-         TiffDeclaringHugeSize(12, 62968, COMPRESSION_ADOBE_DEFLATE, 0, 0, 1, 257), "257 samples per pixel"},
-        {"JPEG of 2 KB declaring 16000x16000", JpegDeclaring(16000, 16000), "Corrupt JPEG data"},
-        {"JPEG declaring twice the rows of its data", JpegDeclaring(96, 128), "Corrupt JPEG data"},
-        {"JPEG cut inside its scan, then an end marker", JpegCutThenEnded(), "Corrupt JPEG data"},
-        {"JPEG cut shortly after its scan header, then an end marker", JpegCut(true), "Corrupt JPEG data"},
-        {"JPEG cut inside its scan", JpegCut(false), "Premature end"},
-        {"BMP of 58 bytes declaring 16384x16384", BmpDeclaring(16384, 16384), "truncated"},
-        {"PPM declaring 16384x16384", BytesOf("P6\n16384 16384\n255\n" + std::string(100, 'x')), "truncated"},
-    };
+    const std::vector<TBadFile> cases = BadFileTable();
     for (const TBadFile& c : cases) {
         TCliImage out;
         const TBounded r = RunWithin(kBudget, [&] { DecodeImage(c.bytes, out); });

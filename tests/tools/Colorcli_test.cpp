@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "experiences/ExperienceFile.h"
 #include "ImageIO.h"
 #include "SmallVolume.h"
+#include "TintgateVersion.h"
 
 namespace fs = std::filesystem;
 
@@ -167,6 +169,13 @@ bool IsIdentity(const std::vector<std::vector<int>>& lut) {
 }
 
 } // namespace
+
+TEST_F(ColorcliTest, VersionIsTheProjectsVersion) {
+    const TRun r = Run({"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, std::string("colorcli ") + TINTGATE_VERSION_TEXT + "\n");
+    EXPECT_NE(Run({"--help"}).out.find("colorcli --version"), std::string::npos);
+}
 
 TEST_F(ColorcliTest, HelpDocumentsEveryOption) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
@@ -686,6 +695,72 @@ TEST_F(ColorcliExperienceTest, ExportedCubeGivesApplysBytesInFfmpeg) {
             const std::vector<uint8_t> got = FfmpegRgb(in, filter, P(std::string(c.name) + ".rgb"));
             ASSERT_FALSE(got.empty()) << filter;
             EXPECT_EQ(Differences(got, expected), 0u) << filter << " of " << expected.size() << " bytes";
+        }
+    }
+}
+
+// Between the grid points too: every level of every channel through ffmpeg's lut3d (which
+// interpolates and truncates) against apply. A smooth correction, steep in places, is within one
+// level at every edge; one with sharp bends (clipped at 4 levels a level) can be matched only as
+// closely as the grid's spacing allows, closer on a finer grid. Either way the largest difference
+// colorcli prints is the one measured.
+TEST_F(ColorcliExperienceTest, ThreeDCubeIsWithinOneLevelOfApplyBetweenGridPointsInFfmpeg) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    struct TCase {
+        const char* name;
+        std::function<int(int v, int c)> curve;
+        bool smooth;
+    } cases[] = {
+        {"s-curve", [](int v, int c) { return int(std::lround(127.5 * (1 - std::cos(M_PI * v / 255.0)) * (1 - 0.1 * c) + 12 * c)); }, true},
+        {"clipped", [](int v, int c) { return std::clamp((v - 90 - 10 * c) * 4, 0, 255); }, false},
+    };
+    TCliImage levels; // every level in every channel, against varied other channels
+    levels.Allocate(256, 16, false);
+    for (int32_t y = 0; y < levels.height; ++y)
+        for (int32_t x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c)
+                levels.Row(y)[x * 3 + c] = uint8_t(c == y % 3 ? x : x * (7 + c) + y * 53);
+    const std::string in = Write("levels3d.png", levels);
+    for (const TCase& k : cases) {
+        TCorrection correction;
+        TLutBlock block = TLutBlock::Identity();
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v) block.Table(c)[v] = uint8_t(std::clamp(k.curve(v, c), 0, 255));
+        correction.blocks.push_back(block);
+        const std::string exp = P(std::string(k.name) + ".exp");
+        uint8_t status = 0;
+        ASSERT_TRUE(SaveCorrectionExperience(exp, correction, k.name, "", status));
+        const TRun applied = Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(k.name) + "_applied")});
+        ASSERT_EQ(applied.code, 0) << applied.err;
+        const std::vector<uint8_t> expected = Rgb(Read(P(std::string(k.name) + "_applied/levels3d.png")));
+        int coarser = 256;
+        for (int edge : {17, 33, 65, 129}) {
+            SCOPED_TRACE(std::string(k.name) + " edge " + std::to_string(edge));
+            const TRun exported = Run({"export-cube", "--exp", exp, "--3d", std::to_string(edge), P("t.cube")});
+            ASSERT_EQ(exported.code, 0) << exported.err;
+            int reported = -1, rounding = -1;
+            const size_t at = exported.err.find("largest difference from apply ");
+            ASSERT_NE(at, std::string::npos) << exported.err;
+            ASSERT_EQ(std::sscanf(exported.err.c_str() + at,
+                                  "largest difference from apply %d level(s) in readers that truncate "
+                                  "(ffmpeg's lut3d), %d",
+                                  &reported, &rounding),
+                      2)
+                << exported.err;
+            for (const char* interp : {"trilinear", "tetrahedral"}) {
+                const std::vector<uint8_t> got =
+                    FfmpegRgb(in, "lut3d=file=" + P("t.cube") + ":interp=" + interp, P("t.rgb"));
+                ASSERT_EQ(got.size(), expected.size()) << interp;
+                int worst = 0;
+                for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+                EXPECT_EQ(worst, reported) << interp;
+            }
+            if (k.smooth) {
+                EXPECT_LE(reported, 1);
+                EXPECT_LE(rounding, 1);
+            }
+            EXPECT_LE(reported, coarser);
+            coarser = reported;
         }
     }
 }

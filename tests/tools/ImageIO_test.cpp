@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LosslessRoundTrip,
                                            TFormatCase{TImageFormat::Bmp, false}, TFormatCase{TImageFormat::Bmp, true},
                                            TFormatCase{TImageFormat::Ppm, false}));
 
-#ifndef _WIN32 // our PNG writer; Windows writes through the imaging component
+#if 1
 // A picture with the smooth areas and fine noise of a photo, so that filters and matches matter.
 TCliImage Photo(int32_t w, int32_t h, bool alpha, uint32_t seed) {
     TCliImage img;

@@ -18,28 +18,6 @@ namespace {
 
 const std::string kLanguageDir = TINTGATE_LANGUAGE_SOURCE_DIR;
 
-struct TFormCase {
-    const char* name;
-    std::span<const TComponentRow> rows;
-    TRect client;
-    TFormLayout layout;
-};
-
-std::vector<TFormCase> Forms() {
-    std::vector<TFormCase> out;
-    out.push_back({kSaveExperienceFormName, SaveExperienceFormRows(), SaveExperienceFormClient(),
-                   LayoutSaveExperienceForm()});
-    out.push_back({kEditExperienceFormName, EditExperienceFormRows(), EditExperienceFormClient(),
-                   LayoutEditExperienceForm()});
-    out.push_back({kSelectLanguageFormName, SelectLanguageFormRows(), SelectLanguageFormClient(),
-                   LayoutSelectLanguageForm()});
-    return out;
-}
-
-bool Overlap(const TRect& a, const TRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // One correction of one block whose green table is a fixed function of the seed.
 TCorrection Correction(int seed) {
     TCorrection c;
@@ -70,24 +48,6 @@ TBgrImage Image(int w, int h) {
 }
 
 } // namespace
-
-TEST(ExperienceForms, EveryRowNamedOncePlacedInsideTheDialogAndApartFromTheOthers) {
-    for (const TFormCase& f : Forms()) {
-        SCOPED_TRACE(f.name);
-        std::set<std::string> names{f.name};
-        for (const TComponentRow& row : f.rows) {
-            EXPECT_TRUE(names.insert(row.name).second) << row.name;
-            ASSERT_TRUE(f.layout.PlacedAt(row.id)) << row.name;
-            const TRect& r = f.layout.RectAt(row.id);
-            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= f.client.right && r.bottom <= f.client.bottom)
-                << row.name;
-            for (const TComponentRow& other : f.rows)
-                if (other.id < row.id) {
-                    EXPECT_FALSE(Overlap(r, f.layout.RectAt(other.id))) << row.name << " / " << other.name;
-                }
-        }
-    }
-}
 
 TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     struct TCase {

@@ -12,40 +12,6 @@
 #include "localization/LanguageChoice.h"
 #include "localization/XLanguage.h"
 
-namespace {
-
-int32_t W(const TRect& r) {
-    return r.right - r.left;
-}
-int32_t H(const TRect& r) {
-    return r.bottom - r.top;
-}
-
-} // namespace
-
-TEST(LanguageForm, EveryRowNamedOnceAndPlacedInsideItsParent) {
-    const TFormLayout layout = LayoutLanguageForm();
-    const TRect client = LanguageFormClient();
-    std::set<std::string> names{kLanguageFormName};
-    for (const TComponentRow& row : LanguageFormRows()) {
-        EXPECT_TRUE(names.insert(row.name).second) << row.name;
-        ASSERT_TRUE(layout.PlacedAt(row.id)) << row.name;
-        TRect r = layout.RectAt(row.id);
-        if (row.kind == TComponentKind::Combo) r.bottom = r.top + 24; // the open list may leave the dialog
-        const TRect parent = row.parent == kFormParent
-                                 ? client
-                                 : TRect{0, 0, W(layout.RectAt(row.parent)), H(layout.RectAt(row.parent))};
-        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= parent.right && r.bottom <= parent.bottom)
-            << row.name;
-        if (row.parent != kFormParent) {
-            EXPECT_LT(row.parent, row.id) << row.name;
-        }
-        // Its texts are fixed English: nothing to look up in the language files.
-        EXPECT_EQ(row.captionMessage, 0) << row.name;
-        EXPECT_EQ(row.tag, 0) << row.name;
-    }
-}
-
 TEST(LanguageForm, OffersTheFilesSortedAndSelectsTheStoredOneExactly) {
     using V = std::vector<std::string>;
     struct TCase {

@@ -14,17 +14,6 @@ int32_t H(const TRect& r) {
     return r.bottom - r.top;
 }
 
-// A drop-down list's rectangle includes its open list; only the closed box takes room.
-TRect Footprint(const TFormLayout& layout, const TComponentRow& row) {
-    TRect r = layout.RectAt(row.id);
-    if (row.kind == TComponentKind::Combo) r.bottom = r.top + 24;
-    return r;
-}
-
-bool Overlap(const TRect& a, const TRect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 struct TCase {
     int32_t width, height, scrollBar;
 };
@@ -90,41 +79,6 @@ TEST(Layout, PanesShareTheWidthByTheRule) {
     }
 }
 
-TEST(Layout, EveryComponentInsideItsParentAndClearOfItsSiblings) {
-    const auto rows = MainFormRows();
-    for (const bool deep : {false, true})
-        for (const TCase& c : Sizes()) {
-            SCOPED_TRACE(testing::Message()
-                         << c.width << "x" << c.height << " b=" << c.scrollBar << " deep " << deep);
-            auto items = LayoutMainWindow(c.width, c.height, {c.scrollBar, deep});
-            for (const TComponentRow& i : rows) {
-                // Every window of the table is placed, and only they are.
-                EXPECT_EQ(items.PlacedAt(i.id), i.Windowed()) << i.name;
-                if (!i.Windowed()) continue;
-                EXPECT_GE(W(items.RectAt(i.id)), 0) << i.name;
-                EXPECT_GE(H(items.RectAt(i.id)), 0) << i.name;
-            }
-            for (const TComponentRow& i : rows) {
-                if (!i.Windowed() || !items.VisibleAt(i.id)) continue;
-                const TRect r = Footprint(items, i);
-                TRect parent{0, 0, c.width, c.height};
-                if (i.parent != kFormParent) {
-                    ASSERT_TRUE(items.PlacedAt(i.parent)) << i.name << " in unplaced " << rows[i.parent].name;
-                    const TRect& p = items.RectAt(i.parent);
-                    parent = {0, 0, W(p), H(p)};
-                }
-                EXPECT_TRUE(r.left >= parent.left && r.top >= parent.top && r.right <= parent.right &&
-                            r.bottom <= parent.bottom)
-                    << i.name << " leaves " << (i.parent == kFormParent ? "the form" : rows[i.parent].name);
-                for (const TComponentRow& j : rows) {
-                    if (j.id < i.id && j.Windowed() && items.VisibleAt(j.id) && j.parent == i.parent) {
-                        EXPECT_FALSE(Overlap(r, Footprint(items, j))) << i.name << " overlaps " << j.name;
-                    }
-                }
-            }
-        }
-}
-
 TEST(Layout, OnlyTheRegionToolTwinsAreHidden) {
     auto items = LayoutMainWindow(1280, 1024, {});
     // The region tools' twins are there for their handlers, not to be seen.
@@ -146,17 +100,4 @@ TEST(Layout, BottomBlocksAlignWithThePanes) {
     EXPECT_EQ(Rect(items, TMainId::pnlOkCancel).right, Rect(items, TMainId::VScrollBar2).right);
     EXPECT_LE(Rect(items, TMainId::lbKValue).right, Rect(items, TMainId::chbSynchronize).left);
     EXPECT_EQ(bottom.left, 0);
-}
-
-// A 16-bit document's read-out is wider where the window has the room, and as before where not.
-TEST(Layout, DeepReadoutWidensTheColourValuesWhereThereIsRoom) {
-    const TFormLayout narrow = LayoutMainWindow(1000, 700, {17, true});
-    EXPECT_EQ(W(Rect(narrow, TMainId::lbRValue)), 26);
-    EXPECT_EQ(Rect(narrow, TMainId::lbKValue),
-              Rect(LayoutMainWindow(1000, 700, {17, false}), TMainId::lbKValue));
-    const TFormLayout wide = LayoutMainWindow(1600, 900, {17, true});
-    for (TMainId id : {TMainId::lbRValue, TMainId::lbGValue, TMainId::lbBValue})
-        EXPECT_EQ(W(Rect(wide, id)), kDeepValueWidth);
-    EXPECT_EQ(W(Rect(wide, TMainId::lbCValue)), 32);
-    EXPECT_LE(Rect(wide, TMainId::lbKValue).right, Rect(wide, TMainId::chbSynchronize).left);
 }

@@ -14,7 +14,6 @@
 #include "experiences/CorrectionList.h"
 #include "localization/Component.h"
 #include "localization/Language.h"
-#include "localization/ProfileFile.h"
 #include "workspace/Layout.h"
 #include "workspace/Startup.h"
 
@@ -25,63 +24,21 @@ using K = TComponentKind;
 
 const std::string kLanguageDir = TINTGATE_LANGUAGE_SOURCE_DIR;
 
-bool Contains(std::span<const TComponentKind> kinds, TComponentKind k) {
-    return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
-}
-
-// What may hold a row of each kind.
-bool ParentFits(const TComponentRow& row, const TComponentRow* parent) {
-    static constexpr TComponentKind kContainers[] = {K::Panel, K::GroupBox, K::Pane};
-    if (row.kind == K::MenuItem) return parent && parent->kind == K::PopupMenu;
-    if (row.kind == K::PopupMenu) return !parent;
-    return !parent || Contains(kContainers, parent->kind);
-}
-
 } // namespace
 
-TEST(MainFormTable, RowsNamedOnceEachUnderAParentBeforeThem) {
-    std::set<std::string> names{kMainFormName};
-    for (const TComponentRow& row : MainFormRows()) {
-        EXPECT_TRUE(names.insert(row.name).second) << "named twice: " << row.name;
-        const TComponentRow* parent = row.parent == kFormParent ? nullptr : &MainFormRows()[row.parent];
-        // Created in table order: a parent's window must exist before its children's.
-        if (parent) {
-            EXPECT_LT(row.parent, row.id) << row.name;
-        }
-        EXPECT_TRUE(ParentFits(row, parent)) << row.name << " in " << (parent ? parent->name : "the form");
-        // Only flat tool buttons draw glyphs; a glyph button has no caption of its own.
-        if (row.glyph != TGlyph::None) {
-            EXPECT_EQ(row.kind, K::ToolButton) << row.name;
-            EXPECT_STREQ(row.caption, "") << row.name;
-        }
-    }
-    EXPECT_EQ(names.size(), kMainIdCount + 1);
-}
-
-TEST(MainFormTable, EveryTextNumberAndTagIsInBothLanguageFiles) {
+// The rows' own texts are checked with every window's (WindowTables_test.cpp); these are the
+// main window's texts beside its rows.
+TEST(MainFormTable, ExtraTextsAreInBothLanguageFilesAsTheyStand) {
     for (const char* file : {"English.ini", "Russian.ini"}) {
         SCOPED_TRACE(file);
         TLanguage language;
         ASSERT_TRUE(language.LoadFromFile(kLanguageDir + "/" + file));
         language.SelectSection("Messages");
-        const auto ini = TProfileFile::FromFile(kLanguageDir + "/" + file);
-        ASSERT_TRUE(ini);
-        auto check = [&](const char* name, int n) {
-            if (!n) return;
-            const std::string text = language.GetMessage(n);
-            EXPECT_FALSE(text.empty()) << name << " Messages " << n;
-            // Captions and hints are shown as they stand: no format arguments.
-            EXPECT_EQ(text.find('%'), std::string::npos) << name << " Messages " << n;
-        };
-        for (const TComponentRow& row : MainFormRows()) {
-            check(row.name, row.captionMessage);
-            check(row.name, row.hintMessage);
-            if (row.tag) {
-                EXPECT_FALSE(ini->ReadString("Common", std::to_string(row.tag)).empty()) << row.name;
-            }
+        for (const TExtraText& t : MainFormExtraTexts()) {
+            const std::string text = language.GetMessage(t.message);
+            EXPECT_FALSE(text.empty()) << t.property << " Messages " << t.message;
+            EXPECT_EQ(text.find('%'), std::string::npos) << t.property << " Messages " << t.message;
         }
-        for (const TExtraText& t : MainFormExtraTexts())
-            check(t.property, t.message);
     }
 }
 

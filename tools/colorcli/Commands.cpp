@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "CliArgs.h"
+#include "TintgateVersion.h"
 #include "ImageIO.h"
 
 namespace {
@@ -19,6 +20,7 @@ const TCommand kCommands[] = {
 
 const char kHelp[] = R"(Usage: colorcli COMMAND [ARGS...]
        colorcli --help
+       colorcli --version
 
 Commands:
   solve        solve a correction from reference regions; write its tables and the corrected image
@@ -121,9 +123,21 @@ colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
   levels of apply. - is stdout. A 16-bit reader that interpolates the table gets what a 16-bit
   apply gives, within one 16-bit level.
     --3d N                   a 3D table of edge N (2..129, LUT_3D_SIZE N, red fastest) for tools
-                             that read only 3D tables; exact where a grid point falls on a level
-                             (every level when 255 is a multiple of N-1: N = 2, 4, 6, 16, 18, 52,
-                             86), linear between the table's entries elsewhere
+                             that read only 3D tables. What a reader gets:
+                             - at a grid point that falls on a level (every level when 255 is a
+                               multiple of N-1: N = 2, 4, 6, 16, 18, 52, 86): apply's level, in
+                               every reader (nearest, trilinear, tetrahedral; truncating or
+                               rounding to a level, as ffmpeg's lut3d truncates);
+                             - between grid points, in readers that interpolate trilinearly or
+                               tetrahedrally: the grid values are fitted so that both readers
+                               that truncate and readers that round get within one level of
+                               apply wherever the correction is smooth at the grid's spacing; at
+                               a sharp bend (a clipped white or black point) the difference grows
+                               with the spacing, so a larger N comes closer;
+                             - readers that take the nearest grid point: apply's level only at
+                               grid points on a level.
+                             The largest difference of the written table from apply, over every
+                             colour, is printed on stderr for both kinds of reader.
 
 Saving:
   Every output (--lut FILE, --out, --exp-out, export-cube, each image of apply) is written to a
@@ -160,6 +174,10 @@ int RunColorcli(std::span<const std::string> args) {
     const std::string& name = args[0];
     if (name == "--help" || name == "-h" || name == "help") {
         std::fputs(kHelp, stdout);
+        return kExitOk;
+    }
+    if (name == "--version") {
+        std::printf("colorcli %s\n", TINTGATE_VERSION_TEXT);
         return kExitOk;
     }
     for (const TCommand& command : kCommands) {

@@ -1,11 +1,10 @@
 #include "ExperienceCommands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "CliArgs.h"
+#include "CliFiles.h"
 #include "Commands.h"
 #include "SolveCommand.h"
 
@@ -53,29 +53,105 @@ std::string LevelText(uint8_t v) {
     return UnitText(int64_t(v) * 1000 + 1, 1000);
 }
 
-// The table at the real input level step * 255 / (edge - 1), linear between its entries; the grid
-// points that fall on a level give that entry exactly.
-std::string GridText(const uint8_t* table, int32_t step, int32_t edge) {
-    const int64_t den = edge - 1;
-    const int64_t num = int64_t(step) * 255;
-    const int64_t at = num / den, rest = num % den;
-    if (rest == 0) return LevelText(table[at]);
-    return UnitText(int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]), den);
+// A 3D table of a per-channel correction: each output channel depends on its own input only, so a
+// reader that interpolates trilinearly or tetrahedrally gives, for each channel, the straight line
+// between the two grid values around the level. The grid values are chosen per channel so that
+// 255 times that line lands in [T, T + 0.5) for every level's target T: a reader that truncates
+// (ffmpeg's lut3d) and one that rounds then both give T. Values are in millionths of full scale,
+// the precision the file is written with, so what is measured here is what a reader of the file
+// computes, and every build computes the same table in integers.
+constexpr int64_t kUnit = 1000000;
+
+struct TGridFit {
+    std::vector<int64_t> values; // millionths, one per grid point
+    int truncating = 0, rounding = 0; // largest difference from the table, in levels
+};
+
+// 255 x the line at level v, in millionths of a level.
+int64_t LineAt(const std::vector<int64_t>& g, int32_t v, int32_t edge) {
+    const int64_t pos = int64_t(v) * (edge - 1);
+    const int64_t i = pos / 255, rem = pos % 255;
+    if (rem == 0) return 255 * g[size_t(i)];
+    return 255 * g[size_t(i)] + (g[size_t(i) + 1] - g[size_t(i)]) * rem;
+}
+
+// How far a level misses its window [T + margin, T + 0.5 - margin), worst first, then in total.
+std::pair<int64_t, int64_t> Miss(const std::vector<int64_t>& g, const uint8_t* table, int32_t edge) {
+    constexpr int64_t kMargin = kUnit / 20; // keeps single-precision readers off the boundaries
+    int64_t worst = 0, total = 0;
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t y = LineAt(g, v, edge), low = table[v] * kUnit + kMargin,
+                      high = table[v] * kUnit + kUnit / 2 - kMargin;
+        const int64_t miss = y < low ? low - y : y > high ? y - high : 0;
+        worst = std::max(worst, miss);
+        total += miss;
+    }
+    return {worst, total};
+}
+
+TGridFit FitGrid(const uint8_t* table, int32_t edge) {
+    TGridFit fit;
+    std::vector<bool> onLevel(static_cast<size_t>(edge));
+    // Start at the table a quarter level up, read linearly at each grid point's real position.
+    for (int32_t i = 0; i < edge; ++i) {
+        const int64_t num = int64_t(i) * 255, den = edge - 1, at = num / den, rest = num % den;
+        onLevel[size_t(i)] = rest == 0;
+        const int64_t level4 = rest == 0 ? 4 * table[at] * den
+                                         : 4 * (int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]));
+        // (level + 1/4) / 255 of full scale, in millionths, rounded
+        const int64_t n = (level4 + den) * kUnit, d = 4 * den * 255;
+        fit.values.push_back(std::clamp<int64_t>((2 * n + d) / (2 * d), 0, kUnit));
+    }
+    // Then the grid points not on a level (those stay exact) move, one or two neighbours at a
+    // time, while that brings the worst miss, or the total, down; the steps halve.
+    auto cost = Miss(fit.values, table, edge);
+    auto movable = [&](int32_t i) { return i >= 0 && i < edge && !onLevel[size_t(i)]; };
+    auto tryMove = [&](int32_t i, int64_t di, int32_t j, int64_t dj) {
+        const int64_t oldI = fit.values[size_t(i)], oldJ = fit.values[size_t(j)];
+        fit.values[size_t(i)] = std::clamp<int64_t>(oldI + di, 0, kUnit);
+        fit.values[size_t(j)] = std::clamp<int64_t>(fit.values[size_t(j)] + dj, 0, kUnit);
+        const auto c = Miss(fit.values, table, edge);
+        if (c < cost) {
+            cost = c;
+            return true;
+        }
+        fit.values[size_t(j)] = oldJ;
+        fit.values[size_t(i)] = oldI;
+        return false;
+    };
+    for (int64_t step = kUnit / 64; step >= 1; step /= 2) {
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (int32_t i = 0; i < edge; ++i) {
+                if (!movable(i)) continue;
+                for (int64_t d : {step, -step}) {
+                    moved |= tryMove(i, d, i, 0);
+                    if (movable(i + 1)) moved |= tryMove(i, d, i + 1, d) || tryMove(i, d, i + 1, -d);
+                }
+            }
+        }
+    }
+    for (int32_t v = 0; v < 256; ++v) {
+        const int64_t y = LineAt(fit.values, v, edge);
+        const int64_t truncated = std::clamp<int64_t>(y / kUnit, 0, 255);
+        const int64_t rounded = std::clamp<int64_t>((y + kUnit / 2) / kUnit, 0, 255);
+        fit.truncating = std::max(fit.truncating, int(std::abs(truncated - table[v])));
+        fit.rounding = std::max(fit.rounding, int(std::abs(rounded - table[v])));
+    }
+    return fit;
+}
+
+std::string MillionthsText(int64_t q) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%lld.%06lld", static_cast<long long>(q / kUnit),
+                  static_cast<long long>(q % kUnit));
+    return text;
 }
 
 void PrintError(std::string message) {
     for (char& c : message)
         if (c == '\n' || c == '\r') c = ' ';
     std::fprintf(stderr, "colorcli: %s\n", message.c_str());
-}
-
-using TFileId = std::pair<dev_t, ino_t>;
-
-bool FileId(const std::string& path, TFileId& id) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    id = {st.st_dev, st.st_ino};
-    return true;
 }
 
 // The path with every link and "." or ".." resolved, as far as it exists.
@@ -88,7 +164,7 @@ fs::path RealPath(const fs::path& p) {
 
 } // namespace
 
-std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
+std::string CubeText(const TExperienceLut& experience, int32_t size3d, TCubeError* error) {
     std::string s = "TITLE \"" + CubeTitle(experience.Title) + "\"\n";
     // Tables are in channel order, blue first; .cube lines are red, green, blue.
     const TLutBlock& lut = experience.Lut;
@@ -101,11 +177,14 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
     }
     s += "LUT_3D_SIZE " + std::to_string(size3d) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     std::vector<std::string> red, green, blue;
-    for (int32_t i = 0; i < size3d; ++i) {
-        red.push_back(GridText(lut.Table(2), i, size3d));
-        green.push_back(GridText(lut.Table(1), i, size3d));
-        blue.push_back(GridText(lut.Table(0), i, size3d));
+    TCubeError worst;
+    for (auto [table, texts] : {std::pair{lut.Table(2), &red}, {lut.Table(1), &green}, {lut.Table(0), &blue}}) {
+        const TGridFit fit = FitGrid(table, size3d);
+        for (int64_t v : fit.values) texts->push_back(MillionthsText(v));
+        worst.truncating = std::max(worst.truncating, fit.truncating);
+        worst.rounding = std::max(worst.rounding, fit.rounding);
     }
+    if (error) *error = worst;
     // Red changes fastest.
     s.reserve(s.size() + size_t(size3d) * size3d * size3d * 27);
     for (int32_t b = 0; b < size3d; ++b)
@@ -116,10 +195,19 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d) {
 }
 
 TExperienceLut LoadExperienceOrThrow(const std::string& path) {
+    TCorrectionList list;
+    bool ok = false;
+    try {
+        ok = list.LoadFromStream(*OpenCliFile(path));
+    } catch (const std::exception&) {
+        list.Status = kExpReadError;
+    }
+    if (!ok) throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(list.Status));
     TExperienceLut experience;
-    uint8_t status = kExpOk;
-    if (!LoadExperienceLut(path, experience, status))
-        throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(status));
+    experience.Title = list.Title;
+    experience.Comment = list.Comment;
+    experience.Corrections = list.Count();
+    experience.Lut = list.Composed();
     return experience;
 }
 
@@ -129,7 +217,14 @@ int RunExportCube(std::span<const std::string> args) {
         std::fputs(HelpText(), stdout);
         return kExitOk;
     }
-    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d));
+    TCubeError error;
+    WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d, &error));
+    // Measured on the values written, for every level of every channel (so for every colour).
+    if (o.size3d > 0)
+        std::fprintf(stderr,
+                     "colorcli: 3D table of edge %d: largest difference from apply %d level(s) in readers that "
+                     "truncate (ffmpeg's lut3d), %d in readers that round\n",
+                     int(o.size3d), error.truncating, error.rounding);
     return kExitOk;
 }
 
@@ -154,37 +249,39 @@ int RunApply(std::span<const std::string> args) {
     correction.blocks.push_back(LoadExperienceOrThrow(o.expPath).Lut);
 
     std::error_code ec;
-    fs::create_directories(o.outDir, ec);
-    if (!fs::is_directory(o.outDir, ec))
+    const fs::path outDir = CliPath(o.outDir);
+    fs::create_directories(outDir, ec);
+    if (!fs::is_directory(outDir, ec))
         throw std::runtime_error("cannot create the output folder " + o.outDir);
 
     // Decided before anything is written: where each result goes, once links are followed, and
     // where each input really is. Paths do not pass to an unrelated file the way the number of a
     // deleted file does, so runs writing into the same folder at once never refuse one another.
-    const fs::path outFolder = RealPath(o.outDir);
+    const fs::path outFolder = RealPath(outDir);
     const size_t total = o.images.size();
     std::map<fs::path, size_t> inputPaths;
     std::map<TFileId, size_t> inputIds;
     for (size_t i = 0; i < total; ++i) {
-        const fs::path real = fs::canonical(o.images[i], ec);
+        const fs::path real = fs::canonical(CliPath(o.images[i]), ec);
         if (!ec) inputPaths.emplace(real, i);
         TFileId id;
-        if (FileId(o.images[i], id)) inputIds.emplace(id, i);
+        if (CliFileId(o.images[i], id)) inputIds.emplace(id, i);
     }
     std::vector<std::string> outputs(total);
     std::vector<std::optional<size_t>> overwrites(total), sharesWith(total);
     std::map<fs::path, size_t> claimed;
     for (size_t i = 0; i < total; ++i) {
-        outputs[i] = (fs::path(o.outDir) / fs::path(o.images[i]).filename()).string();
-        const fs::path realOutput = RealPath(outFolder / fs::path(o.images[i]).filename());
+        const fs::path name = CliPath(o.images[i]).filename();
+        outputs[i] = CliPathText(outDir / name);
+        const fs::path realOutput = RealPath(outFolder / name);
         // The same file under another path (a second mount of the folder, a hard link) is caught
         // by its number only while the input still has that number, so both name one file now.
         if (const auto hit = inputPaths.find(realOutput); hit != inputPaths.end())
             overwrites[i] = hit->second;
         TFileId id, again;
-        if (!overwrites[i] && FileId(outputs[i], id))
+        if (!overwrites[i] && CliFileId(outputs[i], id))
             if (const auto hit = inputIds.find(id); hit != inputIds.end())
-                if (FileId(o.images[hit->second], again) && again == id) overwrites[i] = hit->second;
+                if (CliFileId(o.images[hit->second], again) && again == id) overwrites[i] = hit->second;
         if (overwrites[i]) continue;
         // Of two inputs of one name the first in the list is written, whichever would finish first.
         if (const auto [hit, added] = claimed.emplace(realOutput, i); !added) sharesWith[i] = hit->second;

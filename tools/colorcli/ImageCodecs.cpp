@@ -748,6 +748,21 @@ void TiffCheckStriles(const TTiffHandle& handle, uint16_t compression, bool tile
     }
 }
 
+// libtiff reads a strip or tile's stored bytes whole, and a 32-bit build allocates them at the
+// count the file claims before reading: a count that runs past the end of the file is refused
+// first. Reading it would fail at the end of the file anyway.
+void TiffCheckStrilesInFile(const TTiffHandle& handle, uint64_t fileSize) {
+    TIFF* tif = handle.tif;
+    const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < count; ++i) {
+        int err = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &err);
+        const uint64_t stored = err ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &err);
+        if (err || offset > fileSize || stored > fileSize - offset)
+            TiffFail(handle, "strip or tile data outside the file");
+    }
+}
+
 void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliImage& out) {
     TIFF* tif = handle.tif;
     uint32_t tw = 0, th = 0;
@@ -1019,6 +1034,7 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     const bool direct8or16 =
         orientation == ORIENTATION_TOPLEFT && TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
     // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
+    TiffCheckStrilesInFile(handle, memory.size);
     if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
     if (direct8or16) {
         out.depth = bps == 16 && photometric != PHOTOMETRIC_PALETTE ? 16 : 8;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "CliFiles.h"
 #include "engine/Stream.h"
 
 TImageFormat DetectImageFormat(std::span<const uint8_t> b) {
@@ -23,7 +24,7 @@ TImageFormat DetectImageFormat(std::span<const uint8_t> b) {
 }
 
 TImageFormat FormatFromExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext = CliPathText(CliPath(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".png") return TImageFormat::Png;
     if (ext == ".jpg" || ext == ".jpeg") return TImageFormat::Jpeg;
@@ -100,11 +101,7 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, co
     switch (format) {
     case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
     case TImageFormat::Jpeg:
-#ifdef _WIN32
-        return EncodeJpeg(image, JpegQualityFor(image, options));
-#else
         return EncodeJpeg(image, JpegQualityFor(image, options), options.dropped);
-#endif
     case TImageFormat::Tiff: return EncodeTiff(image);
     case TImageFormat::Bmp: return EncodeBmp(image);
     case TImageFormat::Ppm: return EncodePpm(image);
@@ -116,11 +113,12 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, co
 void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format) {
     std::error_code ec;
     // A directory or a device would report a size that means nothing.
-    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    const std::filesystem::path where = CliPath(path);
+    if (std::filesystem::exists(where, ec) && !std::filesystem::is_regular_file(where, ec))
         throw EImageError("cannot read " + path + ": not a regular file");
     std::unique_ptr<TFileStream> in;
     try {
-        in = std::make_unique<TFileStream>(path, TFileStream::Mode::Read);
+        in = OpenCliFile(path);
     } catch (const std::exception&) {
         throw EImageError("cannot read " + path);
     }
@@ -143,10 +141,9 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
     if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
     std::string reason;
     bool saved;
-#ifndef _WIN32 // on Windows the imaging component writes PNG, through EncodeImage below
     if (format == TImageFormat::Tiff) {
         std::exception_ptr encodeError;
-        saved = SaveFileSafely(
+        saved = SaveCliFile(
             path,
             [&](TStream& s) {
                 try {
@@ -163,7 +160,7 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
         // Straight into the file as the pieces are compressed: no second copy, and the writing
         // overlaps the compressing. An encoding error is told apart from a failed save.
         std::exception_ptr encodeError;
-        saved = SaveFileSafely(
+        saved = SaveCliFile(
             path,
             [&](TStream& s) {
                 try {
@@ -177,11 +174,9 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
             },
             reason);
         if (encodeError) std::rethrow_exception(encodeError);
-    } else
-#endif
-    {
+    } else {
         const std::vector<uint8_t> bytes = EncodeImage(image, format, options);
-        saved = SaveFileSafely(
+        saved = SaveCliFile(
             path,
             [&](TStream& s) {
                 s.Write(bytes.data(), bytes.size());

@@ -176,7 +176,7 @@ std::vector<uint8_t> EncodePng(const TCliImage& image, TPngCompression compressi
 // Through libpng at its defaults, as colorcli wrote PNG before; kept as the benchmarks' reference.
 std::vector<uint8_t> EncodePngLibpng(const TCliImage& image);
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = kDefaultJpegQuality);
-// `dropped` receives what of image.meta JPEG could not hold (libjpeg build only).
+// `dropped` receives what of image.meta JPEG could not hold.
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped);
 std::vector<uint8_t> EncodeTiff(const TCliImage& image);
 // The same TIFF straight into `out` (which must seek), with no copy of the file in memory.

@@ -1,16 +1,20 @@
 #include "SolveCommand.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
 #endif
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 #include <iostream>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "CliFiles.h"
 #include "Commands.h"
 #include "engine/ApplyCorrection.h"
 #include "engine/CorrectionParams.h"
@@ -98,7 +102,7 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         return;
     }
     std::string reason;
-    if (!SaveFileSafely(
+    if (!SaveCliFile(
             path,
             [&](TStream& s) {
                 s.Write(text.data(), text.size());
@@ -180,7 +184,11 @@ TEncodeOptions EncodeOptionsFor(TPngCompression png, int threads, const TOutputC
 }
 
 int CoreCount() {
-#ifndef _WIN32
+#ifdef _WIN32
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process)
+        return int(std::bitset<sizeof(DWORD_PTR) * 8>(process).count());
+#else
     // The cores this process may run on, which a container or taskset may limit.
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -219,7 +227,7 @@ int RunSolve(std::span<const std::string> args) {
         list.Comment = o.comment.value_or("");
         list.AddCopy(correction);
         std::string reason;
-        if (!SaveFileSafely(*o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
+        if (!SaveCliFile(*o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
             throw std::runtime_error("cannot write " + *o.expOutPath + ": " + reason);
     }
     return kExitOk;

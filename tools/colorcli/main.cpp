@@ -1,9 +1,10 @@
 #include <string>
 #include <vector>
 
+#include "CliFiles.h"
 #include "Commands.h"
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = CliArguments(argc, argv);
     return RunColorcli(args);
 }

@@ -1,4 +1,5 @@
-// The main job without a user: waits for the workspace window of filterhost's run, answers the
+// The main job without a user: waits for the workspace window of filterhost's run (a workspace
+// that was already running when the driver started is never touched), answers the
 // first-run question, draws the white and the black point region on the left pane with the
 // mouse, presses Start, then OK, and keeps pictures of the screen on the way.
 //
@@ -7,6 +8,7 @@
 // after-start.bmp.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -36,6 +38,45 @@ bool Shoot(HWND hwnd, const std::wstring& file) {
     return CaptureScreen(r, shot) && WriteScreenShot(file, shot);
 }
 
+uint64_t CreationTime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+struct TOurs {
+    uint64_t since;
+    HWND found = nullptr;
+};
+BOOL CALLBACK VisitWorkspace(HWND h, LPARAM lp) {
+    auto* s = reinterpret_cast<TOurs*>(lp);
+    if (!IsWindowVisible(h) || NameOf(h) != "MainForm") return TRUE;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    const uint64_t created = p ? CreationTime(p) : 0;
+    if (p) CloseHandle(p);
+    HWND pane = FindNamed(h, "PaintBox1");
+    if (created < s->since || !pane || !IsWindowVisible(pane)) return TRUE;
+    s->found = h;
+    return FALSE;
+}
+
+// The workspace window of a process started after this driver, once its left pane shows.
+HWND WaitForNewWorkspace(DWORD ms) {
+    TOurs ours{CreationTime(GetCurrentProcess())};
+    if (!WaitFor(
+            [&] {
+                ours.found = nullptr;
+                EnumWindows(VisitWorkspace, reinterpret_cast<LPARAM>(&ours));
+                return ours.found != nullptr;
+            },
+            ms))
+        return nullptr;
+    Sleep(300); // let it finish showing
+    return ours.found;
+}
+
 void Press(HWND form, const char* name) {
     PostMessageA(FindNamed(form, name), BM_CLICK, 0, 0);
     Settle(form);
@@ -53,7 +94,7 @@ int wmain(int argc, wchar_t** argv) {
         if (!ParseRect(text[i], regions[i])) return Fail("a region is not L,T,R,B with L < R and T < B");
     }
     // The first start of Wine in a prefix takes a while.
-    HWND form = WaitForWorkspace(120000);
+    HWND form = WaitForNewWorkspace(120000);
     if (!form) return Fail("no workspace window");
     DWORD pid = 0;
     GetWindowThreadProcessId(form, &pid);

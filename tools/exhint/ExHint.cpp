@@ -5,6 +5,7 @@
 #include <windows.h>
 // after windows.h
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <new>
@@ -311,6 +312,31 @@ std::wstring LongPath(const std::wstring& path) {
     return m == 0 || m >= std::size(longer) ? std::wstring(full) : std::wstring(longer);
 }
 
+// The process that started us (the workspace), to end with it; none when it is gone already
+// (its number may then belong to a later process, which is not our owner).
+HANDLE OwnerProcess() {
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof e;
+    for (BOOL more = Process32FirstW(snapshot, &e); more; more = Process32NextW(snapshot, &e))
+        if (e.th32ProcessID == self) parent = e.th32ParentProcessID;
+    CloseHandle(snapshot);
+    if (parent == 0) return nullptr;
+    HANDLE owner = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    if (!owner) return nullptr;
+    FILETIME ownerStart{}, selfStart{}, unused{};
+    if (!GetProcessTimes(owner, &ownerStart, &unused, &unused, &unused) ||
+        !GetProcessTimes(GetCurrentProcess(), &selfStart, &unused, &unused, &unused) ||
+        CompareFileTime(&ownerStart, &selfStart) > 0) {
+        CloseHandle(owner);
+        return nullptr;
+    }
+    return owner;
+}
+
 std::wstring TempFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD n = GetTempPathW(DWORD(std::size(temp)), temp);
@@ -354,12 +380,27 @@ int Run(HINSTANCE instance, int show) {
     ShowWindow(h.form, show == SW_HIDE ? SW_SHOWNORMAL : show);
     SetForegroundWindow(h.form);
     SetFocus(h.close);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageW(h.form, &msg)) continue;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // The hint belongs to the workspace's run: when the workspace ends, so does the hint.
+    HANDLE owner = OwnerProcess();
+    MSG msg{};
+    bool running = true;
+    while (running) {
+        const DWORD woke = MsgWaitForMultipleObjects(owner ? 1 : 0, &owner, FALSE, INFINITE, QS_ALLINPUT);
+        if (owner && woke == WAIT_OBJECT_0) {
+            DestroyWindow(h.form);
+            break;
+        }
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                running = false;
+                break;
+            }
+            if (IsDialogMessageW(h.form, &msg)) continue;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
+    if (owner) CloseHandle(owner);
     DeleteObject(h.textFont);
     DeleteObject(h.headingFont);
     gHint = nullptr;

@@ -5,7 +5,9 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <new>
 
@@ -169,6 +171,109 @@ UINT BandRows(size_t rowBytes) {
     return UINT(std::max<size_t>(1, (size_t(4) << 20) / std::max<size_t>(rowBytes, 1)));
 }
 
+uint32_t Be(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+uint32_t Le(const uint8_t* p, int n) {
+    uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The size a PNG, BMP, TIFF or JPEG declares, read from its first bytes, and the most pixel bytes
+// its compression can make of one byte of file (1-bit rows at deflate's best; BMP run lengths; a
+// JPEG of one bit a block). False when the header is not one of these or has no size in reach.
+bool DeclaredSize(const std::vector<uint8_t>& head, uint32_t& w, uint32_t& h, uint64_t& bytesPerByte) {
+    const uint8_t* p = head.data();
+    const size_t n = head.size();
+    if (n >= 24 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(p + 12, "IHDR", 4) == 0) {
+        w = Be(p + 16, 4), h = Be(p + 20, 4);
+        bytesPerByte = 36000;
+        return true;
+    }
+    if (n >= 26 && p[0] == 'B' && p[1] == 'M') {
+        w = Le(p + 18, 4);
+        const int32_t rows = int32_t(Le(p + 22, 4));
+        h = rows == INT32_MIN ? 0u : uint32_t(rows < 0 ? -rows : rows);
+        bytesPerByte = 400;
+        return true;
+    }
+    if (n >= 8 && ((p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) ||
+                   (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42))) {
+        // The first directory's width and height, when it lies within the bytes read. Strips that
+        // share their bytes could declare more, but no file of a camera or editor does.
+        auto get = [&](const uint8_t* q, int k) { return p[0] == 'I' ? Le(q, k) : Be(q, k); };
+        const size_t ifd = get(p + 4, 4);
+        if (ifd + 2 > n) return false;
+        const size_t entries = get(p + ifd, 2);
+        w = h = 0;
+        for (size_t e = 0; e < entries && ifd + 2 + 12 * (e + 1) <= n; ++e) {
+            const uint8_t* q = p + ifd + 2 + 12 * e;
+            const uint32_t tag = get(q, 2), type = get(q + 2, 2);
+            const uint32_t value = type == 3 ? get(q + 8, 2) : get(q + 8, 4);
+            if (tag == 256) w = value;
+            if (tag == 257) h = value;
+        }
+        bytesPerByte = 36000;
+        return w && h;
+    }
+    if (n >= 4 && p[0] == 0xFF && p[1] == 0xD8) {
+        for (size_t i = 2; i + 9 < n;) {
+            if (p[i] != 0xFF) return false;
+            const uint8_t m = p[i + 1];
+            if (m == 0xFF) {
+                ++i;
+                continue;
+            }
+            const size_t length = Be(p + i + 2, 2);
+            if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+                h = Be(p + i + 5, 2), w = Be(p + i + 7, 2);
+                bytesPerByte = 4096;
+                return true;
+            }
+            if (m == 0xDA || length < 2) return false;
+            i += 2 + length;
+        }
+    }
+    return false;
+}
+
+// Refuses a file whose header declares more pixels than its bytes can hold, before the system's
+// decoder, which may size its own buffer from the header alone, is given it.
+bool SizeFitsTheFile(const std::wstring& path, std::string& error) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return true; // the decoder says why it cannot open it
+    LARGE_INTEGER size{};
+    std::vector<uint8_t> head(64 * 1024);
+    DWORD got = 0;
+    const bool read = GetFileSizeEx(f, &size) && ReadFile(f, head.data(), DWORD(head.size()), &got, nullptr);
+    CloseHandle(f);
+    if (!read) return true;
+    head.resize(got);
+    uint32_t w = 0, h = 0;
+    uint64_t bytesPerByte = 0;
+    if (!DeclaredSize(head, w, h, bytesPerByte)) return true;
+    const uint64_t pixels = uint64_t(w) * h;
+    const std::string declared = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (pixels > kMaxWicImagePixels) {
+        error = "the image is too large (" + declared + "; at most " + std::to_string(kMaxWicImagePixels) +
+                " pixels are read)";
+        return false;
+    }
+    if (pixels * 3 > uint64_t(size.QuadPart) * bytesPerByte + (uint64_t(1) << 20)) {
+        error = "the image is too large for its file: it declares " + declared + " in " +
+                std::to_string(size.QuadPart) + " bytes";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& allocate,
@@ -177,6 +282,7 @@ bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& 
         error = "3 or 4 planes";
         return false;
     }
+    if (!SizeFitsTheFile(path, error)) return false;
     TComPtr<IWICImagingFactory> factory;
     if (!Factory(factory, error)) return false;
     TComPtr<IWICBitmapDecoder> decoder;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "TintgateVersion.h"
 #include "WicImage.h"
 #include "bridge/PluginInterface.h"
 #include "bridge/PropertyList.h"
@@ -42,6 +43,7 @@ const char* const kUsage =
     "  --alpha             hand the filter four planes (red, green, blue, alpha)\n"
     "  --max-buffer BYTES  refuse larger buffer requests as out of memory, as a host short of memory does\n"
     "  --help              print this text\n"
+    "  --version           print the version of this host\n"
     "Exit codes: 0 the filter succeeded, 2 it returned an error (OUT holds the unchanged image),\n"
     "1 the host could not do its part (arguments, module, image files).\n";
 
@@ -73,6 +75,7 @@ std::string SystemMessage(DWORD code) {
 
 struct TOptions {
     bool help = false;
+    bool version = false;
     bool list = false;
     bool about = false;
     bool alpha = false;
@@ -107,6 +110,9 @@ TOptions ParseArguments(int argc, wchar_t** argv) {
         std::wstring a = argv[i];
         if (a == L"--help" || a == L"-h" || a == L"/?") {
             o.help = true;
+            return o;
+        } else if (a == L"--version") {
+            o.version = true;
             return o;
         } else if (a == L"--list")
             o.list = true;
@@ -618,6 +624,9 @@ int main() {
         TOptions options = ParseArguments(argc, argv);
         if (options.help) {
             std::fputs(kUsage, stdout);
+            code = 0;
+        } else if (options.version) {
+            std::printf("filterhost %s\n", TINTGATE_VERSION_TEXT);
             code = 0;
         } else {
             code = Run(options);

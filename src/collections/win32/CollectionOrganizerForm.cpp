@@ -1,5 +1,6 @@
 #include "collections/win32/CollectionOrganizerForm.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "collections/ColorClipboard.h"
@@ -88,7 +89,7 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
 
     list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
                             WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_ICON | LVS_AUTOARRANGE |
-                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS,
+                                LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | LVS_OWNERDATA,
                             0, 0, 0, 0, Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kListViewId)),
                             GetModuleHandleA(nullptr), nullptr);
     if (!list_) throw std::runtime_error("cannot create the colour list");
@@ -209,7 +210,7 @@ void TCollectionOrganizerForm::Layout() {
 
 // --- The icons ------------------------------------------------------------------------------
 
-void TCollectionOrganizerForm::AddIcon(const TPaletteColor& entry) {
+int TCollectionOrganizerForm::AddIcon(const TPaletteColor& entry) {
     const TIconPlan plan = PlanIcon(entry, strip_->Model().DrawPictures(), kIconSize, kIconSize);
     TWindowDC screen(nullptr);
     TBitmapHandle bitmap(CreateCompatibleBitmap(screen.Get(), kIconSize, kIconSize));
@@ -229,7 +230,35 @@ void TCollectionOrganizerForm::AddIcon(const TPaletteColor& entry) {
     // Every pixel of the icon is shown: the mask is all zero.
     std::vector<uint8_t> zeros(static_cast<size_t>((kIconSize + 15) / 16 * 2 * kIconSize), 0);
     TBitmapHandle mask(CreateBitmap(kIconSize, kIconSize, 1, 1, zeros.data()));
-    ImageList_Add(images_, bitmap.Get(), mask.Get());
+    return ImageList_Add(images_, bitmap.Get(), mask.Get());
+}
+
+int TCollectionOrganizerForm::IconOf(int entry) {
+    if (!strip_ || entry < 0 || entry >= strip_->Model().List().Count()) return -1;
+    if (iconOf_.size() != static_cast<size_t>(strip_->Model().List().Count()))
+        iconOf_.assign(static_cast<size_t>(strip_->Model().List().Count()), -1);
+    int& image = iconOf_[static_cast<size_t>(entry)];
+    if (image < 0) image = AddIcon(*strip_->Model().List()[entry]);
+    return image;
+}
+
+void TCollectionOrganizerForm::ItemInfo(LVITEMA& item, bool wide) {
+    if (!strip_ || item.iItem < 0 || item.iItem >= strip_->Model().List().Count()) return;
+    if (item.mask & LVIF_IMAGE) item.iImage = IconOf(item.iItem);
+    if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
+        const std::string text = ItemText(strip_->Model().List()[item.iItem]->Comment);
+        if (wide) {
+            const std::wstring w = SystemText(text);
+            auto* out = reinterpret_cast<wchar_t*>(item.pszText);
+            const size_t n = std::min(w.size(), static_cast<size_t>(item.cchTextMax - 1));
+            std::copy_n(w.data(), n, out);
+            out[n] = L'\0';
+        } else {
+            const size_t n = std::min(text.size(), static_cast<size_t>(item.cchTextMax - 1));
+            std::copy_n(text.data(), n, item.pszText);
+            item.pszText[n] = '\0';
+        }
+    }
 }
 
 void TCollectionOrganizerForm::FillIcons() {
@@ -237,21 +266,13 @@ void TCollectionOrganizerForm::FillIcons() {
     const std::vector<int> selected = SelectedIndices();
     const int remembered = selected.empty() ? -1 : selected.front();
     SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-    ListView_DeleteAllItems(list_);
+    // The list asks for what it shows (LVS_OWNERDATA): only the count changes here, and the
+    // icons are made again as they come into view.
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ImageList_RemoveAll(images_);
     const TPaletteList& entries = strip_->Model().List();
-    for (int i = 0; i < entries.Count(); ++i) {
-        const TPaletteColor& entry = *entries[i];
-        AddIcon(entry);
-        std::string text = ItemText(entry.Comment);
-        LVITEMA item{};
-        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-        item.iItem = i;
-        item.pszText = text.data();
-        item.iImage = i;
-        item.lParam = reinterpret_cast<LPARAM>(&entry);
-        SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
-    }
+    iconOf_.assign(static_cast<size_t>(entries.Count()), -1);
+    ListView_SetItemCountEx(list_, entries.Count(), LVSICF_NOSCROLL);
     const int again = ReselectIndex(remembered, entries.Count());
     if (again >= 0) {
         ListView_SetItemState(list_, again, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -565,7 +586,13 @@ LRESULT TCollectionOrganizerForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) 
             return 0;
         }
         case LVN_ITEMCHANGED:
+        case LVN_ODSTATECHANGED:
             UpdateActions();
+            return 0;
+        case LVN_GETDISPINFOA:
+        case LVN_GETDISPINFOW:
+            // The A and W forms differ only in the text's type.
+            ItemInfo(reinterpret_cast<NMLVDISPINFOA*>(lp)->item, hdr->code == LVN_GETDISPINFOW);
             return 0;
         default:
             return 0;

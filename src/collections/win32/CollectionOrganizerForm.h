@@ -75,6 +75,8 @@ class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public 
     int ItemCount() const;
     std::string ItemCaption(int index) const;
     HIMAGELIST Images() const { return images_; }
+    // The image of an entry's icon, made when the list first shows it (or here).
+    int IconOf(int entry);
     static constexpr int kIconSize = 32;
     // Every message box of the window goes through here (text, caption, style); the default shows
     // it owned by the window.
@@ -88,7 +90,8 @@ class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public 
 
   private:
     void FillIcons();
-    void AddIcon(const TPaletteColor& entry);
+    int AddIcon(const TPaletteColor& entry);
+    void ItemInfo(LVITEMA& item, bool wide);
     bool ConfirmModified();
     void OpenWithDialog();
     bool Save();
@@ -107,6 +110,9 @@ class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public 
     TCollectionDialogs dialogs_;
     HWND list_ = nullptr;
     HIMAGELIST images_ = nullptr;
+    // Per entry its image in images_, -1 until it is shown: a change of the list costs the
+    // icons in view, not one per colour.
+    std::vector<int> iconOf_;
     TFont font_, boldFont_;
     TMenuHandle collectionsMenu_; // the Collections submenu while it is in the Open drop-down
     std::vector<TCollectionMenuEntry> collectionFiles_;

@@ -1,5 +1,8 @@
 #include "collections/win32/IntEdit.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "forms/win32/Windows.h"
 
 namespace {
@@ -151,7 +154,16 @@ LRESULT TIntEdit::Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (id == kEditId && code == EN_CHANGE && !writing_) {
             char text[64] = {};
             GetWindowTextA(edit_, text, sizeof text);
-            Apply(model_.TextChanged(text));
+            DWORD caret = 0;
+            SendMessageA(edit_, EM_GETSEL, reinterpret_cast<WPARAM>(&caret), 0);
+            const TIntEditActions a = model_.TextChanged(text);
+            Apply(a);
+            if (a.rewrite) {
+                // A rejected key: the caret goes back to where it was before it, not to the start.
+                const int typed = static_cast<int>(strlen(text)), kept = static_cast<int>(model_.Text().size());
+                const int at = std::clamp(static_cast<int>(caret) - (typed - kept), 0, kept);
+                SendMessageA(edit_, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at));
+            }
         } else if (id == kEditId && code == EN_KILLFOCUS) {
             Apply(model_.Exit());
         } else if (id == kUpId && code == BN_CLICKED) {

@@ -54,6 +54,8 @@ class TPalettePanel {
     std::function<void()> OnColorChanged;
     std::function<void()> OnColorClick;
     std::function<void()> OnDblClick;
+    // The strip's menu is asked for (mouse or keyboard), to open at this point of the screen.
+    std::function<void(POINT screen)> OnContextMenu;
 
   private:
     LRESULT PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);

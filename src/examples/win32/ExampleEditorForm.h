@@ -29,7 +29,6 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
     // Fills the command list, runs the dialog and, after OK, writes the copy into `target`.
     TModalResult Run(TPluginExample& target);
     const TExampleEditor& Editor() const { return editor_; }
-    TIntEdit& NoteDelayBox() { return noteDelay_; }
     TIntEdit& DelayBox() { return delay_; }
     // The rows of lstCommands that are selected, in order.
     std::vector<int> SelectedRows() const;

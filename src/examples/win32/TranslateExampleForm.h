@@ -26,7 +26,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
 
     // Presses btOpen as soon as the window runs, then runs it until it closes.
     TModalResult Run();
-    const TExampleTranslator& Translator() const { return translator_; }
     TIntEdit& SecondTimeBox() { return secondTime_; }
 
   protected:

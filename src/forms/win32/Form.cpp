@@ -461,20 +461,72 @@ void TForm::Scrolled(TFormComponent& c, UINT code) {
     if (onChange_[c.Row().id]) onChange_[c.Row().id]();
 }
 
-bool TForm::HasHandlerAt(uint16_t index) const {
-    return onClick_.at(index) || onChange_.at(index);
-}
-
 void TForm::ClickAt(uint16_t index) {
     if (onClick_.at(index)) onClick_[index]();
 }
 
+namespace {
+
+// The work area of the screen the point is on.
+RECT WorkAreaAt(POINT p) {
+    MONITORINFO m{};
+    m.cbSize = sizeof m;
+    if (GetMonitorInfoA(MonitorFromPoint(p, MONITOR_DEFAULTTONEAREST), &m)) return m.rcWork;
+    return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// About the height of a menu: enough to tell whether it fits under a point.
+int MenuHeight(HMENU menu) {
+    int h = 2 * GetSystemMetrics(SM_CYEDGE) + 4;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        h += (state & MF_SEPARATOR) ? 9 : GetSystemMetrics(SM_CYMENUSIZE);
+    }
+    return h;
+}
+
+// The system may push a menu that does not fit up over its point; open it above instead.
+UINT VerticalFlags(HMENU menu, int below, int above, int& y) {
+    const RECT work = WorkAreaAt(POINT{0, below});
+    if (below + MenuHeight(menu) <= work.bottom || above - MenuHeight(menu) < work.top) {
+        y = below;
+        return TPM_TOPALIGN;
+    }
+    y = above;
+    return TPM_BOTTOMALIGN;
+}
+
+} // namespace
+
 void TForm::PopupAt(uint16_t index) {
     POINT p;
     GetCursorPos(&p);
+    PopupAt(index, p);
+}
+
+void TForm::PopupAt(uint16_t index, POINT screen) {
+    HMENU menu = MenuAt(index);
+    int y = screen.y;
+    const UINT vertical = VerticalFlags(menu, screen.y, screen.y, y);
     SetForegroundWindow(Handle());
-    TrackPopupMenu(MenuAt(index), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, Handle(),
-                   nullptr);
+    TrackPopupMenu(menu, TPM_LEFTALIGN | vertical | TPM_RIGHTBUTTON, screen.x, y, 0, Handle(), nullptr);
+    PostMessageA(Handle(), WM_NULL, 0, 0);
+}
+
+void TForm::PopupBelowAt(uint16_t index, HWND button) {
+    // Under the button, or above it where the screen ends; never over it. A button in the right
+    // half of the screen has its menu end at its right edge.
+    HMENU menu = MenuAt(index);
+    RECT r{};
+    GetWindowRect(button, &r);
+    const RECT work = WorkAreaAt(POINT{r.left, r.top});
+    const bool right = (r.left + r.right) / 2 > (work.left + work.right) / 2;
+    int y = r.bottom;
+    const UINT vertical = VerticalFlags(menu, r.bottom, r.top, y);
+    TPMPARAMS keepClear{sizeof(TPMPARAMS), r};
+    SetForegroundWindow(Handle());
+    TrackPopupMenuEx(menu, (right ? TPM_RIGHTALIGN : TPM_LEFTALIGN) | vertical | TPM_VERTICAL | TPM_LEFTBUTTON,
+                     right ? r.right : r.left, y, Handle(), &keepClear);
     PostMessageA(Handle(), WM_NULL, 0, 0);
 }
 
@@ -685,15 +737,6 @@ void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& app
     for (const std::wstring& s : append)
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-}
-
-std::wstring WideListText(HWND list, int index) {
-    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == LB_ERR || n < 0) return {};
-    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
-    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<size_t>(n));
-    return s;
 }
 
 void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select) {

@@ -117,11 +117,12 @@ class TForm : public TLocalizableComponent {
     void SetScrollPosAt(uint16_t index, int pos);
     int ScrollPosAt(uint16_t index) const;
     static constexpr int kScrollPageStep = 5;
-    bool HasHandlerAt(uint16_t index) const;
     // Runs the click handler as a click on the component would.
     void ClickAt(uint16_t index);
-    // Pops a popup menu up at the mouse position.
+    // Pops a popup menu up at the mouse position, at a point of the screen, or under a button.
     void PopupAt(uint16_t index);
+    void PopupAt(uint16_t index, POINT screen);
+    void PopupBelowAt(uint16_t index, HWND button);
 
     // The texts of the rows with message numbers and the form's caption message, then the texts
     // by Tag from section "Common".
@@ -226,9 +227,10 @@ template <class Id> class TFormOf : public TForm {
     void SetScrollRange(Id id, int min, int max) { SetScrollRangeAt(RowIndex(id), min, max); }
     void SetScrollPos(Id id, int pos) { SetScrollPosAt(RowIndex(id), pos); }
     int ScrollPos(Id id) const { return ScrollPosAt(RowIndex(id)); }
-    bool HasHandler(Id id) const { return HasHandlerAt(RowIndex(id)); }
     void Click(Id id) { ClickAt(RowIndex(id)); }
     void Popup(Id id) { PopupAt(RowIndex(id)); }
+    void Popup(Id id, POINT screen) { PopupAt(RowIndex(id), screen); }
+    void PopupBelow(Id id, HWND button) { PopupBelowAt(RowIndex(id), button); }
     void ApplyEnabled(const std::vector<TStateOf<Id>>& states) {
         for (const TStateOf<Id>& s : states)
             SetEnabled(s.id, s.on);
@@ -257,7 +259,6 @@ void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& app
 std::string ListText(HWND list, int index);
 int ListSelection(HWND list);
 int ListCount(HWND list);
-std::wstring WideListText(HWND list, int index);
 void ListReplace(HWND list, const std::vector<std::string>& rows, int select);
 void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select);
 void ListSetText(HWND list, int index, const std::string& text);

@@ -1,6 +1,7 @@
 #include "forms/win32/Windows.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 #include <new>
@@ -106,14 +107,6 @@ void ReleaseComponentName(HWND hwnd) {
     if (atom) GlobalDeleteAtom(atom);
 }
 
-std::string ComponentName(HWND hwnd) {
-    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(hwnd, "Name")));
-    if (!atom) return {};
-    char name[256];
-    const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
-    return std::string(name, n);
-}
-
 TFont MakeMessageFont(bool bold, int grow) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;
@@ -145,10 +138,6 @@ void RegisterContainerClasses(HINSTANCE instance) {
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.lpszClassName = kPanelClass;
-    RegisterWindowClass(wc);
-    wc.style = CS_DBLCLKS;
-    wc.hCursor = nullptr; // the form sets the tool's cursor
-    wc.lpszClassName = kPaintBoxClass;
     RegisterWindowClass(wc);
 }
 
@@ -183,4 +172,39 @@ LRESULT GuardedCall(const std::function<LRESULT()>& handler,
         report(TErrorKind::Unknown, "");
     }
     return 0;
+}
+
+bool ContextMenuMessage(HWND control, UINT msg, WPARAM wp, LPARAM lp, const std::function<void(POINT)>& open) {
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    auto keyboardPoint = [control] {
+        POINT p{2, 2};
+        ClientToScreen(control, &p);
+        return p;
+    };
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        if (GetFocus() != control) SetFocus(control);
+        return false; // the click goes on to the control
+    case WM_CONTEXTMENU:
+        if (lp == -1) {
+            open(keyboardPoint());
+        } else {
+            open(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+        }
+        return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (wp == VK_APPS || (wp == VK_F10 && shift)) {
+            open(keyboardPoint());
+            return true;
+        }
+        return false;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        // The release would ask for the menu a second time.
+        return wp == VK_APPS || (wp == VK_F10 && shift);
+    default:
+        return false;
+    }
 }

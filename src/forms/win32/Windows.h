@@ -14,18 +14,23 @@
 // the property and the atom again (before the window goes).
 void SetComponentName(HWND hwnd, const std::string& name);
 void ReleaseComponentName(HWND hwnd);
-std::string ComponentName(HWND hwnd);
 
-// Containers and image surfaces: they hand their children's notifications to the form and
+// Containers: they hand their children's notifications to the form and
 // ask it to paint them through kPaintChildMessage (wParam the window, lParam the DC; a form
 // that paints nothing returns 0 and the face colour is filled in).
 inline constexpr UINT kPaintChildMessage = WM_APP + 1;
 inline constexpr const char* kPanelClass = "TintgatePanel";
 inline constexpr const wchar_t* kPanelClassW = L"TintgatePanel";
-inline constexpr const char* kPaintBoxClass = "TintgatePaintBox";
 void RegisterContainerClasses(HINSTANCE instance);
 // A group box draws only its frame and caption on the panel's face, and forwards like a panel.
 void MakeForwardingGroupBox(HWND groupBox);
+
+// A control with a menu of its own answers the menu in its window procedure (the system hands
+// WM_CONTEXTMENU on to the parent with the forwarding child, not the window clicked). Right or
+// left button takes the focus; WM_CONTEXTMENU, Shift+F10 and the menu key call `open` with the
+// screen point of the menu: where the mouse was, or for the keyboard the control's top left.
+// True when the message was one of the menu's and is handled.
+bool ContextMenuMessage(HWND control, UINT msg, WPARAM wp, LPARAM lp, const std::function<void(POINT)>& open);
 
 // The system's message font, bold and taller by `grow` pixels when asked.
 TFont MakeMessageFont(bool bold = false, int grow = 0);

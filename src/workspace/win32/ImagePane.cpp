@@ -481,6 +481,7 @@ void TImagePane::Execute(const TMouseActions& a) {
 }
 
 LRESULT TImagePane::PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (events_.ContextMenu && ContextMenuMessage(hwnd, msg, wp, lp, events_.ContextMenu)) return 0;
     switch (msg) {
     case WM_PAINT: {
         {

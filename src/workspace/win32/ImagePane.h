@@ -10,7 +10,7 @@
 //   HScrollBarN, VScrollBarN  standard scroll bars, children of PanelN
 //   pnlZoomN     the button strip, class "TGXPaneToolStrip"
 //   sbtZoomInN, sbtZoomOutN, sbtScaleN  buttons, children of pnlZoomN
-// Right clicks are left to the default handling, so the host receives WM_CONTEXTMENU.
+// The paint box answers its menu itself (TImagePaneEvents::ContextMenu).
 
 #include <windows.h>
 
@@ -90,6 +90,9 @@ struct TImagePaneEvents {
     // Synchronised: the other pane must be repainted; when unset the partner pane (if any) is
     // repainted directly.
     std::function<void()> RepaintOther;
+    // The pane's menu is asked for (mouse or keyboard), to open at this point of the screen;
+    // unset, the pane has no menu.
+    std::function<void(POINT screen)> ContextMenu;
 };
 
 class TImagePane {
@@ -109,7 +112,6 @@ class TImagePane {
     HWND PaintBox() const { return paintBox_; }
     HWND HScrollBar() const { return hScroll_; }
     HWND VScrollBar() const { return vScroll_; }
-    HWND ZoomStrip() const { return strip_; }
     HWND ZoomInButton() const { return zoomIn_; }
     HWND ZoomOutButton() const { return zoomOut_; }
     HWND ScaleButton() const { return scaleButton_; }

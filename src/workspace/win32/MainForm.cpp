@@ -244,7 +244,13 @@ void TMainForm::CreatePanes() {
         events.ViewChanged = [this, p] {
             (p == 0 ? state_.LeftScale : state_.Workflow.RightScale) = panes_[p]->Model().Scale();
         };
-        if (p == 0) events.RegionsPainted = [this] { UpdateRegionControls(); };
+        if (p == 0) {
+            events.RegionsPainted = [this] { UpdateRegionControls(); };
+            events.ContextMenu = [this](POINT at) {
+                UpdateRegionControls(); // the two delete entries need a region
+                Popup(I::ImagePopupMenu, at);
+            };
+        }
         events.ColorFromImage = [this](const TSpaceColor& c) { ColorFromImage(c); };
         panes_[p]->SetEvents(std::move(events));
     }
@@ -308,8 +314,8 @@ void TMainForm::ConnectHandlers() {
     OnChange(I::cmbWhitePoints, [this] { UpdatePointBoxHint(I::cmbWhitePoints); });
     OnChange(I::cmbBlackPoints, [this] { UpdatePointBoxHint(I::cmbBlackPoints); });
     OnClick(I::chbSynchronize, [this] { chbSynchronizeClick(); });
-    OnClick(I::btExamples, [this] { Popup(I::ExamplesPopupMenu); });
-    OnClick(I::btHelp, [this] { Popup(I::HelpPopupMenu); });
+    OnClick(I::btExamples, [this] { PopupBelow(I::ExamplesPopupMenu, Control(I::btExamples)); });
+    OnClick(I::btHelp, [this] { PopupBelow(I::HelpPopupMenu, Control(I::btHelp)); });
     OnClick(I::mnOtherExamples, [this] { mnOtherExamplesClick(); });
     for (const auto& [entry, topic] : kHelpMenuTopics)
         OnClick(entry, [this, topic = topic] { ShowHelpTopic(topic); });
@@ -506,7 +512,7 @@ void TMainForm::SetLevel(bool white, TLevel level) {
 
 void TMainForm::LevelButtonClick(bool white) {
     levelForWhite_ = white;
-    Popup(I::LevelPopupMenu);
+    PopupBelow(I::LevelPopupMenu, Control(white ? I::btWhiteLevel : I::btBlackLevel));
 }
 
 void TMainForm::mnLevelClick(TLevel level) {
@@ -796,18 +802,6 @@ LRESULT TMainForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
             else
                 ShowWindow(Handle(), SW_SHOW);
             BringWindowToTop(Handle());
-        }
-        break;
-    case WM_CONTEXTMENU:
-        if (reinterpret_cast<HWND>(wp) == Control(I::PaintBox1)) {
-            UpdateRegionControls(); // the two delete entries need a region
-            Popup(I::ImagePopupMenu);
-            return 0;
-        }
-        if (HWND w = reinterpret_cast<HWND>(wp); w == strip_->Handle() || IsChild(strip_->Handle(), w)) {
-            CollectionPopup();
-            Popup(I::CollectionPopupMenu);
-            return 0;
         }
         break;
     default:

@@ -131,6 +131,10 @@ class TMainForm : public TFormOf<TMainId> {
     void StartPlayback(bool fromMainWindow);
     void StopPlayback(bool ask);
     void BreakPlayback();
+    // Whether a played click at this screen point lands in this window or one it owns.
+    bool InWorkspace(TShowPoint p) const;
+    // Ends playback at a step that cannot be played, naming it.
+    void RefuseStep(int index);
     void RunExample(const std::string& name);
     bool CheckExampleImage();
     void ShowImageHint(const std::string& imageName);

@@ -5,6 +5,8 @@
 
 #include <commdlg.h>
 
+#include <algorithm>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -481,6 +483,11 @@ void TMainForm::ShowPlayTimerTimer() {
     bool glide = false;
     switch (step.kind) {
     case TPlayStepKind::Buttons:
+        // A click outside the workspace would activate another window, which Esc no longer reaches.
+        if (step.offScreen || !InWorkspace(step.point)) {
+            RefuseStep(playIndex_);
+            return;
+        }
         SetCursorPos(step.point.x, step.point.y);
         for (const TButtonEvent& e : ButtonEvents(step.action))
             SendButton(e);
@@ -504,6 +511,31 @@ void TMainForm::ShowPlayTimerTimer() {
     }
     ++playIndex_;
     if (!glide && playing_) SetTimer(Handle(), kShowPlayTimer, 1, nullptr);
+}
+
+bool TMainForm::InWorkspace(TShowPoint p) const {
+    const POINT at{p.x, p.y};
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (!PtInRect(&screen, at)) return false;
+    HWND w = WindowFromPoint(at);
+    if (!w) return false;
+    // This window or one it owns; the host's window may own this one in turn.
+    for (HWND h = GetAncestor(w, GA_ROOT); h; h = GetWindow(h, GW_OWNER))
+        if (h == Handle()) return true;
+    // The menus this window opens have no owner of ours to name.
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    return std::string(cls) == "#32768" && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId();
+}
+
+void TMainForm::RefuseStep(int index) {
+    KillTimer(Handle(), kShowPlayTimer);
+    KillTimer(Handle(), kMouseMoveTimer);
+    playing_ = false;
+    master_->PlaybackEnded();
+    Ask(FormatMessageText(Message(136), {std::to_string(index + 1)}), MB_OK | MB_ICONERROR);
 }
 
 void TMainForm::StartGlide(TShowPoint target) {
@@ -539,8 +571,18 @@ UINT TMainForm::NoteCodePage() const {
 void TMainForm::ShowNote(int32_t time, const std::string& text) {
     HWND hint = hintWindow_.Get();
     if (!hint) return;
-    hintText_ = WideFrom(text, NoteCodePage());
-    SetWindowTextW(hint, hintText_.c_str()); // what the note says, for tests and screen readers
+    const std::wstring note = WideFrom(text, NoteCodePage());
+    SetWindowTextW(hint, note.c_str()); // what the note says, for tests and screen readers
+    // The pop-up shows what a screen can hold: laying out a huge note line by line would hold the
+    // player for seconds, for a window taller than the screen.
+    constexpr size_t kShownNoteChars = 4000;
+    hintText_ = note;
+    if (hintText_.size() > kShownNoteChars) {
+        hintText_.resize(kShownNoteChars);
+        if (const size_t space = hintText_.rfind(L' '); space != std::wstring::npos && space > kShownNoteChars / 2)
+            hintText_.resize(space);
+        hintText_ += L" \u2026";
+    }
     HDC dc = GetDC(hint);
     HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
     RECT r{0, 0, kHintMaxWidth, 0};
@@ -550,8 +592,11 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     ReleaseDC(hint, dc);
     POINT p;
     GetCursorPos(&p);
-    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, p.y, r.right + 8, r.bottom + 6,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // Beside the pointer, raised where the screen ends below it, never taller than the screen.
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const int height = std::min<int>(r.bottom + 6, screenHeight);
+    const int top = std::max(0, std::min<int>(p.y, screenHeight - height));
+    SetWindowPos(hint, HWND_TOPMOST, p.x + 10, top, r.right + 8, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
     InvalidateRect(hint, nullptr, TRUE);
     UpdateWindow(hint);
     // On the screen before the wait, which processes no messages: a look at the queue (nothing is

@@ -47,6 +47,10 @@ void TMainForm::CreatePaletteStrip() {
     strip_->OnColorChanged = [this] { StripColorChanged(); };
     strip_->OnColorClick = [this] { StripColorClick(); };
     strip_->OnDblClick = [this] { StripDblClick(); };
+    strip_->OnContextMenu = [this](POINT at) {
+        CollectionPopup();
+        Popup(I::CollectionPopupMenu, at);
+    };
 }
 
 void TMainForm::ConnectPaletteHandlers() {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -276,7 +278,10 @@ TEST_F(TOrganizerTest, TextsFromTheLanguageFileThroughNamedControls) {
     EXPECT_EQ(form->ItemCaption(0), "one");
     EXPECT_EQ(form->ItemCaption(1), "two  lines");
     EXPECT_EQ(form->ItemCaption(2), "");
+    // One icon each, made as they are asked for.
+    EXPECT_EQ((std::set<int>{form->IconOf(0), form->IconOf(1), form->IconOf(2)}).size(), 3u);
     EXPECT_EQ(ImageList_GetImageCount(form->Images()), 3);
+    EXPECT_EQ(form->IconOf(3), -1);
 
     // Without Tags (another language file without them) the localizer's own keys stand.
     TCollectionOrganizerForm bare(host.hwnd, &localizer);
@@ -401,7 +406,7 @@ TEST_F(TOrganizerTest, IconsArePicturesCentredOnWhiteOrTheColour) {
         HGDIOBJ old = SelectObject(dc, bmp);
         RECT r{0, 0, 32, 32};
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        ImageList_Draw(form->Images(), image, dc, 0, 0, ILD_NORMAL);
+        ImageList_Draw(form->Images(), form->IconOf(image), dc, 0, 0, ILD_NORMAL);
         const COLORREF c = GetPixel(dc, x, y);
         SelectObject(dc, old);
         DeleteObject(bmp);

@@ -204,11 +204,12 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         // The spin box holds 0 to 32000 in steps of 500.
         Press(FindNamed(C("DelayEdit"), kIntEditUpName));
         EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "3000");
+        // Beyond the range the text stays as typed until the box is left.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "40000");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
-        // A text that is no number is refused: the box keeps the number it had.
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
+        // A text that is no number is refused: the box keeps the text it had.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "2.5 s");
-        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "32000");
+        EXPECT_EQ(TextOf(SpinEdit(C("DelayEdit"))), "40000");
 
         // A delay inserted at the first row is the one row selected, and moves down with the button.
         SetWindowTextA(SpinEdit(C("DelayEdit")), "500");
@@ -403,6 +404,100 @@ TEST_F(TExampleForms, EditorStopwatchWritesTheMillisecondsBetweenItsPresses) {
     TPluginExample target;
     ASSERT_EQ(form.Run(target), TModalResult::Ok);
     EXPECT_EQ(target.Count(), 7);
+}
+
+namespace {
+
+void Keys(std::initializer_list<BYTE> keys) {
+    for (BYTE k : keys) {
+        keybd_event(k, 0, 0, 0);
+        keybd_event(k, 0, KEYEVENTF_KEYUP, 0);
+    }
+}
+
+void ClickAt(HWND w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    SetCursorPos(p.x, p.y);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+}
+
+// A click at the end of an edit box's text.
+void ClickAtEnd(HWND edit) {
+    RECT r;
+    GetClientRect(edit, &r);
+    ClickAt(edit, r.right - 3, r.bottom / 2);
+}
+
+} // namespace
+
+// The delay box typed into with the keyboard as any edit box: keys go where the caret is, the
+// caret stays there, Backspace and Delete take one character, a letter is refused in place, and
+// a number beyond the range is limited when the box is left.
+TEST_F(TExampleForms, EditorNumberBoxesTakeTypedNumbersWhereTheCaretIs) {
+    TPluginExample example;
+    FillRecorded(example, {"English"});
+    TMasterEditForm form(nullptr, example, TINTGATE_PROGRAM_DIR);
+    HWND edit = SpinEdit(form.Control(E::DelayEdit));
+    int stage = 0, wait = 0;
+    std::vector<std::string> seen;
+    std::vector<int32_t> values;
+    auto note = [&] {
+        seen.push_back(TextOf(edit));
+        values.push_back(form.DelayBox().Value());
+    };
+    TScript script([&] {
+        if (++wait < 4) return false; // the keys of the stage before are handled by now
+        wait = 0;
+        switch (stage++) {
+        case 0:
+            SetForegroundWindow(form.Handle());
+            form.DelayBox().SetValue(0);
+            return false;
+        case 1:
+            ClickAtEnd(edit);
+            Keys({'4', '0', '0', '0'});
+            return false;
+        case 2:
+            note(); // "04000"
+            form.DelayBox().SetValue(32000);
+            ClickAtEnd(edit);
+            Keys({VK_BACK, VK_BACK, VK_BACK, VK_BACK, VK_BACK, '3', '0', '0', '0'});
+            return false;
+        case 3:
+            note(); // "3000"
+            Keys({VK_HOME, VK_RIGHT, 'X', '5'});
+            return false;
+        case 4:
+            note(); // "35000": the letter refused, the 5 after the 3
+            Keys({VK_HOME, VK_DELETE});
+            return false;
+        case 5:
+            note(); // "5000"
+            Keys({'9'});
+            return false;
+        case 6: {
+            note(); // "95000", limited when the box is left for the Add button
+            RECT r;
+            GetClientRect(form.Control(E::btAddDelay), &r);
+            ClickAt(form.Control(E::btAddDelay), r.right / 2, r.bottom / 2);
+            return false;
+        }
+        default:
+            note();
+            form.EndModal(TModalResult::Ok);
+            return true;
+        }
+    });
+    TPluginExample target;
+    ASSERT_EQ(form.Run(target), TModalResult::Ok);
+    EXPECT_EQ(seen, (std::vector<std::string>{"04000", "3000", "35000", "5000", "95000", "32000"}));
+    EXPECT_EQ(values, (std::vector<int32_t>{4000, 3000, 32000, 5000, 32000, 32000}));
+    ASSERT_EQ(target.Count(), example.Count() + 1);
+    const auto* added = dynamic_cast<const TDelayCommand*>(target.Items(target.Count() - 1));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Delay, 32000);
 }
 
 namespace {
@@ -636,58 +731,13 @@ TEST_F(TExampleForms, TranslationOfFilesThatAreNoExampleOrHaveNoNotes) {
     }
 }
 
-namespace {
-
-std::wstring Wide(const std::string& s, UINT codePage) {
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-// "<name>: <text>" for each caption wider or taller than its control shows, measured with the
-// control's font.
-std::vector<std::string> Overflowing(const TForm& form, std::span<const TComponentRow> rows, UINT codePage,
-                                     const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> out;
-    HDC dc = GetDC(nullptr);
-    for (const TComponentRow& row : rows) {
-        const TComponentKind k = row.kind;
-        const bool button = k == TComponentKind::Button || k == TComponentKind::ToolButton;
-        const bool label = k == TComponentKind::Label;
-        const bool group = k == TComponentKind::GroupBox;
-        if (!button && !label && !group) continue;
-        HWND h = form.ControlAt(row.id);
-        std::vector<std::string> texts{WindowText(h)};
-        if (k == TComponentKind::ToolButton) texts.insert(texts.end(), extra.begin(), extra.end());
-        RECT client;
-        GetClientRect(h, &client);
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0)));
-        for (const std::string& text : texts) {
-            if (text.empty()) continue;
-            const std::wstring w = Wide(text, codePage);
-            const int margin = button ? 12 : group ? 20 : 0;
-            RECT need{0, 0, client.right - margin, 0};
-            DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &need,
-                      DT_CALCRECT | (label ? DT_WORDBREAK : DT_SINGLELINE));
-            if (need.right > client.right - margin || (!group && need.bottom > client.bottom))
-                out.push_back(std::string(row.name) + ": " + text);
-        }
-        SelectObject(dc, old);
-    }
-    ReleaseDC(nullptr, dc);
-    return out;
-}
-
-} // namespace
-
-TEST_F(TExampleForms, EveryTextFitsItsControlInBothLanguageFiles) {
+// That every text fits is checked with every window's texts (DialogTexts_test.cpp).
+TEST_F(TExampleForms, TheEditorsCaptionComesFromTheChosenLanguageFile) {
     struct TCase {
         const char* file;
-        UINT codePage;
         const char* editCaption;
-    } cases[] = {{"English.ini", 1252, "Edit Example"},
-                 {"Russian.ini", 1251,
+    } cases[] = {{"English.ini", "Edit Example"},
+                 {"Russian.ini",
                   "\xD0\xE5\xE4\xE0\xEA\xF2\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xEF\xF0\xE8\xEC\xE5\xF0\xE0"}};
     for (const TCase& c : cases) {
         const std::string path = (std::filesystem::path(TINTGATE_LANGUAGE_DIR) / c.file).string();
@@ -696,13 +746,6 @@ TEST_F(TExampleForms, EveryTextFitsItsControlInBothLanguageFiles) {
         FillRecorded(example, {"English"});
         TMasterEditForm editor(nullptr, example, TINTGATE_PROGRAM_DIR);
         EXPECT_EQ(TextOf(editor.Handle()), c.editCaption) << c.file;
-        EXPECT_EQ(Overflowing(editor, MasterEditFormRows(), c.codePage, {XLanguage().Text(kStopTimerKey)}),
-                  std::vector<std::string>{})
-            << c.file;
-        TTranslateExampleForm translate(nullptr, TINTGATE_PROGRAM_DIR,
-                                        [](HWND, bool, std::string&) { return false; });
-        EXPECT_EQ(Overflowing(translate, TranslateExampleFormRows(), c.codePage), std::vector<std::string>{})
-            << c.file;
     }
     SetUp();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BadImageFiles.h"
 #include "ScratchFolder.h"
 #include "platform/win32/DesktopDriver.h"
 
@@ -122,6 +123,24 @@ HWND TopWindowOf(DWORD pid, const wchar_t* cls, DWORD ms = 20000) {
         ms);
     return f.found;
 }
+
+// Run as the hint's owner (a copy of this program, started by the test below): starts the hint
+// program on the file named, writes its process number to the second file and waits to be ended.
+const bool kOwnerRun = [] {
+    wchar_t hint[MAX_PATH] = {}, report[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", hint, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", report, MAX_PATH))
+        return false;
+    std::wstring line = Wide(TINTGATE_EXHINT_EXE) + L" " + hint;
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &child))
+        ExitProcess(2);
+    std::ofstream(std::filesystem::path(report)) << child.dwProcessId;
+    Sleep(INFINITE);
+    return true;
+}();
 
 struct TExHintTest : testing::Test {
     TScratchFolder folder;
@@ -248,18 +267,22 @@ TEST_F(TExHintTest, LargePictureShrinksAndMissingPictureLeavesTheText) {
 // Pictures whose size wraps a 32-bit product, or is beyond what the window holds, are refused
 // before any pixel memory is sized: the window says so and ends as usual.
 TEST_F(TExHintTest, HugePicturesAreRefusedWithAMessageInTheWindow) {
+    using namespace badimages;
+    const std::vector<uint8_t> lzw = TiffDeclaringHugeSize(16384, 16384, 5), png = PngDeclaringHugeSize();
     const struct {
-        uint32_t w, h;
+        std::string name, bytes;
         const wchar_t* says;
     } cases[] = {
-        {65535, 21846, L"65535 x 21846 pixels"}, // its 32-bit size product wraps to 65,534 bytes
-        {30000, 30000, L"30000 x 30000 pixels"},
-        {10000, 8000, L"10000 x 8000 pixels"}, // held by the decoder, too large for the window
+        {"wraps.tif", BlackTiff(65535, 21846), L"65535 x 21846 pixels"}, // 32-bit size product: 65,534 bytes
+        {"square.tif", BlackTiff(30000, 30000), L"30000 x 30000 pixels"},
+        {"big.tif", BlackTiff(10000, 8000), L"10000 x 8000 pixels"}, // read by the decoder, not by the window
+        // The bad-file table: small files that declare huge pictures.
+        {"lzw.tif", std::string(lzw.begin(), lzw.end()), L"16384 x 16384 pixels in"},
+        {"huge.png", std::string(png.begin(), png.end()), L"16384 x 16384 pixels in 69 bytes"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-        const std::string name = "huge" + std::to_string(c.w) + ".tif";
-        const std::string picture = folder.Write(name, BlackTiff(c.w, c.h));
+        SCOPED_TRACE(c.name);
+        const std::string picture = folder.Write(c.name, c.bytes);
         ASSERT_TRUE(Start(Wide(folder.Write("~qzhuge.tmp", Strings({"Hint", "Text", "Picture", picture})))));
         HWND form = TopWindowOf(pi.dwProcessId, L"TExHintForm", 60000);
         ASSERT_NE(form, nullptr) << "exit code " << std::hex << WaitExit(0);
@@ -309,3 +332,41 @@ TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {
 }
 
 } // namespace
+
+// The hint belongs to the workspace's run: ended, the program that started it takes the hint along.
+TEST_F(TExHintTest, EndsWithTheProgramThatStartedIt) {
+    const std::string hint =
+        folder.Write("hint.bin", Strings({"This example needs its own image", "Run it again.", "Example image", ""}));
+    const std::string report = folder.File("owner.txt");
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", Wide(hint).c_str());
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", Wide(report).c_str());
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring line = std::wstring(L"\"") + self + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION owner{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner);
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", nullptr);
+    SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", nullptr);
+    ASSERT_TRUE(started);
+    DWORD hintId = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        std::ifstream in(report);
+        return static_cast<bool>(in >> hintId) && hintId != 0;
+    }, 20000));
+    HANDLE hintProcess = OpenProcess(SYNCHRONIZE, FALSE, hintId);
+    ASSERT_NE(hintProcess, nullptr);
+    EXPECT_NE(TopWindowOf(hintId, L"TExHintForm"), nullptr) << "no hint window";
+    TerminateProcess(owner.hProcess, 3);
+    WaitForSingleObject(owner.hProcess, 20000);
+    CloseHandle(owner.hThread);
+    CloseHandle(owner.hProcess);
+    const bool ended = WaitForSingleObject(hintProcess, 20000) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the hint goes on without its owner";
+    if (!ended) {
+        HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, hintId);
+        if (h) TerminateProcess(h, 99), CloseHandle(h);
+    }
+    CloseHandle(hintProcess);
+}

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "MainWindowTest.h"
 #include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
@@ -61,32 +62,21 @@ std::vector<uint8_t> ExchangeFromBmp(const std::string& path) {
     return out;
 }
 
-struct TBuiltInExamplesTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
+struct TBuiltInExamplesTest : TMainWindowTest {
     THostWindow host{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 
     void SetUp() override {
-        for (const char* f : {"English.ini", "Russian.ini"})
-            std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / f,
-                                       folder.Path(std::string("Language/") + f));
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        // The sample photo the examples were recorded on.
         const std::filesystem::path photo = std::filesystem::path(TINTGATE_EXAMPLES_DIR) / kPhoto;
         folder.WriteBytes("image.tmp", ExchangeFromBmp(photo.string()));
         ASSERT_GT(std::filesystem::file_size(folder.Path("image.tmp")), 1000u);
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
-        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
+        UseLanguage();
+        StoreEarlierRun();
     }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        o.host = host.Handle();
-        return o;
-    }
+    TMainFormOptions Options() { return TMainWindowTest::Options(host.Handle()); }
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 12000) {
-        RunSteps(form, std::move(steps), {5, true, maxTicks});
+        TMainWindowTest::Run(form, std::move(steps), {5, true, maxTicks});
     }
     std::string Message(int n) { return Language().GetSectionMessage("Messages", n); }
 };

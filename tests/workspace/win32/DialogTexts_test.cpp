@@ -4,8 +4,9 @@
 // shortfall in pixels. With TINTGATE_SHOTS_DIR set, each window is held on the screen until a
 // screenshot of it was taken (the file "<form>-<language>.done" appears there).
 //
-// To check a new window, add one row to kForms below: its name and a function that makes the
-// window (its table's rows, its owner nullptr) and hands it to `check` once it is laid out.
+// Every window of the program is a row of kForms below; a new window is one more row: its name and
+// a function that makes the window (its owner nullptr, or opened as the program opens it) and hands
+// it to `check` once it is laid out, again in each state that shows other texts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,9 +19,12 @@
 #include "WorkspaceFixtures.h"
 #include "collections/ColorForms.h"
 #include "collections/EditColListModel.h"
+#include "collections/CollectionOrganizer.h"
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
 #include "examples/ExampleList.h"
+#include "examples/win32/ExampleEditorForm.h"
+#include "examples/win32/TranslateExampleForm.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/LanguageForm.h"
@@ -328,6 +332,60 @@ const TFormCase kForms[] = {
                       reinterpret_cast<LPARAM>(first));
          const std::wstring prefix = InCodePage(t.Message(kMsgFirstPointPrefix), t.GetParam().codePage);
          EXPECT_EQ(Utf8(std::wstring(first).substr(0, prefix.size())), Utf8(prefix));
+     }},
+    {"CollectionOrganizerForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         // Opened from the main window, as the program opens it: its own keys, then the Tags.
+         TMainFormOptions o;
+         o.programFile = t.folder.File("Color.exe");
+         o.args = {t.folder.File("image.tmp")};
+         o.registry = &t.registry;
+         TMainForm form(o);
+         const auto organizer = []() -> TForm* {
+             for (TForm* f : TForm::OpenForms())
+                 if (f->Handle() && NameOf(f->Handle()) == kCollectionOrganizerName) return f;
+             return nullptr;
+         };
+         int step = 0;
+         TScript script([&] {
+             switch (step) {
+             case 0:
+                 if (!form.Shown()) return false;
+                 PostMessageW(form.Control(TMainId::CollectionManagerSpeedButton), BM_CLICK, 0, 0);
+                 break;
+             case 1:
+                 if (!organizer()) return false;
+                 check(*organizer());
+                 PostMessageW(organizer()->Handle(), WM_CLOSE, 0, 0);
+                 break;
+             default:
+                 if (organizer()) return false;
+                 form.Close(TModalResult::Cancel);
+                 return true;
+             }
+             ++step;
+             return false;
+         });
+         form.ShowModal();
+     }},
+    {"MasterEditForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TPluginExample example;
+         example.AddLanguage("English");
+         example.AddDelay(1000);
+         TMasterEditForm form(nullptr, example, t.folder.Path());
+         check(form);
+         // The timer buttons show their stop caption while they run.
+         for (TMasterEditFormId timer : {TMasterEditFormId::btNoteTimer, TMasterEditFormId::btTimer}) {
+             form.Click(timer);
+             check(form);
+             form.Click(timer);
+         }
+     }},
+    {"TranslateExampleForm",
+     [](TDialogTextsTest& t, const TCheck& check) {
+         TTranslateExampleForm form(nullptr, t.folder.Path(), [](HWND, bool, std::string&) { return false; });
+         check(form);
      }},
 };
 

@@ -15,6 +15,7 @@
 #include "ColorcliRun.h"
 #include "ShownTexts.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/win32/PalettePanel.h"
@@ -105,30 +106,17 @@ std::string ReadTitle(const std::string& path) {
     return header.LoadHeaderFromFile(path) ? header.Title : "(unreadable)";
 }
 
-struct TExperienceWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDOK};
-
+struct TExperienceWindowTest : TMainWindowTest {
+    TExperienceWindowTest() : TMainWindowTest(IDOK) {}
     void SetUp() override {
-        for (const char* file : {"English.ini", "Russian.ini"})
-            std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / file,
-                                       folder.File(std::string("Language/") + file));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-        registry.WriteString(kPluginRegistryKey, kLanguageFileNameValue, "English.ini");
-        // Settings of an earlier run: no introduction.
-        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
-    }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        WriteImage();
+        UseLanguage();
+        StoreEarlierRun();
     }
     // Runs the steps once the window is up, each until it returns true, then closes the window.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        RunSteps(form, std::move(steps), {3});
+        TMainWindowTest::Run(form, std::move(steps), {3});
     }
     static std::vector<std::string> ExperienceItems(TMainForm& form) {
         std::vector<std::string> out;

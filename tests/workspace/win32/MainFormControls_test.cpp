@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"
@@ -152,31 +153,12 @@ TLook LookOf(TMainForm& form, const TPopupCloser& popups, TBoxAnswerer& boxes) {
     return l;
 }
 
-struct TControlsTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TControlsTest : TMainWindowTest {
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
-        TMemoryStream s;
-        s.WriteU32(8);
-        s.Write("QZPLUGIN", 8);
-        s.WriteU32(28);
-        WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
-                              static_cast<int32_t>(s.Bytes().size()));
-        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
-    }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
+        CopyLanguageFiles({"English.ini"});
+        WriteImage();
+        UseLanguage();
+        StoreEarlierRun();
     }
 };
 

@@ -21,6 +21,7 @@
 
 #include "ShownTexts.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/Language.h"
@@ -31,33 +32,20 @@ namespace {
 using I = TMainId;
 using M = TMasterId;
 
-struct TExamplesWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
+struct TExamplesWindowTest : TMainWindowTest {
     THostWindow host{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.Path("Language/English.ini"));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
-                                   folder.Path("Language/Russian.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(160, 120));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
-        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        WriteImage(160, 120);
+        UseLanguage();
+        StoreEarlierRun();
     }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        o.host = host.Handle();
-        return o;
-    }
+    TMainFormOptions Options() { return TMainWindowTest::Options(host.Handle()); }
     // Runs the steps once the window is up (each returns true when done), then closes it. A step
     // that waits too long fails the test instead of holding it.
     static void Run(TMainForm& form, std::vector<std::function<bool()>> steps, int maxTicks = 4000) {
-        RunSteps(form, std::move(steps), {5, true, maxTicks});
+        TMainWindowTest::Run(form, std::move(steps), {5, true, maxTicks});
     }
     static POINT Centre(HWND w) {
         RECT r;
@@ -243,6 +231,60 @@ TEST_F(TExamplesWindowTest, RealInputIsBlockedAndEscapeAnsweredNoPlaysOn) {
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(31), Message(28)}));
 }
 
+// A recorded click whose point lies off the screen or on a window that is not the workspace's is
+// not played: the demonstration stops and says which step, and the pointer stays where it was.
+TEST_F(TExamplesWindowTest, AClickOutsideTheWorkspaceStopsThePlaybackNamingTheStep) {
+    struct TCase {
+        const char* what;
+        uint8_t anchor;
+        TShowPoint point;
+    } const cases[] = {
+        {"left of the screen", snOkCancelPanel, {-5000, 4}},
+        {"below the screen", snOkCancelPanel, {4, 5000}},
+        // With no dialog open a dialog's point counts from the screen's corner.
+        {"on a window that is not the workspace's", snDialog, {3, 3}},
+    };
+    // Another program's window over the screen's corner.
+    THostWindow other(0, 0, 40, 40);
+    SetWindowPos(other.Handle(), HWND_TOPMOST, 0, 0, 40, 40, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = boxes.Count();
+        TMainForm form(Options());
+        TPluginExample& e = form.Example();
+        TakeSnapshot(form);
+        MatchImage(form);
+        e.AddDelay(10);
+        TMouseCommand click;
+        click.Action = kActLButtonClick;
+        click.Anchor = c.anchor;
+        click.X = c.point.x;
+        click.Y = c.point.y;
+        e.AddAction(click);
+        e.AddDelay(10);
+        POINT pointer{}, after{};
+        Run(form, {
+                      [&] {
+                          SetCursorPos(300, 300);
+                          GetCursorPos(&pointer);
+                          form.StartPlayback(false);
+                          return true;
+                      },
+                      [&] { return !form.Playing() && boxes.Count() > before; },
+                      [&] {
+                          GetCursorPos(&after);
+                          return true;
+                      },
+                  });
+        EXPECT_EQ(after.x, pointer.x);
+        EXPECT_EQ(after.y, pointer.y);
+        EXPECT_EQ(form.PlayIndex(), 1);
+        const std::vector<std::string> texts = boxes.Texts();
+        ASSERT_EQ(texts.size(), before + 1);
+        EXPECT_EQ(texts.back(), FormatMessageText(Message(136), {"2"}));
+    }
+}
+
 // A note shows in its pop-up 10 pixels right of the pointer for its time, at most 200 pixels wide.
 TEST_F(TExamplesWindowTest, NoteShowsBesideThePointer) {
     TMainForm form(Options());
@@ -289,6 +331,51 @@ TEST_F(TExamplesWindowTest, NoteShowsBesideThePointer) {
     EXPECT_LE(hintRect.right - hintRect.left, 200 + 8);
     EXPECT_GT(hintRect.bottom - hintRect.top, 20); // the text wraps onto more than one line
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A note of a megabyte shows its beginning in a pop-up that stays on the screen; the window's
+// text is still the whole note.
+TEST_F(TExamplesWindowTest, AHugeNoteShowsWhatTheScreenHolds) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    e.AddLanguage("English");
+    e.SetCurrentLanguage(0);
+    std::string note;
+    while (note.size() < 1'000'000)
+        note += "The warm cast is gone. ";
+    e.InsertNote(300, note, e.Count());
+    std::atomic<bool> seen{false};
+    RECT hintRect{};
+    int length = 0;
+    std::thread watcher;
+    Run(form, {
+                  [&] {
+                      SetCursorPos(300, 600);
+                      form.StartPlayback(false);
+                      watcher = std::thread([&] {
+                          WaitFor(
+                              [&] {
+                                  HWND hint = FindWindowA("TExampleHintWindow", nullptr);
+                                  if (!hint || !IsWindowVisible(hint)) return false;
+                                  GetWindowRect(hint, &hintRect);
+                                  length = GetWindowTextLengthW(hint);
+                                  seen = true;
+                                  return true;
+                              },
+                              120000);
+                      });
+                      return true;
+                  },
+                  [&] { return !form.Playing(); },
+              });
+    watcher.join();
+    ASSERT_TRUE(seen);
+    EXPECT_GE(hintRect.top, 0);
+    EXPECT_LE(hintRect.bottom, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_GT(hintRect.bottom - hintRect.top, 100) << "the note's beginning fills the pop-up";
+    EXPECT_EQ(length, static_cast<int>(note.size()));
 }
 
 // More than two languages: the chooser asks; Cancel ends without a question or end message.
@@ -735,3 +822,45 @@ TEST_F(TExamplesWindowTest, TheHintProgramShowsTheImageTheExampleNeeds) {
 }
 
 } // namespace
+
+// A whole show that the editor can make: a note command with fewer notes than the show has
+// languages and a scaled command in a show without a reference size are played to their end,
+// not refused as unreadable.
+TEST_F(TExamplesWindowTest, OddNoteCountsAndNoReferenceSizePlayToTheEnd) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TakeSnapshot(form);
+    MatchImage(form);
+    e.AddLanguage("English");
+    e.AddLanguage("Deutsch");
+    e.SetCurrentLanguage(0);
+    e.InsertNote(300, "One note for two languages", e.Count());
+    static_cast<TNoteCommand&>(*e[e.Count() - 1]).Notes.TrimTo(1);
+    TMouseCommand move;
+    move.Action = 8; // MOUSEMOVE
+    move.Anchor = 22; // snOptionPanel
+    move.X = 40;
+    move.Y = 30;
+    move.ScaleX = 1;
+    e.AddAction(move);
+    e.Header.ReferenceWidth = 0;
+    ASSERT_TRUE(e.SaveToFile(folder.File("odd.epf")));
+    e.Clear();
+    std::thread chooser([&] {
+        HWND dialog = WaitForOpenDialog();
+        if (!dialog) return;
+        if (!SetDlgItemTextA(dialog, 0x47C, "odd.epf")) SetDlgItemTextA(dialog, 0x480, "odd.epf");
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Run(form, {
+                  [&] {
+                      form.Click(I::mnOpenExample);
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 1; },
+              });
+    chooser.join();
+    EXPECT_EQ(e.Count(), 2);
+    EXPECT_EQ(form.PlayIndex(), 2);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}

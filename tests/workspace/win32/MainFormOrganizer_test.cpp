@@ -11,6 +11,7 @@
 
 #include "ShownTexts.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"
@@ -64,16 +65,11 @@ BOOL CALLBACK FindFileDialog(HWND h, LPARAM lp) {
     return TRUE;
 }
 
-struct TOrganizerWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TOrganizerWindowTest : TMainWindowTest {
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
+        CopyLanguageFiles({"English.ini"});
+        WriteImage();
+        UseLanguage();
         TPaletteList list;
         for (const TPaletteColor& e : {Entry(10, "first"), Entry(20, "second"), Entry(30, "third")})
             list.Add(std::make_unique<TPaletteColor>(e));
@@ -81,23 +77,6 @@ struct TOrganizerWindowTest : testing::Test {
         EXPECT_TRUE(SaveCollectionWithTrailer(f, list));
         f.Close();
         registry.WriteString(kPluginRegistryKey, "PaletteFileName", folder.File("mine.col"));
-    }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
-    }
-    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        RunSteps(form, std::move(steps));
-    }
-    static void Command(TMainForm& form, I entry) {
-        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);
-    }
-    static void PressColour(TMainForm& form, int index) {
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(index * 25 + 12, 12));
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONUP, 0, MAKELPARAM(index * 25 + 12, 12));
     }
     static bool Available(const char* format) {
         return IsClipboardFormatAvailable(RegisterClipboardFormatA(format)) != FALSE;
@@ -232,24 +211,10 @@ TEST_F(TOrganizerWindowTest, StripAndOrganizerEachPasteOnlyTheirOwnFormat) {
     EXPECT_TRUE(form.Strip().Model().Modified);
 }
 
-// Whether the button's caption, as shown, fits inside its margins.
-bool Fits(HWND button) {
-    const std::wstring w = ShownText(button);
-    RECT client;
-    GetClientRect(button, &client);
-    HDC dc = GetDC(button);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)));
-    RECT need{0, 0, 0, 0};
-    DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), &need, DT_CALCRECT | DT_SINGLELINE);
-    SelectObject(dc, old);
-    ReleaseDC(button, dc);
-    return need.right <= client.right - 12 && need.bottom <= client.bottom;
-}
-
 // The organizer speaks the chosen file's language, also when the form localizer started in another
-// one: its caption, and the Tags after its own texts; every tool button's
-// caption fits it in both languages.
-TEST_F(TOrganizerWindowTest, TheChosenLanguageGivesTheOrganizerItsTextsAndTheyFit) {
+// one: its caption, and the Tags after its own texts. That they fit is checked with every window's
+// texts (DialogTexts_test.cpp).
+TEST_F(TOrganizerWindowTest, TheChosenLanguageGivesTheOrganizerItsTexts) {
     std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
                                folder.File("Language/Russian.ini"));
     for (const auto& [file, codePage] : {std::pair{"Russian.ini", 1251u}, std::pair{"English.ini", 1252u}}) {
@@ -283,7 +248,6 @@ TEST_F(TOrganizerWindowTest, TheChosenLanguageGivesTheOrganizerItsTextsAndTheyFi
                                 << row.name;
                             ++tagged;
                         }
-                        EXPECT_TRUE(Fits(button)) << row.name << ": " << Utf8(ShownText(button));
                     }
                     EXPECT_GE(tagged, 6);
                     PostMessageA(organizer, WM_CLOSE, 0, 0);

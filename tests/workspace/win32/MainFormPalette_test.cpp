@@ -10,6 +10,7 @@
 
 #include "ColorcliRun.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -34,28 +35,14 @@ void MouseTo(HWND box, int x, int y) {
     MouseAt(p.x, p.y);
 }
 
-struct TPaletteWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TPaletteWindowTest : TMainWindowTest {
     void SetUp() override {
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "Russian.ini",
-                                   folder.File("Language/Russian.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        CopyLanguageFiles({"English.ini", "Russian.ini"});
+        WriteImage();
         // For screenshots the language can be chosen (the texts checked are the English ones).
         const char* language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE");
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", language ? language : "English.ini");
-        TMemoryStream s;
-        s.WriteU32(8);
-        s.Write("QZPLUGIN", 8);
-        s.WriteU32(28);
-        WriteSettingsRecord(s, TSettingsBlob{});
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
-                              static_cast<int32_t>(s.Bytes().size()));
-        registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, s.Bytes());
+        UseLanguage(language ? language : "English.ini");
+        StoreEarlierRun();
     }
     // A collection file of the given entries, named in the registry.
     std::string UseCollection(const std::string& name, const std::vector<TPaletteColor>& entries) {
@@ -68,25 +55,7 @@ struct TPaletteWindowTest : testing::Test {
         registry.WriteString(kPluginRegistryKey, "PaletteFileName", path);
         return path;
     }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
-    }
-    // Runs the steps one per tick once the window is up, then closes it.
-    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        RunSteps(form, std::move(steps));
-    }
     static std::string Text(TMainForm& form, I id) { return TextOf(form.Control(id)); }
-    static void Command(TMainForm& form, I entry) {
-        SendMessageA(form.Handle(), WM_COMMAND, MAKEWPARAM(form.Component(entry).CommandId(), 0), 0);
-    }
-    static void PressColour(TMainForm& form, int index) {
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(index * 25 + 12, 12));
-        SendMessageA(form.Strip().PaintBox(), WM_LBUTTONUP, 0, MAKELPARAM(index * 25 + 12, 12));
-    }
     static void Reload(const std::string& path, TPaletteList& list) {
         TFileStream f(path, TFileStream::Mode::Read);
         EXPECT_TRUE(LoadCollectionWithTrailer(f, list));
@@ -362,13 +331,13 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
     std::vector<std::string> entries;
     Run(form, {[&] {
                    SendMessageA(form.Control(I::btDeleteColor), BM_CLICK, 0, 0); // now modified
-                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                   SendMessageA(form.Strip().PaintBox(), WM_CONTEXTMENU,
                                 reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
                    return true;
                },
                [&] {
                    // Opened once more, the submenu is rebuilt, not added twice.
-                   SendMessageA(form.Handle(), WM_CONTEXTMENU,
+                   SendMessageA(form.Strip().PaintBox(), WM_CONTEXTMENU,
                                 reinterpret_cast<WPARAM>(form.Strip().PaintBox()), MAKELPARAM(100, 100));
                    int subs = 0;
                    for (int i = 0; i < GetMenuItemCount(popup); ++i)
@@ -508,4 +477,108 @@ TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) 
     std::string stored;
     registry.ReadString(kPluginRegistryKey, "PaletteFileName", stored);
     EXPECT_EQ(stored, elsewhere);
+
+namespace {
+
+void Key(BYTE key, bool shift = false) {
+    if (shift) keybd_event(VK_SHIFT, 0, 0, 0);
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+    if (shift) keybd_event(VK_SHIFT, 0, KEYEVENTF_KEYUP, 0);
+}
+
+void Click(HWND control, int x, int y, DWORD down, DWORD up) {
+    MouseTo(control, x, y);
+    mouse_event(down, 0, 0, 0, 7);
+    mouse_event(up, 0, 0, 0, 7);
+}
+
+// Whether a corner of the menu lies on the point (it opens below and right of it, or flipped
+// where the screen ends).
+bool CornerAt(const RECT& r, POINT p) {
+    auto within = [](LONG a, LONG b) { return std::abs(a - b) <= 1; };
+    return (within(r.left, p.x) || within(r.right, p.x)) && (within(r.top, p.y) || within(r.bottom, p.y));
+}
+
+} // namespace
+
+// The strip and the left image pane open their menus where the right button was pressed, and
+// from the keyboard (Shift+F10, the menu key) at the control; the Level, Examples and Help
+// buttons open theirs at the button, clicked or pressed with the space bar.
+TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
+    UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b")});
+    TMainForm form(Options());
+    TPopupWatcher watcher;
+    enum class TWay { RightClick, ShiftF10, MenuKey, LeftClick, Space };
+    struct TCase {
+        const char* what;
+        std::function<HWND()> control;
+        TWay way;
+        I menu;
+        bool atButton;
+    };
+    const std::vector<TCase> cases = {
+        {"strip, right button", [&] { return form.Strip().PaintBox(); }, TWay::RightClick, I::CollectionPopupMenu, false},
+        {"strip, Shift+F10", [&] { return form.Strip().PaintBox(); }, TWay::ShiftF10, I::CollectionPopupMenu, false},
+        {"strip, menu key", [&] { return form.Strip().PaintBox(); }, TWay::MenuKey, I::CollectionPopupMenu, false},
+        {"image, right button", [&] { return form.Control(I::PaintBox1); }, TWay::RightClick, I::ImagePopupMenu, false},
+        {"image, Shift+F10", [&] { return form.Control(I::PaintBox1); }, TWay::ShiftF10, I::ImagePopupMenu, false},
+        {"image, menu key", [&] { return form.Control(I::PaintBox1); }, TWay::MenuKey, I::ImagePopupMenu, false},
+        {"white level, mouse", [&] { return form.Control(I::btWhiteLevel); }, TWay::LeftClick, I::LevelPopupMenu, true},
+        {"white level, space", [&] { return form.Control(I::btWhiteLevel); }, TWay::Space, I::LevelPopupMenu, true},
+        {"examples, mouse", [&] { return form.Control(I::btExamples); }, TWay::LeftClick, I::ExamplesPopupMenu, true},
+        {"examples, space", [&] { return form.Control(I::btExamples); }, TWay::Space, I::ExamplesPopupMenu, true},
+        {"help, mouse", [&] { return form.Control(I::btHelp); }, TWay::LeftClick, I::HelpPopupMenu, true},
+        {"help, space", [&] { return form.Control(I::btHelp); }, TWay::Space, I::HelpPopupMenu, true},
+    };
+    std::vector<POINT> expected;
+    std::vector<RECT> buttons;
+    std::vector<std::function<bool()>> steps;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        steps.push_back([] { return !TPopupWatcher::AnyOpen(); });
+        steps.push_back([&] {
+            HWND control = c.control();
+            RECT r{};
+            GetWindowRect(control, &r);
+            POINT at{r.left + 2, r.top + 2}; // from the keyboard: at the control
+            switch (c.way) {
+            case TWay::RightClick:
+                Click(control, 12, 9, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+                at = {r.left + 12, r.top + 9};
+                break;
+            case TWay::LeftClick:
+                Click(control, (r.right - r.left) / 2, (r.bottom - r.top) / 2, MOUSEEVENTF_LEFTDOWN,
+                      MOUSEEVENTF_LEFTUP);
+                break;
+            default:
+                // The pointer far away: the menu must not follow it. The focus is where the
+                // case before left it (its click).
+                MouseAt(1, 1);
+                Key(c.way == TWay::ShiftF10 ? VK_F10 : c.way == TWay::MenuKey ? VK_APPS : VK_SPACE,
+                    c.way == TWay::ShiftF10);
+                break;
+            }
+            expected.push_back(at);
+            buttons.push_back(r);
+            return true;
+        });
+        steps.push_back([&watcher, i] { return watcher.Seen().size() > i; });
+    }
+    RunSteps(form, std::move(steps), TStepRun{5, true, 4000});
+    const std::vector<TPopupWatcher::TSeen> seen = watcher.Seen();
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(seen[i].menu, form.Menu(cases[i].menu));
+        const RECT& r = seen[i].rect;
+        const RECT& b = buttons[i];
+        if (cases[i].atButton)
+            EXPECT_TRUE((r.left == b.left || r.right == b.right) && (r.top == b.bottom || r.bottom == b.top))
+                << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for the button at " << b.left
+                << "," << b.top << "-" << b.right << "," << b.bottom;
+        else
+            EXPECT_TRUE(CornerAt(r, expected[i])) << r.left << "," << r.top << "-" << r.right << "," << r.bottom
+                                                  << " for " << expected[i].x << "," << expected[i].y;
+    }
 }

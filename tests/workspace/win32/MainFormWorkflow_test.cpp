@@ -8,35 +8,19 @@
 #include "engine/ApplyCorrection.h"
 #include "engine/Stream.h"
 #include "StepRun.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 
 namespace {
 
-struct TWorkflowWindowTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TWorkflowWindowTest : TMainWindowTest {
     void SetUp() override {
         folder.Write("Language/Russian.ini", LanguageFileText("ru", 1049));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
-        registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini");
-        // Settings of an earlier run: no introduction.
-        ASSERT_TRUE(SaveSettings(registry, TSettingsBlob{}));
-    }
-    TMainFormOptions Options() {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        return o;
-    }
-    // Runs the steps one per tick once the window is up, then closes it.
-    static void Run(TMainForm& form, std::vector<std::function<bool()>> steps) {
-        RunSteps(form, std::move(steps));
+        CopyLanguageFiles({"English.ini"});
+        WriteImage();
+        UseLanguage();
+        StoreEarlierRun();
     }
     static void Click(TMainForm& form, TMainId name) { SendMessageA(form.Control(name), BM_CLICK, 0, 0); }
     static bool Enabled(TMainForm& form, TMainId name) {

@@ -9,6 +9,7 @@
 
 #include "workspace/Layout.h"
 #include "engine/Stream.h"
+#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 
@@ -23,26 +24,14 @@ std::vector<uint8_t> SettingsBlock(const char* signature, const TSettingsBlob& b
     return s.Bytes();
 }
 
-struct TMainFormTest : testing::Test {
-    TProgramFolder folder;
-    TMemoryRegistry registry;
-    TBoxAnswerer boxes{IDNO};
-
+struct TMainFormTest : TMainWindowTest {
+    // No settings stored: the first run.
     void SetUp() override {
         folder.Write("Language/Russian.ini", LanguageFileText("ru", 1049));
-        std::filesystem::copy_file(std::filesystem::path(TINTGATE_LANGUAGE_DIR) / "English.ini",
-                                   folder.File("Language/English.ini"));
-        folder.WriteBytes("image.tmp", ExchangeBytes(40, 30));
+        CopyLanguageFiles({"English.ini"});
+        WriteImage();
     }
-    TMainFormOptions Options(HWND host = nullptr) {
-        TMainFormOptions o;
-        o.programFile = folder.File("Color.exe");
-        o.args = {folder.File("image.tmp")};
-        o.registry = &registry;
-        o.host = host;
-        return o;
-    }
-    void UseEnglish() { registry.WriteString(kPluginRegistryKey, "LanguageFileName", "English.ini"); }
+    void UseEnglish() { UseLanguage(); }
     void StoreSettings(const char* signature, const TSettingsBlob& blob) {
         auto b = SettingsBlock(signature, blob);
         registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(b.size()));

@@ -182,3 +182,58 @@ class TPopupChooser {
     std::atomic<bool> clicked_{false};
     std::thread thread_;
 };
+
+// Watches (on its own thread, as a menu's loop holds the window's) for pop-up menus: notes each
+// menu opened and where, then closes it with Esc typed on the keyboard.
+class TPopupWatcher {
+  public:
+    struct TSeen {
+        HMENU menu;
+        RECT rect;
+    };
+    TPopupWatcher() {
+        thread_ = std::thread([this] {
+            HWND open = nullptr;
+            while (!stop_) {
+                HWND menu = nullptr;
+                EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+                RECT r{};
+                if (menu && menu != open && GetWindowRect(menu, &r) && r.bottom > r.top) {
+                    open = menu;
+                    HMENU shown = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        seen_.push_back({shown, r});
+                    }
+                    keybd_event(VK_ESCAPE, 0, 0, 0);
+                    keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+                } else if (!menu) {
+                    open = nullptr;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            }
+        });
+    }
+    ~TPopupWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    TPopupWatcher(const TPopupWatcher&) = delete;
+    TPopupWatcher& operator=(const TPopupWatcher&) = delete;
+    std::vector<TSeen> Seen() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return seen_;
+    }
+    // Whether a menu is open now.
+    static bool AnyOpen() {
+        HWND menu = nullptr;
+        EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&menu));
+        return menu != nullptr;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<TSeen> seen_;
+    std::thread thread_;
+};
