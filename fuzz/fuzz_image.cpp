@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(image.hasAlpha ? image.alpha.size() == size_t(image.width) * size_t(image.height)
                            : image.alpha.empty());
     // 16-bit samples are whole, and the 8-bit rows are their reduction.
-    Require(image.depth == 8 ? image.pixels16.empty()
-                             : image.depth == 16 && image.pixels16.size() == size_t(image.width) *
-                                                                             size_t(image.height) *
-                                                                             size_t(image.Channels16()));
+    Require(image.depth == 8
+                ? image.pixels16.empty()
+                : image.depth == 16 && image.pixels16.size() == size_t(image.width) * size_t(image.height) *
+                                                                    size_t(image.Channels16()));
     if (image.depth == 16) {
         TCliImage reduced = image;
         ReduceImage16(reduced);

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<TJpegSegment> segments;
         for (size_t p = 0; p + 3 <= bytes.size();) {
             const size_t n = std::min<size_t>(size_t(bytes[p + 1]) << 8 | bytes[p + 2], bytes.size() - p - 3);
-            segments.push_back({0xE0 + (bytes[p] & 15), std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(p + 3),
-                                                                              bytes.begin() + std::ptrdiff_t(p + 3 + n))});
+            segments.push_back(
+                {0xE0 + (bytes[p] & 15), std::vector<uint8_t>(bytes.begin() + std::ptrdiff_t(p + 3),
+                                                              bytes.begin() + std::ptrdiff_t(p + 3 + n))});
             p += 3 + n;
         }
         MetadataFromJpegSegments(segments, meta);

@@ -16,7 +16,8 @@ struct TLutBlock {
     static TLutBlock Identity() {
         TLutBlock b;
         for (int c = 0; c < 4; ++c)
-            for (int i = 0; i < 256; ++i) b.bytes[c * 256 + i] = static_cast<uint8_t>(i);
+            for (int i = 0; i < 256; ++i)
+                b.bytes[c * 256 + i] = static_cast<uint8_t>(i);
         return b;
     }
     bool operator==(const TLutBlock&) const = default;
@@ -45,7 +46,7 @@ constexpr size_t kCorrectionReservedSize = 2060;
 
 struct TCorrection {
     std::array<uint8_t, kCorrectionReservedSize> reserved{}; // kept as read, used by nothing
-    std::vector<TLutBlock> blocks;                             // in order of application
+    std::vector<TLutBlock> blocks;                           // in order of application
     // The curves behind blocks[i], where the solver made them in this process; never stored. Missing
     // entries (and entries that do not reproduce their block) mean the tables alone.
     std::vector<TBlockCurves> curves;
@@ -55,7 +56,8 @@ struct TCorrection {
         TLutBlock out = TLutBlock::Identity();
         for (const TLutBlock& b : blocks)
             for (int c = 0; c < 4; ++c)
-                for (int i = 0; i < 256; ++i) out.Table(c)[i] = b.Table(c)[out.Table(c)[i]];
+                for (int i = 0; i < 256; ++i)
+                    out.Table(c)[i] = b.Table(c)[out.Table(c)[i]];
         return out;
     }
 };

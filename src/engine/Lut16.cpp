@@ -17,7 +17,8 @@ class TCurveEval {
             points.Add(curve_.p0);
             points.Add(curve_.p1);
             points.Add(curve_.p2);
-            if (BuildCurveSegments(points, 255, 2, 0.5f, segments_) != 0) curve_.kind = TChannelCurve::Kind::Table;
+            if (BuildCurveSegments(points, 255, 2, 0.5f, segments_) != 0)
+                curve_.kind = TChannelCurve::Kind::Table;
         }
     }
     TChannelCurve::Kind Kind() const { return curve_.kind; }

@@ -34,9 +34,9 @@ void SolveWhite(const TColorQuad& measured, const TColorQuad& target, bool color
                 TColorQuad& source, TColorQuad& destination);
 void SolveBlack(const TColorQuad& measured, const TColorQuad& target, bool colorAndBrightness, int channels,
                 TColorQuad& source, TColorQuad& destination);
-bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& params, const TColorQuad& sourceBlack,
-                      const TColorQuad& targetBlack, const TColorQuad& sourceWhite, const TColorQuad& targetWhite,
-                      TCorrection& correction);
+bool SolveColorPoints(const TRefRegionList& regions, const TCorrectionParams& params,
+                      const TColorQuad& sourceBlack, const TColorQuad& targetBlack,
+                      const TColorQuad& sourceWhite, const TColorQuad& targetWhite, TCorrection& correction);
 void BuildLinearLut(uint8_t table[256], uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1);
 // The line BuildLinearLut samples, with its single-precision slope and offset.
 TChannelCurve LinearCurve(uint8_t x0, uint8_t y0, uint8_t x1, uint8_t y1);

@@ -25,7 +25,8 @@ long double StraightValue(const TChannelCurve& curve, long double x) {
     long double y = 0;
     for (size_t i = 0; i < segs.size(); ++i) {
         const TCCLCurveSegment* s = segs[i].get();
-        const long double from = i == 0 ? 0 : s->StartPoint().x, to = i + 1 == segs.size() ? 255 : s->EndPoint().x;
+        const long double from = i == 0 ? 0 : s->StartPoint().x,
+                          to = i + 1 == segs.size() ? 255 : s->EndPoint().x;
         if (x < from || x > to) continue;
         if (auto* line = dynamic_cast<const TCCLLineSegment*>(s)) {
             if (!line->IsVertical()) y = line->Slope() * x + line->Intercept();
@@ -74,7 +75,8 @@ std::vector<uint8_t> TableOf(const TChannelCurve& c) {
     else {
         // Recover the pair from the kept slope: only the cases above are used.
         for (int i = 0; i < 256; ++i)
-            t[size_t(i)] = uint8_t(std::clamp<long double>(std::nearbyint((long double)i * c.k - c.o), 0, 255));
+            t[size_t(i)] =
+                uint8_t(std::clamp<long double>(std::nearbyint((long double)i * c.k - c.o), 0, 255));
     }
     return t;
 }
@@ -119,7 +121,8 @@ TEST(Lut16, TableOnlyIsTheExactInterpolation) {
     BuildChannelLut16(table.data(), TChannelCurve{}, out.data());
     for (int v = 0; v < 65536; ++v) {
         const int i = v / 257, r = v % 257;
-        const int want = i == 255 ? table[255] * 257 : table[size_t(i)] * 257 + (table[size_t(i) + 1] - table[size_t(i)]) * r;
+        const int want = i == 255 ? table[255] * 257
+                                  : table[size_t(i)] * 257 + (table[size_t(i) + 1] - table[size_t(i)]) * r;
         ASSERT_EQ(out[size_t(v)], want) << "at " << v;
     }
 }
@@ -128,7 +131,8 @@ TEST(Lut16, CurveThatIsNotTheTablesFallsBackToTheTable) {
     // A stale curve (the block changed after the solve) must not move the levels or the result.
     const TChannelCurve curve = Tone({0, 0}, {100, 140}, {255, 255});
     std::vector<uint8_t> identity(256);
-    for (int i = 0; i < 256; ++i) identity[size_t(i)] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        identity[size_t(i)] = uint8_t(i);
     std::vector<uint16_t> out(kLut16Size);
     BuildChannelLut16(identity.data(), curve, out.data());
     for (int v = 0; v < 65536; ++v)
@@ -141,7 +145,8 @@ TEST(Lut16, SolverRecordsTheCurvesOfItsBlocksAndBlocksCompose) {
     std::vector<uint8_t> px(size_t(stride) * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) px[size_t(y) * stride + size_t(x) * 3 + c] = uint8_t(20 + x * 9 + c * 17 + y);
+            for (int c = 0; c < 3; ++c)
+                px[size_t(y) * stride + size_t(x) * 3 + c] = uint8_t(20 + x * 9 + c * 17 + y);
     TCorrectionParams p;
     p.image = {px.data(), w, h, stride, 3};
     p.activeColor = {kModeRGB, {200, 120, 60, 0}};
@@ -171,12 +176,13 @@ TEST(Lut16, ApplyMapsColourAndKeepsAlphaInPlace) {
     TCorrection correction;
     TLutBlock block = TLutBlock::Identity();
     for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i) block.Table(c)[i] = uint8_t(255 - i);
+        for (int i = 0; i < 256; ++i)
+            block.Table(c)[i] = uint8_t(255 - i);
     correction.blocks.push_back(block);
     const TLut16Set set = BuildCorrectionLut16(correction);
     // Two rows of 3 pixels, 4 samples each, with two samples of padding per row.
-    std::vector<uint16_t> px = {0, 257, 65535, 1234, 100, 200, 300, 7, 5, 6, 7, 8, 99, 98,
-                                1, 2, 3, 4, 10, 20, 30, 40, 65535, 0, 65535, 0, 99, 98};
+    std::vector<uint16_t> px = {0, 257, 65535, 1234, 100, 200, 300, 7,  5,     6, 7,     8, 99, 98,
+                                1, 2,   3,     4,    10,  20,  30,  40, 65535, 0, 65535, 0, 99, 98};
     std::vector<uint16_t> orig = px;
     TImageDesc16 d{px.data(), 3, 2, 14, 4, 3};
     ApplyLut16(set, d, d);

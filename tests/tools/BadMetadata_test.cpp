@@ -10,8 +10,8 @@
 
 #include "BadImageFiles.h"
 #include "ImageIO.h"
-#include "engine/Lut16.h"
 #include "ScratchFolder.h"
+#include "engine/Lut16.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ TCliImage Picture16(int32_t w, int32_t h, bool alpha, uint32_t seed) {
     img.Allocate(w, h, alpha);
     SetImageDepth(img, 16);
     std::mt19937 rng(seed);
-    for (uint16_t& v : img.pixels16) v = uint16_t(rng());
+    for (uint16_t& v : img.pixels16)
+        v = uint16_t(rng());
     ReduceImage16(img);
     return img;
 }
@@ -41,7 +42,8 @@ std::vector<uint8_t> WithChunkAfterHeader(const std::vector<uint8_t>& png, const
 TEST(JpegQuality, EstimateGivesTheTablesTheFileWasMadeWith) {
     TCliImage img;
     img.Allocate(16, 16, false);
-    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < img.pixels.size(); ++i)
+        img.pixels[i] = uint8_t(i * 7);
     for (int q = 1; q <= 100; ++q) {
         const std::vector<uint8_t> file = EncodeJpeg(img, q);
         TCliImage back;
@@ -89,7 +91,8 @@ void WriteTiff(const std::string& path, uint16_t bps, uint16_t spp, uint16_t pla
         TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16);
         TIFFSetField(tif, TIFFTAG_TILELENGTH, 16);
         std::vector<uint16_t> tile(16 * 16);
-        for (uint16_t s = 0; s < spp; ++s) ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, s), 0);
+        for (uint16_t s = 0; s < spp; ++s)
+            ASSERT_GE(TIFFWriteTile(tif, tile.data(), 0, 0, 0, s), 0);
         TIFFClose(tif);
         return;
     }
@@ -97,17 +100,20 @@ void WriteTiff(const std::string& path, uint16_t bps, uint16_t spp, uint16_t pla
     if (bps == 12) {
         // Two samples in three bytes; the values do not matter, the refusal does.
         std::vector<uint8_t> line((size_t(w) * spp * 12 + 7) / 8, 0x5A);
-        for (uint32_t y = 0; y < h; ++y) ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+        for (uint32_t y = 0; y < h; ++y)
+            ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
     } else if (planar == PLANARCONFIG_SEPARATE) {
         std::vector<uint16_t> line(w);
         for (uint16_t s = 0; s < spp; ++s)
             for (uint32_t y = 0; y < h; ++y) {
-                for (uint32_t x = 0; x < w; ++x) line[x] = samples[(size_t(y) * w + x) * spp + s];
+                for (uint32_t x = 0; x < w; ++x)
+                    line[x] = samples[(size_t(y) * w + x) * spp + s];
                 ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, s), 0);
             }
     } else {
         for (uint32_t y = 0; y < h; ++y)
-            ASSERT_GE(TIFFWriteScanline(tif, const_cast<uint16_t*>(samples.data()) + size_t(y) * w * spp, y, 0), 0);
+            ASSERT_GE(
+                TIFFWriteScanline(tif, const_cast<uint16_t*>(samples.data()) + size_t(y) * w * spp, y, 0), 0);
     }
     TIFFClose(tif);
 }
@@ -118,9 +124,11 @@ TEST(SixteenBitInput, PlanarTiffKeepsEverySampleAndTwelveBitsAreRefused) {
     for (uint16_t spp : {uint16_t(1), uint16_t(2), uint16_t(3), uint16_t(4)}) {
         std::mt19937 rng(spp);
         std::vector<uint16_t> samples(size_t(w) * h * spp);
-        for (uint16_t& v : samples) v = uint16_t(rng());
+        for (uint16_t& v : samples)
+            v = uint16_t(rng());
         for (uint16_t planar : {PLANARCONFIG_CONTIG, PLANARCONFIG_SEPARATE}) {
-            const std::string path = dir.File("p" + std::to_string(spp) + "_" + std::to_string(planar) + ".tif");
+            const std::string path =
+                dir.File("p" + std::to_string(spp) + "_" + std::to_string(planar) + ".tif");
             WriteTiff(path, 16, spp, planar, false, samples, w, h);
             TCliImage img;
             ASSERT_NO_THROW(LoadImageFile(path, img)) << spp << " " << planar;
@@ -133,7 +141,8 @@ TEST(SixteenBitInput, PlanarTiffKeepsEverySampleAndTwelveBitsAreRefused) {
                 for (uint32_t x = 0; x < w; ++x) {
                     const uint16_t* p = img.Row16(int32_t(y)) + size_t(x) * size_t(img.Channels16());
                     const uint16_t* s = samples.data() + (size_t(y) * w + x) * spp;
-                    for (int c = 0; c < 3; ++c) wrong += p[c] != (colors == 1 ? s[0] : s[2 - c]);
+                    for (int c = 0; c < 3; ++c)
+                        wrong += p[c] != (colors == 1 ? s[0] : s[2 - c]);
                     if (img.hasAlpha) wrong += p[3] != s[colors];
                     wrong += img.Row(int32_t(y))[3 * x] != Reduce16To8(p[0]);
                 }
@@ -155,19 +164,21 @@ TEST(SixteenBitInput, PlanarTiffKeepsEverySampleAndTwelveBitsAreRefused) {
         LoadImageFile(twelve, img);
         ADD_FAILURE() << "12-bit TIFF was read";
     } catch (const EImageError& e) {
-        EXPECT_NE(std::string(e.what()).find("12-bit samples are not supported"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("12-bit samples are not supported"), std::string::npos)
+            << e.what();
     }
 }
 
 TEST(LyingMetadata, JpegSegmentsThatLieAreDroppedOrJoinedInFileOrder) {
     auto icc = [](int seq, int count, std::vector<uint8_t> body) {
-        TJpegSegment s{0xE2, {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(seq), uint8_t(count)}};
+        TJpegSegment s{
+            0xE2, {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(seq), uint8_t(count)}};
         s.data.insert(s.data.end(), body.begin(), body.end());
         return s;
     };
     auto photoshop = [](uint32_t declared, std::vector<uint8_t> body) {
-        TJpegSegment s{0xED, {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
-                              '8', 'B', 'I', 'M', 0x04, 0x04, 0, 0}};
+        TJpegSegment s{0xED, {'P', 'h', 'o', 't', 'o', 's', 'h', 'o',  'p',  ' ', '3',
+                              '.', '0', 0,   '8', 'B', 'I', 'M', 0x04, 0x04, 0,   0}};
         badimages::PutBe32(s.data, declared);
         s.data.insert(s.data.end(), body.begin(), body.end());
         return s;
@@ -183,7 +194,10 @@ TEST(LyingMetadata, JpegSegmentsThatLieAreDroppedOrJoinedInFileOrder) {
         {"IPTC as declared", {photoshop(3, {0x1C, 2, 0})}, {}, {0x1C, 2, 0}},
         {"IPTC longer than its segment", {photoshop(4000, {0x1C, 2, 0})}, {}, {}},
         {"IPTC size near 4 GiB", {photoshop(0xFFFFFFF0u, {0x1C})}, {}, {}},
-        {"headers alone", {{0xE1, {'E', 'x', 'i', 'f', 0, 0}}, {0xE2, {'I', 'C', 'C'}}, {0xED, {'P'}}}, {}, {}},
+        {"headers alone",
+         {{0xE1, {'E', 'x', 'i', 'f', 0, 0}}, {0xE2, {'I', 'C', 'C'}}, {0xED, {'P'}}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         TImageMetadata m;
@@ -215,6 +229,36 @@ TEST(LyingMetadata, PngChunksThatLieCostNoPixels) {
     EXPECT_TRUE(back.meta.icc.empty());
     EXPECT_EQ(back.meta.exif, withText.meta.exif); // the written one; the damaged one is skipped
     EXPECT_EQ(back.meta.texts, withText.meta.texts);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LyingMetadata, TiffExifDirectoryIsNamedAsNotCarried) {
+    TScratchFolder dir;
+    const std::string path = dir.File("exif.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(8)); // where, does not matter: it is not read
+    std::vector<uint8_t> line(12, 100);
+    for (uint32_t y = 0; y < 2; ++y)
+        ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+    TIFFClose(tif);
+    TCliImage img;
+    ASSERT_NO_THROW(LoadImageFile(path, img));
+    EXPECT_TRUE(img.meta.tiffExifNotRead);
+    for (TImageFormat f : {TImageFormat::Png, TImageFormat::Jpeg, TImageFormat::Tiff, TImageFormat::Bmp}) {
+        const std::vector<std::string> lost = MetadataNotHeld(img.meta, f);
+        EXPECT_EQ(lost.size(), 1u) << ImageFormatName(f);
+    }
+    img.meta.Strip();
+    EXPECT_TRUE(MetadataNotHeld(img.meta, TImageFormat::Png).empty());
 }
 
 } // namespace

@@ -9,11 +9,11 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <map>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -46,8 +46,10 @@ class DepthMetadata : public ::testing::Test {
     static std::string P(const std::string& name) { return (dir / name).string(); }
 
     static TRun Run(const std::vector<std::string>& args) {
-        std::string cmd = "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 '" + std::string(COLORCLI_PATH) + "'";
-        for (const auto& a : args) cmd += " '" + a + "'";
+        std::string cmd =
+            "ASAN_OPTIONS=exitcode=86 UBSAN_OPTIONS=exitcode=86 '" + std::string(COLORCLI_PATH) + "'";
+        for (const auto& a : args)
+            cmd += " '" + a + "'";
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
         cmd += " >'" + out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(cmd.c_str());
@@ -79,7 +81,8 @@ TCliImage Picture(int32_t w, int32_t h, int depth, bool alpha, bool gray, uint32
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t g = uint8_t(rng());
-            for (int c = 0; c < 3; ++c) img.Row(y)[3 * x + c] = gray ? g : uint8_t(rng());
+            for (int c = 0; c < 3; ++c)
+                img.Row(y)[3 * x + c] = gray ? g : uint8_t(rng());
             if (alpha) img.AlphaRow(y)[x] = uint8_t(rng());
         }
     if (depth == 16) {
@@ -88,7 +91,8 @@ TCliImage Picture(int32_t w, int32_t h, int depth, bool alpha, bool gray, uint32
             for (int32_t x = 0; x < w; ++x) {
                 uint16_t* p = img.Row16(y) + size_t(x) * size_t(img.Channels16());
                 const uint16_t g = uint16_t(rng());
-                for (int c = 0; c < img.Channels16(); ++c) p[c] = (gray && c < 3) ? g : uint16_t(rng());
+                for (int c = 0; c < img.Channels16(); ++c)
+                    p[c] = (gray && c < 3) ? g : uint16_t(rng());
             }
         ReduceImage16(img);
     }
@@ -98,7 +102,8 @@ TCliImage Picture(int32_t w, int32_t h, int depth, bool alpha, bool gray, uint32
 std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> v(n);
-    for (uint8_t& b : v) b = uint8_t(rng());
+    for (uint8_t& b : v)
+        b = uint8_t(rng());
     return v;
 }
 
@@ -111,7 +116,8 @@ TImageMetadata FullMetadata() {
     m.exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
     const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
     m.xmp.assign(xmp.begin(), xmp.end());
-    m.iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02, 0x78, 0x00, 0x05, 'h', 'e', 'l', 'l', 'o'};
+    m.iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02,
+              0x78, 0x00, 0x05, 'h',  'e',  'l',  'l',  'o'};
     m.texts = {{"Comment", "made by the test", false}, {"Title", "\xc3\xa9t\xc3\xa9", true}};
     m.xResolution = 300;
     m.yResolution = 150;
@@ -168,18 +174,18 @@ TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
             }
             // Every kind the output lacks and the input had is named on stderr.
             if (had.iptc && !k.iptc) {
-EXPECT_NE(r.err.find("IPTC"), std::string::npos) << r.err;
-}
+                EXPECT_NE(r.err.find("IPTC"), std::string::npos) << r.err;
+            }
             if (had.icc && !k.icc) {
-EXPECT_NE(r.err.find("ICC profile"), std::string::npos) << r.err;
-}
+                EXPECT_NE(r.err.find("ICC profile"), std::string::npos) << r.err;
+            }
             // Depth follows the input where the output holds it; no regions leave the pixels as read.
             const int depth = (ext == "png" || ext == "tif") ? in.depth : 8;
             EXPECT_EQ(got.depth, depth);
             if (ext == "png" || ext == "tif" || ext == "bmp") {
                 if (depth == 16) {
-EXPECT_EQ(got.pixels16, loaded.pixels16);
-}
+                    EXPECT_EQ(got.pixels16, loaded.pixels16);
+                }
                 for (int32_t y = 0; y < got.height; ++y)
                     ASSERT_EQ(0, std::memcmp(got.Row(y), loaded.Row(y), size_t(got.width) * 3));
             }
@@ -189,8 +195,8 @@ EXPECT_EQ(got.pixels16, loaded.pixels16);
             const std::string out = P("strip" + tag + "." + ext);
             ASSERT_EQ(Run({"solve", inPath, "--strip", "--out", out}).code, 0);
             const TImageMetadata m = Read(out).meta;
-            EXPECT_TRUE(m.icc.empty() && m.exif.empty() && m.xmp.empty() && m.iptc.empty() && m.texts.empty() &&
-                        m.xResolution == 0)
+            EXPECT_TRUE(m.icc.empty() && m.exif.empty() && m.xmp.empty() && m.iptc.empty() &&
+                        m.texts.empty() && m.xResolution == 0)
                 << tag << " -> " << ext;
         }
     }
@@ -226,10 +232,11 @@ TEST_F(DepthMetadata, DepthOptionAndAlphaGrayLayouts) {
         for (int32_t y = 0; y < pic.height; ++y)
             for (int32_t x = 0; x < pic.width; ++x) {
                 const uint16_t* p = sixteen.Row16(y) + size_t(x) * size_t(sixteen.Channels16());
-                for (int k = 0; k < 3; ++k) ASSERT_EQ(p[k], eight.Row(y)[3 * x + k] * 257);
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(p[k], eight.Row(y)[3 * x + k] * 257);
                 if (c.alpha) {
-ASSERT_EQ(p[3], eight.AlphaRow(y)[x] * 257);
-}
+                    ASSERT_EQ(p[3], eight.AlphaRow(y)[x] * 257);
+                }
             }
     }
     // A correction that makes a gray image's channels differ writes RGB and says so.
@@ -243,6 +250,11 @@ ASSERT_EQ(p[3], eight.AlphaRow(y)[x] * 257);
     ASSERT_EQ(Run({"solve", gray, "--auto", "--out", P("gray_gray.png")}).code, 0);
     EXPECT_TRUE(Read(P("gray_gray.png")).gray);
     EXPECT_NE(Run({"solve", gray, "--depth", "12", "--out", P("x.png")}).code, 0);
+    // Gray travels through JPEG too, both ways.
+    ASSERT_EQ(Run({"solve", gray, "--auto", "--out", P("gray.jpg")}).code, 0);
+    EXPECT_TRUE(Read(P("gray.jpg")).gray);
+    ASSERT_EQ(Run({"solve", P("gray.jpg"), "--out", P("gray_again.tif")}).code, 0);
+    EXPECT_TRUE(Read(P("gray_again.tif")).gray);
 }
 
 TEST_F(DepthMetadata, JpegQualityAndSubsamplingFollowTheInput) {
@@ -289,14 +301,16 @@ TEST_F(DepthMetadata, SixteenBitSolveMeasuresTheReductionAndHitsTheLevels) {
     // Rows 0..7 random 16-bit samples; row 8 every level times 257 in every channel.
     TCliImage pic = Picture(256, 9, 16, false, false, 17);
     for (int32_t x = 0; x < 256; ++x)
-        for (int c = 0; c < 3; ++c) pic.Row16(8)[3 * x + c] = uint16_t(x * 257);
+        for (int c = 0; c < 3; ++c)
+            pic.Row16(8)[3 * x + c] = uint16_t(x * 257);
     ReduceImage16(pic);
     const std::string in16 = Write("solve16.png", pic);
     TCliImage reduced = pic;
     SetImageDepth(reduced, 8);
     const std::string in8 = Write("solve8.png", reduced);
-    const std::vector<std::string> regions = {"--color", "10,0,200,8", "--active-color", "rgb:220,120,40",
-                                              "--white", "0,0,256,8", "--white-level", "mean", "--auto"};
+    const std::vector<std::string> regions = {"--color",        "10,0,200,8", "--active-color",
+                                              "rgb:220,120,40", "--white",    "0,0,256,8",
+                                              "--white-level",  "mean",       "--auto"};
     std::vector<std::string> a16 = {"solve", in16, "--lut", P("lut16.json"), "--out", P("solved16.tif")};
     std::vector<std::string> a8 = {"solve", in8, "--lut", P("lut8.json"), "--out", P("solved8.png")};
     a16.insert(a16.end(), regions.begin(), regions.end());
@@ -332,8 +346,8 @@ TEST_F(DepthMetadata, SixteenBitSolveMeasuresTheReductionAndHitsTheLevels) {
 TEST_F(DepthMetadata, SixteenBitApplyIsTheCubeReadAtSixteenBits) {
     const TCliImage base = Picture(64, 8, 8, false, false, 23);
     const std::string in8 = Write("cube_base.png", base);
-    ASSERT_EQ(Run({"solve", in8, "--color", "0,0,64,8", "--active-color", "rgb:200,150,60", "--auto", "--exp-out",
-                   P("c.exp")})
+    ASSERT_EQ(Run({"solve", in8, "--color", "0,0,64,8", "--active-color", "rgb:200,150,60", "--auto",
+                   "--exp-out", P("c.exp")})
                   .code,
               0);
     ASSERT_EQ(Run({"export-cube", "--exp", P("c.exp"), P("c.cube")}).code, 0);

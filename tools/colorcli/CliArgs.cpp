@@ -13,7 +13,8 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        parts.push_back(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        parts.push_back(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -35,7 +36,8 @@ int32_t ParseInt32(std::string_view text, const std::string& what) {
     if (i == text.size()) throw EUsageError("malformed number '" + std::string(text) + "' in " + what);
     int64_t value = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') throw EUsageError("malformed number '" + std::string(text) + "' in " + what);
+        if (text[i] < '0' || text[i] > '9')
+            throw EUsageError("malformed number '" + std::string(text) + "' in " + what);
         value = value * 10 + (text[i] - '0');
         if (value > int64_t(std::numeric_limits<int32_t>::max()) + 1)
             throw EUsageError("number '" + std::string(text) + "' out of range in " + what);
@@ -49,7 +51,8 @@ int32_t ParseInt32(std::string_view text, const std::string& what) {
 TRect ParseRect(std::string_view text, const std::string& option) {
     const auto parts = SplitCommas(text);
     if (parts.size() != 4)
-        throw EUsageError("malformed rectangle '" + std::string(text) + "' for " + option + " (expected L,T,R,B)");
+        throw EUsageError("malformed rectangle '" + std::string(text) + "' for " + option +
+                          " (expected L,T,R,B)");
     return {ParseInt32(parts[0], option), ParseInt32(parts[1], option), ParseInt32(parts[2], option),
             ParseInt32(parts[3], option)};
 }
@@ -78,12 +81,13 @@ TSpaceColor ParseColor(std::string_view text, const std::string& option) {
                           " (expected rgb:R,G,B, cmyk:C,M,Y,K or lab:L,A,B)");
     const auto parts = SplitCommas(text.substr(colon + 1));
     if (parts.size() != count)
-        throw EUsageError("colour '" + std::string(text) + "' for " + option + " needs " + std::to_string(count) +
-                          " components");
+        throw EUsageError("colour '" + std::string(text) + "' for " + option + " needs " +
+                          std::to_string(count) + " components");
     for (size_t i = 0; i < count; ++i) {
         const int32_t v = ParseInt32(parts[i], option);
         if (v < 0 || v > 255)
-            throw EUsageError("colour component " + std::to_string(v) + " for " + option + " is outside 0..255");
+            throw EUsageError("colour component " + std::to_string(v) + " for " + option +
+                              " is outside 0..255");
         color.c[i] = uint16_t(v);
     }
     return color;
@@ -100,7 +104,8 @@ uint8_t ParseLevel(std::string_view text, const std::string& option) {
 bool ParseColorAndBrightness(std::string_view text, const std::string& option) {
     if (text == "color") return false;
     if (text == "color+brightness") return true;
-    throw EUsageError("unknown mode '" + std::string(text) + "' for " + option + " (color or color+brightness)");
+    throw EUsageError("unknown mode '" + std::string(text) + "' for " + option +
+                      " (color or color+brightness)");
 }
 
 TPngCompression ParsePngCompression(std::string_view text, const std::string& option) {
@@ -128,7 +133,8 @@ void ParseOptions(std::span<const std::string> args, const std::vector<TOptionSp
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const auto option = std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) { return s.name == name; });
+        const auto option =
+            std::find_if(specs.begin(), specs.end(), [&](const TOptionSpec& s) { return s.name == name; });
         if (option == specs.end()) throw EUsageError("unknown option '" + name + "'");
         if (!option->takesValue) {
             if (eq != std::string::npos) throw EUsageError("option " + name + " takes no value");
@@ -153,7 +159,8 @@ std::vector<TOptionSpec> OutputOptionSpecs(TOutputChoices& o) {
         {"--quality", true,
          [&o](const std::string& v) {
              o.quality = ParseInt32(v, "--quality");
-             if (o.quality < 1 || o.quality > 100) throw EUsageError("--quality takes a number from 1 to 100");
+             if (o.quality < 1 || o.quality > 100)
+                 throw EUsageError("--quality takes a number from 1 to 100");
          }},
         {"--strip", false, [&o](const std::string&) { o.strip = true; }},
     };
@@ -166,18 +173,27 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
         {"--black", true, [&o](const std::string& v) { o.black = ParseRect(v, "--black"); }},
         {"--gray", true, [&o](const std::string& v) { o.gray = ParseRect(v, "--gray"); }},
         {"--color", true, [&o](const std::string& v) { o.colors.push_back(ParseRect(v, "--color")); }},
-        {"--white-level", true, [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
-        {"--black-level", true, [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
+        {"--white-level", true,
+         [&o](const std::string& v) { o.whiteLevel = ParseLevel(v, "--white-level"); }},
+        {"--black-level", true,
+         [&o](const std::string& v) { o.blackLevel = ParseLevel(v, "--black-level"); }},
         {"--auto", false, [&o](const std::string&) { o.autoCorrection = true; }},
-        {"--white-target", true, [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
-        {"--black-target", true, [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
+        {"--white-target", true,
+         [&o](const std::string& v) { o.whiteTarget = ParseColor(v, "--white-target"); }},
+        {"--black-target", true,
+         [&o](const std::string& v) { o.blackTarget = ParseColor(v, "--black-target"); }},
         {"--white-mode", true,
-         [&o](const std::string& v) { o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode"); }},
+         [&o](const std::string& v) {
+             o.whiteColorAndBrightness = ParseColorAndBrightness(v, "--white-mode");
+         }},
         {"--black-mode", true,
-         [&o](const std::string& v) { o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode"); }},
+         [&o](const std::string& v) {
+             o.blackColorAndBrightness = ParseColorAndBrightness(v, "--black-mode");
+         }},
         {"--color-mode", true,
          [&o](const std::string& v) { o.colorOnly = !ParseColorAndBrightness(v, "--color-mode"); }},
-        {"--active-color", true, [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
+        {"--active-color", true,
+         [&o](const std::string& v) { o.activeColor = ParseColor(v, "--active-color"); }},
         {"--lut", true,
          [&o](const std::string& v) {
              if (v.empty()) throw EUsageError("option --lut needs a file name or -");
@@ -232,16 +248,17 @@ TOptionSpec PathOption(const char* name, std::string& target) {
 TApplyOptions ParseApplyOptions(std::span<const std::string> args) {
     TApplyOptions o;
     std::vector<TOptionSpec> specs = OutputOptionSpecs(o.output);
-    std::vector<TOptionSpec> own = {PathOption("--exp", o.expPath),
-                  PathOption("--out-dir", o.outDir),
-                  {"--jobs", true,
-                   [&o](const std::string& v) {
-                       o.jobs = ParseInt32(v, "--jobs");
-                       if (o.jobs < 1 || o.jobs > kMaxJobs)
-                           throw EUsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
-                   }},
-                  {"--png-compression", true,
-                   [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}};
+    std::vector<TOptionSpec> own = {
+        PathOption("--exp", o.expPath),
+        PathOption("--out-dir", o.outDir),
+        {"--jobs", true,
+         [&o](const std::string& v) {
+             o.jobs = ParseInt32(v, "--jobs");
+             if (o.jobs < 1 || o.jobs > kMaxJobs)
+                 throw EUsageError("--jobs takes a number from 1 to " + std::to_string(kMaxJobs));
+         }},
+        {"--png-compression", true,
+         [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }}};
     specs.insert(specs.end(), own.begin(), own.end());
     ParseOptions(args, specs, o.images, o.help);
     if (o.help) return o;

@@ -63,7 +63,7 @@ std::string LevelText(uint8_t v) {
 constexpr int64_t kUnit = 1000000;
 
 struct TGridFit {
-    std::vector<int64_t> values; // millionths, one per grid point
+    std::vector<int64_t> values;      // millionths, one per grid point
     int truncating = 0, rounding = 0; // largest difference from the table, in levels
 };
 
@@ -96,8 +96,9 @@ TGridFit FitGrid(const uint8_t* table, int32_t edge) {
     for (int32_t i = 0; i < edge; ++i) {
         const int64_t num = int64_t(i) * 255, den = edge - 1, at = num / den, rest = num % den;
         onLevel[size_t(i)] = rest == 0;
-        const int64_t level4 = rest == 0 ? 4 * table[at] * den
-                                         : 4 * (int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]));
+        const int64_t level4 =
+            rest == 0 ? 4 * table[at] * den
+                      : 4 * (int64_t(table[at]) * den + rest * (int64_t(table[at + 1]) - table[at]));
         // (level + 1/4) / 255 of full scale, in millionths, rounded
         const int64_t n = (level4 + den) * kUnit, d = 4 * den * 255;
         fit.values.push_back(std::clamp<int64_t>((2 * n + d) / (2 * d), 0, kUnit));
@@ -178,9 +179,11 @@ std::string CubeText(const TExperienceLut& experience, int32_t size3d, TCubeErro
     s += "LUT_3D_SIZE " + std::to_string(size3d) + "\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 1 1\n";
     std::vector<std::string> red, green, blue;
     TCubeError worst;
-    for (auto [table, texts] : {std::pair{lut.Table(2), &red}, {lut.Table(1), &green}, {lut.Table(0), &blue}}) {
+    for (auto [table, texts] :
+         {std::pair{lut.Table(2), &red}, {lut.Table(1), &green}, {lut.Table(0), &blue}}) {
         const TGridFit fit = FitGrid(table, size3d);
-        for (int64_t v : fit.values) texts->push_back(MillionthsText(v));
+        for (int64_t v : fit.values)
+            texts->push_back(MillionthsText(v));
         worst.truncating = std::max(worst.truncating, fit.truncating);
         worst.rounding = std::max(worst.rounding, fit.rounding);
     }
@@ -202,7 +205,8 @@ TExperienceLut LoadExperienceOrThrow(const std::string& path) {
     } catch (const std::exception&) {
         list.Status = kExpReadError;
     }
-    if (!ok) throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(list.Status));
+    if (!ok)
+        throw std::runtime_error("cannot use experience " + path + ": " + ExperienceStatusText(list.Status));
     TExperienceLut experience;
     experience.Title = list.Title;
     experience.Comment = list.Comment;
@@ -221,10 +225,11 @@ int RunExportCube(std::span<const std::string> args) {
     WriteTextOutput(o.outPath, CubeText(LoadExperienceOrThrow(o.expPath), o.size3d, &error));
     // Measured on the values written, for every level of every channel (so for every colour).
     if (o.size3d > 0)
-        std::fprintf(stderr,
-                     "colorcli: 3D table of edge %d: largest difference from apply %d level(s) in readers that "
-                     "truncate (ffmpeg's lut3d), %d in readers that round\n",
-                     int(o.size3d), error.truncating, error.rounding);
+        std::fprintf(
+            stderr,
+            "colorcli: 3D table of edge %d: largest difference from apply %d level(s) in readers that "
+            "truncate (ffmpeg's lut3d), %d in readers that round\n",
+            int(o.size3d), error.truncating, error.rounding);
     return kExitOk;
 }
 

@@ -10,8 +10,10 @@
 
 void CheckImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1)
-        throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
-    if (width > kMaxImageSide || height > kMaxImageSide || uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+        throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) +
+                          ")");
+    if (width > kMaxImageSide || height > kMaxImageSide ||
+        uint64_t(width) * uint64_t(height) > kMaxImagePixels)
         throw EImageError("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
 }
 
@@ -84,6 +86,7 @@ void TImageMetadata::Strip() {
     texts.clear();
     xResolution = yResolution = 0;
     resolutionUnit = 0;
+    tiffExifNotRead = false;
 }
 
 int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
@@ -176,14 +179,16 @@ uint16_t Le16(std::span<const uint8_t> b, size_t at) {
 }
 uint32_t Le32(std::span<const uint8_t> b, size_t at) {
     if (at + 4 > b.size()) throw EImageError("BMP header truncated");
-    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) | (uint32_t(b[at + 3]) << 24);
+    return uint32_t(b[at]) | (uint32_t(b[at + 1]) << 8) | (uint32_t(b[at + 2]) << 16) |
+           (uint32_t(b[at + 3]) << 24);
 }
 void Put16(std::vector<uint8_t>& v, uint16_t x) {
     v.push_back(uint8_t(x));
     v.push_back(uint8_t(x >> 8));
 }
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        v.push_back(uint8_t(x >> (8 * i)));
 }
 
 constexpr uint32_t kBiRgb = 0, kBiBitfields = 3, kBiAlphaBitfields = 6;
@@ -199,7 +204,8 @@ void DecodeBmp(TStream& in, TCliImage& image) {
     in.Seek(0);
     if (in.Read(header.data(), header.size()) != header.size()) throw EImageError("BMP header truncated");
     const std::span<const uint8_t> b(header);
-    if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M') throw EImageError("BMP header truncated");
+    if (b.size() < kBmpFileHeader + 4 || b[0] != 'B' || b[1] != 'M')
+        throw EImageError("BMP header truncated");
     const uint32_t offBits = Le32(b, 10);
     const uint32_t infoSize = Le32(b, 14);
     int64_t width, height;
@@ -220,7 +226,8 @@ void DecodeBmp(TStream& in, TCliImage& image) {
             // Masks sit inside the larger headers, or follow the 40-byte one.
             const int count =
                 (infoSize >= 56 || (infoSize == 40 && compression == kBiAlphaBitfields)) ? 4 : 3;
-            for (int i = 0; i < count; ++i) masks[i] = Le32(b, kBmpFileHeader + 40 + 4 * size_t(i));
+            for (int i = 0; i < count; ++i)
+                masks[i] = Le32(b, kBmpFileHeader + 40 + 4 * size_t(i));
             if (infoSize == 40) masksEnd += 4 * size_t(count);
         }
     } else {
@@ -238,8 +245,9 @@ void DecodeBmp(TStream& in, TCliImage& image) {
             throw EImageError("BMP channel masks other than 8-bit BGR(A) are not supported");
         withAlpha = masks[3] == 0xFF000000u;
     } else {
-        throw EImageError("only 24-bit and 32-bit uncompressed BMP is supported (found " + std::to_string(bitCount) +
-                          "-bit, compression " + std::to_string(compression) + ")");
+        throw EImageError("only 24-bit and 32-bit uncompressed BMP is supported (found " +
+                          std::to_string(bitCount) + "-bit, compression " + std::to_string(compression) +
+                          ")");
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
@@ -342,7 +350,9 @@ std::vector<uint8_t> EncodeBmp(const TCliImage& image) {
 
 namespace {
 
-bool PpmSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool PpmSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // The header a byte at a time, through a small buffer.
 class TPpmHeader {
@@ -404,7 +414,8 @@ void DecodePpm(TStream& in, TCliImage& image) {
     const uint32_t maxval = PpmToken(h, "maximum value");
     if (h.AtEnd() || !PpmSpace(h.Peek())) throw EImageError("PPM header truncated after the maximum value");
     h.Next();
-    if (maxval == 0 || maxval > 255) throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
+    if (maxval == 0 || maxval > 255)
+        throw EImageError("PPM maximum value " + std::to_string(maxval) + " is not 1..255");
     CheckImageSize(width, height);
     // Uncompressed: the file's size proves the declared size before anything is allocated.
     const uint64_t start = h.Consumed();
@@ -424,7 +435,8 @@ void DecodePpm(TStream& in, TCliImage& image) {
                 uint32_t v = src[c];
                 if (v > maxval) throw EImageError("PPM sample above the maximum value");
                 if (maxval != 255)
-                    v = uint32_t(std::nearbyint(static_cast<long double>(v) * 255.0L / static_cast<long double>(maxval)));
+                    v = uint32_t(std::nearbyint(static_cast<long double>(v) * 255.0L /
+                                                static_cast<long double>(maxval)));
                 dst[3 * x + 2 - c] = uint8_t(v); // file order red, green, blue
             }
         }
@@ -439,7 +451,8 @@ void DecodePpm(std::span<const uint8_t> bytes, TCliImage& image) {
 
 std::vector<uint8_t> EncodePpm(const TCliImage& image) {
     CheckImageSize(image.width, image.height);
-    const std::string header = "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
+    const std::string header =
+        "P6\n" + std::to_string(image.width) + " " + std::to_string(image.height) + "\n255\n";
     std::vector<uint8_t> v(header.begin(), header.end());
     v.reserve(v.size() + size_t(image.width) * size_t(image.height) * 3);
     for (int32_t y = 0; y < image.height; ++y) {

@@ -15,8 +15,8 @@
 #include <system_error>
 #include <thread>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
@@ -95,7 +95,8 @@ void ReduceInParallel(TCliImage& image) {
     const int threads = int(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16));
     const int workers = std::clamp(image.height / 256, 1, threads);
     auto part = [&image, workers](int t) {
-        const int32_t y0 = int32_t(int64_t(image.height) * t / workers), y1 = int32_t(int64_t(image.height) * (t + 1) / workers);
+        const int32_t y0 = int32_t(int64_t(image.height) * t / workers),
+                      y1 = int32_t(int64_t(image.height) * (t + 1) / workers);
         const int n = image.Channels16();
         for (int32_t y = y0; y < y1; ++y) {
             const uint16_t* s = image.Row16(y);
@@ -119,8 +120,10 @@ void ReduceInParallel(TCliImage& image) {
         }
     }
     part(0);
-    for (int rest = t; rest < workers; ++rest) part(rest);
-    for (std::thread& th : pool) th.join();
+    for (int rest = t; rest < workers; ++rest)
+        part(rest);
+    for (std::thread& th : pool)
+        th.join();
 }
 
 bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
@@ -153,8 +156,7 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     }
     const bool deep = bitDepth == 16;
     png_set_expand(png);
-    if (deep)
-        png_set_swap(png); // native byte order for our uint16_t samples (little-endian hosts)
+    if (deep) png_set_swap(png); // native byte order for our uint16_t samples (little-endian hosts)
     image.gray = colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA;
     if (image.gray) png_set_gray_to_rgb(png);
     png_set_bgr(png);
@@ -189,7 +191,8 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
         rows[y] = (channels == 3 && !deep) ? image.Row(int32_t(y)) : buffer.data() + size_t(y) * rowBytes;
     png_read_image(png, rows.data());
     if (channels == 4 || deep)
-        for (int32_t y = 0; y < image.height; ++y) store(rows[size_t(y)], y);
+        for (int32_t y = 0; y < image.height; ++y)
+            store(rows[size_t(y)], y);
     return true;
 }
 
@@ -295,7 +298,8 @@ void JpegReadMetadata(jpeg_decompress_struct& cinfo, TCliImage& image) {
         meta.jpegHSampling = uint8_t(cinfo.comp_info[0].h_samp_factor);
         meta.jpegVSampling = uint8_t(cinfo.comp_info[0].v_samp_factor);
     }
-    const JQUANT_TBL* luma = cinfo.num_components >= 1 ? cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no] : nullptr;
+    const JQUANT_TBL* luma =
+        cinfo.num_components >= 1 ? cinfo.quant_tbl_ptrs[cinfo.comp_info[0].quant_tbl_no] : nullptr;
     const JQUANT_TBL* chroma =
         cinfo.num_components >= 3 ? cinfo.quant_tbl_ptrs[cinfo.comp_info[1].quant_tbl_no] : nullptr;
     uint16_t l[64], c[64];
@@ -306,7 +310,8 @@ void JpegReadMetadata(jpeg_decompress_struct& cinfo, TCliImage& image) {
     meta.jpegQuality = EstimateJpegQuality(luma ? l : nullptr, chroma && chroma != luma ? c : nullptr);
     // Unit 0 is an aspect ratio; 1:1 is what every writer puts when it knows nothing.
     const bool square = cinfo.density_unit == 0 && cinfo.X_density == cinfo.Y_density;
-    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 && !square) {
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 &&
+        !square) {
         meta.xResolution = cinfo.X_density;
         meta.yResolution = cinfo.Y_density;
         meta.resolutionUnit = cinfo.density_unit;
@@ -387,8 +392,9 @@ void JpegDestTerm(j_compress_ptr cinfo) {
     d->out->resize(d->out->size() - d->pub.free_in_buffer);
 }
 
-bool JpegWriteFrom(jpeg_compress_struct& cinfo, TJpegError& err, TJpegDest& dest, const TCliImage& image, int quality,
-                   const std::vector<TJpegSegment>& segments, std::vector<uint8_t>& grayRow, bool& created) {
+bool JpegWriteFrom(jpeg_compress_struct& cinfo, TJpegError& err, TJpegDest& dest, const TCliImage& image,
+                   int quality, const std::vector<TJpegSegment>& segments, std::vector<uint8_t>& grayRow,
+                   bool& created) {
     if (setjmp(err.jump)) return false;
     jpeg_create_compress(&cinfo);
     created = true;
@@ -420,7 +426,8 @@ bool JpegWriteFrom(jpeg_compress_struct& cinfo, TJpegError& err, TJpegDest& dest
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* src = image.Row(int32_t(cinfo.next_scanline));
         if (image.gray) {
-            for (int32_t x = 0; x < image.width; ++x) grayRow[size_t(x)] = src[3 * x];
+            for (int32_t x = 0; x < image.width; ++x)
+                grayRow[size_t(x)] = src[3 * x];
             src = grayRow.data();
         }
         JSAMPROW row = const_cast<JSAMPROW>(src);
@@ -527,9 +534,15 @@ toff_t TiffSeek(thandle_t h, toff_t off, int whence) {
     m->pos = uint64_t(target);
     return m->pos;
 }
-int TiffClose(thandle_t) { return 0; }
-toff_t TiffSize(thandle_t h) { return static_cast<TTiffMemory*>(h)->size; }
-int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+int TiffClose(thandle_t) {
+    return 0;
+}
+toff_t TiffSize(thandle_t h) {
+    return static_cast<TTiffMemory*>(h)->size;
+}
+int TiffMap(thandle_t, void**, toff_t*) {
+    return 0;
+}
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
 int TiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
@@ -539,7 +552,9 @@ int TiffErrorHandler(TIFF*, void* user, const char* module, const char* fmt, va_
     std::snprintf(e->message, sizeof e->message, "%s%s%s", module ? module : "", module ? ": " : "", text);
     return 1;
 }
-int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int TiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 struct TTiffHandle {
     TIFF* tif = nullptr;
@@ -555,10 +570,12 @@ void TiffOpen(TTiffHandle& handle, TTiffMemory& memory, const char* mode) {
     TIFFOpenOptionsSetErrorHandlerExtR(opts, TiffErrorHandler, &handle.error);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, TiffWarningHandler, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kTiffMaxSingleAlloc);
-    handle.tif = TIFFClientOpenExt("memory", mode, &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                                   TiffMap, TiffUnmap, opts);
+    handle.tif = TIFFClientOpenExt("memory", mode, &memory, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                                   TiffSize, TiffMap, TiffUnmap, opts);
     TIFFOpenOptionsFree(opts);
-    if (!handle.tif) throw EImageError(std::string("TIFF: ") + (handle.error.message[0] ? handle.error.message : "cannot open"));
+    if (!handle.tif)
+        throw EImageError(std::string("TIFF: ") +
+                          (handle.error.message[0] ? handle.error.message : "cannot open"));
 }
 
 [[noreturn]] void TiffFail(const TTiffHandle& handle, const char* what) {
@@ -806,6 +823,8 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &p) && p && n) meta.xmp = bytes(p, n);
     // libtiff counts this tag in bytes (it is UNDEFINED there).
     if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) meta.iptc = bytes(p, n);
+    uint64_t exifOffset = 0;
+    meta.tiffExifNotRead = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0;
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && x > 0 &&
@@ -820,12 +839,15 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
 void TiffWriteMetadata(TIFF* tif, const TImageMetadata& meta) {
     if (!meta.icc.empty()) TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(meta.icc.size()), meta.icc.data());
     if (!meta.xmp.empty()) TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(meta.xmp.size()), meta.xmp.data());
-    if (!meta.iptc.empty()) TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(meta.iptc.size()), meta.iptc.data());
+    if (!meta.iptc.empty())
+        TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(meta.iptc.size()), meta.iptc.data());
     if (meta.xResolution > 0 && meta.yResolution > 0) {
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(meta.xResolution));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(meta.yResolution));
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT,
-                     meta.resolutionUnit == 2 ? RESUNIT_CENTIMETER : meta.resolutionUnit == 0 ? RESUNIT_NONE : RESUNIT_INCH);
+                     meta.resolutionUnit == 2   ? RESUNIT_CENTIMETER
+                     : meta.resolutionUnit == 0 ? RESUNIT_NONE
+                                                : RESUNIT_INCH);
     }
 }
 
@@ -1039,7 +1061,8 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         out.gray = layout->colorChannels == 1 && photometric != PHOTOMETRIC_PALETTE;
         BeginImageRows(out, w, h, layout->alpha);
         // Uncompressed samples that the file holds in full prove the size: no growing copies.
-        if (compression == COMPRESSION_NONE && in.Size() >= uint64_t(w) * h * spp * (bps / 8)) ReserveImageRows(out);
+        if (compression == COMPRESSION_NONE && in.Size() >= uint64_t(w) * h * spp * (bps / 8))
+            ReserveImageRows(out);
         if (layout->planar && TIFFIsTiled(tif))
             throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
         if (layout->planar)
@@ -1135,7 +1158,8 @@ void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory) {
                 if (image.hasAlpha) d[colors] = image.AlphaRow(y)[x];
             }
         }
-        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0) TiffFail(handle, "cannot write the pixels");
+        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
+            TiffFail(handle, "cannot write the pixels");
     }
     if (TIFFFlush(tif) != 1) TiffFail(handle, "cannot write the file");
     TIFFClose(tif);

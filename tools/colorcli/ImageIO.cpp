@@ -25,7 +25,8 @@ TImageFormat DetectImageFormat(std::span<const uint8_t> b) {
 
 TImageFormat FormatFromExtension(const std::string& path) {
     std::string ext = CliPathText(CliPath(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".png") return TImageFormat::Png;
     if (ext == ".jpg" || ext == ".jpeg") return TImageFormat::Jpeg;
     if (ext == ".tif" || ext == ".tiff") return TImageFormat::Tiff;
@@ -36,12 +37,18 @@ TImageFormat FormatFromExtension(const std::string& path) {
 
 const char* ImageFormatName(TImageFormat format) {
     switch (format) {
-    case TImageFormat::Png: return "PNG";
-    case TImageFormat::Jpeg: return "JPEG";
-    case TImageFormat::Tiff: return "TIFF";
-    case TImageFormat::Bmp: return "BMP";
-    case TImageFormat::Ppm: return "PPM";
-    case TImageFormat::Unknown: break;
+    case TImageFormat::Png:
+        return "PNG";
+    case TImageFormat::Jpeg:
+        return "JPEG";
+    case TImageFormat::Tiff:
+        return "TIFF";
+    case TImageFormat::Bmp:
+        return "BMP";
+    case TImageFormat::Ppm:
+        return "PPM";
+    case TImageFormat::Unknown:
+        break;
     }
     return "unknown";
 }
@@ -60,6 +67,7 @@ std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageForma
     if (!meta.iptc.empty() && !(jpeg || tiff)) out.push_back("IPTC");
     if (!meta.texts.empty() && !png) out.push_back("PNG text");
     if (meta.xResolution > 0 && !rich) out.push_back("resolution");
+    if (meta.tiffExifNotRead) out.push_back("EXIF directory of the TIFF input (TIFF EXIF is not read)");
     return out;
 }
 
@@ -98,13 +106,18 @@ void DecodeImage(std::span<const uint8_t> bytes, TCliImage& image) {
 
 std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, const TEncodeOptions& options) {
     switch (format) {
-    case TImageFormat::Png: return EncodePng(image, options.png, options.threads);
+    case TImageFormat::Png:
+        return EncodePng(image, options.png, options.threads);
     case TImageFormat::Jpeg:
         return EncodeJpeg(image, JpegQualityFor(image, options), options.dropped);
-    case TImageFormat::Tiff: return EncodeTiff(image);
-    case TImageFormat::Bmp: return EncodeBmp(image);
-    case TImageFormat::Ppm: return EncodePpm(image);
-    case TImageFormat::Unknown: break;
+    case TImageFormat::Tiff:
+        return EncodeTiff(image);
+    case TImageFormat::Bmp:
+        return EncodeBmp(image);
+    case TImageFormat::Ppm:
+        return EncodePpm(image);
+    case TImageFormat::Unknown:
+        break;
     }
     throw EImageError("unknown image format");
 }
@@ -137,7 +150,8 @@ void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* form
 
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format, bool* alphaDropped,
                    const TEncodeOptions& options) {
-    if (alphaDropped) *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
+    if (alphaDropped)
+        *alphaDropped = image.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm);
     std::string reason;
     bool saved;
     if (format == TImageFormat::Tiff) {

@@ -37,10 +37,10 @@ struct TImageText {
     bool operator==(const TImageText&) const = default;
 };
 struct TImageMetadata {
-    std::vector<uint8_t> icc;  // ICC profile
-    std::vector<uint8_t> exif; // the TIFF-structured block ("II*\0..." or "MM\0*..."), no "Exif\0\0"
-    std::vector<uint8_t> xmp;  // the XMP packet
-    std::vector<uint8_t> iptc; // IPTC-IIM records
+    std::vector<uint8_t> icc;      // ICC profile
+    std::vector<uint8_t> exif;     // the TIFF-structured block ("II*\0..." or "MM\0*..."), no "Exif\0\0"
+    std::vector<uint8_t> xmp;      // the XMP packet
+    std::vector<uint8_t> iptc;     // IPTC-IIM records
     std::vector<TImageText> texts; // PNG text chunks, in file order
     // Pixels per unit; unit 0 none (aspect only), 1 inch, 2 centimetre. 0 resolution: not known.
     double xResolution = 0, yResolution = 0;
@@ -52,6 +52,8 @@ struct TImageMetadata {
     // Of a TIFF input: its compression code, which TIFF output keeps when it is none, LZW or
     // Deflate (0: not a TIFF; LZW is written then). Not dropped by --strip.
     uint16_t tiffCompression = 0;
+    // A TIFF input had an EXIF directory, which is not read: every output says so.
+    bool tiffExifNotRead = false;
 
     // Drops everything that describes the picture (profile, EXIF, XMP, IPTC, texts, resolution).
     void Strip();

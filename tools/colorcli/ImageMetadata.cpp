@@ -141,8 +141,8 @@ bool PngKeywordOk(const std::string& k) {
 
 const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 const char kXmpHeader[] = "http://ns.adobe.com/xap/1.0/"; // with its NUL
-const char kIccHeader[] = "ICC_PROFILE";                   // with its NUL
-const char kPhotoshopHeader[] = "Photoshop 3.0";           // with its NUL
+const char kIccHeader[] = "ICC_PROFILE";                  // with its NUL
+const char kPhotoshopHeader[] = "Photoshop 3.0";          // with its NUL
 
 bool StartsWith(std::span<const uint8_t> d, const void* head, size_t n) {
     return d.size() >= n && std::memcmp(d.data(), head, n) == 0;
@@ -285,7 +285,8 @@ void MetadataFromJpegSegments(const std::vector<TJpegSegment>& segments, TImageM
     }
 }
 
-std::vector<TJpegSegment> JpegSegmentsFromMetadata(const TImageMetadata& meta, std::vector<std::string>* dropped) {
+std::vector<TJpegSegment> JpegSegmentsFromMetadata(const TImageMetadata& meta,
+                                                   std::vector<std::string>* dropped) {
     std::vector<TJpegSegment> out;
     if (!meta.exif.empty()) {
         if (meta.exif.size() + 6 <= kJpegSegmentMax) {
@@ -323,7 +324,8 @@ std::vector<TJpegSegment> JpegSegmentsFromMetadata(const TImageMetadata& meta, s
         }
     }
     if (!meta.iptc.empty()) {
-        TJpegSegment s{0xED, std::vector<uint8_t>(kPhotoshopHeader, kPhotoshopHeader + sizeof kPhotoshopHeader)};
+        TJpegSegment s{0xED,
+                       std::vector<uint8_t>(kPhotoshopHeader, kPhotoshopHeader + sizeof kPhotoshopHeader)};
         const uint8_t head[] = {'8', 'B', 'I', 'M', 0x04, 0x04, 0, 0};
         s.data.insert(s.data.end(), head, head + sizeof head);
         PutU32BE(s.data, uint32_t(meta.iptc.size()));

@@ -137,7 +137,8 @@ void ApplyCorrection16(TCliImage& image, const TCorrection& correction, int thre
     for (int t = started; t < workers; ++t)
         ApplyLut16Rows(luts, desc, desc, int32_t(int64_t(image.height) * t / workers),
                        int32_t(int64_t(image.height) * (t + 1) / workers));
-    for (std::thread& th : pool) th.join();
+    for (std::thread& th : pool)
+        th.join();
 }
 
 void Note(const std::string& path, const std::string& text) {
@@ -157,7 +158,8 @@ void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const 
         ApplyCorrection(image.Desc(), image.Desc(), correction);
     const int wanted = options.depth ? options.depth : image.depth;
     const int depth = FormatHolds16(format) ? wanted : 8;
-    if (depth != wanted) Note(path, std::string(ImageFormatName(format)) + " holds 8 bits per sample; written at 8");
+    if (depth != wanted)
+        Note(path, std::string(ImageFormatName(format)) + " holds 8 bits per sample; written at 8");
     SetImageDepth(image, depth);
     if (image.gray && !ImageChannelsEqual(image)) {
         image.gray = false;
@@ -170,7 +172,8 @@ void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const 
     SaveImageFile(path, image, format, &alphaDropped, encode);
     if (alphaDropped)
         std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
-    for (const std::string& d : dropped) Note(path, std::string(ImageFormatName(format)) + " output does not keep the " + d);
+    for (const std::string& d : dropped)
+        Note(path, std::string(ImageFormatName(format)) + " output does not keep the " + d);
 }
 
 TEncodeOptions EncodeOptionsFor(TPngCompression png, int threads, const TOutputChoices& output) {
@@ -218,7 +221,8 @@ int RunSolve(std::span<const std::string> args) {
     }
     // The image is not needed after its result: the tables and the experience come from the correction.
     if (o.outPath)
-        WriteCorrectedImage(source.image, correction, *o.outPath, TImageFormat::Unknown, EncodeOptionsFor(o.png, CoreCount(), o.output));
+        WriteCorrectedImage(source.image, correction, *o.outPath, TImageFormat::Unknown,
+                            EncodeOptionsFor(o.png, CoreCount(), o.output));
     if (o.lutPath) WriteTextOutput(*o.lutPath, LutJson(correction.Composed()));
     if (o.expOutPath) {
         // Stored here rather than through SaveCorrectionExperience, to tell the user why a save failed.
@@ -227,7 +231,8 @@ int RunSolve(std::span<const std::string> args) {
         list.Comment = o.comment.value_or("");
         list.AddCopy(correction);
         std::string reason;
-        if (!SaveCliFile(*o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
+        if (!SaveCliFile(
+                *o.expOutPath, [&](TStream& s) { return list.SaveToStream(s); }, reason))
             throw std::runtime_error("cannot write " + *o.expOutPath + ": " + reason);
     }
     return kExitOk;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "CliArgs.h"
-#include "engine/CorrectionData.h"
 #include "ImageIO.h"
+#include "engine/CorrectionData.h"
 #include "engine/RefRegions.h"
 #include "engine/Solver.h"
 
