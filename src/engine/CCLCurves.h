@@ -9,6 +9,7 @@
 
 struct TCCLPoint {
     int32_t x = 0, y = 0;
+    bool operator==(const TCCLPoint&) const = default;
 };
 
 struct TCCLFloatPoint {

@@ -218,3 +218,32 @@ TEST(LyingMetadata, PngChunksThatLieCostNoPixels) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LyingMetadata, TiffExifDirectoryIsNamedAsNotCarried) {
+    TScratchFolder dir;
+    const std::string path = dir.File("exif.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(8)); // where, does not matter: it is not read
+    std::vector<uint8_t> line(12, 100);
+    for (uint32_t y = 0; y < 2; ++y) ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+    TIFFClose(tif);
+    TCliImage img;
+    ASSERT_NO_THROW(LoadImageFile(path, img));
+    EXPECT_TRUE(img.meta.tiffExifNotRead);
+    for (TImageFormat f : {TImageFormat::Png, TImageFormat::Jpeg, TImageFormat::Tiff, TImageFormat::Bmp}) {
+        const std::vector<std::string> lost = MetadataNotHeld(img.meta, f);
+        EXPECT_EQ(lost.size(), 1u) << ImageFormatName(f);
+    }
+    img.meta.Strip();
+    EXPECT_TRUE(MetadataNotHeld(img.meta, TImageFormat::Png).empty());
+}
+
+} // namespace

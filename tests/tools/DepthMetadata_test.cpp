@@ -243,6 +243,11 @@ ASSERT_EQ(p[3], eight.AlphaRow(y)[x] * 257);
     ASSERT_EQ(Run({"solve", gray, "--auto", "--out", P("gray_gray.png")}).code, 0);
     EXPECT_TRUE(Read(P("gray_gray.png")).gray);
     EXPECT_NE(Run({"solve", gray, "--depth", "12", "--out", P("x.png")}).code, 0);
+    // Gray travels through JPEG too, both ways.
+    ASSERT_EQ(Run({"solve", gray, "--auto", "--out", P("gray.jpg")}).code, 0);
+    EXPECT_TRUE(Read(P("gray.jpg")).gray);
+    ASSERT_EQ(Run({"solve", P("gray.jpg"), "--out", P("gray_again.tif")}).code, 0);
+    EXPECT_TRUE(Read(P("gray_again.tif")).gray);
 }
 
 TEST_F(DepthMetadata, JpegQualityAndSubsamplingFollowTheInput) {

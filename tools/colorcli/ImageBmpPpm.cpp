@@ -84,6 +84,7 @@ void TImageMetadata::Strip() {
     texts.clear();
     xResolution = yResolution = 0;
     resolutionUnit = 0;
+    tiffExifNotRead = false;
 }
 
 int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {

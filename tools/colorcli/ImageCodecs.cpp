@@ -806,6 +806,8 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &p) && p && n) meta.xmp = bytes(p, n);
     // libtiff counts this tag in bytes (it is UNDEFINED there).
     if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) meta.iptc = bytes(p, n);
+    uint64_t exifOffset = 0;
+    meta.tiffExifNotRead = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0;
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && x > 0 &&
