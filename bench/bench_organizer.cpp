@@ -50,8 +50,8 @@ struct TTimes {
 };
 
 TTimes Measure(int colours, int runs) {
-    HWND host = CreateWindowExA(0, "TBenchOrganizerHost", "host", WS_POPUP | WS_VISIBLE, 20, 20, 900, 700, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HWND host = CreateWindowExA(0, "TBenchOrganizerHost", "host", WS_POPUP | WS_VISIBLE, 20, 20, 900, 700,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     TPalettePanel strip;
     strip.Model().SetButtons(10);
     strip.Model().SetButtonWidth(25);
@@ -96,7 +96,8 @@ TTimes Measure(int colours, int runs) {
     // What the colour dialog alone takes to open and answer, whatever the collection's size.
     t.dialog = bench::BestSeconds(
         [&] {
-            TfrmColor dialog(form->Handle(), TColorFormModel::TMode::Edit, "x", TSpaceColor{kModeRGB, {1, 2, 3, 0}});
+            TfrmColor dialog(form->Handle(), TColorFormModel::TMode::Edit, "x",
+                             TSpaceColor{kModeRGB, {1, 2, 3, 0}});
             dialog.ShowModal();
         },
         runs);
@@ -123,10 +124,11 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     const TTimes small = Measure(6, runs);
     const TTimes large = Measure(colours, runs);
-    std::printf("%-10s %12s %12s %10s   (best of %d; target for %d colours: under 0.3 s)\n", "step", "6 colours",
-                "large", "ratio", runs, colours);
+    std::printf("%-10s %12s %12s %10s   (best of %d; target for %d colours: under 0.3 s)\n", "step",
+                "6 colours", "large", "ratio", runs, colours);
     const auto row = [&](const char* name, double a, double b) {
-        std::printf("%-10s %10.4f s %10.4f s %9.1fx   %s\n", name, a, b, b / a, b < 0.3 ? "under 0.3 s" : "OVER 0.3 s");
+        std::printf("%-10s %10.4f s %10.4f s %9.1fx   %s\n", name, a, b, b / a,
+                    b < 0.3 ? "under 0.3 s" : "OVER 0.3 s");
     };
     row("open", small.open, large.open);
     row("cut", small.cut, large.cut);
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
     row("delete", small.del, large.del);
     row("edit", small.edit, large.edit);
     row("edit - dialog", small.edit - small.dialog, large.edit - large.dialog);
-    std::printf("(edit includes the colour dialog, opened and answered OK: %.4f s and %.4f s alone)\n", small.dialog,
-                large.dialog);
+    std::printf("(edit includes the colour dialog, opened and answered OK: %.4f s and %.4f s alone)\n",
+                small.dialog, large.dialog);
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libpng-dev libjpeg-dev libtiff-dev
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   ffmpeg
   # dpkg-dev also unpacks the image libraries' Debian sources for colorcli.exe (scripts/debian-sources.sh).
   dpkg-dev

@@ -98,7 +98,8 @@ bool TPaletteList::LoadFromStream(TStream& s) {
         std::vector<std::unique_ptr<TPaletteColor>> entries;
         // A stream that ends inside an entry is not an error: that entry keeps what could be
         // read, and no entry is made of nothing.
-        for (int32_t i = 0; i < count && s.Remaining() > 0 && !endedInEntry_; ++i) entries.push_back(ReadItem(s));
+        for (int32_t i = 0; i < count && s.Remaining() > 0 && !endedInEntry_; ++i)
+            entries.push_back(ReadItem(s));
         endedInEntry_ = false;
         items_.swap(entries);
         return true;

@@ -112,7 +112,8 @@ std::unique_ptr<TShowCommand> TExampleList::ReadItem(TStream& s) {
         if (!n->Notes.LoadFromStream(s)) throw EStreamError("note list cannot be read");
         // One note per language: a missing one is empty, one beyond the languages belongs to none.
         const int languages = static_cast<int>(Languages.size());
-        while (n->Notes.Count() < languages) n->Notes.AddNote(0, "");
+        while (n->Notes.Count() < languages)
+            n->Notes.AddNote(0, "");
         if (n->Notes.Count() > languages) n->Notes.TrimTo(languages);
         return n;
     }
@@ -236,7 +237,8 @@ bool TExampleList::ReadAll(TStream& s) {
         const uint32_t count = s.ReadU32();
         // A scaled command in a show without a reference size is played unscaled
         // (ScaleCoordinate).
-        for (uint32_t i = 0; i < count; ++i) items_.push_back(ReadItem(s));
+        for (uint32_t i = 0; i < count; ++i)
+            items_.push_back(ReadItem(s));
         return true;
     } catch (const std::exception&) {
         if (Status == kShowOk) Status = kShowReadError;

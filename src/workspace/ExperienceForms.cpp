@@ -149,7 +149,8 @@ TExperienceEditor::TExperienceEditor(std::vector<std::string> paths) : paths_(st
     // One title per path, so the list stays parallel; an unreadable header lists as empty.
     for (const std::string& p : paths_) {
         TCorrectionList header;
-        titles_.push_back(ListedExperienceTitle(header.LoadHeaderFromFile(p) ? header.Title : std::string(), p));
+        titles_.push_back(
+            ListedExperienceTitle(header.LoadHeaderFromFile(p) ? header.Title : std::string(), p));
     }
     Select(paths_.empty() ? -1 : 0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -48,12 +49,25 @@ unsigned Workers() {
     return std::clamp(n, 1u, 8u);
 }
 
+// `work` must not throw: it runs on threads. A thread that cannot be had (a process short of
+// memory) leaves its part to this one.
 template <class Work> void InParallel(unsigned count, Work work) {
     std::vector<std::thread> threads;
-    threads.reserve(count);
-    for (unsigned i = 1; i < count; ++i)
-        threads.emplace_back(work, i);
-    work(0u);
+    try {
+        threads.reserve(count);
+    } catch (const std::bad_alloc&) {
+    }
+    std::vector<unsigned> here{0u};
+    for (unsigned i = 1; i < count; ++i) {
+        try {
+            if (threads.size() == threads.capacity()) throw std::bad_alloc();
+            threads.emplace_back(work, i);
+        } catch (const std::exception&) {
+            here.push_back(i);
+        }
+    }
+    for (unsigned i : here)
+        work(i);
     for (std::thread& t : threads)
         t.join();
 }
@@ -62,6 +76,8 @@ template <class Work> void InParallel(unsigned count, Work work) {
 
 TLut16Set CorrectionLut16(const TCorrection& correction) {
     TLut16Set set;
+    // Every allocation before the threads start: a thread may not throw.
+    std::vector<uint16_t> scratch(3 * kLut16Size);
     // The colour channels apart, each on a thread of its own; the fourth stays the identity (the
     // images here have three channels).
     InParallel(4, [&](unsigned c) {
@@ -69,11 +85,11 @@ TLut16Set CorrectionLut16(const TCorrection& correction) {
         for (uint32_t v = 0; v < kLut16Size; ++v)
             t[v] = uint16_t(v);
         if (c == 3) return;
-        std::vector<uint16_t> block(kLut16Size);
+        uint16_t* block = scratch.data() + size_t(c) * kLut16Size;
         for (size_t b = 0; b < correction.blocks.size(); ++b) {
             const TChannelCurve curve =
                 b < correction.curves.size() ? correction.curves[b].channels[c] : TChannelCurve{};
-            BuildChannelLut16(correction.blocks[b].Table(int(c)), curve, block.data());
+            BuildChannelLut16(correction.blocks[b].Table(int(c)), curve, block);
             for (uint32_t v = 0; v < kLut16Size; ++v)
                 t[v] = block[t[v]];
         }
@@ -105,9 +121,9 @@ TLut16Set ComposeCorrections16(const TCorrectionList& list, int first, int last)
 void ApplyLut16Image(const TLut16Set& luts, const TBgr16Image& from, TBgr16Image& to, TBgrImage& to8) {
     if (from.width != to.width || from.height != to.height || to.samples.size() != from.samples.size())
         return;
-    if (to8.width != to.width || to8.height != to.height) to8.Allocate(to.width, to.height);
     // The pane's reduction in the same pass: a table of the 8-bit level each input sample ends at.
     std::vector<uint8_t> levels(3 * kLut16Size);
+    if (to8.width != to.width || to8.height != to.height) to8.Allocate(to.width, to.height);
     InParallel(3, [&](unsigned c) {
         const uint16_t* t = luts.Table(int(c));
         uint8_t* l = levels.data() + c * kLut16Size;

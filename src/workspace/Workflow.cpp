@@ -104,8 +104,14 @@ TStartOutcome TWorkflow::Start() {
         return out;
     }
     if (Deep()) {
-        // The 16-bit tables of this correction alone, built from the solver's own curves.
-        ApplyLut16Image(CorrectionLut16(*correction), Initial16, Result16, Result);
+        // The 16-bit tables of this correction alone, built from the solver's own curves. Their
+        // memory is had before any sample changes, so a short process keeps its images as they were.
+        try {
+            ApplyLut16Image(CorrectionLut16(*correction), Initial16, Result16, Result);
+        } catch (const std::bad_alloc&) {
+            out.result = TStartResult::NoMemory;
+            return out;
+        }
     } else {
         ApplyCorrection(Initial.Desc(), Result.Desc(), *correction);
     }

@@ -90,7 +90,8 @@ TEST(MainCollection, FailedLoadChangesNothing) {
     WriteFileBytes(folder.File("good.col"), OneColorFile("good", true));
     std::vector<uint8_t> badVersion = Header3();
     badVersion[8] = 4;
-    WriteFileBytes(folder.File("damaged.col"), TBytes(Header3()).i32(1).u32(0).u32(0).u32(0).i32(0).zeros(12).u32(0xFFFFFFF0u));
+    WriteFileBytes(folder.File("damaged.col"),
+                   TBytes(Header3()).i32(1).u32(0).u32(0).u32(0).i32(0).zeros(12).u32(0xFFFFFFF0u));
     WriteFileBytes(folder.File("notcol.col"), TBytes().raw("Hello, world, this is no collection").bytes());
     WriteFileBytes(folder.File("v4.col"), badVersion);
 
@@ -100,7 +101,9 @@ TEST(MainCollection, FailedLoadChangesNothing) {
     struct Case {
         const char* file;
         uint8_t status;
-    } cases[] = {{"damaged.col", kPaletteReadError}, {"notcol.col", kPaletteNotCollection}, {"v4.col", kPaletteBadVersion}};
+    } cases[] = {{"damaged.col", kPaletteReadError},
+                 {"notcol.col", kPaletteNotCollection},
+                 {"v4.col", kPaletteBadVersion}};
     for (const Case& c : cases) {
         EXPECT_EQ(collection.LoadCollection(folder.File(c.file)), TCollectionMessage::LoadFailed) << c.file;
         EXPECT_EQ(collection.LastStatus(), c.status) << c.file;

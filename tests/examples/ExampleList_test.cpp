@@ -218,9 +218,11 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
         {"ends inside the command list", cut(good.size() - 10), kShowReadError, 24},
         {"command kind 7", withCommands(two, TBytes().u8(7).fill(60, 0), 1), kShowReadError, 24},
         {"huge language count", ShowHeader().u32(0xFFFFFFFFu).text("a"), kShowReadError, 24},
-        {"huge snapshot size", ShowHeader().add(Languages({})).u32(0xFFFFFFF0u).fill(64, 1), kShowReadError, 24},
+        {"huge snapshot size", ShowHeader().add(Languages({})).u32(0xFFFFFFF0u).fill(64, 1), kShowReadError,
+         24},
         {"huge command count", withCommands(two, Delay(1), 0xFFFFFFFFu), kShowReadError, 24},
-        {"huge note count", withCommands(two, TBytes().u8(1).u32(0x7FFFFFFF).i32(1).text("x"), 1), kShowReadError, 24},
+        {"huge note count", withCommands(two, TBytes().u8(1).u32(0x7FFFFFFF).i32(1).text("x"), 1),
+         kShowReadError, 24},
         {"huge text length", withCommands(two, TBytes().u8(1).u32(2).i32(1).u32(0xFFFFFF00u).raw("x"), 1),
          kShowReadError, 24},
     };

@@ -23,7 +23,8 @@ struct TUsedMessage {
 };
 constexpr TUsedMessage kUsed[] = {
     {2, 4, ""},       // settings or experience not saved, no memory for Start, collection modified
-    {9, 16, ""},      // collection load/save errors, colour dialogs, first-point prefix
+    {9, 10, "%s"},    // collection load/save errors: the file
+    {11, 16, ""},     // colour dialogs, first-point prefix
     {19, 19, ""},     // cancel question
     {20, 21, "%d"},   // step label, undo entry
     {22, 25, "%s"},   // example file errors: file name
@@ -39,6 +40,10 @@ constexpr TUsedMessage kUsed[] = {
     {105, 105, "%s"}, // image hint: image name
     {106, 106, ""},   {107, 107, "%s"}, // image hint: image name
     {108, 135, ""},                     // image hint lines, experiences, collection buttons, zoom, translate
+    {136, 136, "%s"},                   // a played step outside the workspace: its number
+    {137, 137, "%s"},                   // experience damaged: the file
+    {138, 144, ""},                     // language dialog, example language chooser
+    {145, 145, "%s"},                   // collection not written, another name?: the file
 };
 
 const std::map<int, std::string>& UsedMessages() {
@@ -52,7 +57,7 @@ const std::map<int, std::string>& UsedMessages() {
     return used;
 }
 
-constexpr int kMessageCount = 136;
+constexpr int kMessageCount = 146;
 
 std::string FormatArgs(const std::string& text) {
     // Every format specifier in order: '%', flags, width and precision, the conversion letter.

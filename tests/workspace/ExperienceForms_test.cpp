@@ -80,7 +80,7 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     // Help is built: it opens topic 9 when the workspace has a help file.
     EXPECT_FALSE(EditExperienceFormRows()[RowIndex(E::btHelp)].Has(kRowUnbuilt));
     EXPECT_FALSE(SaveExperienceFormRows()[RowIndex(S::btSave)].Has(kRowUnbuilt));
-    // Every number is a text in both files, and only message 30 takes the file's path.
+    // Every number is a text in both files, and only the damaged file's message takes its path.
     for (const char* file : {"English.ini", "Russian.ini"}) {
         TLanguage language;
         ASSERT_TRUE(language.LoadFromFile(kLanguageDir + "/" + file)) << file;
@@ -89,7 +89,9 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
                 << file << " " << c.message;
         for (int n : {114, 115, 2})
             EXPECT_EQ(language.GetSectionMessage("Messages", n).find('%'), std::string::npos) << file << n;
-        EXPECT_NE(language.GetSectionMessage("Messages", 30).find("%s"), std::string::npos) << file;
+        EXPECT_NE(language.GetSectionMessage("Messages", kExperienceOpenFailedMessage).find("%s"),
+                  std::string::npos)
+            << file;
     }
 }
 

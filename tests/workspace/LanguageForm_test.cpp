@@ -12,6 +12,27 @@
 #include "localization/LanguageChoice.h"
 #include "localization/XLanguage.h"
 
+// Placement is checked with every window's table; the texts are messages of both language files
+// (OK is OK everywhere).
+TEST(LanguageForm, TextsAreMessagesOfBothLanguageFiles) {
+    for (const TComponentRow& row : LanguageFormRows()) {
+        EXPECT_EQ(row.tag, 0) << row.name;
+        const bool shown = !std::string(row.caption).empty() && row.kind != TComponentKind::Combo;
+        const bool fixed = std::string(row.name) == "btOK" || std::string(row.name) == "lbLanguage";
+        EXPECT_EQ(row.captionMessage > 0, shown && !fixed) << row.name;
+        for (const char* file : {"English.ini", "Russian.ini"}) {
+            TLanguage language;
+            ASSERT_TRUE(language.LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR) + "/" + file));
+            if (row.captionMessage > 0) {
+                EXPECT_FALSE(language.GetSectionMessage("Messages", row.captionMessage).empty())
+                    << file << row.name;
+            }
+            EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageCaption).empty()) << file;
+            EXPECT_FALSE(language.GetSectionMessage("Messages", kMsgLanguageLabel).empty()) << file;
+        }
+    }
+}
+
 TEST(LanguageForm, OffersTheFilesSortedAndSelectsTheStoredOneExactly) {
     using V = std::vector<std::string>;
     struct TCase {

@@ -246,8 +246,8 @@ bool DeclaredSize(const std::vector<uint8_t>& head, uint32_t& w, uint32_t& h, ui
 // Refuses a file whose header declares more pixels than its bytes can hold, before the system's
 // decoder, which may size its own buffer from the header alone, is given it.
 bool SizeFitsTheFile(const std::wstring& path, std::string& error) {
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) return true; // the decoder says why it cannot open it
     LARGE_INTEGER size{};
     std::vector<uint8_t> head(64 * 1024);
@@ -310,8 +310,8 @@ bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& 
     // Checked before the caller allocates, so that no product of the sides can wrap.
     size_t bytes = 0;
     if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 4, bytes)) {
-        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
-                std::to_string(kMaxWicImagePixels) + " pixels are read)";
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; at most " + std::to_string(kMaxWicImagePixels) + " pixels are read)";
         return false;
     }
     uint8_t* pixels = allocate(int32_t(w), int32_t(h));
@@ -362,6 +362,8 @@ namespace {
 bool OpenFrame(const std::wstring& path, TComPtr<IWICImagingFactory>& factory,
                TComPtr<IWICBitmapDecoder>& decoder, TComPtr<IWICBitmapFrameDecode>& frame,
                std::string& error) {
+    // The declared size first, as for every file the decoder is given.
+    if (!SizeFitsTheFile(path, error)) return false;
     if (!Factory(factory, error)) return false;
     HRESULT hr = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                     WICDecodeMetadataCacheOnDemand, &decoder);
@@ -434,6 +436,12 @@ bool ReadImageFile16(const std::wstring& path, int planes, const TSampleAllocato
     UINT w = 0, h = 0;
     if (FAILED(hr = source->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
         error = "the image has no usable size";
+        return false;
+    }
+    size_t bytes = 0;
+    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 8, bytes)) {
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
+                std::to_string(kMaxWicImagePixels) + " pixels are read)";
         return false;
     }
     uint16_t* samples = allocate(int32_t(w), int32_t(h));
@@ -620,7 +628,8 @@ std::string Encode(IWICImagingFactory* factory, const GUID& container, TStreamAd
     } else {
         // The encoder wants another layout; let WIC convert from a whole copy.
         size_t bytes = 0;
-        if (!CheckedBytes(width, height, 4, bytes) || bytes > UINT32_MAX) return "the image is too large to encode";
+        if (!CheckedBytes(width, height, 4, bytes) || bytes > UINT32_MAX)
+            return "the image is too large to encode";
         std::vector<uint8_t> bgra(bytes);
         for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
             const uint8_t* s = pixels + i * planes;

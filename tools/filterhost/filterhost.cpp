@@ -531,7 +531,7 @@ int Run(const TOptions& o) {
         h.width = w;
         h.height = rows;
         size_t bytes = 0;
-        if (!CheckedBytes(int64_t(rows) + 1, w, h.planes, bytes)) throw std::bad_alloc();
+        if (!CheckedBytes(int64_t(rows) + 1, w, int64_t(h.PixelBytes()), bytes)) throw std::bad_alloc();
         h.source.resize(bytes);
         return h.source.data();
     };
@@ -539,8 +539,12 @@ int Run(const TOptions& o) {
         if (w > 32767 || rows > 32767) throw TError{"the image is larger than 32767 pixels a side"};
         h.width = w;
         h.height = rows;
-        h.source.resize((size_t(rows) + 1) * h.RowBytes());
-        original.resize(size_t(w) * size_t(rows) * size_t(h.planes));
+        size_t bytes = 0, samples = 0;
+        if (!CheckedBytes(int64_t(rows) + 1, w, int64_t(h.PixelBytes()), bytes) ||
+            !CheckedBytes(w, rows, int64_t(h.planes) * 2, samples))
+            throw std::bad_alloc();
+        h.source.resize(bytes);
+        original.resize(samples / 2);
         return original.data();
     };
     try {

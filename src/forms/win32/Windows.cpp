@@ -107,6 +107,14 @@ void ReleaseComponentName(HWND hwnd) {
     if (atom) GlobalDeleteAtom(atom);
 }
 
+std::string ComponentName(HWND hwnd) {
+    const ATOM atom = static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(GetPropA(hwnd, "Name")));
+    if (!atom) return {};
+    char name[256];
+    const UINT n = GlobalGetAtomNameA(atom, name, sizeof name);
+    return std::string(name, n);
+}
+
 TFont MakeMessageFont(bool bold, int grow) {
     NONCLIENTMETRICSA metrics{};
     metrics.cbSize = sizeof metrics;

@@ -14,6 +14,8 @@
 // the property and the atom again (before the window goes).
 void SetComponentName(HWND hwnd, const std::string& name);
 void ReleaseComponentName(HWND hwnd);
+// The name a window carries, empty when it has none.
+std::string ComponentName(HWND hwnd);
 
 // Containers: they hand their children's notifications to the form and
 // ask it to paint them through kPaintChildMessage (wParam the window, lParam the DC; a form

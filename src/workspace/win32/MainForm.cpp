@@ -278,8 +278,8 @@ void TMainForm::ReadConfiguration() {
 
 int TMainForm::AskAboutCollection(int message, UINT style) const {
     const std::string& path = state_.Collection->LastPath();
-    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path), kMessageCaption,
-                           style);
+    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path),
+                           kMessageCaption, style);
 }
 
 void TMainForm::InstallMessageHook() {
@@ -701,7 +701,8 @@ void TMainForm::btCancelClick() {
 }
 
 void TMainForm::FirstRunQuestion() {
-    if (startupCollectionMessage_) AskAboutCollection(std::exchange(startupCollectionMessage_, 0), MB_OK | MB_ICONERROR);
+    if (startupCollectionMessage_)
+        AskAboutCollection(std::exchange(startupCollectionMessage_, 0), MB_OK | MB_ICONERROR);
     if (!state_.FirstRun) return;
     if (Ask(::FirstRunQuestion(Language()), MB_YESNO | MB_ICONINFORMATION) == IDYES)
         ShowHelpTopic(kFirstStepHelpTopic);

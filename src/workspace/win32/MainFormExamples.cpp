@@ -378,7 +378,15 @@ bool TMainForm::RestoreSnapshot() {
     if (collectionReached) {
         // The user's collection is kept in its file before the example's takes the strip.
         TMainCollection& c = *state_.Collection;
-        if (!c.FileName().empty() && state_.SaveOnExit) c.SaveCollection(c.FileName());
+        if (state_.SaveOnExit && !c.FileName().empty()) {
+            // A file that cannot be written would lose the changes: another name is offered.
+            if (c.SaveCollection(c.FileName()) != TCollectionMessage::None && state_.Strip.Modified &&
+                AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) == IDYES)
+                SaveCollectionKeepingWork(false);
+        } else if (state_.SaveOnExit && state_.Strip.Modified &&
+                   Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
+            SaveCollectionKeepingWork(false); // changed colours without a file of their own
+        }
         c.SetFileName("");
         if (read == TSnapshotRead::Ok) {
             state_.Strip.List().Swap(snap.Collection);
@@ -386,9 +394,11 @@ bool TMainForm::RestoreSnapshot() {
             state_.Strip.List().Clear();
             // The collection inside the example: the example's file is named.
             const std::string& file = example_.FileName;
-            MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
-                                             file),
-                            kMessageCaption, MB_OK | MB_ICONERROR);
+            MessageBoxOwned(
+                LanguageTextWith(
+                    FormatMessageText(Message(static_cast<int>(TCollectionMessage::LoadFailed)), {file}),
+                    file),
+                kMessageCaption, MB_OK | MB_ICONERROR);
         }
         strip_->Apply(state_.Strip.Reset());
         state_.Strip.SetHint(c.Hint());
@@ -636,7 +646,8 @@ void TMainForm::RunExample(const std::string& name) {
     // A damaged file is reported by the reader, which says what is wrong with it; message 30
     // only for a file that could not be opened at all.
     if (!example_.LoadFromFile(path)) {
-        if (example_.LastError.Message == 0) Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
+        if (example_.LastError.Message == 0)
+            Ask(FormatMessageText(Message(30), {path}), MB_OK | MB_ICONERROR);
         return;
     }
     StartPlayback(true);

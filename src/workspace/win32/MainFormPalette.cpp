@@ -152,8 +152,8 @@ TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile)
             r = commands_->SaveToCurrent();
         } else {
             const std::optional<std::string> path =
-                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension,
-                                       OFN_OVERWRITEPROMPT});
+                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(),
+                                       kCollectionExtension, OFN_OVERWRITEPROMPT});
             if (!path) return TSaveOutcome::Cancelled;
             r = commands_->SaveCollection(*path);
         }

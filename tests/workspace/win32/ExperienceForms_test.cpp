@@ -542,9 +542,11 @@ TEST_F(TExperienceWindowTest, LanguageDialogAndChooserShowTheLanguageFilesTexts)
         TLanguageForm dialog(nullptr, folder.Folder(), registry, nullptr);
         EXPECT_EQ(TextsNotShown(dialog, path, codePage, kMsgLanguageCaption), std::vector<std::string>{});
         EXPECT_EQ(Utf8(ShownText(dialog.Control(TLanguageFormId::lbLanguage))),
-                  Utf8(InCodePage(Language().GetSectionMessage("Messages", kMsgLanguageLabel) + " English", codePage)));
+                  Utf8(InCodePage(Language().GetSectionMessage("Messages", kMsgLanguageLabel) + " English",
+                                  codePage)));
         TSelectLanguageForm chooser(nullptr, example);
-        EXPECT_EQ(TextsNotShown(chooser, path, codePage, kSelectLanguageCaptionMessage), std::vector<std::string>{});
+        EXPECT_EQ(TextsNotShown(chooser, path, codePage, kSelectLanguageCaptionMessage),
+                  std::vector<std::string>{});
     }
     const std::string note1 = Language().GetSectionMessage("Messages", kMsgLanguageNote1);
     EXPECT_EQ(note1.find("restart"), std::string::npos) << note1;

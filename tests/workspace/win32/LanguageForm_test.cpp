@@ -16,6 +16,8 @@ struct TLanguageFormTest : testing::Test {
     TMemoryRegistry registry;
 
     void SetUp() override {
+        // The dialog's texts come from the interface's language, here the shipped English file.
+        ASSERT_TRUE(Language().LoadFromFile(std::string(TINTGATE_LANGUAGE_DIR) + "/English.ini"));
         folder.Write("Language/Russian.ini", LanguageFileText("ru", 1049));
         folder.Write("Language/english.ini",
                      "[Language]\r\nLanguage=English\r\n[Messages]\r\n0=en 0\r\n1=en 1\r\n");

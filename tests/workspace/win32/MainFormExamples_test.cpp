@@ -525,7 +525,8 @@ TEST_F(TExamplesWindowTest, DamagedSnapshotsAndTheUsersCollectionKeptFirst) {
     EXPECT_TRUE(state.Collection->FileName().empty());
     EXPECT_FALSE(state.SaveOnExit);
     EXPECT_EQ(form.PlayIndex(), 1);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(9), {e.FileName}), Message(28)}));
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{FormatMessageText(Message(9), {e.FileName}), Message(28)}));
 }
 
 // A built-in example that is missing: message 29 with its name and folder; a damaged one: the
@@ -837,7 +838,7 @@ TEST_F(TExamplesWindowTest, OddNoteCountsAndNoReferenceSizePlayToTheEnd) {
     e.InsertNote(300, "One note for two languages", e.Count());
     static_cast<TNoteCommand&>(*e[e.Count() - 1]).Notes.TrimTo(1);
     TMouseCommand move;
-    move.Action = 8; // MOUSEMOVE
+    move.Action = 8;  // MOUSEMOVE
     move.Anchor = 22; // snOptionPanel
     move.X = 40;
     move.Y = 30;
@@ -863,4 +864,37 @@ TEST_F(TExamplesWindowTest, OddNoteCountsAndNoReferenceSizePlayToTheEnd) {
     EXPECT_EQ(e.Count(), 2);
     EXPECT_EQ(form.PlayIndex(), 2);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
+}
+
+// Before an example's collection takes the strip, changed colours whose file cannot be written,
+// or that have no file, are not given up silently: message 145 names the file, message 4 asks
+// for the ones without a file (answered No here, so the example plays on).
+TEST_F(TExamplesWindowTest, ChangedColoursThatCannotBeKeptAreAskedAboutBeforeAnExample) {
+    TMainForm form(Options());
+    TPluginExample& e = form.Example();
+    TWorkspaceState& state = form.State();
+    MatchImage(form);
+    e.AddDelay(100);
+    const std::string unwritable = folder.File("gone") + "\\mine.col";
+    Run(form, {
+                  [&] {
+                      TakeSnapshot(form);
+                      state.Collection->SetFileName(unwritable);
+                      state.SaveOnExit = true;
+                      state.Strip.Modified = true;
+                      form.StartPlayback(true);
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 2; },
+                  [&] {
+                      state.Collection->SetFileName("");
+                      state.SaveOnExit = true;
+                      state.Strip.Modified = true;
+                      form.StartPlayback(true);
+                      return true;
+                  },
+                  [&] { return !form.Playing() && boxes.Count() >= 4; },
+              });
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{FormatMessageText(Message(145), {unwritable}),
+                                                       Message(28), Message(4), Message(28)}));
 }

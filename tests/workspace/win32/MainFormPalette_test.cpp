@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "ColorcliRun.h"
@@ -464,11 +464,12 @@ TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) 
     stop = true;
     saver.join();
     EXPECT_EQ(answered, (std::vector<std::string>{nowhere, elsewhere}));
-    EXPECT_EQ(boxes.Texts(),
-              (std::vector<std::string>{"The collection file " + path + " cannot be written. Do you want to save the "
-                                        "collection under another name?",
-                                        "The collection file " + nowhere + " cannot be written. Do you want to save "
-                                        "the collection under another name?"}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"The collection file " + path +
+                                                           " cannot be written. Do you want to save the "
+                                                           "collection under another name?",
+                                                       "The collection file " + nowhere +
+                                                           " cannot be written. Do you want to save "
+                                                           "the collection under another name?"}));
     TPaletteList saved;
     Reload(elsewhere, saved);
     ASSERT_EQ(saved.Count(), 1);
@@ -477,6 +478,7 @@ TEST_F(TPaletteWindowTest, ACollectionThatCannotBeWrittenAtExitIsOfferedSaveAs) 
     std::string stored;
     registry.ReadString(kPluginRegistryKey, "PaletteFileName", stored);
     EXPECT_EQ(stored, elsewhere);
+}
 
 namespace {
 
