@@ -2,8 +2,6 @@
 // Small image files that lie about their size or are damaged, built in memory: each is a few
 // hundred bytes to a few kilobytes and declares gigabytes of pixels, or hides a cut in its data.
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
@@ -233,6 +231,9 @@ struct TBadFile {
     const char* says; // part of the message
 };
 
+// TIFF compression codes, so that programs without libtiff's headers can build the table.
+constexpr uint16_t kTiffNone = 1, kTiffLzw = 5, kTiffAdobeDeflate = 8, kTiffZstd = 50000;
+
 // Every reader's bad files, each with part of the message it must be refused with.
 inline std::vector<TBadFile> BadFileTable() {
     return {
@@ -240,23 +241,23 @@ inline std::vector<TBadFile> BadFileTable() {
         {"PNG whose text chunk claims 2 GB", PngWithHugeTextChunk(), "PNG: data truncated"},
         {"PNG holding 24 of its 16384 rows", PngWithFewOfItsRows(), "PNG: Not enough image data"},
         {"PNG cut inside its data", PngCutInsideData(Gradient(300, 200), 300), "PNG: "},
-        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW),
+        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, kTiffLzw),
          "TIFF: "},
         {"TIFF, deflate strip whose byte count lies",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0x10000000u), "TIFF: "},
-        {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE),
+         TiffDeclaringHugeSize(16384, 16384, kTiffAdobeDeflate, 0, 0x10000000u), "TIFF: "},
+        {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, kTiffNone),
          "TIFF: "},
-        {"TIFF, LZW tiles of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, COMPRESSION_LZW, 1024),
+        {"TIFF, LZW tiles of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, kTiffLzw, 1024),
          "TIFF: "},
         {"TIFF, one uncompressed tile the size of the image",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_NONE, 16384), "too short for its declared size"},
+         TiffDeclaringHugeSize(16384, 16384, kTiffNone, 16384), "too short for its declared size"},
         {"TIFF, one Zstandard tile the size of the image",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ZSTD, 16384), "TIFF: tiles too large"},
+         TiffDeclaringHugeSize(16384, 16384, kTiffZstd, 16384), "TIFF: tiles too large"},
         {"TIFF, deflate strip in separate planes, 16384x16384",
-         TiffDeclaringHugeSize(16384, 16384, COMPRESSION_ADOBE_DEFLATE, 0, 0, 2),
+         TiffDeclaringHugeSize(16384, 16384, kTiffAdobeDeflate, 0, 0, 2),
          "too short for its declared size"},
         {"TIFF with 257 samples per pixel",
-         TiffDeclaringHugeSize(12, 62968, COMPRESSION_ADOBE_DEFLATE, 0, 0, 1, 257), "257 samples per pixel"},
+         TiffDeclaringHugeSize(12, 62968, kTiffAdobeDeflate, 0, 0, 1, 257), "257 samples per pixel"},
         {"JPEG of 2 KB declaring 16000x16000", JpegDeclaring(16000, 16000), "Corrupt JPEG data"},
         {"JPEG declaring twice the rows of its data", JpegDeclaring(96, 128), "Corrupt JPEG data"},
         {"JPEG cut inside its scan, then an end marker", JpegCutThenEnded(), "Corrupt JPEG data"},

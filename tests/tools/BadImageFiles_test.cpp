@@ -34,6 +34,9 @@ namespace {
 
 using namespace badimages;
 
+static_assert(kTiffNone == COMPRESSION_NONE && kTiffLzw == COMPRESSION_LZW &&
+              kTiffAdobeDeflate == COMPRESSION_ADOBE_DEFLATE && kTiffZstd == COMPRESSION_ZSTD);
+
 // What a reader did with a file, and whether its heap stayed within the budget.
 struct TBounded {
     bool refused = false;
