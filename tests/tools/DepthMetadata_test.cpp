@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include <tiffio.h>
+
 #include "ImageIO.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +131,38 @@ double PerInch(double v, uint8_t unit) {
     return unit == 2 ? v * 2.54 : v;
 }
 
+// A TIFF stored from another corner: `samples` (spp a pixel, file order) at 8 or 16 bits.
+void WriteOrientedTiff(const std::string& path, uint32_t w, uint32_t h, uint16_t spp, int bits,
+                       uint16_t orientation, const std::vector<uint16_t>& samples) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (spp == 2 || spp == 4) {
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<uint8_t> line(size_t(w) * spp * size_t(bits / 8));
+    for (uint32_t y = 0; y < h; ++y) {
+        for (size_t i = 0; i < size_t(w) * spp; ++i) {
+            const uint16_t v = samples[size_t(y) * w * spp + i];
+            if (bits == 16)
+                std::memcpy(line.data() + 2 * i, &v, 2);
+            else
+                line[i] = uint8_t((v + 128) / 257);
+        }
+        ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+    }
+    TIFFClose(tif);
+}
+
 TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
     struct Kinds {
         bool icc, exif, xmp, iptc, texts, resolution;
@@ -198,6 +232,51 @@ TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
             EXPECT_TRUE(m.icc.empty() && m.exif.empty() && m.xmp.empty() && m.iptc.empty() &&
                         m.texts.empty() && m.xResolution == 0)
                 << tag << " -> " << ext;
+        }
+    }
+    // TIFFs stored from every corner, RGB and gray with alpha: 16 bits stay 16, and the pixels are
+    // turned round exactly as the 8-bit reading of the same file turns them.
+    struct Corner {
+        uint16_t orientation;
+        bool mirror, upsideDown;
+    } corners[] = {{1, false, false}, {2, true, false}, {3, true, true}, {4, false, true},
+                   {5, false, false}, {6, true, false}, {7, true, true}, {8, false, true}};
+    const uint32_t w = 5, h = 3;
+    for (const uint16_t spp : {uint16_t(3), uint16_t(2)}) {
+        std::vector<uint16_t> samples(size_t(w) * h * spp);
+        std::mt19937 rng(spp);
+        for (uint16_t& v : samples)
+            v = uint16_t(rng());
+        for (const Corner& c : corners) {
+            const std::string tag = "o" + std::to_string(c.orientation) + "s" + std::to_string(spp);
+            SCOPED_TRACE(tag);
+            const std::string in16 = P(tag + "_16.tif"), in8 = P(tag + "_8.tif");
+            WriteOrientedTiff(in16, w, h, spp, 16, c.orientation, samples);
+            WriteOrientedTiff(in8, w, h, spp, 8, c.orientation, samples);
+            const TCliImage deep = Read(in16), eight = Read(in8);
+            ASSERT_EQ(deep.depth, 16);
+            EXPECT_EQ(deep.gray, spp == 2);
+            ASSERT_EQ(eight.depth, 8);
+            EXPECT_EQ(deep.pixels, eight.pixels);
+            EXPECT_EQ(deep.alpha, eight.alpha);
+            const int colors = spp >= 3 ? 3 : 1;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t sx = c.mirror ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+                    const uint16_t* s = samples.data() + (size_t(sy) * w + sx) * spp;
+                    const uint16_t* d = deep.Row16(int32_t(y)) + size_t(x) * size_t(deep.Channels16());
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(d[k], s[colors == 3 ? 2 - k : 0]) << x << "," << y;
+                    if (colors == 1) {
+                        ASSERT_EQ(d[3], s[1]) << x << "," << y;
+                    }
+                }
+            // Written upright, at 16 bits, with the same samples.
+            const std::string out = P(tag + "_out.tif");
+            ASSERT_EQ(Run({"solve", in16, "--out", out}).code, 0);
+            const TCliImage back = Read(out);
+            EXPECT_EQ(back.depth, 16);
+            EXPECT_EQ(back.pixels16, deep.pixels16);
         }
     }
 }

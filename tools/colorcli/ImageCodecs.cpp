@@ -851,6 +851,25 @@ void TiffWriteMetadata(TIFF* tif, const TImageMetadata& meta) {
     }
 }
 
+// As libtiff's RGBA reader turns 8-bit files: the stored rows mirrored left to right and/or top to
+// bottom so that the image starts top left; the sides are never swapped.
+void TiffTurnUpright16(TCliImage& image, uint16_t orientation) {
+    const bool mirror = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
+                        orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const bool upsideDown = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT ||
+                            orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const size_t n = size_t(image.Channels16()), w = size_t(image.width);
+    if (upsideDown)
+        for (int32_t y = 0, z = image.height - 1; y < z; ++y, --z)
+            std::swap_ranges(image.Row16(y), image.Row16(y) + w * n, image.Row16(z));
+    if (mirror)
+        for (int32_t y = 0; y < image.height; ++y) {
+            uint16_t* row = image.Row16(y);
+            for (size_t x = 0, e = w - 1; x < e; ++x, --e)
+                std::swap_ranges(row + x * n, row + x * n + n, row + e * n);
+        }
+}
+
 struct TRgbaImageGuard {
     TIFFRGBAImage& img;
     ~TRgbaImageGuard() { TIFFRGBAImageEnd(&img); }
@@ -1050,9 +1069,10 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         direct = PHOTOMETRIC_RGB;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    // Files stored in another corner are turned round by libtiff's RGBA reader.
-    const bool direct8or16 =
-        orientation == ORIENTATION_TOPLEFT && TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    // 8-bit files stored in another corner are turned round by libtiff's RGBA reader; 16-bit ones
+    // are read here at full depth and turned round the same way afterwards.
+    const bool direct8or16 = (orientation == ORIENTATION_TOPLEFT || bps == 16) &&
+                             TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
     // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
     TiffCheckStrilesInFile(handle, memory.size);
     if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
@@ -1077,6 +1097,7 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         TiffReadRgbaBands(handle, extraCount > 0, out);
     }
     if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
+    if (direct8or16 && out.depth == 16) TiffTurnUpright16(out, orientation);
     if (out.depth == 16) ReduceInParallel(out);
     TiffReadMetadata(tif, out.meta);
     out.meta.tiffCompression = compression;
