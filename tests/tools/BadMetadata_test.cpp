@@ -245,7 +245,7 @@ TEST(LyingMetadata, TiffExifDirectoryIsNamedAsNotCarried) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(8)); // where, does not matter: it is not read
+    TIFFSetField(tif, TIFFTAG_EXIFIFD, uint64_t(8)); // at the pixels: no directory reads there
     std::vector<uint8_t> line(12, 100);
     for (uint32_t y = 0; y < 2; ++y)
         ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);

@@ -17,6 +17,8 @@
 #include <random>
 #include <sstream>
 
+#include <tiffio.h>
+
 #include "ImageIO.h"
 
 namespace fs = std::filesystem;
@@ -129,6 +131,158 @@ double PerInch(double v, uint8_t unit) {
     return unit == 2 ? v * 2.54 : v;
 }
 
+// A TIFF stored from another corner: `samples` (spp a pixel, file order) at 8 or 16 bits.
+void WriteOrientedTiff(const std::string& path, uint32_t w, uint32_t h, uint16_t spp, int bits,
+                       uint16_t orientation, const std::vector<uint16_t>& samples) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, orientation);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (spp == 2 || spp == 4) {
+        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<uint8_t> line(size_t(w) * spp * size_t(bits / 8));
+    for (uint32_t y = 0; y < h; ++y) {
+        for (size_t i = 0; i < size_t(w) * spp; ++i) {
+            const uint16_t v = samples[size_t(y) * w * spp + i];
+            if (bits == 16)
+                std::memcpy(line.data() + 2 * i, &v, 2);
+            else
+                line[i] = uint8_t((v + 128) / 257);
+        }
+        ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+    }
+    TIFFClose(tif);
+}
+
+// TIFF-structured bytes in either byte order: entries of {tag, type, count, value bytes}.
+struct TTiffBytes {
+    bool little;
+    std::vector<uint8_t> b;
+    void U16(uint16_t v) {
+        little ? (b.push_back(uint8_t(v)), b.push_back(uint8_t(v >> 8)))
+               : (b.push_back(uint8_t(v >> 8)), b.push_back(uint8_t(v)));
+    }
+    void U32(uint32_t v) {
+        little ? (U16(uint16_t(v)), U16(uint16_t(v >> 16))) : (U16(uint16_t(v >> 16)), U16(uint16_t(v)));
+    }
+    uint32_t Get(size_t at, int n) const {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v |= uint32_t(b.at(at + size_t(i))) << (8 * (little ? i : n - 1 - i));
+        return v;
+    }
+};
+struct TEntry {
+    uint16_t tag, type;
+    uint32_t count;
+    std::vector<uint8_t> value; // as stored, in the file's byte order
+    bool operator==(const TEntry&) const = default;
+};
+
+// Every entry of a directory and of the EXIF directory it points to, by tag (pointers kept as
+// their tag only, since their offsets differ between files).
+constexpr int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+
+std::map<uint32_t, TEntry> TiffTags(const TTiffBytes& t) {
+    std::map<uint32_t, TEntry> out;
+    auto ifd = [&](uint32_t at, uint32_t exifPrefix, auto& self) -> void {
+        const uint32_t n = t.Get(at, 2);
+        for (uint32_t i = 0; i < n; ++i) {
+            const size_t e = at + 2 + 12 * size_t(i);
+            TEntry entry{uint16_t(t.Get(e, 2)), uint16_t(t.Get(e + 2, 2)), t.Get(e + 4, 4), {}};
+            const size_t bytes = size_t(entry.count) * size_t(kTypeBytes[entry.type]);
+            const size_t from = bytes <= 4 ? e + 8 : t.Get(e + 8, 4);
+            entry.value.assign(t.b.begin() + long(from), t.b.begin() + long(from + bytes));
+            if (entry.tag == 34665) {
+                self(t.Get(e + 8, 4), 0x10000, self);
+                entry.value.clear();
+            }
+            out[exifPrefix + entry.tag] = entry;
+        }
+    };
+    ifd(t.Get(4, 4), 0, ifd);
+    return out;
+}
+
+// A 2x1 8-bit gray TIFF with camera tags and an EXIF directory (that points on to an
+// interoperability directory).
+std::vector<uint8_t> TiffWithExif(bool little) {
+    TTiffBytes t{little, {}};
+    t.b = little ? std::vector<uint8_t>{'I', 'I'} : std::vector<uint8_t>{'M', 'M'};
+    t.U16(42);
+    t.U32(8);
+    const std::string model = "ModelX1", date = "2026:12:31 23:59:58";
+    // Main directory at 8 (12 entries), EXIF directory at 8+2+144+4 = 158 (4 entries), then data.
+    const uint32_t exifAt = 158, dataAt = exifAt + 2 + 48 + 4;
+    const uint32_t modelAt = dataAt, pixelsAt = modelAt + 8, exposureAt = pixelsAt + 2, dateAt = exposureAt + 8,
+                   focalAt = dateAt + 20, interopAt = focalAt + 8;
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        t.U16(tag), t.U16(type), t.U32(count);
+        if (type == 3 && count == 1)
+            t.U16(uint16_t(value)), t.U16(0);
+        else
+            t.U32(value);
+    };
+    t.U16(12);
+    entry(256, 3, 1, 2), entry(257, 3, 1, 1), entry(258, 3, 1, 8), entry(259, 3, 1, 1), entry(262, 3, 1, 1);
+    t.U16(271), t.U16(2), t.U32(4), t.b.insert(t.b.end(), {'C', 'a', 'm', 0});
+    entry(272, 2, 8, modelAt), entry(273, 4, 1, pixelsAt), entry(277, 3, 1, 1), entry(278, 3, 1, 1);
+    entry(279, 4, 1, 2), entry(34665, 4, 1, exifAt);
+    t.U32(0);
+    t.U16(4);
+    entry(33434, 5, 1, exposureAt), entry(36867, 2, 20, dateAt), entry(37386, 5, 1, focalAt);
+    entry(40965, 4, 1, interopAt);
+    t.U32(0);
+    t.b.insert(t.b.end(), model.begin(), model.end()), t.b.push_back(0);
+    t.b.insert(t.b.end(), {40, 200});
+    t.U32(1), t.U32(250);
+    t.b.insert(t.b.end(), date.begin(), date.end()), t.b.push_back(0);
+    t.U32(35), t.U32(1);
+    t.U16(1), t.U16(1), t.U16(2), t.U32(4), t.b.insert(t.b.end(), {'R', '9', '8', 0}), t.U32(0);
+    return t.b;
+}
+
+TEST_F(DepthMetadata, TiffExifTravelsTagByTag) {
+    for (const bool little : {true, false}) {
+        SCOPED_TRACE(little ? "II" : "MM");
+        const std::string tag = little ? "ii" : "mm";
+        const std::vector<uint8_t> file = TiffWithExif(little);
+        const std::string in = P("exif_" + tag + ".tif");
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+        const TCliImage loaded = Read(in);
+        ASSERT_FALSE(loaded.meta.exif.empty());
+        EXPECT_FALSE(loaded.meta.tiffExifNotRead);
+        // The camera and EXIF tags, values as stored; the interoperability pointer is not carried.
+        std::map<uint32_t, TEntry> want = TiffTags({little, file});
+        for (auto it = want.begin(); it != want.end();)
+            it = (it->first < 0x10000 && it->first != 271 && it->first != 272 && it->first != 34665) ||
+                         it->first == 0x10000 + 40965
+                     ? want.erase(it)
+                     : std::next(it);
+        ASSERT_EQ(want.size(), 6u);
+        EXPECT_EQ(TiffTags({little, loaded.meta.exif}), want);
+        // JPEG and PNG carry the block byte for byte; TIFF output says it does not keep it.
+        for (const char* ext : {"jpg", "png"}) {
+            const std::string out = P("exif_" + tag + "." + ext);
+            const TRun r = Run({"solve", in, "--out", out});
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(Read(out).meta.exif, loaded.meta.exif) << ext;
+        }
+        const TRun r = Run({"solve", in, "--out", P("exif_" + tag + "_out.tif")});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("EXIF"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
     struct Kinds {
         bool icc, exif, xmp, iptc, texts, resolution;
@@ -198,6 +352,51 @@ TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
             EXPECT_TRUE(m.icc.empty() && m.exif.empty() && m.xmp.empty() && m.iptc.empty() &&
                         m.texts.empty() && m.xResolution == 0)
                 << tag << " -> " << ext;
+        }
+    }
+    // TIFFs stored from every corner, RGB and gray with alpha: 16 bits stay 16, and the pixels are
+    // turned round exactly as the 8-bit reading of the same file turns them.
+    struct Corner {
+        uint16_t orientation;
+        bool mirror, upsideDown;
+    } corners[] = {{1, false, false}, {2, true, false}, {3, true, true}, {4, false, true},
+                   {5, false, false}, {6, true, false}, {7, true, true}, {8, false, true}};
+    const uint32_t w = 5, h = 3;
+    for (const uint16_t spp : {uint16_t(3), uint16_t(2)}) {
+        std::vector<uint16_t> samples(size_t(w) * h * spp);
+        std::mt19937 rng(spp);
+        for (uint16_t& v : samples)
+            v = uint16_t(rng());
+        for (const Corner& c : corners) {
+            const std::string tag = "o" + std::to_string(c.orientation) + "s" + std::to_string(spp);
+            SCOPED_TRACE(tag);
+            const std::string in16 = P(tag + "_16.tif"), in8 = P(tag + "_8.tif");
+            WriteOrientedTiff(in16, w, h, spp, 16, c.orientation, samples);
+            WriteOrientedTiff(in8, w, h, spp, 8, c.orientation, samples);
+            const TCliImage deep = Read(in16), eight = Read(in8);
+            ASSERT_EQ(deep.depth, 16);
+            EXPECT_EQ(deep.gray, spp == 2);
+            ASSERT_EQ(eight.depth, 8);
+            EXPECT_EQ(deep.pixels, eight.pixels);
+            EXPECT_EQ(deep.alpha, eight.alpha);
+            const int colors = spp >= 3 ? 3 : 1;
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint32_t sx = c.mirror ? w - 1 - x : x, sy = c.upsideDown ? h - 1 - y : y;
+                    const uint16_t* s = samples.data() + (size_t(sy) * w + sx) * spp;
+                    const uint16_t* d = deep.Row16(int32_t(y)) + size_t(x) * size_t(deep.Channels16());
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(d[k], s[colors == 3 ? 2 - k : 0]) << x << "," << y;
+                    if (colors == 1) {
+                        ASSERT_EQ(d[3], s[1]) << x << "," << y;
+                    }
+                }
+            // Written upright, at 16 bits, with the same samples.
+            const std::string out = P(tag + "_out.tif");
+            ASSERT_EQ(Run({"solve", in16, "--out", out}).code, 0);
+            const TCliImage back = Read(out);
+            EXPECT_EQ(back.depth, 16);
+            EXPECT_EQ(back.pixels16, deep.pixels16);
         }
     }
 }

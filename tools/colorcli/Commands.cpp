@@ -51,8 +51,9 @@ colorcli solve IMAGE [options]
   (iTXt), texts and resolution (pHYs), not IPTC; JPEG holds profile (APP2), EXIF and XMP
   (APP1, up to 64 KB each), IPTC (APP13) and resolution (JFIF), not PNG texts; TIFF holds
   profile, XMP, IPTC and resolution tags, not EXIF nor PNG texts (a TIFF input's EXIF directory
-  is not read either); BMP and PPM hold none. What an output does not keep is told on stderr.
-  Orientation stays an EXIF tag: nothing is rotated.
+  and camera tags are read, and go to PNG and JPEG outputs); BMP and PPM hold none. What an
+  output does not keep is told on stderr. Orientation stays an EXIF tag: nothing is rotated,
+  except that a TIFF stored from another corner is read mirrored to start top left, as written.
   A JPEG is written with the input JPEG's chroma subsampling (4:2:0 otherwise).
 
   Reference regions (rectangles L,T,R,B in image pixels as drawn, any corner order; an empty

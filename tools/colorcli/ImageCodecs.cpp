@@ -811,6 +811,111 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
     }
 }
 
+// The file's EXIF directory, and the camera's tags of its first directory, as one TIFF-structured
+// block in the file's byte order (values copied as stored). Pointers to further directories inside
+// it are dropped: their offsets would be wrong. Empty when the directories do not read soundly.
+constexpr uint32_t kTiffExifMaxEntries = 1000;
+constexpr uint64_t kTiffExifMaxBytes = uint64_t(4) << 20;
+
+struct TIfdEntry {
+    uint8_t head[8]; // tag, type, count as stored
+    std::vector<uint8_t> value;
+};
+
+std::vector<uint8_t> TiffExifBlock(TStream& in, uint64_t mainIfd, uint64_t exifIfd) {
+    const uint64_t size = in.Size();
+    uint8_t header[8];
+    in.Seek(0);
+    if (size < 8 || in.Read(header, 8) != 8) return {};
+    const bool little = header[0] == 'I';
+    auto u16 = [&](const uint8_t* b) { return uint16_t(little ? b[0] | b[1] << 8 : b[0] << 8 | b[1]); };
+    auto u32 = [&](const uint8_t* b) {
+        return little ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
+                      : uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
+    };
+    auto put32 = [&](uint8_t* b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[little ? i : 3 - i] = uint8_t(v >> (8 * i));
+    };
+    if (u16(header + 2) != 42) return {}; // classic TIFF only
+    static const uint8_t typeBytes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    uint64_t total = 0;
+    auto readIfd = [&](uint64_t offset, auto keep, std::vector<TIfdEntry>& out) {
+        uint8_t cnt[2];
+        if (offset + 2 > size) return false;
+        in.Seek(offset);
+        if (in.Read(cnt, 2) != 2) return false;
+        const uint32_t n = u16(cnt);
+        if (n > kTiffExifMaxEntries || offset + 2 + 12 * uint64_t(n) > size) return false;
+        std::vector<uint8_t> raw(12 * size_t(n));
+        if (in.Read(raw.data(), raw.size()) != raw.size()) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = raw.data() + 12 * size_t(i);
+            const uint16_t tag = u16(e), type = u16(e + 2);
+            if (type == 0 || type >= 14 || type == 13 || !keep(tag)) continue;
+            const uint64_t bytes = uint64_t(u32(e + 4)) * typeBytes[type];
+            total += bytes;
+            if (total > kTiffExifMaxBytes) return false;
+            TIfdEntry entry;
+            std::memcpy(entry.head, e, 8);
+            if (bytes <= 4) {
+                entry.value.assign(e + 8, e + 8 + bytes);
+            } else {
+                const uint64_t at = u32(e + 8);
+                if (at > size || bytes > size - at) return false;
+                entry.value.resize(size_t(bytes));
+                in.Seek(at);
+                if (in.Read(entry.value.data(), entry.value.size()) != entry.value.size()) return false;
+            }
+            out.push_back(std::move(entry));
+        }
+        return true;
+    };
+    std::vector<TIfdEntry> camera, exif;
+    auto cameraTag = [](uint16_t t) {
+        return t == 270 || t == 271 || t == 272 || t == 305 || t == 306 || t == 315 || t == 33432;
+    };
+    auto exifTag = [](uint16_t t) { return t != 40965; }; // the interoperability pointer
+    if (!readIfd(mainIfd, cameraTag, camera) || !readIfd(exifIfd, exifTag, exif) || exif.empty()) return {};
+    // Header, the first directory (camera tags and the EXIF pointer, which sorts last), the EXIF
+    // directory, then the values that do not fit an entry, at even offsets.
+    const size_t ifd0 = 8, n0 = camera.size() + 1;
+    const size_t ifd1 = ifd0 + 2 + 12 * n0 + 4;
+    size_t data = ifd1 + 2 + 12 * exif.size() + 4;
+    std::vector<uint8_t> block(data);
+    std::memcpy(block.data(), header, 4);
+    put32(block.data() + 4, uint32_t(ifd0));
+    auto writeIfd = [&](size_t at, const std::vector<TIfdEntry>& entries, bool pointer) {
+        const size_t n = entries.size() + (pointer ? 1 : 0);
+        block[at + (little ? 0 : 1)] = uint8_t(n & 0xFF);
+        block[at + (little ? 1 : 0)] = uint8_t(n >> 8);
+        size_t e = at + 2;
+        for (const TIfdEntry& entry : entries) {
+            std::memcpy(block.data() + e, entry.head, 8);
+            if (entry.value.size() <= 4) {
+                std::memcpy(block.data() + e + 8, entry.value.data(), entry.value.size());
+            } else {
+                data = block.size();
+                put32(block.data() + e + 8, uint32_t(data));
+                block.insert(block.end(), entry.value.begin(), entry.value.end());
+                if (block.size() % 2) block.push_back(0);
+            }
+            e += 12;
+        }
+        if (pointer) {
+            const uint16_t tag = TIFFTAG_EXIFIFD, type = TIFF_LONG;
+            uint8_t* q = block.data() + at + 2 + 12 * entries.size();
+            q[little ? 0 : 1] = uint8_t(tag & 0xFF), q[little ? 1 : 0] = uint8_t(tag >> 8);
+            q[little ? 2 : 3] = uint8_t(type), q[little ? 3 : 2] = 0;
+            put32(q + 4, 1);
+            put32(q + 8, uint32_t(ifd1));
+        }
+    };
+    writeIfd(ifd0, camera, true);
+    writeIfd(ifd1, exif, false);
+    return block;
+}
+
 // Profile, XMP, IPTC and resolution as tags; libtiff has read them whole and bounded.
 void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
     uint32_t n = 0;
@@ -849,6 +954,25 @@ void TiffWriteMetadata(TIFF* tif, const TImageMetadata& meta) {
                      : meta.resolutionUnit == 0 ? RESUNIT_NONE
                                                 : RESUNIT_INCH);
     }
+}
+
+// As libtiff's RGBA reader turns 8-bit files: the stored rows mirrored left to right and/or top to
+// bottom so that the image starts top left; the sides are never swapped.
+void TiffTurnUpright16(TCliImage& image, uint16_t orientation) {
+    const bool mirror = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_RIGHTTOP ||
+                        orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const bool upsideDown = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_LEFTBOT ||
+                            orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_RIGHTBOT;
+    const size_t n = size_t(image.Channels16()), w = size_t(image.width);
+    if (upsideDown)
+        for (int32_t y = 0, z = image.height - 1; y < z; ++y, --z)
+            std::swap_ranges(image.Row16(y), image.Row16(y) + w * n, image.Row16(z));
+    if (mirror)
+        for (int32_t y = 0; y < image.height; ++y) {
+            uint16_t* row = image.Row16(y);
+            for (size_t x = 0, e = w - 1; x < e; ++x, --e)
+                std::swap_ranges(row + x * n, row + x * n + n, row + e * n);
+        }
 }
 
 struct TRgbaImageGuard {
@@ -1050,9 +1174,10 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         direct = PHOTOMETRIC_RGB;
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    // Files stored in another corner are turned round by libtiff's RGBA reader.
-    const bool direct8or16 =
-        orientation == ORIENTATION_TOPLEFT && TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    // 8-bit files stored in another corner are turned round by libtiff's RGBA reader; 16-bit ones
+    // are read here at full depth and turned round the same way afterwards.
+    const bool direct8or16 = (orientation == ORIENTATION_TOPLEFT || bps == 16) &&
+                             TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
     // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
     TiffCheckStrilesInFile(handle, memory.size);
     if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
@@ -1077,8 +1202,18 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         TiffReadRgbaBands(handle, extraCount > 0, out);
     }
     if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
+    if (direct8or16 && out.depth == 16) TiffTurnUpright16(out, orientation);
     if (out.depth == 16) ReduceInParallel(out);
     TiffReadMetadata(tif, out.meta);
+    uint64_t exifOffset = 0;
+    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0) {
+        try {
+            out.meta.exif = TiffExifBlock(in, TIFFCurrentDirOffset(tif), exifOffset);
+        } catch (const EStreamError&) {
+            out.meta.exif.clear(); // the pixels are whole; the note says what was not carried
+        }
+        out.meta.tiffExifNotRead = out.meta.exif.empty();
+    }
     out.meta.tiffCompression = compression;
     image = std::move(out);
 }

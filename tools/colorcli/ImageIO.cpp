@@ -67,7 +67,7 @@ std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageForma
     if (!meta.iptc.empty() && !(jpeg || tiff)) out.push_back("IPTC");
     if (!meta.texts.empty() && !png) out.push_back("PNG text");
     if (meta.xResolution > 0 && !rich) out.push_back("resolution");
-    if (meta.tiffExifNotRead) out.push_back("EXIF directory of the TIFF input (TIFF EXIF is not read)");
+    if (meta.tiffExifNotRead) out.push_back("EXIF directory of the TIFF input (it does not read soundly)");
     return out;
 }
 
