@@ -70,7 +70,7 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     startCaption_ = Component(I::btNoteTimer).Caption();
     stopCaption_ = CommonText(programFolder, kStopTimerKey, kStopTimerCaption);
 
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages, 0);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages), 0);
     SetText(I::edtImageName, editor_.ImageName());
 }
 
@@ -179,7 +179,7 @@ void TMasterEditForm::UpdateButtons() {
     v.memoModified = SendMessageA(Control(I::memNote), EM_GETMODIFY, 0, 0) != 0;
     v.noteDelay = noteDelay_.Value();
     v.delay = delay_.Value();
-    const std::string name = WindowText(Control(I::edtLanguage));
+    const std::string name = ExampleLanguageFrom(WideWindowText(Control(I::edtLanguage)));
     v.languageTextEmpty = name.empty();
     v.languageTextTaken =
         LanguageNameTaken(editor_.Copy().Languages, name, ListSelection(Control(I::lstLanguage)));
@@ -264,11 +264,12 @@ void TMasterEditForm::TimerClick(I button, TStopwatch& watch, TIntEdit& box) {
 }
 
 void TMasterEditForm::btAddLanguageClick() {
-    const std::string name = WindowText(Control(I::edtLanguage));
+    std::string name;
+    if (!TypedExampleLanguage(I::edtLanguage, name)) return;
     bool added = false;
     const int index = editor_.AddLanguage(name, added);
     if (index < 0) return;
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages,
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages),
                 added ? ListSelection(Control(I::lstLanguage)) : index);
     if (added) {
         SetText(I::edtLanguage, "");
@@ -280,15 +281,16 @@ void TMasterEditForm::btAddLanguageClick() {
 
 void TMasterEditForm::btRenameLanguageClick() {
     const int row = ListSelection(Control(I::lstLanguage));
-    if (!editor_.RenameLanguage(row, WindowText(Control(I::edtLanguage)))) return;
-    ListSetText(Control(I::lstLanguage), row, editor_.Copy().Languages[static_cast<size_t>(row)]);
+    std::string name;
+    if (row < 0 || !TypedExampleLanguage(I::edtLanguage, name) || !editor_.RenameLanguage(row, name)) return;
+    ListSetText(Control(I::lstLanguage), row, ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
     SetText(I::edtLanguage, "");
 }
 
 void TMasterEditForm::btDeleteLanguageClick() {
     const int next = editor_.DeleteLanguage(ListSelection(Control(I::lstLanguage)));
     if (next < 0) return;
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages, next);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages), next);
     SelectLanguageRow(next);
 }
 
@@ -301,5 +303,5 @@ void TMasterEditForm::SelectLanguageRow(int row) {
     editor_.SelectLanguage(row);
     ShowCommands(-1);
     lstCommandsClick();
-    SetText(I::edtLanguage, editor_.Copy().Languages[static_cast<size_t>(row)]);
+    SetText(I::edtLanguage, ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
 }

@@ -237,11 +237,30 @@ TEST(Toolkit, LanguageTextsShowInTheCodePageOfTheirLanguage) {
     ComboReplaceFrom(combo, 0, LanguageTexts({"\xD8\xE0\xE3 0"}), 0);
     EXPECT_EQ(ShownComboText(combo, 0), L"Шаг 0");
     EXPECT_EQ(ComboTextIn(combo, 0, LanguageCodePage()), "\xD8\xE0\xE3 0");
-    // A text of the system's code page (a stored name) comes back as it went in.
-    form.SetSystemText(TSampleId::lbValue, "Caf\xE9");
-    EXPECT_EQ(WindowText(form.Control(TSampleId::lbValue)), "Caf\xE9");
-    ComboReplaceFrom(combo, 0, std::vector<std::string>{"Caf\xE9"}, 0);
-    EXPECT_EQ(ComboText(combo, 0), "Caf\xE9");
+    // Stored text is in the interface language's code page, whatever the system's: shown as
+    // Russian, and what is typed comes back as the same bytes.
+    form.SetStoredText(TSampleId::lbValue, "\xD2\xF0\xE0\xE2\xE0");
+    EXPECT_EQ(ShownText(form.Control(TSampleId::lbValue)), L"Трава");
+    EXPECT_EQ(WindowText(form.Control(TSampleId::lbValue)), "\xD2\xF0\xE0\xE2\xE0");
+    ComboReplaceFrom(combo, 0, std::vector<std::string>{"\xD2\xF0\xE0\xE2\xE0"}, 0);
+    EXPECT_EQ(ShownComboText(combo, 0), L"Трава");
+    EXPECT_EQ(ComboText(combo, 0), "\xD2\xF0\xE0\xE2\xE0");
+    // A typed character the code page lacks is reported, not silently stored.
+    struct TTyped {
+        const wchar_t* shown;
+        const char* stored;
+        bool fits;
+    };
+    for (const TTyped& t : {TTyped{L"Закат 2", "\xC7\xE0\xEA\xE0\xF2 2", true},
+                            TTyped{L"Café", nullptr, false}, TTyped{L"日", nullptr, false}}) {
+        SetWindowTextW(form.Control(TSampleId::lbValue), t.shown);
+        bool fits = !t.fits;
+        const std::string got = TypedText(form.Control(TSampleId::lbValue), fits);
+        EXPECT_EQ(fits, t.fits);
+        if (t.stored) {
+            EXPECT_EQ(got, t.stored);
+        }
+    }
     // A message with a path: each part in its own code page.
     const std::string path = "C:\\Caf\xE9.exp";
     EXPECT_EQ(
