@@ -71,7 +71,7 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     stopCaption_ = CommonText(programFolder, kStopTimerKey, kStopTimerCaption);
 
     ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages), 0);
-    SetText(I::edtImageName, editor_.ImageName());
+    SetText(I::edtImageName, SystemText(editor_.ImageName()));
 }
 
 TMasterEditForm::~TMasterEditForm() {
@@ -112,7 +112,7 @@ TModalResult TMasterEditForm::Run(TPluginExample& target) {
     UpdateButtons();
     const TModalResult result = ShowModal();
     active_ = false;
-    if (result == TModalResult::Ok) editor_.Accept(target, WindowText(Control(I::edtImageName)));
+    if (result == TModalResult::Ok) editor_.Accept(target, SystemFrom(WideWindowText(Control(I::edtImageName))));
     return result;
 }
 
@@ -155,7 +155,7 @@ void TMasterEditForm::ShowCommands(int row) {
     const std::vector<int> keep = SelectedRows();
     const int caret = static_cast<int>(SendMessageA(commands_, LB_GETCARETINDEX, 0, 0));
     const int top = static_cast<int>(SendMessageA(commands_, LB_GETTOPINDEX, 0, 0));
-    ListReplace(commands_, editor_.Rows(), -1);
+    ListReplace(commands_, SystemTexts(editor_.Rows()), -1);
     const int n = ListCount(commands_);
     SendMessageA(commands_, LB_SETTOPINDEX, static_cast<WPARAM>(std::clamp(top, 0, std::max(n - 1, 0))), 0);
     if (row >= 0 && row < n) {
@@ -190,7 +190,7 @@ void TMasterEditForm::UpdateButtons() {
 void TMasterEditForm::lstCommandsClick() {
     const TRowFill f = editor_.RowClicked(CurrentRow());
     if (f.note) {
-        SetText(I::memNote, f.text);
+        SetText(I::memNote, SystemText(f.text));
         SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
         noteDelay_.SetValue(f.time);
     } else if (f.delay) {
@@ -205,17 +205,17 @@ void TMasterEditForm::NoteInserted(int index) {
 }
 
 void TMasterEditForm::btAddNoteClick() {
-    NoteInserted(editor_.AddNote(noteDelay_.Value(), WindowText(Control(I::memNote))));
+    NoteInserted(editor_.AddNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote)))));
 }
 
 void TMasterEditForm::btInsertNoteClick() {
     const int row = CurrentRow();
     if (row < 0) return;
-    NoteInserted(editor_.InsertNote(noteDelay_.Value(), WindowText(Control(I::memNote)), row));
+    NoteInserted(editor_.InsertNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))), row));
 }
 
 void TMasterEditForm::btModifyNoteClick() {
-    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(), WindowText(Control(I::memNote)))) return;
+    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))))) return;
     ShowCommands(-1);
     SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
 }

@@ -188,7 +188,7 @@ void TTranslateExampleForm::btSaveAsClick() {
 void TTranslateExampleForm::BuildNoteRows() {
     HWND list = Control(I::lstNotes);
     const int sel = ListSelection(list);
-    ListReplace(list, translator_.NoteRows(ListSelection(Control(I::lstLanguage))), sel);
+    ListReplace(list, SystemTexts(translator_.NoteRows(ListSelection(Control(I::lstLanguage)))), sel);
 }
 
 void TTranslateExampleForm::lstNotesClick() {
@@ -198,11 +198,11 @@ void TTranslateExampleForm::lstNotesClick() {
                                              ComboSelection(Control(I::cmbSecondLanguage)),
                                              Common(kDisplayTimeKey, kDisplayTimeFormat));
     if (v.first) {
-        SetText(I::memFirstLanguage, v.firstText);
+        SetText(I::memFirstLanguage, SystemText(v.firstText));
         SetText(I::lbDisplayTime1, v.firstTimeLabel);
     }
     if (v.second) {
-        SetText(I::memSecondLanguage, v.secondText);
+        SetText(I::memSecondLanguage, SystemText(v.secondText));
         secondTime_.SetValue(v.secondTime);
     }
 }
@@ -210,7 +210,7 @@ void TTranslateExampleForm::lstNotesClick() {
 void TTranslateExampleForm::btModifySecondClick() {
     const int row = ListSelection(Control(I::lstNotes));
     if (!translator_.ModifySecond(row, ComboSelection(Control(I::cmbSecondLanguage)), secondTime_.Value(),
-                                  WindowText(Control(I::memSecondLanguage))))
+                                  SystemFrom(WideWindowText(Control(I::memSecondLanguage)))))
         return;
     BuildNoteRows();
 }

@@ -78,6 +78,14 @@ std::string ExampleLanguageFrom(std::wstring_view name, bool* fits) {
     return StoredFrom(name, fits);
 }
 
+std::vector<std::wstring> SystemTexts(const std::vector<std::string>& texts) {
+    std::vector<std::wstring> out;
+    out.reserve(texts.size());
+    for (const std::string& t : texts)
+        out.push_back(SystemText(t));
+    return out;
+}
+
 std::vector<std::wstring> LanguageTexts(const std::vector<std::string>& texts) {
     std::vector<std::wstring> out;
     out.reserve(texts.size());

@@ -5,7 +5,8 @@
 // windows show and read such text through the wide calls converted with that code page, so that
 // Russian shows as Russian on a Western system. A typed character that code page lacks is refused
 // with a warning, never stored as "?". File names and paths are the system's code page for the
-// ANSI file calls and UTF-16 where a name need not fit it. Text that round-trips today is stored
+// ANSI file calls and UTF-16 where a name need not fit it; so are an example's notes and
+// image name, as the player shows them. Text that round-trips today is stored
 // byte for byte as before.
 
 #include <windows.h>
@@ -41,10 +42,15 @@ inline std::string StoredFrom(std::wstring_view text, bool* fits = nullptr) {
 std::wstring ExampleLanguageText(std::string_view name);
 std::vector<std::wstring> ExampleLanguageTexts(const std::vector<std::string>& names);
 std::string ExampleLanguageFrom(std::wstring_view name, bool* fits = nullptr);
-// A path or a name of the system's code page.
+// A path or a name of the system's code page (and an example's notes and image name, which the
+// player reads so).
 inline std::wstring SystemText(std::string_view text) {
     return WideFrom(text, CP_ACP);
 }
+inline std::string SystemFrom(std::wstring_view text) {
+    return NarrowFrom(text, CP_ACP);
+}
+std::vector<std::wstring> SystemTexts(const std::vector<std::string>& texts);
 std::vector<std::wstring> LanguageTexts(const std::vector<std::string>& texts);
 // A language text into which a text of the system's code page was formatted (a message with a
 // path): the last occurrence of `systemPart` is converted with the system's code page, the rest
