@@ -13,6 +13,7 @@
 #include "WindowDriver.h"
 #include "localization/LanguageChoice.h"
 #include "forms/win32/Form.h"
+#include "forms/AnsiText.h"
 
 namespace {
 
@@ -266,6 +267,19 @@ TEST(Toolkit, LanguageTextsShowInTheCodePageOfTheirLanguage) {
     EXPECT_EQ(
         LanguageTextWith("\xD4\xE0\xE9\xEB " + path + " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF", path),
         L"Файл " + InCodePage(path, GetACP()) + L" не читается");
+
+    // "Русский" reads as Russian in every interface language; other example language names are
+    // stored text.
+    for (const char* file : {"[Language]\r\nLangId=1033\r\n[Messages]\r\n0=x\r\n",
+                             "[Language]\r\nLangId=1049\r\n[Messages]\r\n0=x\r\n"}) {
+        ASSERT_TRUE(Language().LoadFromText(file));
+        EXPECT_EQ(ExampleLanguageText(kRussianLanguageName), L"Русский");
+        EXPECT_EQ(ExampleLanguageFrom(L"Русский"), kRussianLanguageName);
+        EXPECT_EQ(ExampleLanguageText("Deutsch"), L"Deutsch");
+        bool fits = true;
+        ExampleLanguageFrom(L"Українська", &fits);
+        EXPECT_EQ(fits, LanguageCodePage() == 1251) << file;
+    }
 
     // A file without a language id: the system's code page.
     ASSERT_TRUE(Language().LoadFromText("[Messages]\r\n0=x\r\n"));
