@@ -1,14 +1,23 @@
 #include "collections/MainCollection.h"
 
 #include "collections/ProgramFiles.h"
+#include "localization/LanguageChoice.h"
 #include "platform/Registry.h"
 
 void AddGrassColors(TPaletteList& list) {
-    // "Трава рано утром" and "Трава из PIC38" in code page 1251.
+    // "Трава рано утром" and "Трава из PIC38" in code page 1251, unless the interface language names
+    // them: stored text is in that language's code page, so an English interface on a Western
+    // system would show these bytes as "Òðàâà ðàíî óòðîì".
     static const char kEarlyMorning[] = "\xD2\xF0\xE0\xE2\xE0 \xF0\xE0\xED\xEE \xF3\xF2\xF0\xEE\xEC";
     static const char kFromPic38[] = "\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38";
-    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}}, kEarlyMorning)));
-    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}}, kFromPic38)));
+    const auto named = [](int message, const char* fallback) {
+        const std::string text = Language().GetSectionMessage("Messages", message);
+        return text.empty() ? std::string(fallback) : text;
+    };
+    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}},
+                                                              named(kMsgGrassEarlyMorning, kEarlyMorning))));
+    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}},
+                                                              named(kMsgGrassFromPic38, kFromPic38))));
 }
 
 std::string TMainCollection::Hint() const { return FileNameOnly(fileName_); }

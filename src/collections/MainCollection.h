@@ -55,5 +55,8 @@ class TMainCollection {
     uint8_t lastStatus_ = kPaletteOk;
 };
 
-// The two colours a new collection starts with (RGB, comments in code page 1251).
+// The two colours a new collection starts with (RGB); their comments are the interface language's
+// messages 147 and 148, or in code page 1251 without them.
+inline constexpr int kMsgGrassEarlyMorning = 147;
+inline constexpr int kMsgGrassFromPic38 = 148;
 void AddGrassColors(TPaletteList& list);

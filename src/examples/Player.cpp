@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "forms/AnsiText.h"
 #include "forms/MessageFormat.h"
 #include "platform/FileNames.h"
 
@@ -393,9 +394,7 @@ uint32_t HostImageChecksum(const TBgrImage& image) {
 
 int NotesLanguage(size_t languageCount, const std::string& languageName) {
     if (languageCount > 2) return -1;
-    // "Русский" in Windows-1251.
-    static const std::string russian = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";
-    return languageName == russian ? 1 : 0;
+    return languageName == kRussianLanguageName ? 1 : 0;
 }
 
 // --- The hint program --------------------------------------------------------------------------

@@ -5,6 +5,10 @@
 
 #include <string_view>
 
+// "Русский" in Windows-1251: the example language whose notes the player takes for a Russian
+// interface, and whose name is shown as Russian in every interface language.
+inline constexpr std::string_view kRussianLanguageName = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";
+
 // The small letter of `c`; any other byte as it is.
 char LowerAnsi(char c);
 // Equal but for letter case.

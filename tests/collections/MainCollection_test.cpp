@@ -6,6 +6,7 @@
 
 #include "ByteBuilder.h"
 #include "collections/MainCollection.h"
+#include "localization/LanguageChoice.h"
 #include "platform/Registry.h"
 #include "TestSupport.h"
 
@@ -41,6 +42,31 @@ std::vector<uint8_t> OneColorFile(const std::string& comment, bool trailer) {
 }
 
 } // namespace
+
+// The grass colours are named in the interface language, so that they read well in it; the Russian
+// file gives the 1251 names a collection without a language file gets.
+TEST(MainCollection, GrassColoursTakeTheirNamesFromTheInterfaceLanguage) {
+    struct TCase {
+        const char* file;
+        std::string first, second;
+    };
+    const std::string russianFirst = "\xD2\xF0\xE0\xE2\xE0 \xF0\xE0\xED\xEE \xF3\xF2\xF0\xEE\xEC";
+    const std::string russianSecond = "\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38";
+    for (const TCase& c : {TCase{"English.ini", "Early morning grass", "Grass from PIC38"},
+                           TCase{"Russian.ini", russianFirst, russianSecond},
+                           TCase{nullptr, russianFirst, russianSecond}}) {
+        if (c.file)
+            ASSERT_TRUE(Language().LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR "/") + c.file));
+        else
+            ASSERT_TRUE(Language().LoadFromText("[Messages]\r\n0=x\r\n"));
+        TPaletteList list;
+        AddGrassColors(list);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list[0]->Comment, c.first) << (c.file ? c.file : "none");
+        EXPECT_EQ(list[1]->Comment, c.second) << (c.file ? c.file : "none");
+    }
+    Language().LoadFromText("[Messages]\r\n0=x\r\n");
+}
 
 TEST(MainCollection, MissingFileCreatesDefaultCollectionWithTheGrassColours) {
     TScratchFolder folder;

@@ -468,14 +468,20 @@ class ColorcliExperienceTest : public ColorcliTest {
 };
 
 TEST_F(ColorcliExperienceTest, SolvedExperienceGivesTheSolveTablesAsCubeAndTheSolvePixelsOnApply) {
+    // The title is given in UTF-8, stored as the workspace reads it (1251 for Cyrillic, else 1252)
+    // and written to the .cube file as UTF-8 again.
     struct Case {
         const char* ext;
         bool alpha;
-    } cases[] = {{"png", true}, {"bmp", false}, {"tif", true}};
+        const char* word;   // UTF-8
+        const char* stored; // in the experience
+    } cases[] = {{"png", true, "Warm", "Warm"},
+                 {"bmp", false, "Caf\xC3\xA9", "Caf\xE9"},
+                 {"tif", true, "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82", "\xC7\xE0\xEA\xE0\xF2"}};
     for (const Case& c : cases) {
         const std::string tag = std::string("solved_") + c.ext;
         const std::string in = Write(tag + "." + c.ext, Scene(c.alpha));
-        const std::string title = std::string("Warm \"") + c.ext + "\"\nlook\r";
+        const std::string title = std::string(c.word) + " \"" + c.ext + "\"\nlook\r";
         std::vector<std::string> args = {
             "solve",         in,        "--lut", "-",         "--out", P(tag + "_out." + c.ext), "--exp-out",
             P(tag + ".exp"), "--title", title,   "--comment", "by cli"};
@@ -489,7 +495,7 @@ TEST_F(ColorcliExperienceTest, SolvedExperienceGivesTheSolveTablesAsCubeAndTheSo
         TExperienceLut exp;
         uint8_t status = 0;
         ASSERT_TRUE(LoadExperienceLut(P(tag + ".exp"), exp, status)) << int(status);
-        EXPECT_EQ(exp.Title, title);
+        EXPECT_EQ(exp.Title, std::string(c.stored) + " \"" + c.ext + "\"\nlook\r");
         EXPECT_EQ(exp.Comment, "by cli");
         EXPECT_EQ(exp.Corrections, 1);
 
@@ -498,7 +504,7 @@ TEST_F(ColorcliExperienceTest, SolvedExperienceGivesTheSolveTablesAsCubeAndTheSo
         TCube parsed;
         ASSERT_TRUE(ParseCube(ReadText(P(tag + ".cube")), parsed))
             << ReadText(P(tag + ".cube")).substr(0, 200);
-        EXPECT_EQ(parsed.title, std::string("Warm '") + c.ext + "' look ");
+        EXPECT_EQ(parsed.title, std::string(c.word) + " '" + c.ext + "' look ");
         for (size_t i = 0; i < 256; ++i)
             for (size_t k = 0; k < 3; ++k) {
                 const double v = parsed.rows[i][k];

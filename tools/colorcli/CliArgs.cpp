@@ -5,8 +5,20 @@
 #include <limits>
 
 #include "ImageIO.h"
+#include "StoredText.h"
 
 namespace {
+
+// A title or comment as the workspace reads it; refused rather than stored with "?".
+std::string StoredArgument(const char* option, const std::string& utf8) {
+    std::optional<std::string> stored = StoredFromUtf8(utf8);
+    if (!stored)
+        throw EUsageError(std::string("option ") + option +
+                          " holds characters that neither code page 1251 (Cyrillic) nor 1252 "
+                          "(Western) can store, or is not UTF-8");
+    return *stored;
+}
+
 
 std::vector<std::string_view> SplitCommas(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -211,8 +223,8 @@ std::vector<TOptionSpec> SolveOptionSpecs(TSolveOptions& o) {
              if (v.empty()) throw EUsageError("option --exp-out needs a file name");
              o.expOutPath = v;
          }},
-        {"--title", true, [&o](const std::string& v) { o.title = v; }},
-        {"--comment", true, [&o](const std::string& v) { o.comment = v; }},
+        {"--title", true, [&o](const std::string& v) { o.title = StoredArgument("--title", v); }},
+        {"--comment", true, [&o](const std::string& v) { o.comment = StoredArgument("--comment", v); }},
         {"--png-compression", true,
          [&o](const std::string& v) { o.png = ParsePngCompression(v, "--png-compression"); }},
     };

@@ -86,6 +86,9 @@ colorcli solve IMAGE [options]
                              export-cube and the workspace
     --title TEXT             title of the stored experience (needs --exp-out)
     --comment TEXT           comment of the stored experience (needs --exp-out)
+                             Both are UTF-8 and stored as the workspace shows them: in code
+                             page 1251 when the text holds Cyrillic and fits it, else in
+                             1252; text that neither holds is refused.
     --png-compression fast|small
                              fast (the default): a file about as small as libpng's usual
                              settings give, in a fraction of their time; small: the smallest
@@ -118,7 +121,8 @@ colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compressi
 colorcli export-cube --exp FILE.exp [--3d N] OUT.cube|-
 
   Writes the experience's corrections, composed, as a 1D LUT in the .cube format: TITLE (the
-  experience's title; quotes become ', control characters blanks), LUT_1D_SIZE 256,
+  experience's title as UTF-8, read in code page 1251 when it holds a Cyrillic word of three
+  letters or more, else in 1252; quotes become ', control characters blanks), LUT_1D_SIZE 256,
   DOMAIN_MIN 0 0 0, DOMAIN_MAX 1 1 1, then 256 lines "R G B" of values in 0..1. Each value is
   (level + 0.001) / 255, so that tools which truncate and tools which round both give the
   levels of apply. - is stdout. A 16-bit reader that interpolates the table gets what a 16-bit

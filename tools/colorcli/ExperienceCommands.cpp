@@ -19,6 +19,7 @@
 #include "CliFiles.h"
 #include "Commands.h"
 #include "SolveCommand.h"
+#include "StoredText.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ namespace {
 
 // A quote would end the title early and a line break would start a new keyword line.
 std::string CubeTitle(const std::string& title) {
-    std::string s = title;
+    std::string s = Utf8FromStored(title);
     for (char& c : s) {
         if (c == '"')
             c = '\'';

@@ -248,7 +248,7 @@ void TCollectionOrganizerForm::ItemInfo(LVITEMA& item, bool wide) {
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
         const std::string text = ItemText(strip_->Model().List()[item.iItem]->Comment);
         if (wide) {
-            const std::wstring w = SystemText(text);
+            const std::wstring w = StoredText(text);
             auto* out = reinterpret_cast<wchar_t*>(item.pszText);
             const size_t n = std::min(w.size(), static_cast<size_t>(item.cchTextMax - 1));
             std::copy_n(w.data(), n, out);

@@ -41,6 +41,8 @@ void TfrmColor::ShowBrightness() {
 }
 
 void TfrmColor::btOkClick() {
-    result_ = model_.Ok(WindowText(Control(I::Memo)));
+    std::string comment;
+    if (!TypedText(I::Memo, comment)) return;
+    result_ = model_.Ok(comment);
     EndModal(TModalResult::Ok);
 }

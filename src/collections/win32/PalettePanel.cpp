@@ -288,7 +288,7 @@ LRESULT TPalettePanel::PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             // The arrows' hints are texts of the language file, the strip's the collection's own.
             static std::wstring shown; // the tooltip copies the text before the next request
             const HWND part = reinterpret_cast<HWND>(hdr->idFrom);
-            shown = part == box_ ? SystemText(HintOf(part)) : LanguageText(HintOf(part));
+            shown = part == box_ ? StoredText(HintOf(part)) : LanguageText(HintOf(part));
             reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = shown.data();
             return 0;
         }

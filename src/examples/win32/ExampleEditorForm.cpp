@@ -70,8 +70,8 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     startCaption_ = Component(I::btNoteTimer).Caption();
     stopCaption_ = CommonText(programFolder, kStopTimerKey, kStopTimerCaption);
 
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages, 0);
-    SetText(I::edtImageName, editor_.ImageName());
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages), 0);
+    SetText(I::edtImageName, SystemText(editor_.ImageName()));
 }
 
 TMasterEditForm::~TMasterEditForm() {
@@ -112,7 +112,7 @@ TModalResult TMasterEditForm::Run(TPluginExample& target) {
     UpdateButtons();
     const TModalResult result = ShowModal();
     active_ = false;
-    if (result == TModalResult::Ok) editor_.Accept(target, WindowText(Control(I::edtImageName)));
+    if (result == TModalResult::Ok) editor_.Accept(target, SystemFrom(WideWindowText(Control(I::edtImageName))));
     return result;
 }
 
@@ -155,7 +155,7 @@ void TMasterEditForm::ShowCommands(int row) {
     const std::vector<int> keep = SelectedRows();
     const int caret = static_cast<int>(SendMessageA(commands_, LB_GETCARETINDEX, 0, 0));
     const int top = static_cast<int>(SendMessageA(commands_, LB_GETTOPINDEX, 0, 0));
-    ListReplace(commands_, editor_.Rows(), -1);
+    ListReplace(commands_, SystemTexts(editor_.Rows()), -1);
     const int n = ListCount(commands_);
     SendMessageA(commands_, LB_SETTOPINDEX, static_cast<WPARAM>(std::clamp(top, 0, std::max(n - 1, 0))), 0);
     if (row >= 0 && row < n) {
@@ -179,7 +179,7 @@ void TMasterEditForm::UpdateButtons() {
     v.memoModified = SendMessageA(Control(I::memNote), EM_GETMODIFY, 0, 0) != 0;
     v.noteDelay = noteDelay_.Value();
     v.delay = delay_.Value();
-    const std::string name = WindowText(Control(I::edtLanguage));
+    const std::string name = ExampleLanguageFrom(WideWindowText(Control(I::edtLanguage)));
     v.languageTextEmpty = name.empty();
     v.languageTextTaken =
         LanguageNameTaken(editor_.Copy().Languages, name, ListSelection(Control(I::lstLanguage)));
@@ -190,7 +190,7 @@ void TMasterEditForm::UpdateButtons() {
 void TMasterEditForm::lstCommandsClick() {
     const TRowFill f = editor_.RowClicked(CurrentRow());
     if (f.note) {
-        SetText(I::memNote, f.text);
+        SetText(I::memNote, SystemText(f.text));
         SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
         noteDelay_.SetValue(f.time);
     } else if (f.delay) {
@@ -205,17 +205,17 @@ void TMasterEditForm::NoteInserted(int index) {
 }
 
 void TMasterEditForm::btAddNoteClick() {
-    NoteInserted(editor_.AddNote(noteDelay_.Value(), WindowText(Control(I::memNote))));
+    NoteInserted(editor_.AddNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote)))));
 }
 
 void TMasterEditForm::btInsertNoteClick() {
     const int row = CurrentRow();
     if (row < 0) return;
-    NoteInserted(editor_.InsertNote(noteDelay_.Value(), WindowText(Control(I::memNote)), row));
+    NoteInserted(editor_.InsertNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))), row));
 }
 
 void TMasterEditForm::btModifyNoteClick() {
-    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(), WindowText(Control(I::memNote)))) return;
+    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))))) return;
     ShowCommands(-1);
     SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
 }
@@ -264,11 +264,12 @@ void TMasterEditForm::TimerClick(I button, TStopwatch& watch, TIntEdit& box) {
 }
 
 void TMasterEditForm::btAddLanguageClick() {
-    const std::string name = WindowText(Control(I::edtLanguage));
+    std::string name;
+    if (!TypedExampleLanguage(I::edtLanguage, name)) return;
     bool added = false;
     const int index = editor_.AddLanguage(name, added);
     if (index < 0) return;
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages,
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages),
                 added ? ListSelection(Control(I::lstLanguage)) : index);
     if (added) {
         SetText(I::edtLanguage, "");
@@ -280,15 +281,16 @@ void TMasterEditForm::btAddLanguageClick() {
 
 void TMasterEditForm::btRenameLanguageClick() {
     const int row = ListSelection(Control(I::lstLanguage));
-    if (!editor_.RenameLanguage(row, WindowText(Control(I::edtLanguage)))) return;
-    ListSetText(Control(I::lstLanguage), row, editor_.Copy().Languages[static_cast<size_t>(row)]);
+    std::string name;
+    if (row < 0 || !TypedExampleLanguage(I::edtLanguage, name) || !editor_.RenameLanguage(row, name)) return;
+    ListSetText(Control(I::lstLanguage), row, ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
     SetText(I::edtLanguage, "");
 }
 
 void TMasterEditForm::btDeleteLanguageClick() {
     const int next = editor_.DeleteLanguage(ListSelection(Control(I::lstLanguage)));
     if (next < 0) return;
-    ListReplace(Control(I::lstLanguage), editor_.Copy().Languages, next);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(editor_.Copy().Languages), next);
     SelectLanguageRow(next);
 }
 
@@ -301,5 +303,5 @@ void TMasterEditForm::SelectLanguageRow(int row) {
     editor_.SelectLanguage(row);
     ShowCommands(-1);
     lstCommandsClick();
-    SetText(I::edtLanguage, editor_.Copy().Languages[static_cast<size_t>(row)]);
+    SetText(I::edtLanguage, ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
 }

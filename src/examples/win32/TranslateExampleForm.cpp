@@ -158,10 +158,10 @@ void TTranslateExampleForm::btOpenClick() {
     if (ok && translator_.NoteCount() == 0)
         MessageBoxOwned(Common(kNoNotesKey, kNoNotesText), kMessageCaption, MB_OK | MB_ICONWARNING);
     const int first = langs.empty() ? -1 : 0;
-    ListReplace(Control(I::lstLanguage), langs, first);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(langs), first);
     BuildNoteRows();
-    ComboReplaceFrom(Control(I::cmbFirstLanguage), 0, langs, first);
-    ComboReplaceFrom(Control(I::cmbSecondLanguage), 0, langs, first);
+    ComboReplaceFrom(Control(I::cmbFirstLanguage), 0, ExampleLanguageTexts(langs), first);
+    ComboReplaceFrom(Control(I::cmbSecondLanguage), 0, ExampleLanguageTexts(langs), first);
     SendMessageA(Control(I::lstNotes), LB_SETCURSEL, translator_.NoteCount() > 0 ? 0 : -1, 0);
     SetText(I::memFirstLanguage, "");
     SetText(I::memSecondLanguage, "");
@@ -188,7 +188,7 @@ void TTranslateExampleForm::btSaveAsClick() {
 void TTranslateExampleForm::BuildNoteRows() {
     HWND list = Control(I::lstNotes);
     const int sel = ListSelection(list);
-    ListReplace(list, translator_.NoteRows(ListSelection(Control(I::lstLanguage))), sel);
+    ListReplace(list, SystemTexts(translator_.NoteRows(ListSelection(Control(I::lstLanguage)))), sel);
 }
 
 void TTranslateExampleForm::lstNotesClick() {
@@ -198,11 +198,11 @@ void TTranslateExampleForm::lstNotesClick() {
                                              ComboSelection(Control(I::cmbSecondLanguage)),
                                              Common(kDisplayTimeKey, kDisplayTimeFormat));
     if (v.first) {
-        SetText(I::memFirstLanguage, v.firstText);
+        SetText(I::memFirstLanguage, SystemText(v.firstText));
         SetText(I::lbDisplayTime1, v.firstTimeLabel);
     }
     if (v.second) {
-        SetText(I::memSecondLanguage, v.secondText);
+        SetText(I::memSecondLanguage, SystemText(v.secondText));
         secondTime_.SetValue(v.secondTime);
     }
 }
@@ -210,7 +210,7 @@ void TTranslateExampleForm::lstNotesClick() {
 void TTranslateExampleForm::btModifySecondClick() {
     const int row = ListSelection(Control(I::lstNotes));
     if (!translator_.ModifySecond(row, ComboSelection(Control(I::cmbSecondLanguage)), secondTime_.Value(),
-                                  WindowText(Control(I::memSecondLanguage))))
+                                  SystemFrom(WideWindowText(Control(I::memSecondLanguage)))))
         return;
     BuildNoteRows();
 }
@@ -220,15 +220,17 @@ void TTranslateExampleForm::RefreshLanguageBoxes() {
     for (I id : {I::cmbFirstLanguage, I::cmbSecondLanguage}) {
         HWND box = Control(id);
         const int index = ComboSelection(box);
-        const int sel = RefreshedSelection(ComboCount(box), index, ComboText(box, index), langs);
-        ComboReplaceFrom(box, 0, langs, sel);
+        const int sel = RefreshedSelection(ComboCount(box), index, ExampleLanguageFrom(WideComboText(box, index)), langs);
+        ComboReplaceFrom(box, 0, ExampleLanguageTexts(langs), sel);
     }
     lstNotesClick();
 }
 
 void TTranslateExampleForm::btAddLanguageClick() {
+    std::string name;
+    if (!TypedExampleLanguage(I::edtLanguage, name)) return;
     bool added = false;
-    const int index = translator_.AddLanguage(WindowText(Control(I::edtLanguage)), added);
+    const int index = translator_.AddLanguage(name, added);
     if (index < 0) return;
     if (!added) {
         // Already there: it is shown as chosen instead of listed twice.
@@ -236,15 +238,17 @@ void TTranslateExampleForm::btAddLanguageClick() {
         lstLanguageClick();
         return;
     }
-    ListReplace(Control(I::lstLanguage), translator_.Languages(), ListSelection(Control(I::lstLanguage)));
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()), ListSelection(Control(I::lstLanguage)));
     SetText(I::edtLanguage, "");
     RefreshLanguageBoxes();
 }
 
 void TTranslateExampleForm::btRenameLanguageClick() {
     const int row = ListSelection(Control(I::lstLanguage));
-    if (!translator_.RenameLanguage(row, WindowText(Control(I::edtLanguage)))) return;
-    ListSetText(Control(I::lstLanguage), row, translator_.Languages()[static_cast<size_t>(row)]);
+    std::string name;
+    if (row < 0 || !TypedExampleLanguage(I::edtLanguage, name) || !translator_.RenameLanguage(row, name))
+        return;
+    ListSetText(Control(I::lstLanguage), row, ExampleLanguageText(translator_.Languages()[static_cast<size_t>(row)]));
     SetText(I::edtLanguage, "");
     RefreshLanguageBoxes();
 }
@@ -254,7 +258,7 @@ void TTranslateExampleForm::btDeleteLanguageClick() {
     if (!translator_.DeleteLanguage(row)) return;
     const int count = static_cast<int>(translator_.Languages().size());
     // The notes stay listed, in the language that took the deleted one's place.
-    ListReplace(Control(I::lstLanguage), translator_.Languages(), row < count ? row : count - 1);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()), row < count ? row : count - 1);
     BuildNoteRows();
     RefreshLanguageBoxes();
 }
@@ -263,13 +267,13 @@ void TTranslateExampleForm::lstLanguageClick() {
     const int row = ListSelection(Control(I::lstLanguage));
     if (row < 0) return;
     BuildNoteRows();
-    SetText(I::edtLanguage, translator_.Languages()[static_cast<size_t>(row)]);
+    SetText(I::edtLanguage, ExampleLanguageText(translator_.Languages()[static_cast<size_t>(row)]));
 }
 
 void TTranslateExampleForm::UpdateButtons() {
     if (updating_) return;
     updating_ = true;
-    const std::string name = WindowText(Control(I::edtLanguage));
+    const std::string name = ExampleLanguageFrom(WideWindowText(Control(I::edtLanguage)));
     const int language = ListSelection(Control(I::lstLanguage));
     const TExampleTranslator::TEnabling e =
         translator_.Enabled(ListSelection(Control(I::lstNotes)), name.empty(), language,

@@ -325,7 +325,7 @@ void TForm::SetTextAt(uint16_t index, const std::string& text) {
     if (k == TComponentKind::ToolButton || k == TComponentKind::Button)
         ComponentAt(index).SetCaption(text);
     else if (k == TComponentKind::Edit || k == TComponentKind::Memo)
-        SetSystemTextAt(index, text);
+        SetStoredTextAt(index, text);
     else
         SetTextAt(index, LanguageText(text));
 }
@@ -340,12 +340,31 @@ void TForm::SetTextAt(uint16_t index, const std::wstring& text) {
         SetWindowTextW(c.hwnd_, text.c_str());
 }
 
-void TForm::SetSystemTextAt(uint16_t index, const std::string& text) {
+void TForm::SetStoredTextAt(uint16_t index, const std::string& text) {
     const TComponentKind k = ComponentAt(index).Row().kind;
     if (k == TComponentKind::ToolButton || k == TComponentKind::Button)
-        ComponentAt(index).SetShownCaption(SystemText(text));
+        ComponentAt(index).SetShownCaption(StoredText(text));
     else if (k != TComponentKind::ListBox)
-        SetTextAt(index, SystemText(text));
+        SetTextAt(index, StoredText(text));
+}
+
+bool TForm::TypedTextAt(uint16_t index, std::string& text) {
+    bool fits = true;
+    text = ::TypedText(ControlAt(index), fits);
+    return fits || WarnNotStorable(index);
+}
+
+bool TForm::TypedExampleLanguageAt(uint16_t index, std::string& text) {
+    bool fits = true;
+    text = ExampleLanguageFrom(WideWindowText(ControlAt(index)), &fits);
+    return fits || WarnNotStorable(index);
+}
+
+bool TForm::WarnNotStorable(uint16_t index) {
+    MessageBoxOwned(Language().GetSectionMessage("Messages", kTextNotStorableMessage), kMessageCaption,
+                    MB_OK | MB_ICONWARNING);
+    SetFocus(ControlAt(index));
+    return false;
 }
 
 void TForm::SetFormCaption(const std::string& caption) {
@@ -551,7 +570,7 @@ TModalResult TForm::ShowModal() {
     UpdateWindow(Handle());
     MSG msg;
     while (modal_ == TModalResult::None) {
-        const BOOL r = GetMessageA(&msg, nullptr, 0, 0);
+        const BOOL r = GetMessageW(&msg, nullptr, 0, 0);
         if (r == 0) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             modal_ = TModalResult::Cancel;
@@ -562,9 +581,9 @@ TModalResult TForm::ShowModal() {
             break;
         }
         if (PreTranslate(msg)) continue;
-        if (!IsDialogMessageA(Handle(), &msg)) {
+        if (!IsDialogMessageW(Handle(), &msg)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     if (disableOwner) EnableWindow(owner_, TRUE);
@@ -703,11 +722,11 @@ void TForm::Command(UINT id, UINT notification, HWND control) {
 // --- Small helpers --------------------------------------------------------------------------
 
 std::string WindowText(HWND hwnd) {
-    const int n = std::max(GetWindowTextLengthA(hwnd), 0);
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    GetWindowTextA(hwnd, s.data(), n + 1);
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return StoredFrom(WideWindowText(hwnd));
+}
+
+std::string TypedText(HWND hwnd, bool& fits) {
+    return StoredFrom(WideWindowText(hwnd), &fits);
 }
 
 std::wstring WideWindowText(HWND hwnd) {
@@ -747,12 +766,7 @@ void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select) {
 }
 
 std::string ComboText(HWND combo, int index) {
-    const LRESULT n = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (n == CB_ERR || n < 0) return {};
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
-    s.resize(static_cast<size_t>(n));
-    return s;
+    return StoredFrom(WideComboText(combo, index));
 }
 
 int ComboSelection(HWND combo) {
@@ -764,11 +778,11 @@ int ComboCount(HWND combo) {
 }
 
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select) {
-    for (int i = ComboCount(combo) - 1; i >= keep; --i)
-        SendMessageA(combo, CB_DELETESTRING, static_cast<WPARAM>(i), 0);
+    std::vector<std::wstring> shown;
+    shown.reserve(append.size());
     for (const std::string& s : append)
-        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        shown.push_back(StoredText(s));
+    ComboReplaceFrom(combo, keep, shown, select);
 }
 
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern, DWORD skipped) {
@@ -783,12 +797,12 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
 }
 
 std::string ListText(HWND list, int index) {
-    const LRESULT n = SendMessageA(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n == LB_ERR || n < 0) return {};
-    std::string s(static_cast<size_t>(n) + 1, '\0');
-    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
     s.resize(static_cast<size_t>(n));
-    return s;
+    return StoredFrom(s);
 }
 
 int ListSelection(HWND list) {
@@ -800,17 +814,22 @@ int ListCount(HWND list) {
 }
 
 void ListReplace(HWND list, const std::vector<std::string>& rows, int select) {
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    std::vector<std::wstring> shown;
+    shown.reserve(rows.size());
     for (const std::string& s : rows)
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
-    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        shown.push_back(StoredText(s));
+    ListReplace(list, shown, select);
 }
 
 void ListSetText(HWND list, int index, const std::string& text) {
+    ListSetText(list, index, StoredText(text));
+}
+
+void ListSetText(HWND list, int index, const std::wstring& text) {
     if (index < 0 || index >= ListCount(list)) return;
     const int sel = ListSelection(list);
     SendMessageA(list, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
-    SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
 

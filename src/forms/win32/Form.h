@@ -32,6 +32,9 @@ struct TDialogFrame {
 TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
 
 // One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
+// The warning for typed text that the interface language's code page cannot store.
+inline constexpr int kTextNotStorableMessage = 146;
+
 class TFormComponent : public TLocalizableComponent {
   public:
     TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra);
@@ -96,11 +99,16 @@ class TForm : public TLocalizableComponent {
     HWND ControlAt(uint16_t index) const { return ComponentAt(index).Handle(); }
     HMENU MenuAt(uint16_t index) const { return ComponentAt(index).Menu(); }
     TFormComponent* FromHandle(HWND hwnd) const;
-    // A text of the language file (edit boxes and memos: the user's text, in the system's code
-    // page); a text already converted; a text of the system's code page (a name, a comment).
+    // A text of the language file (edit boxes and memos: stored text); a text already converted;
+    // stored text (a colour's name, a comment: see forms/win32/Text.h).
     void SetTextAt(uint16_t index, const std::string& text);
     void SetTextAt(uint16_t index, const std::wstring& text);
-    void SetSystemTextAt(uint16_t index, const std::string& text);
+    void SetStoredTextAt(uint16_t index, const std::string& text);
+    // What was typed into an edit box or memo, as stored text; false, after a warning and with the
+    // focus on the box, when a character cannot be stored (it would become "?").
+    bool TypedTextAt(uint16_t index, std::string& text);
+    // The same for an example language's name (forms/win32/Text.h).
+    bool TypedExampleLanguageAt(uint16_t index, std::string& text);
     void SetCheckedAt(uint16_t index, bool checked);
     bool CheckedAt(uint16_t index) const;
     void SetEnabledAt(uint16_t index, bool enabled);
@@ -178,6 +186,7 @@ class TForm : public TLocalizableComponent {
     virtual void CloseRequested() { EndModal(TModalResult::Cancel); }
 
   private:
+    bool WarnNotStorable(uint16_t index); // false, after the warning
     friend void LanguageChangedInOpenForms(const std::string& programFolder);
     static std::vector<TForm*>& OpenFormList();
     LRESULT Dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -215,7 +224,9 @@ template <class Id> class TFormOf : public TForm {
     HMENU Menu(Id id) const { return MenuAt(RowIndex(id)); }
     void SetText(Id id, const std::string& text) { SetTextAt(RowIndex(id), text); }
     void SetText(Id id, const std::wstring& text) { SetTextAt(RowIndex(id), text); }
-    void SetSystemText(Id id, const std::string& text) { SetSystemTextAt(RowIndex(id), text); }
+    void SetStoredText(Id id, const std::string& text) { SetStoredTextAt(RowIndex(id), text); }
+    bool TypedText(Id id, std::string& text) { return TypedTextAt(RowIndex(id), text); }
+    bool TypedExampleLanguage(Id id, std::string& text) { return TypedExampleLanguageAt(RowIndex(id), text); }
     void SetChecked(Id id, bool checked) { SetCheckedAt(RowIndex(id), checked); }
     bool Checked(Id id) const { return CheckedAt(RowIndex(id)); }
     void SetEnabled(Id id, bool enabled) { SetEnabledAt(RowIndex(id), enabled); }
@@ -241,9 +252,11 @@ template <class Id> class TFormOf : public TForm {
     }
 };
 
-// The text of a window and of an entry of a drop-down list, in the system's code page; as shown;
-// and in a code page of choice (a text that came from the language file).
+// The text of a window and of an entry of a drop-down list as stored text (forms/win32/Text.h);
+// as shown; and in a code page of choice. TypedText sets `fits` false when a typed character has
+// no place in the stored text's code page.
 std::string WindowText(HWND hwnd);
+std::string TypedText(HWND hwnd, bool& fits);
 std::string ComboText(HWND combo, int index);
 std::wstring WideWindowText(HWND hwnd);
 std::wstring WideComboText(HWND combo, int index);
@@ -251,7 +264,7 @@ std::string ComboTextIn(HWND combo, int index, UINT codePage);
 int ComboSelection(HWND combo);
 int ComboCount(HWND combo);
 // Replaces a drop-down list's entries from `keep` on and selects one.
-// Narrow entries are names of the system's code page (titles, files); wide ones are shown as given.
+// Narrow entries are stored text (titles, names); wide ones are shown as given.
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::string>& append, int select);
 void ComboReplaceFrom(HWND combo, int keep, const std::vector<std::wstring>& append, int select);
 // The rows of a list box: text, selection (-1 for none), count; replacing all of them and
@@ -262,6 +275,7 @@ int ListCount(HWND list);
 void ListReplace(HWND list, const std::vector<std::string>& rows, int select);
 void ListReplace(HWND list, const std::vector<std::wstring>& rows, int select);
 void ListSetText(HWND list, int index, const std::string& text);
+void ListSetText(HWND list, int index, const std::wstring& text);
 // Every file of a folder matching a pattern ("*.exp"), in the order the search returns them.
 // Files with any of the `skipped` attributes are left out.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,

@@ -1,5 +1,6 @@
 #include "forms/win32/Text.h"
 
+#include "forms/AnsiText.h"
 #include "localization/LanguageChoice.h"
 
 UINT CodePageOfLanguage(uint16_t langId) {
@@ -35,14 +36,54 @@ std::wstring WideFrom(std::string_view text, UINT codePage) {
     return w;
 }
 
-std::string NarrowFrom(std::wstring_view text, UINT codePage) {
+std::string NarrowFrom(std::wstring_view text, UINT codePage, bool* fits) {
+    if (fits) *fits = true;
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
-    const int n = WideCharToMultiByte(codePage, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    // UTF-8 takes every character and refuses the flag.
+    const bool ask = fits && codePage != CP_UTF8 && codePage != CP_UTF7;
+    BOOL lost = FALSE;
+    // No best fit: "Ж" must not quietly become "?" or "Z" in a stored title.
+    const DWORD flags = ask ? WC_NO_BEST_FIT_CHARS : 0;
+    const int n = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr,
+                                      ask ? &lost : nullptr);
     if (n <= 0) return {};
     std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), size, s.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(codePage, flags, text.data(), size, s.data(), n, nullptr, nullptr);
+    if (fits && lost) *fits = false;
     return s;
+}
+
+namespace {
+constexpr UINT kRussianCodePage = 1251;
+}
+
+std::wstring ExampleLanguageText(std::string_view name) {
+    return name == kRussianLanguageName ? WideFrom(name, kRussianCodePage) : StoredText(name);
+}
+
+std::vector<std::wstring> ExampleLanguageTexts(const std::vector<std::string>& names) {
+    std::vector<std::wstring> out;
+    out.reserve(names.size());
+    for (const std::string& n : names)
+        out.push_back(ExampleLanguageText(n));
+    return out;
+}
+
+std::string ExampleLanguageFrom(std::wstring_view name, bool* fits) {
+    if (name == WideFrom(kRussianLanguageName, kRussianCodePage)) {
+        if (fits) *fits = true;
+        return std::string(kRussianLanguageName);
+    }
+    return StoredFrom(name, fits);
+}
+
+std::vector<std::wstring> SystemTexts(const std::vector<std::string>& texts) {
+    std::vector<std::wstring> out;
+    out.reserve(texts.size());
+    for (const std::string& t : texts)
+        out.push_back(SystemText(t));
+    return out;
 }
 
 std::vector<std::wstring> LanguageTexts(const std::vector<std::string>& texts) {

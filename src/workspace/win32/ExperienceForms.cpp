@@ -46,8 +46,7 @@ TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programF
 }
 
 void TSaveExperienceForm::btSaveClick() {
-    title_ = WindowText(Control(S::edtTitle));
-    comment_ = WindowText(Control(S::memComment));
+    if (!TypedText(S::edtTitle, title_) || !TypedText(S::memComment, comment_)) return;
     EndModal(TModalResult::Ok);
 }
 
@@ -110,7 +109,9 @@ void TEditExperienceForm::btModifyClick() {
     const int sel = editor_.Selected();
     if (sel < 0) return;
     uint8_t status = kExpOk;
-    if (editor_.Modify(WindowText(Control(E::edtTitle)), WindowText(Control(E::memComment)), status)) {
+    std::string title, comment;
+    if (!TypedText(E::edtTitle, title) || !TypedText(E::memComment, comment)) return;
+    if (editor_.Modify(title, comment, status)) {
         ListSetText(Control(E::lstExperience), sel, editor_.Titles()[static_cast<size_t>(sel)]);
     } else {
         // Not written: the file keeps what it had, and the user is told why.
@@ -160,7 +161,7 @@ TSelectLanguageForm::TSelectLanguageForm(HWND owner, TExampleList& example)
     SetCancelComponent(RowIndex(L::btCancel));
     OnClick(L::btOK, [this] { btOKClick(); });
     OnClick(L::btCancel, [this] { EndModal(TModalResult::Cancel); });
-    ListReplace(Control(L::lstLanguages), example_.Languages,
+    ListReplace(Control(L::lstLanguages), ExampleLanguageTexts(example_.Languages),
                 SelectedLanguageRow(static_cast<int>(example_.Languages.size()), example_.CurrentLanguage()));
 }
 

@@ -36,14 +36,18 @@ TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegi
         FindFiles(LanguageFolderOf(programFolder_), "*.ini",
                   FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
         ReadLanguageFileName(registry_));
-    ComboReplaceFrom(Control(I::cbLanguageFiles), 0, choice.files, choice.selected);
+    // File names: the system's code page, whatever the interface language.
+    std::vector<std::wstring> shown;
+    for (const std::string& f : choice.files)
+        shown.push_back(SystemText(f));
+    ComboReplaceFrom(Control(I::cbLanguageFiles), 0, shown, choice.selected);
     cbLanguageFilesChange();
 }
 
 std::string TLanguageForm::SelectedFile() const {
     HWND list = Control(I::cbLanguageFiles);
     const int sel = ComboSelection(list);
-    return sel >= 0 ? ComboText(list, sel) : std::string();
+    return sel >= 0 ? ComboTextIn(list, sel, CP_ACP) : std::string();
 }
 
 void TLanguageForm::cbLanguageFilesChange() {

@@ -92,9 +92,9 @@ void TMainForm::StripColorChanged() {
     const TSelectionView v = SelectionView(state_.Strip);
     if (v.selected) state_.Workflow.ActiveColor = v.activeColor;
     SetText(I::lbActiveColor, v.activeColorText);
-    // The collection's own text, in the system's code page.
-    SetSystemText(I::lbComment, v.commentText);
-    Component(I::lbComment).SetShownHint(SystemText(v.commentText));
+    // The collection's own text: stored text.
+    SetStoredText(I::lbComment, v.commentText);
+    Component(I::lbComment).SetShownHint(StoredText(v.commentText));
     for (I id : {I::btEditColor, I::mnEditColor})
         SetEnabled(id, v.editEnabled);
     for (I id : {I::btDeleteColor, I::mnDeleteColor})

@@ -13,6 +13,7 @@
 #include "WindowDriver.h"
 #include "localization/LanguageChoice.h"
 #include "forms/win32/Form.h"
+#include "forms/AnsiText.h"
 
 namespace {
 
@@ -237,16 +238,48 @@ TEST(Toolkit, LanguageTextsShowInTheCodePageOfTheirLanguage) {
     ComboReplaceFrom(combo, 0, LanguageTexts({"\xD8\xE0\xE3 0"}), 0);
     EXPECT_EQ(ShownComboText(combo, 0), L"Шаг 0");
     EXPECT_EQ(ComboTextIn(combo, 0, LanguageCodePage()), "\xD8\xE0\xE3 0");
-    // A text of the system's code page (a stored name) comes back as it went in.
-    form.SetSystemText(TSampleId::lbValue, "Caf\xE9");
-    EXPECT_EQ(WindowText(form.Control(TSampleId::lbValue)), "Caf\xE9");
-    ComboReplaceFrom(combo, 0, std::vector<std::string>{"Caf\xE9"}, 0);
-    EXPECT_EQ(ComboText(combo, 0), "Caf\xE9");
+    // Stored text is in the interface language's code page, whatever the system's: shown as
+    // Russian, and what is typed comes back as the same bytes.
+    form.SetStoredText(TSampleId::lbValue, "\xD2\xF0\xE0\xE2\xE0");
+    EXPECT_EQ(ShownText(form.Control(TSampleId::lbValue)), L"Трава");
+    EXPECT_EQ(WindowText(form.Control(TSampleId::lbValue)), "\xD2\xF0\xE0\xE2\xE0");
+    ComboReplaceFrom(combo, 0, std::vector<std::string>{"\xD2\xF0\xE0\xE2\xE0"}, 0);
+    EXPECT_EQ(ShownComboText(combo, 0), L"Трава");
+    EXPECT_EQ(ComboText(combo, 0), "\xD2\xF0\xE0\xE2\xE0");
+    // A typed character the code page lacks is reported, not silently stored.
+    struct TTyped {
+        const wchar_t* shown;
+        const char* stored;
+        bool fits;
+    };
+    for (const TTyped& t : {TTyped{L"Закат 2", "\xC7\xE0\xEA\xE0\xF2 2", true},
+                            TTyped{L"Café", nullptr, false}, TTyped{L"日", nullptr, false}}) {
+        SetWindowTextW(form.Control(TSampleId::lbValue), t.shown);
+        bool fits = !t.fits;
+        const std::string got = TypedText(form.Control(TSampleId::lbValue), fits);
+        EXPECT_EQ(fits, t.fits);
+        if (t.stored) {
+            EXPECT_EQ(got, t.stored);
+        }
+    }
     // A message with a path: each part in its own code page.
     const std::string path = "C:\\Caf\xE9.exp";
     EXPECT_EQ(
         LanguageTextWith("\xD4\xE0\xE9\xEB " + path + " \xED\xE5 \xF7\xE8\xF2\xE0\xE5\xF2\xF1\xFF", path),
         L"Файл " + InCodePage(path, GetACP()) + L" не читается");
+
+    // "Русский" reads as Russian in every interface language; other example language names are
+    // stored text.
+    for (const char* file : {"[Language]\r\nLangId=1033\r\n[Messages]\r\n0=x\r\n",
+                             "[Language]\r\nLangId=1049\r\n[Messages]\r\n0=x\r\n"}) {
+        ASSERT_TRUE(Language().LoadFromText(file));
+        EXPECT_EQ(ExampleLanguageText(kRussianLanguageName), L"Русский");
+        EXPECT_EQ(ExampleLanguageFrom(L"Русский"), kRussianLanguageName);
+        EXPECT_EQ(ExampleLanguageText("Deutsch"), L"Deutsch");
+        bool fits = true;
+        ExampleLanguageFrom(L"Українська", &fits);
+        EXPECT_EQ(fits, LanguageCodePage() == 1251) << file;
+    }
 
     // A file without a language id: the system's code page.
     ASSERT_TRUE(Language().LoadFromText("[Messages]\r\n0=x\r\n"));
