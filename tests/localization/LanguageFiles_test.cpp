@@ -44,6 +44,7 @@ constexpr TUsedMessage kUsed[] = {
     {137, 137, "%s"},                   // experience damaged: the file
     {138, 144, ""},                     // language dialog, example language chooser
     {145, 145, "%s"},                   // collection not written, another name?: the file
+    {146, 148, ""},                     // typed text the interface cannot store, default colour names
 };
 
 const std::map<int, std::string>& UsedMessages() {
@@ -57,7 +58,7 @@ const std::map<int, std::string>& UsedMessages() {
     return used;
 }
 
-constexpr int kMessageCount = 146;
+constexpr int kMessageCount = 149;
 
 std::string FormatArgs(const std::string& text) {
     // Every format specifier in order: '%', flags, width and precision, the conversion letter.
