@@ -25,7 +25,7 @@ constexpr TComponentRow kRows[] = {
     ROW(lstCommands, K::Pane, kFormParent, "", ""),
     ROW(grbNote, K::GroupBox, kFormParent, "Note", ""),
     ROW(lbNoteText, K::Label, P(I::grbNote), "Text", ""),
-    ROW(memNote, K::Memo, P(I::grbNote), "", ""),
+    ROW(memNote, K::Pane, P(I::grbNote), "", ""),
     ROW(lbNoteDelay, K::Label, P(I::grbNote), "Display time, ms", ""),
     ROW(NoteDelayEdit, K::Pane, P(I::grbNote), "", ""),
     ROW(btNoteTimer, K::ToolButton, P(I::grbNote), kStartTimerCaption, ""),
@@ -308,4 +308,16 @@ std::vector<TStateOf<TMasterEditFormId>> TExampleEditor::EnabledStates(const TEd
 void TExampleEditor::Accept(TPluginExample& source, const std::string& imageName) const {
     source.Assign(copy_);
     source.ImageInfo.ImageName = imageName.substr(0, kImageNameMax);
+}
+
+bool NoteWraps(const std::string& text) {
+    // Only CR LF ends a line in the box; a lone CR or LF does not.
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end - start > kNoteWrapLimit) return false;
+        start = end + 2;
+    }
+    return true;
 }

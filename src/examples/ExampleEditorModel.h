@@ -77,6 +77,11 @@ struct TRowFill {
     bool operator==(const TRowFill&) const = default;
 };
 
+// The system's multi-line edit box word-wraps a paragraph in time that grows with the square of
+// its length: a note with a longer paragraph (text between CR LF) is shown unwrapped.
+constexpr size_t kNoteWrapLimit = 10000;
+bool NoteWraps(const std::string& text);
+
 // The state of the controls the enabling rules read.
 struct TEditorView {
     bool languageSelected = false;

@@ -336,3 +336,24 @@ TEST(ExampleEditor, EditedExampleSavedAndLoadedIsTheSame) {
     back.SetCurrentLanguage(1);
     EXPECT_EQ(CommandRow(back, 4), "Note: 900 ms, Hallo");
 }
+
+// A note wraps in the box unless one of its lines (only CR LF ends one) is longer than the limit.
+TEST(ExampleEditor, NoteWrapsUnlessALineIsTooLong) {
+    const std::string atLimit(kNoteWrapLimit, 'a');
+    const struct {
+        std::string text;
+        bool wraps;
+    } cases[] = {
+        {"", true},
+        {"short\r\nnote", true},
+        {atLimit, true},
+        {atLimit + "b", false},
+        {atLimit + "\r\n" + atLimit, true},
+        {"x\r\n" + atLimit + "b\r\ny", false},
+        {atLimit.substr(1) + "\n" + "bc", false},  // a lone LF ends no line
+        {atLimit.substr(1) + "\r" + "bc", false},  // nor a lone CR
+        {atLimit.substr(2) + "\r\n" + "bc", true}, // CR LF does
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NoteWraps(c.text), c.wraps) << c.text.size() << " bytes";
+}

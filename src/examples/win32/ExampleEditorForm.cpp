@@ -41,6 +41,8 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     const TFormLayout layout = LayoutMasterEditForm();
     PlaceComponents(layout, nullptr);
     CreateCommandList(layout);
+    noteRect_ = layout.Rect(I::memNote);
+    MakeNoteBox(true);
     CreateSpinBox(noteDelay_, I::NoteDelayEdit, layout);
     CreateSpinBox(delay_, I::DelayEdit, layout);
     SetCancelComponent(RowIndex(I::btCancel));
@@ -76,6 +78,39 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
 
 TMasterEditForm::~TMasterEditForm() {
     ReleaseComponentName(commands_);
+    ReleaseComponentName(note_);
+}
+
+void TMasterEditForm::MakeNoteBox(bool wraps) {
+    const TComponentRow& row = MasterEditFormRows()[RowIndex(I::memNote)];
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN |
+                        ES_AUTOVSCROLL | (wraps ? 0 : WS_HSCROLL | ES_AUTOHSCROLL);
+    HWND box = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", style, noteRect_.left, noteRect_.top,
+                               noteRect_.right - noteRect_.left, noteRect_.bottom - noteRect_.top,
+                               ControlAt(row.parent), nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!box) throw std::runtime_error("cannot create memNote");
+    SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    // A note may be longer than the box's usual limit of typed text, and still be edited.
+    SendMessageA(box, EM_LIMITTEXT, 0, 0);
+    // The tab order stays where the box was.
+    if (note_) {
+        SetWindowPos(box, note_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        const bool focused = GetFocus() == note_;
+        ReleaseComponentName(note_);
+        DestroyWindow(note_);
+        if (focused) SetFocus(box);
+    }
+    SetComponentName(box, row.name);
+    note_ = box;
+    noteWraps_ = wraps;
+    AdoptWindow(RowIndex(I::memNote), box);
+}
+
+void TMasterEditForm::ShowNote(const std::string& text) {
+    const bool wraps = NoteWraps(text);
+    if (wraps != noteWraps_) MakeNoteBox(wraps);
+    SetText(I::memNote, SystemText(text));
+    SendMessageA(note_, EM_SETMODIFY, FALSE, 0);
 }
 
 void TMasterEditForm::CreateCommandList(const TFormLayout& layout) {
@@ -190,8 +225,7 @@ void TMasterEditForm::UpdateButtons() {
 void TMasterEditForm::lstCommandsClick() {
     const TRowFill f = editor_.RowClicked(CurrentRow());
     if (f.note) {
-        SetText(I::memNote, SystemText(f.text));
-        SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
+        ShowNote(f.text);
         noteDelay_.SetValue(f.time);
     } else if (f.delay) {
         delay_.SetValue(f.time);

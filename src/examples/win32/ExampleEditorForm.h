@@ -40,6 +40,9 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
   private:
     void CreateSpinBox(TIntEdit& box, TMasterEditFormId id, const TFormLayout& layout);
     void CreateCommandList(const TFormLayout& layout);
+    // The note box, word-wrapping or not; made again in the same place when that changes.
+    void MakeNoteBox(bool wraps);
+    void ShowNote(const std::string& text);
     // Rewrites every row and selects exactly `row` (-1: keeps the selection as it was).
     void ShowCommands(int row);
     int CurrentRow() const;
@@ -67,6 +70,9 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
     TFont font_;
     TIntEdit noteDelay_, delay_;
     HWND commands_ = nullptr; // multi-select, so made here rather than by the toolkit
+    HWND note_ = nullptr;
+    bool noteWraps_ = true;
+    TRect noteRect_{};
     TStopwatch noteWatch_, delayWatch_;
     std::string startCaption_, stopCaption_;
     bool active_ = false;

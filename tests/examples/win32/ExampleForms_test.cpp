@@ -4,6 +4,7 @@
 // into a new language and saved; the close question; files that are no example or have no notes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -832,4 +833,135 @@ TEST_F(TExampleForms, SystemDialogsOpenEpfAndSaveShwUnlessAnotherExtensionIsType
         ASSERT_TRUE(choose(nullptr, true, path));
     }
     EXPECT_EQ(std::filesystem::path(path).filename().string(), "translated.epf");
+}
+
+namespace {
+
+// A real click on a row of a list box.
+void ClickRow(HWND list, int row) {
+    RECT r{};
+    SendMessageA(list, LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+    SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    ClickAt(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+void ClickMiddle(HWND w) {
+    RECT r;
+    GetClientRect(w, &r);
+    ClickAt(w, r.right / 2, r.bottom / 2);
+}
+
+bool Wraps(HWND edit) {
+    return (GetWindowLongA(edit, GWL_STYLE) & ES_AUTOHSCROLL) == 0;
+}
+
+} // namespace
+
+// A 1 MB note (CR LF, lone LF and CR, long lines) selected with the mouse: the window answers
+// another thread while the note is shown, and the note typed into and saved comes back byte for
+// byte; a short note after it is word-wrapped again and kept as it was.
+TEST_F(TExampleForms, EditorWithAMegabyteNoteAnswersAndKeepsTheNotesBytes) {
+    std::string big;
+    for (int i = 0; big.size() < 1000000; ++i) {
+        big += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+        if (i % 1000 == 0) big += std::string(60000, 'w'); // a paragraph too long to wrap
+    }
+    const std::string little = "one\r\ntwo\nthree\rfour";
+    TPluginExample example;
+    FillRecorded(example, {"English"});
+    const int bigRow = example.InsertNote(700, big, example.Count());
+    const int littleRow = example.InsertNote(800, little, example.Count());
+    TMasterEditForm form(nullptr, example, TINTGATE_PROGRAM_DIR);
+    HWND list = form.Control(E::lstCommands);
+
+    // Waits in a thread of its own for the note box to hold the note, each question answered
+    // within 30 s (the box that word-wrapped it took many minutes).
+    std::atomic<int> answer{0}; // 0 waiting, 1 shown, -1 no answer
+    std::thread watcher;
+    const auto watch = [&] {
+        watcher = std::thread([&] {
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < 120000) {
+                DWORD_PTR length = 0;
+                // The box is made again when the note is too long to wrap: a gone box is asked again.
+                HWND box = FindNamed(form.Handle(), "memNote");
+                SetLastError(0);
+                if (box && !SendMessageTimeoutA(box, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 30000, &length) &&
+                    GetLastError() == ERROR_TIMEOUT) {
+                    answer = -1;
+                    return;
+                }
+                if (length == big.size()) {
+                    answer = 1;
+                    return;
+                }
+                Sleep(10);
+            }
+            answer = -1;
+        });
+    };
+    int stage = 0, wait = 0;
+    bool bigUnwrapped = false, littleWrapped = false;
+    std::string littleShown;
+    TScript script([&] {
+        if (++wait < 4) return false;
+        wait = 0;
+        switch (stage++) {
+        case 0:
+            SetForegroundWindow(form.Handle());
+            ClickRow(list, bigRow);
+            watch();
+            return false;
+        case 1:
+            if (answer == 0) {
+                --stage; // still waiting
+                return false;
+            }
+            if (answer < 0) {
+                form.EndModal(TModalResult::Cancel);
+                return true;
+            }
+            bigUnwrapped = !Wraps(form.Control(E::memNote));
+            ClickMiddle(form.Control(E::memNote));
+            keybd_event(VK_CONTROL, 0, 0, 0);
+            Keys({VK_END});
+            keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+            Keys({'Z'});
+            return false;
+        case 2:
+            ClickMiddle(form.Control(E::btModifyNote));
+            return false;
+        case 3:
+            ClickRow(list, littleRow);
+            return false;
+        case 4:
+            littleShown = TextOf(form.Control(E::memNote));
+            littleWrapped = Wraps(form.Control(E::memNote));
+            ClickMiddle(form.Control(E::btOK));
+            return false;
+        default:
+            form.EndModal(TModalResult::Cancel); // OK was not taken
+            return true;
+        }
+    });
+    TPluginExample target;
+    const TModalResult result = form.Run(target);
+    if (watcher.joinable()) watcher.join();
+    ASSERT_EQ(answer, 1) << "the window did not answer while the 1 MB note was shown";
+    ASSERT_EQ(result, TModalResult::Ok);
+    EXPECT_TRUE(bigUnwrapped);
+    EXPECT_TRUE(littleWrapped);
+    EXPECT_EQ(littleShown, little);
+
+    // Saved and read again.
+    TMemoryStream s;
+    ASSERT_TRUE(target.SaveToStream(s));
+    TPluginExample back;
+    TMemoryStream in(s.Bytes());
+    ASSERT_TRUE(back.LoadFromStream(in));
+    const auto shownBig = NoteOf(back, bigRow, 0);
+    EXPECT_EQ(shownBig.first, 700);
+    EXPECT_TRUE(shownBig.second == big + "z") << "the 1 MB note came back changed, " << shownBig.second.size()
+                                              << " bytes for " << big.size() + 1;
+    EXPECT_EQ(NoteOf(back, littleRow, 0), std::make_pair(int32_t(800), little));
 }
