@@ -563,10 +563,23 @@ void ExpectAFairShow(const TPlayed& p) {
     EXPECT_TRUE(p.leftBehind.empty()) << p.leftBehind.front();
 }
 
-// The photo comes with a blue cast plain to see, and the show takes it away.
+// The photo's porcelain: mean blue less mean red.
+double PorcelainBlue(const TBgrImage& image) {
+    double sum = 0;
+    for (int32_t y = kWhiteSpot.top; y < kWhiteSpot.bottom && y < image.height; ++y)
+        for (int32_t x = kWhiteSpot.left; x < kWhiteSpot.right && x < image.width; ++x) {
+            const uint8_t* p = image.pixels.data() + size_t(y) * image.stride + size_t(x) * 3;
+            sum += double(p[0]) - double(p[2]);
+        }
+    return sum / (double(kWhiteSpot.right - kWhiteSpot.left) * (kWhiteSpot.bottom - kWhiteSpot.top));
+}
+
+// The photo comes with a blue cast plain to see on the white porcelain, and the show takes the
+// blue out of the whole photo.
 void ExpectTheCastRemoved(const TPlayed& p) {
+    EXPECT_GE(PorcelainBlue(p.initial), 30.0);
+    EXPECT_LE(PorcelainBlue(p.result), 10.0);
     const double before = BlueOverRed(p.initial), after = BlueOverRed(p.result);
-    EXPECT_GE(before, 10.0);
     EXPECT_LE(after, before - 25) << before;
 }
 
@@ -614,7 +627,7 @@ TEST_F(TBuiltInExamplesTest, ExampleThreeStepsBackAndForwardThroughTheHistory) {
     // The photo as it came and the corrected step; Forward ends on the corrected one.
     EXPECT_EQ(p.entries, 2);
     EXPECT_EQ(p.currentStep, 1);
-    EXPECT_LE(BlueOverRed(p.initial), 10.0 - 25); // the blue gone, as after example 1
+    EXPECT_LE(PorcelainBlue(p.initial), 10.0); // the blue gone, as after example 1
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
