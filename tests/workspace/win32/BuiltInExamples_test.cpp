@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "MainWindowTest.h"
@@ -33,8 +34,23 @@ constexpr const char* kPhoto = "coffee.bmp";
 // Where the demonstrations draw, in the photo's pixels.
 constexpr TRect kWhiteSpot{73, 28, 79, 54};    // the porcelain inside the cup's rim
 constexpr TRect kBlackSpot{2, 2, 16, 16};      // the dark table in the corner
-constexpr TRect kSaucerSpot{40, 112, 70, 124}; // the red saucer
-constexpr int32_t kNoteMs = 1800;
+constexpr TRect kRimSpot{150, 40, 158, 60};    // the porcelain on the cup's right side
+
+// Words in a note, as a reader counts them.
+int Words(const std::string& text) {
+    int n = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\t';
+        if (!space && !inWord) ++n;
+        inWord = !space;
+    }
+    return n;
+}
+// A note stays for its reading time: a moment to find it, then about 200 words a minute.
+int32_t ReadingMs(const std::string& text) {
+    return std::min(1500 + 300 * Words(text), 12000);
+}
 
 // The photo as the host hands it over: the exchange file of a 24-bit BMP's pixels.
 std::vector<uint8_t> ExchangeFromBmp(const std::string& path) {
@@ -84,13 +100,11 @@ struct TBuiltInExamplesTest : TMainWindowTest {
 // --- Recording the shows -------------------------------------------------------------------------
 
 struct TAct {
-    enum Kind { Note, Click, Drag, StripColor, DialogButton } kind;
+    enum Kind { Note, Click, Drag } kind;
     I control = I::Count;
     TRect image{};
     const char* en = "";
     const char* ru = ""; // UTF-8 here, Windows-1251 in the show
-    const char* dialog = "";
-    const char* button = "";
 };
 
 TAct Note(const char* en, const char* ru) {
@@ -116,12 +130,12 @@ std::string Cp1251(const char* utf8) {
 
 const std::vector<TAct>& Script(int example) {
     static const std::vector<TAct> one = {
-        Note("Example 1: a white point and a black point. The white point button chooses the tool for a "
-             "part of the image that should be white.",
-             "Пример 1: белая и чёрная точки. Кнопка белой точки выбирает инструмент для места снимка, "
-             "которое должно быть белым."),
+        Note("Example 1: white and black points. This photo has a strong blue cast. The white point "
+             "button chooses the tool for a part that should be white.",
+             "Пример 1: белая и чёрная точки. На этом снимке сильный синий оттенок. Кнопка белой точки "
+             "выбирает инструмент для места, которое должно быть белым."),
         Click(I::sbtRefWhiteV),
-        Note("Draw a rectangle on the white porcelain of the cup.", "Обведите белый фарфор чашки."),
+        Note("Draw a rectangle on the porcelain inside the cup.", "Обведите фарфор внутри чашки."),
         Drag(kWhiteSpot),
         Note("The black point button: a part that should be black, the dark table in the corner.",
              "Кнопка чёрной точки: место, которое должно быть чёрным, тёмный стол в углу."),
@@ -130,39 +144,39 @@ const std::vector<TAct>& Script(int example) {
         Note("Start builds the correction; the right pane shows the result.",
              "«Старт» строит коррекцию; правая панель показывает результат."),
         Click(I::sbtStart),
-        Note("The porcelain is white now and the warm cast is gone. OK would hand the image back.",
-             "Фарфор стал белым, тёплый оттенок ушёл. OK вернёт снимок в редактор."),
+        Note("The blue cast is gone and the photo has its warm light back. OK would hand the image back.",
+             "Синий оттенок ушёл, снимку вернулся тёплый свет. OK вернёт снимок в редактор."),
     };
     static const std::vector<TAct> two = {
-        Note("Example 2: a colour region. Pick the target colour on the palette strip; the region tool "
-             "comes with it.",
-             "Пример 2: цветовая область. Выберите целевой цвет на палитре; вместе с ним выбирается "
-             "инструмент области."),
-        {TAct::StripColor},
-        Note("Draw the region over the part that should take that colour: the saucer.",
-             "Обведите место, которое должно принять этот цвет: блюдце."),
-        Drag(kSaucerSpot),
-        Note("Start: the saucer takes the colour of the strip.", "«Старт»: блюдце принимает цвет с палитры."),
+        Note("Example 2: one grey point is enough. Its button chooses the tool for a part that should "
+             "be neutral, without colour.",
+             "Пример 2: достаточно одной серой точки. Её кнопка выбирает инструмент для места, которое "
+             "должно быть нейтральным, без цвета."),
+        Click(I::sbtRefGrayV),
+        Note("Draw a rectangle on the side of the cup: porcelain has no colour of its own.",
+             "Обведите бок чашки: у фарфора нет своего цвета."),
+        Drag(kRimSpot),
+        Note("Start: the colours turn around that neutral point.",
+             "«Старт»: цвета выстраиваются вокруг этой нейтральной точки."),
         Click(I::sbtStart),
-        Note("Each Start is a step of the history: Back returns to the image as it came.",
-             "Каждый «Старт» — шаг истории: «Назад» возвращает исходный снимок."),
+        Note("One point, and the blue cast leaves the whole photo: compare the two panes.",
+             "Одна точка, и синий оттенок уходит со всего снимка: сравните две панели."),
     };
     static const std::vector<TAct> three = {
-        Note("Example 3: saving and applying an experience. First a correction: the white point on the cup.",
-             "Пример 3: сохранение и применение опыта. Сначала коррекция: белая точка на чашке."),
+        Note("Example 3: the history. First a correction: the white point on the cup, then Start.",
+             "Пример 3: история. Сначала коррекция: белая точка на чашке, затем «Старт»."),
         Click(I::sbtRefWhiteV),
         Drag(kWhiteSpot),
         Click(I::sbtStart),
-        Note("Save experience keeps the steps of this run for later runs.",
-             "«Сохранить опыт» запоминает шаги этой работы для следующих."),
-        Click(I::btSaveExperience),
-        {TAct::DialogButton, I::Count, {}, "", "", kSaveExperienceFormName, "btSave"},
-        Note("Back to the image as it came from the editor.",
-             "Назад, к снимку, каким он пришёл из редактора."),
+        Note("This button takes the result over as the image to work on: a new step of the history.",
+             "Эта кнопка делает результат снимком для работы: новый шаг истории."),
+        Click(I::sbtReplaceImage),
+        Note("Back returns to the photo as it came from the editor.",
+             "«Назад» возвращает снимок, каким он пришёл из редактора."),
         Click(I::btBack),
-        Note("Apply experience repeats the stored steps: the same result without drawing anything.",
-             "«Применить опыт» повторяет сохранённые шаги: тот же результат без рисования."),
-        Click(I::btApplyExperience),
+        Note("Forward brings the corrected step again. Compare them as often as you like.",
+             "«Вперёд» снова показывает исправленный шаг. Сравнивайте сколько угодно."),
+        Click(I::btForward),
     };
     return example == 1 ? one : example == 2 ? two : three;
 }
@@ -207,9 +221,9 @@ void AddSteps(TMainForm& form, const TAct& act, std::vector<std::function<bool()
         const std::string ru = Cp1251(act.ru);
         steps.push_back([&e, &expected, act, ru] {
             e.SetCurrentLanguage(0);
-            const int at = e.InsertNote(kNoteMs, act.en, e.Count());
+            const int at = e.InsertNote(ReadingMs(act.en), act.en, e.Count());
             e.SetCurrentLanguage(1);
-            e.SetNote(e.Items(at), kNoteMs, ru);
+            e.SetNote(e.Items(at), ReadingMs(act.ru), ru);
             e.SetCurrentLanguage(0);
             expected += 1;
             return true;
@@ -220,21 +234,6 @@ void AddSteps(TMainForm& form, const TAct& act, std::vector<std::function<bool()
         clickAt([&form, act] { return Centre(form.Control(act.control)); });
         expected += 3;
         break;
-    case TAct::StripColor:
-        clickAt([&form] {
-            POINT p{12, 12};
-            ClientToScreen(form.Strip().PaintBox(), &p);
-            return p;
-        });
-        expected += 3;
-        break;
-    case TAct::DialogButton: {
-        const std::string dialog = act.dialog, button = act.button;
-        steps.push_back([dialog] { return FindTopWindow(dialog) != nullptr; });
-        clickAt([dialog, button] { return Centre(FindNamed(FindTopWindow(dialog), button)); });
-        expected += 3;
-        break;
-    }
     case TAct::Drag: {
         const TRect r = act.image;
         steps.push_back([&form, r] {
@@ -311,8 +310,79 @@ struct TPlayed {
     TBgrImage initial;
     std::vector<TRefRegion> regions; // the last regions the show had drawn
     int experiences = 0;
+    int32_t currentStep = -1;
     int notesSeen = 0;
     std::wstring firstShown; // the first note as the note window showed it
+    std::vector<std::string> hastyNotes;    // notes shown for less than their reading time
+    std::vector<std::string> disabledClicks; // controls the show pressed while they were disabled
+    std::vector<std::string> leftBehind;    // files the play added to the program folder
+};
+
+// The names in a folder and below it.
+std::set<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::set<std::string> out;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir))
+        out.insert(std::filesystem::relative(f.path(), dir).string());
+    return out;
+}
+
+// Every press of a mouse button during the play, checked against the window's controls: a show
+// that presses a disabled control demonstrates nothing.
+class TClickWatcher {
+  public:
+    explicit TClickWatcher(TMainForm& form) : form_(form) {
+        thread_ = std::thread([this] {
+            current_ = this;
+            HHOOK hook = SetWindowsHookExA(WH_MOUSE_LL, Hook, GetModuleHandleA(nullptr), 0);
+            hooked_ = hook != nullptr;
+            ready_ = true;
+            while (!stop_) {
+                MSG m;
+                while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&m);
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            }
+            if (hook) UnhookWindowsHookEx(hook);
+            current_ = nullptr;
+        });
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~TClickWatcher() {
+        stop_ = true;
+        thread_.join();
+    }
+    bool Hooked() const { return hooked_; }
+    int Presses() const { return presses_; }
+    std::vector<std::string> Disabled() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return disabled_;
+    }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM msg, LPARAM data) {
+        if (code == HC_ACTION && (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN) && current_)
+            current_->Pressed(reinterpret_cast<const MSLLHOOKSTRUCT*>(data)->pt);
+        return CallNextHookEx(nullptr, code, msg, data);
+    }
+    void Pressed(POINT pt) {
+        ++presses_;
+        for (size_t i = 0; i < kMainIdCount; ++i) {
+            HWND h = form_.Control(static_cast<I>(i));
+            RECT r;
+            if (h && IsWindowVisible(h) && GetWindowRect(h, &r) && PtInRect(&r, pt) && !IsWindowEnabled(h)) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                disabled_.push_back(MainRow(static_cast<I>(i)).name);
+            }
+        }
+    }
+    static inline TClickWatcher* current_ = nullptr;
+    TMainForm& form_;
+    std::atomic<bool> stop_{false}, ready_{false}, hooked_{false};
+    std::atomic<int> presses_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::string> disabled_;
+    std::thread thread_;
 };
 
 std::vector<TRefRegion> RegionsOf(const TRefRegionList& list) {
@@ -390,7 +460,10 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
     TMainForm form(t.Options());
     TPlayed p;
     std::thread faster;
+    const std::set<std::string> before = FilesIn(t.folder.Path());
     {
+        TClickWatcher clicks(form);
+        EXPECT_TRUE(clicks.Hooked());
         TNoteWatcher notes("example" + std::to_string(n) + (russian ? "-ru" : "-en"));
         TBuiltInExamplesTest::Run(
             form, {
@@ -414,18 +487,34 @@ TPlayed PlayBuiltIn(TBuiltInExamplesTest& t, int n, bool russian) {
         faster.join();
         p.notesSeen = notes.Seen();
         p.firstShown = notes.First();
+        EXPECT_GT(clicks.Presses(), 0);
+        p.disabledClicks = clicks.Disabled();
     }
+    for (const std::string& f : FilesIn(t.folder.Path()))
+        if (!before.count(f)) p.leftBehind.push_back(f);
     p.processed = form.Workflow().Processed;
     p.entries = form.Workflow().History.EntryCount();
+    p.currentStep = form.Workflow().History.CurrentStep();
     p.playIndex = form.PlayIndex();
     p.commands = form.Example().Count();
     p.currentLanguage = form.Example().CurrentLanguage();
-    for (int i = 0; i < form.Example().Count(); ++i)
-        if (form.Example().Items(i)->Kind == kCmdNote) {
-            int32_t time = 0;
-            form.Example().GetNote(form.Example().Items(i), time, p.firstNote);
-            break;
-        }
+    TPluginExample& e = form.Example();
+    const int shown = e.CurrentLanguage();
+    for (int language = 0; language < static_cast<int>(e.Languages.size()); ++language) {
+        e.SetCurrentLanguage(language);
+        for (int i = 0; i < e.Count(); ++i)
+            if (e.Items(i)->Kind == kCmdNote) {
+                int32_t time = 0;
+                std::string text;
+                e.GetNote(e.Items(i), time, text);
+                if (language == shown && p.firstNote.empty()) p.firstNote = text;
+                // At least 250 ms a word (no reader takes in more than 240 words a minute), at
+                // most 15 s.
+                if (time < 250 * Words(text) || time > 15000)
+                    p.hastyNotes.push_back(std::to_string(time) + " ms: " + text);
+            }
+    }
+    e.SetCurrentLanguage(shown);
     p.result = form.Workflow().Result;
     p.initial = form.Workflow().Initial;
     p.experiences = static_cast<int>(form.ExperiencePaths().size());
@@ -454,9 +543,49 @@ bool Near(const TRect& a, const TRect& b) {
            std::abs(a.right - b.right) <= 1 && std::abs(a.bottom - b.bottom) <= 1;
 }
 
+// The photo's balance on the axis of the cast it was given: mean blue less mean red.
+double BlueOverRed(const TBgrImage& image) {
+    double sum = 0;
+    for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixels.data() + size_t(y) * image.stride + size_t(x) * 3;
+            sum += double(p[0]) - double(p[2]);
+        }
+    const double n = double(image.width) * image.height;
+    return n > 0 ? sum / n : 0;
+}
+
+// What every built-in show owes its viewer.
+void ExpectAFairShow(const TPlayed& p) {
+    EXPECT_EQ(p.playIndex, p.commands);
+    EXPECT_TRUE(p.hastyNotes.empty()) << p.hastyNotes.front();
+    EXPECT_TRUE(p.disabledClicks.empty()) << p.disabledClicks.front();
+    EXPECT_TRUE(p.leftBehind.empty()) << p.leftBehind.front();
+}
+
+// The photo's porcelain: mean blue less mean red.
+double PorcelainBlue(const TBgrImage& image) {
+    double sum = 0;
+    for (int32_t y = kWhiteSpot.top; y < kWhiteSpot.bottom && y < image.height; ++y)
+        for (int32_t x = kWhiteSpot.left; x < kWhiteSpot.right && x < image.width; ++x) {
+            const uint8_t* p = image.pixels.data() + size_t(y) * image.stride + size_t(x) * 3;
+            sum += double(p[0]) - double(p[2]);
+        }
+    return sum / (double(kWhiteSpot.right - kWhiteSpot.left) * (kWhiteSpot.bottom - kWhiteSpot.top));
+}
+
+// The photo comes with a blue cast plain to see on the white porcelain, and the show takes the
+// blue out of the whole photo.
+void ExpectTheCastRemoved(const TPlayed& p) {
+    EXPECT_GE(PorcelainBlue(p.initial), 30.0);
+    EXPECT_LE(PorcelainBlue(p.result), 10.0);
+    const double before = BlueOverRed(p.initial), after = BlueOverRed(p.result);
+    EXPECT_LE(after, before - 25) << before;
+}
+
 TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew) {
     const TPlayed p = PlayBuiltIn(*this, 1, false);
-    EXPECT_EQ(p.playIndex, p.commands);
+    ExpectAFairShow(p);
     EXPECT_TRUE(p.processed);
     EXPECT_EQ(p.entries, 1); // Start shows the step; it becomes an entry only when it is taken over
     EXPECT_EQ(p.currentLanguage, 0);
@@ -470,14 +599,13 @@ TEST_F(TBuiltInExamplesTest, ExampleOneCorrectsWithTheWhiteAndBlackPointsItDrew)
     }
     EXPECT_NE(p.regions[0].kind, p.regions[1].kind);
     EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
-    // The correction changed the photo.
-    EXPECT_TRUE(p.result.pixels != p.initial.pixels);
+    ExpectTheCastRemoved(p);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
-TEST_F(TBuiltInExamplesTest, ExampleTwoCorrectsTheSaucerToTheStripColourWithRussianNotes) {
+TEST_F(TBuiltInExamplesTest, ExampleTwoTakesTheCastAwayWithAGreyPointWithRussianNotes) {
     const TPlayed p = PlayBuiltIn(*this, 2, true);
-    EXPECT_EQ(p.playIndex, p.commands);
+    ExpectAFairShow(p);
     EXPECT_TRUE(p.processed);
     EXPECT_EQ(p.currentLanguage, 1);
     EXPECT_EQ(p.notesSeen, 4);
@@ -485,23 +613,21 @@ TEST_F(TBuiltInExamplesTest, ExampleTwoCorrectsTheSaucerToTheStripColourWithRuss
     // Russian on the screen in a Western system's code page too.
     EXPECT_EQ(p.firstShown.rfind(L"Пример 2:", 0), 0u);
     ASSERT_EQ(p.regions.size(), 1u);
-    EXPECT_EQ(p.regions[0].kind, kRegionColor);
-    EXPECT_TRUE(Near(p.regions[0].Rect(), kSaucerSpot));
+    EXPECT_EQ(p.regions[0].kind, kRegionGray);
+    EXPECT_TRUE(Near(p.regions[0].Rect(), kRimSpot));
     EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    ExpectTheCastRemoved(p);
     EXPECT_EQ(boxes.Count(), 1u); // message 28
 }
 
-TEST_F(TBuiltInExamplesTest, ExampleThreeSavesAndAppliesAnExperience) {
+TEST_F(TBuiltInExamplesTest, ExampleThreeStepsBackAndForwardThroughTheHistory) {
     const TPlayed p = PlayBuiltIn(*this, 3, false);
-    EXPECT_EQ(p.playIndex, p.commands);
-    EXPECT_TRUE(p.processed);
-    EXPECT_EQ(p.experiences, 1);
-    EXPECT_TRUE(std::filesystem::exists(folder.Path("exp00000.exp")));
-    // Back to step 0, then the experience's one step after it: the correction of the white region.
+    ExpectAFairShow(p);
+    EXPECT_EQ(p.experiences, 0);
+    // The photo as it came and the corrected step; Forward ends on the corrected one.
     EXPECT_EQ(p.entries, 2);
-    ASSERT_EQ(p.regions.size(), 1u);
-    EXPECT_TRUE(Near(p.regions[0].Rect(), kWhiteSpot));
-    EXPECT_TRUE(p.result.pixels == DirectResult(*this, p.regions).pixels);
+    EXPECT_EQ(p.currentStep, 1);
+    EXPECT_LE(PorcelainBlue(p.initial), 10.0); // the blue gone, as after example 1
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{Message(28)}));
 }
 
