@@ -15,7 +15,9 @@ struct Rng {
         return s;
     }
 };
-uint8_t Clip(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+uint8_t Clip(int v) {
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
 } // namespace
 
 BenchImage MakePhotoLike(int w, int h) {

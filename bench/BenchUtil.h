@@ -41,8 +41,14 @@ struct Reporter {
     void Baseline(const std::string& label, size_t n, int runs) {
         std::vector<uint8_t> a(n, 1), b(n, 2);
         bytes = n;
-        memcpySeconds = BestSeconds([&] { std::memcpy(b.data(), a.data(), n); Consume(b.data(), n); }, runs);
-        std::printf("%-52s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6, label.c_str());
+        memcpySeconds = BestSeconds(
+            [&] {
+                std::memcpy(b.data(), a.data(), n);
+                Consume(b.data(), n);
+            },
+            runs);
+        std::printf("%-52s %9.1f MB/s   1.00x memcpy  (%s)\n", "memcpy", n / memcpySeconds / 1e6,
+                    label.c_str());
     }
     // Throughput of `work` over `n` bytes, and its ratio to the memcpy rate.
     double Report(const std::string& name, size_t n, double seconds, double target = 0) const {

@@ -34,13 +34,15 @@ int main(int argc, char** argv) {
         for (int run = 0; run < 3; ++run) {
             const auto t0 = std::chrono::steady_clock::now();
             work();
-            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+            best =
+                std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
         return best;
     };
     std::printf("payloads of %zu MiB (%zu colours in the smallest-colours one)\n", mb, count);
     for (const auto& c : cases) {
-        const double memcpyTime = seconds([&] { std::memcpy(copy.data(), c.payload.data(), c.payload.size()); });
+        const double memcpyTime =
+            seconds([&] { std::memcpy(copy.data(), c.payload.data(), c.payload.size()); });
         size_t pasted = 0;
         bool read = false;
         const double readTime = seconds([&] {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/ApplyCorrection.h"
 #include "BenchUtil.h"
+#include "engine/ApplyCorrection.h"
 #include "exchange/ExchangeFile.h"
 #include "workspace/History.h"
 

@@ -54,8 +54,9 @@ int main(int argc, char** argv) {
         5);
     size_t reference = 0;
     const double libpngSeconds = bench::BestSeconds([&] { reference = EncodePngLibpng(image).size(); }, 1);
-    std::printf("memcpy of the pixels %.1f ms; reading the file %.1f ms, decoding it %.1f ms (%.1fx memcpy)\n",
-                memcpySeconds * 1e3, readSeconds * 1e3, decodeSeconds * 1e3, decodeSeconds / memcpySeconds);
+    std::printf(
+        "memcpy of the pixels %.1f ms; reading the file %.1f ms, decoding it %.1f ms (%.1fx memcpy)\n",
+        memcpySeconds * 1e3, readSeconds * 1e3, decodeSeconds * 1e3, decodeSeconds / memcpySeconds);
     std::printf("%-34s %12s %8s %9s %9s\n", "setting (1 thread)", "bytes", "size", "ms", "speed-up");
     std::printf("%-34s %12zu %7.2f%% %9.1f %8.2fx\n", "libpng defaults (before)", reference, 100.0,
                 libpngSeconds * 1e3, 1.0);

@@ -30,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::vector<const TPaletteColor*> view;
-    for (const auto& e : entries) view.push_back(e.get());
+    for (const auto& e : entries)
+        view.push_back(e.get());
     TPaletteEntries again;
-    if (!DecodeChromiraColors(EncodeChromiraColors(view), again) || again.size() != entries.size()) std::abort();
+    if (!DecodeChromiraColors(EncodeChromiraColors(view), again) || again.size() != entries.size())
+        std::abort();
     for (size_t i = 0; i < entries.size(); ++i)
         if (!(*again[i] == *entries[i])) std::abort();
     return 0;

@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WriteSnapshot(written, snap.Settings, snap.WhitePoints, snap.BlackPoints, snap.Collection);
         written.Seek(0);
         TWorkspaceSnapshot again;
-        if (ReadSnapshot(written, again) != TSnapshotRead::Ok || again.Collection.Count() != snap.Collection.Count())
+        if (ReadSnapshot(written, again) != TSnapshotRead::Ok ||
+            again.Collection.Count() != snap.Collection.Count())
             std::abort();
     }
 

@@ -16,10 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ParseExchange(view, header, rows) == TExchangeStatus::Ok) {
         // The parser promises that the last row's pixels lie inside the view.
         if (header.Width > 0 && header.Height > 0) {
-            const uint8_t* last = rows + size_t(header.Height - 1) * size_t(header.RowBytes) +
-                                  size_t(header.Width) * size_t(header.Planes) *
-                                      size_t(ExchangeSampleBytes(header.Mode)) -
-                                  1;
+            const uint8_t* last =
+                rows + size_t(header.Height - 1) * size_t(header.RowBytes) +
+                size_t(header.Width) * size_t(header.Planes) * size_t(ExchangeSampleBytes(header.Mode)) - 1;
             volatile uint8_t probe = *last;
             (void)probe;
         }

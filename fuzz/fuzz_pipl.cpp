@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     size_t bytes = 10;
-    for (const TPiplProperty& p : list.properties) bytes += 16 + p.data.size();
+    for (const TPiplProperty& p : list.properties)
+        bytes += 16 + p.data.size();
     if (bytes > size) std::abort(); // more data than was there
     for (ps::OSType key : {pipl::kKind, pipl::kName, pipl::kCategory, pipl::kVersion, pipl::kEntry32,
                            pipl::kEntry64, pipl::kModes, pipl::kEnable, pipl::kFilterCases}) {

@@ -8,7 +8,8 @@
 namespace {
 
 void CheckRange(const TSettingsBlob& b) {
-    if (b.WhiteLevel > kLevelDeep || b.BlackLevel > kLevelDeep || b.PlaySpeed < 1 || b.PlaySpeed > 20) std::abort();
+    if (b.WhiteLevel > kLevelDeep || b.BlackLevel > kLevelDeep || b.PlaySpeed < 1 || b.PlaySpeed > 20)
+        std::abort();
 }
 
 } // namespace

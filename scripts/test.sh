@@ -37,6 +37,7 @@ count_ctest() {
 
 phase setup-deps "$root/scripts/setup-deps.sh"
 phase check-includes "$root/scripts/check-includes.sh"
+phase check-format "$root/scripts/check-format.sh"
 for flavour in native win32 win64 fuzz; do
   phase "build-$flavour" "$root/scripts/build.sh" $flavour
 done

@@ -12,7 +12,9 @@ uint32_t Word(std::span<const uint8_t> b) {
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
-std::vector<uint8_t> WordBytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> WordBytes(uint32_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 // Reads one "COLR" group after its opening chunk.
 std::unique_ptr<TPaletteColor> ReadQZColor(TXDataStream& x, const TChunkHeader& open) {
@@ -47,7 +49,8 @@ std::vector<uint8_t> EncodeQZColors(const TPaletteColor& entry) {
     x.OpenGroup("COLC");
     x.OpenGroup("COLR");
     x.WriteU32Chunk("RGB", entry.Color);
-    x.WriteChunk("TEXT", std::span(reinterpret_cast<const uint8_t*>(entry.Comment.data()), entry.Comment.size()));
+    x.WriteChunk("TEXT",
+                 std::span(reinterpret_cast<const uint8_t*>(entry.Comment.data()), entry.Comment.size()));
     x.WriteChunk("HDIB", entry.DIB);
     x.CloseGroup("COLR");
     x.CloseGroup("COLC");
@@ -73,14 +76,18 @@ bool DecodeQZColors(std::span<const uint8_t> payload, TPaletteEntries& entries) 
                 if (h.tag != collection.tag) throw EStreamError("collection closed with another tag");
                 break;
             }
-            if (h.IsOpen() && h.Is("COLR")) found.push_back(ReadQZColor(x, h));
-            else if (h.IsOpen()) x.SkipGroup(h);
-            else x.SkipData(h);
+            if (h.IsOpen() && h.Is("COLR"))
+                found.push_back(ReadQZColor(x, h));
+            else if (h.IsOpen())
+                x.SkipGroup(h);
+            else
+                x.SkipData(h);
         }
     } catch (const std::exception&) {
         return false;
     }
-    for (auto& entry : found) entries.push_back(std::move(entry));
+    for (auto& entry : found)
+        entries.push_back(std::move(entry));
     return true;
 }
 
@@ -200,7 +207,8 @@ bool DecodeChromiraColors(std::span<const uint8_t> payload, TPaletteEntries& ent
     if (payload.size() > kMaxChromiraPayloadBytes) return false;
     size_t count = 0;
     TTreeWalker check(
-        payload, [](const TTreeWalker::TFound& f, void* n) { *static_cast<size_t*>(n) += Complete(f) ? 1 : 0; },
+        payload,
+        [](const TTreeWalker::TFound& f, void* n) { *static_cast<size_t*>(n) += Complete(f) ? 1 : 0; },
         &count);
     if (!check.Walk()) return false;
     TPaletteEntries found;

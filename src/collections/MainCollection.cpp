@@ -16,11 +16,13 @@ void AddGrassColors(TPaletteList& list) {
     };
     list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}},
                                                               named(kMsgGrassEarlyMorning, kEarlyMorning))));
-    list.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}},
-                                                              named(kMsgGrassFromPic38, kFromPic38))));
+    list.Add(std::make_unique<TPaletteColor>(
+        MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}}, named(kMsgGrassFromPic38, kFromPic38))));
 }
 
-std::string TMainCollection::Hint() const { return FileNameOnly(fileName_); }
+std::string TMainCollection::Hint() const {
+    return FileNameOnly(fileName_);
+}
 
 std::string TMainCollection::DefaultCollectionPath() const {
     return JoinPath(programFolder_, kDefaultCollectionFile);

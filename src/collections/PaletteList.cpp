@@ -9,7 +9,8 @@ namespace {
 constexpr char kPaletteMagic[5] = {'Q', 'Z', 'P', 'A', 'L'};
 
 uint32_t HeaderWord(const std::array<uint8_t, kPaletteHeaderSize>& h, size_t at) {
-    return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) | (uint32_t(h[at + 3]) << 24);
+    return uint32_t(h[at]) | (uint32_t(h[at + 1]) << 8) | (uint32_t(h[at + 2]) << 16) |
+           (uint32_t(h[at + 3]) << 24);
 }
 
 // The reads of one entry where the stream may end inside it: a field cut short keeps the bytes
@@ -114,7 +115,8 @@ bool TPaletteList::SaveToStream(TStream& s) {
     try {
         if (!WriteHeader(s)) return false;
         s.WriteI32(Count());
-        for (const auto& item : items_) WriteItem(s, *item);
+        for (const auto& item : items_)
+            WriteItem(s, *item);
         return true;
     } catch (const std::exception&) {
         Status = kPaletteWriteError;

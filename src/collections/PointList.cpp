@@ -11,7 +11,8 @@ constexpr size_t kReservedLength = 12;
 
 void CopyList(const TSpaceColorList& from, TSpaceColorList& to) {
     to.Clear();
-    for (int i = 0; i < from.Count(); ++i) to.Add(std::make_unique<TSpaceColor>(*from[i]));
+    for (int i = 0; i < from.Count(); ++i)
+        to.Add(std::make_unique<TSpaceColor>(*from[i]));
 }
 
 void SetPoints(TSpaceColorList& list, const TSpaceColor& first, const TSpaceColor& second) {
@@ -29,7 +30,8 @@ bool ReadSpaceColors(TStream& s, TSpaceColorList& list) {
         if (count <= 0) return true;
         s.Require(static_cast<uint64_t>(count) * kSpaceColorSize);
         TSpaceColorList fresh;
-        for (int32_t i = 0; i < count; ++i) fresh.Add(fresh.ReadItem(s));
+        for (int32_t i = 0; i < count; ++i)
+            fresh.Add(fresh.ReadItem(s));
         CopyList(fresh, list);
         return true;
     } catch (const std::exception&) {
@@ -40,7 +42,8 @@ bool ReadSpaceColors(TStream& s, TSpaceColorList& list) {
 
 void WriteSpaceColors(TStream& s, const TSpaceColorList& list) {
     s.WriteI32(list.Count());
-    for (int i = 0; i < list.Count(); ++i) WriteSpaceColor(s, *list[i]);
+    for (int i = 0; i < list.Count(); ++i)
+        WriteSpaceColor(s, *list[i]);
 }
 
 TPointListRead ReadPointList(TStream& s, TSpaceColorList& list) {

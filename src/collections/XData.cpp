@@ -12,9 +12,12 @@ uint8_t WidthCode(uint64_t value) {
 }
 
 void WriteSized(TStream& s, uint8_t code, uint32_t value) {
-    if (code == 1) s.WriteU8(static_cast<uint8_t>(value));
-    else if (code == 2) s.WriteU16(static_cast<uint16_t>(value));
-    else if (code == 3) s.WriteU32(value);
+    if (code == 1)
+        s.WriteU8(static_cast<uint8_t>(value));
+    else if (code == 2)
+        s.WriteU16(static_cast<uint16_t>(value));
+    else if (code == 3)
+        s.WriteU32(value);
 }
 
 uint32_t ReadSized(TStream& s, uint8_t code) {
@@ -58,7 +61,8 @@ void TXData::Write(TStream& s) const {
     WriteSized(s, sizeCode, static_cast<uint32_t>(Data.size()));
     s.WriteBytes(Data);
     if (kind == kKindNode) {
-        for (const auto& child : children_) child->Write(s);
+        for (const auto& child : children_)
+            child->Write(s);
         s.WriteU8(0);
     }
 }

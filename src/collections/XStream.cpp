@@ -7,7 +7,8 @@ constexpr int kMaxGroupDepth = 64;
 
 TChunkTag MakeChunkTag(std::string_view text) {
     TChunkTag tag{};
-    for (size_t i = 0; i < tag.size() && i < text.size(); ++i) tag[i] = static_cast<uint8_t>(text[i]);
+    for (size_t i = 0; i < tag.size() && i < text.size(); ++i)
+        tag[i] = static_cast<uint8_t>(text[i]);
     return tag;
 }
 
@@ -19,7 +20,8 @@ void TXDataStream::WriteChunk(std::string_view tag, std::span<const uint8_t> dat
 }
 
 void TXDataStream::WriteU32Chunk(std::string_view tag, uint32_t value) {
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
+                              uint8_t(value >> 24)};
     WriteChunk(tag, bytes);
 }
 

@@ -16,17 +16,38 @@
 namespace {
 
 const char* const kActionNames[kActionCount] = {
-    "LBUTTONDOWN", "LBUTTONUP", "LBUTTONCLICK", "LBUTTONDBLCLK", "RBUTTONDOWN",
-    "RBUTTONUP",   "RBUTTONCLICK", "RBUTTONDBLCLK", "MOUSEMOVE",  "MOVEWINDOW",
+    "LBUTTONDOWN", "LBUTTONUP",    "LBUTTONCLICK",  "LBUTTONDBLCLK", "RBUTTONDOWN",
+    "RBUTTONUP",   "RBUTTONCLICK", "RBUTTONDBLCLK", "MOUSEMOVE",     "MOVEWINDOW",
 };
 
 const char* const kAnchorNames[kAnchorCount] = {
-    "snNone",          "snDialog",        "snRelative",       "snToolPanel1",         "snToolPanel2",
-    "snImage1",        "snImage2",        "snHScrollBar1",    "snHScrollBar2",        "snVScrollBar1",
-    "snVScrollBar2",   "snUndoPanel",     "snStartButton",    "snAutocorrection",     "snColorPointBox",
-    "snReplaceImageButton", "snSynchronize", "snPalette",     "snAddColor",           "snEditColor",
-    "snDeleteColor",   "snFromImage",     "snOptionPanel",    "snOkCancelPanel",      "snExperiencePanel",
-    "snpnlScale1",     "snpnlScale2",
+    "snNone",
+    "snDialog",
+    "snRelative",
+    "snToolPanel1",
+    "snToolPanel2",
+    "snImage1",
+    "snImage2",
+    "snHScrollBar1",
+    "snHScrollBar2",
+    "snVScrollBar1",
+    "snVScrollBar2",
+    "snUndoPanel",
+    "snStartButton",
+    "snAutocorrection",
+    "snColorPointBox",
+    "snReplaceImageButton",
+    "snSynchronize",
+    "snPalette",
+    "snAddColor",
+    "snEditColor",
+    "snDeleteColor",
+    "snFromImage",
+    "snOptionPanel",
+    "snOkCancelPanel",
+    "snExperiencePanel",
+    "snpnlScale1",
+    "snpnlScale2",
 };
 
 void WriteZeros(TStream& s, size_t n) {
@@ -40,13 +61,18 @@ void WriteZeros(TStream& s, size_t n) {
 
 } // namespace
 
-std::string MouseActionName(unsigned action) { return action < kActionCount ? kActionNames[action] : ""; }
-std::string AnchorName(unsigned anchor) { return anchor < kAnchorCount ? kAnchorNames[anchor] : ""; }
+std::string MouseActionName(unsigned action) {
+    return action < kActionCount ? kActionNames[action] : "";
+}
+std::string AnchorName(unsigned anchor) {
+    return anchor < kAnchorCount ? kAnchorNames[anchor] : "";
+}
 
 uint32_t ImageChecksum(std::span<const uint8_t> pixelData) {
     uint32_t sum = 0;
     size_t n = pixelData.size() < 256 ? pixelData.size() : 256;
-    for (size_t i = 0; i < n; ++i) sum += pixelData[i];
+    for (size_t i = 0; i < n; ++i)
+        sum += pixelData[i];
     return sum;
 }
 
@@ -84,7 +110,8 @@ void TNoteList::WriteItem(TStream& s, const TNoteItem& item) {
 
 std::unique_ptr<TShowCommand> TNoteCommand::Clone() const {
     auto copy = std::make_unique<TNoteCommand>();
-    for (int i = 0; i < Notes.Count(); ++i) copy->Notes.AddNote(Notes[i]->Time, Notes[i]->Text);
+    for (int i = 0; i < Notes.Count(); ++i)
+        copy->Notes.AddNote(Notes[i]->Time, Notes[i]->Text);
     return copy;
 }
 
@@ -159,7 +186,8 @@ void TExampleList::WriteItem(TStream& s, const TShowCommand& item) {
     case kCmdNote: {
         const auto& n = static_cast<const TNoteCommand&>(item);
         s.WriteU8(kCmdNote);
-        if (!const_cast<TNoteList&>(n.Notes).SaveToStream(s)) throw EStreamError("note list cannot be written");
+        if (!const_cast<TNoteList&>(n.Notes).SaveToStream(s))
+            throw EStreamError("note list cannot be written");
         break;
     }
     case kCmdDelay: {
@@ -201,7 +229,8 @@ bool TExampleList::ReadShowHeader(TStream& s) {
     Header.ReferenceHeight = s.ReadI32();
     s.Skip(72);
     const uint32_t count = s.ReadU32();
-    for (uint32_t i = 0; i < count; ++i) Languages.push_back(ReadString(s));
+    for (uint32_t i = 0; i < count; ++i)
+        Languages.push_back(ReadString(s));
     const uint32_t size = s.ReadU32();
     std::vector<uint8_t> snapshot = s.ReadBytes(size);
     Snapshot = TMemoryStream(std::move(snapshot));
@@ -219,7 +248,8 @@ bool TExampleList::WriteShowHeader(TStream& s) {
     s.WriteI32(Header.ReferenceHeight);
     WriteZeros(s, 72);
     s.WriteU32(static_cast<uint32_t>(Languages.size()));
-    for (const std::string& name : Languages) WriteString(s, name);
+    for (const std::string& name : Languages)
+        WriteString(s, name);
     s.WriteU32(static_cast<uint32_t>(Snapshot.Size()));
     s.Write(Snapshot.Bytes().data(), Snapshot.Bytes().size());
     return true;
@@ -328,9 +358,11 @@ void TExampleList::Assign(const TExampleList& source) {
     }
     std::vector<std::unique_ptr<TShowCommand>> copies;
     copies.reserve(source.items_.size());
-    for (const auto& c : source.items_) copies.push_back(c->Clone());
+    for (const auto& c : source.items_)
+        copies.push_back(c->Clone());
     TMyList<TShowCommand>::Clear();
-    for (auto& c : copies) items_.push_back(std::move(c));
+    for (auto& c : copies)
+        items_.push_back(std::move(c));
     Header = source.Header;
     Snapshot = TMemoryStream(source.Snapshot.Bytes());
     Languages = source.Languages;
@@ -340,7 +372,8 @@ void TExampleList::Assign(const TExampleList& source) {
 // ---- languages and notes ----
 
 int TExampleList::CurrentLanguage() const {
-    return currentLanguage_ >= 0 && currentLanguage_ < static_cast<int>(Languages.size()) ? currentLanguage_ : -1;
+    return currentLanguage_ >= 0 && currentLanguage_ < static_cast<int>(Languages.size()) ? currentLanguage_
+                                                                                          : -1;
 }
 
 void TExampleList::SetCurrentLanguage(int index) {
@@ -383,7 +416,8 @@ int TExampleList::InsertNote(int32_t time, const std::string& text, int index) {
     const int lang = CurrentLanguage();
     if (lang < 0) return -1;
     auto n = std::make_unique<TNoteCommand>();
-    for (size_t i = 0; i < Languages.size(); ++i) n->Notes.AddNote(0, "");
+    for (size_t i = 0; i < Languages.size(); ++i)
+        n->Notes.AddNote(0, "");
     n->Notes[lang]->Time = time;
     n->Notes[lang]->Text = text;
     if (index < 0) index = 0;
@@ -415,11 +449,16 @@ void TExampleList::SetNote(TShowCommand* command, int32_t time, const std::strin
 
 int ExampleErrorMessage(uint8_t code) {
     switch (code) {
-    case kShowWriteError: return 25;
-    case kShowReadError: return 24;
-    case kShowBadSignature: return 22;
-    case kShowBadVersion: return 23;
-    default: return 0;
+    case kShowWriteError:
+        return 25;
+    case kShowReadError:
+        return 24;
+    case kShowBadSignature:
+        return 22;
+    case kShowBadVersion:
+        return 23;
+    default:
+        return 0;
     }
 }
 

@@ -104,7 +104,9 @@ class TNoteList : public TMyList<TNoteItem> {
   public:
     std::unique_ptr<TNoteItem> ReadItem(TStream& s) override;
     void WriteItem(TStream& s, const TNoteItem& item) override;
-    void AddNote(int32_t time, const std::string& text) { Add(std::make_unique<TNoteItem>(TNoteItem{time, text})); }
+    void AddNote(int32_t time, const std::string& text) {
+        Add(std::make_unique<TNoteItem>(TNoteItem{time, text}));
+    }
 };
 
 // One note per language, in language order.
@@ -156,7 +158,7 @@ std::string ExtractFileName(const std::string& path);
 class TExampleList : public TMyList<TShowCommand> {
   public:
     std::vector<std::string> Languages;
-    std::string FileName;  // last file loaded or saved successfully
+    std::string FileName; // last file loaded or saved successfully
     TMemoryStream Snapshot;
     TExampleHeader Header;
 

@@ -2,14 +2,15 @@
 
 #include <exception>
 
-#include "examples/ExampleList.h"
 #include "collections/PointList.h"
+#include "examples/ExampleList.h"
 
 namespace {
 
 void MoveItems(TSpaceColorList& from, TSpaceColorList& to) {
     to.Clear();
-    while (from.Count() > 0) to.Add(from.Extract(0));
+    while (from.Count() > 0)
+        to.Add(from.Extract(0));
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "engine/MyLists.h"
 #include "collections/PaletteList.h"
-#include "settings/SettingsRecord.h"
+#include "engine/MyLists.h"
 #include "engine/Stream.h"
+#include "settings/SettingsRecord.h"
 
 class TExampleList;
 
@@ -25,7 +25,7 @@ enum class TSnapshotRead {
     BadSettings,    // not "QZPLUGIN", a record size other than 28, or cut short
     BadWhitePoints, // wrong marker, or a list that cannot be read
     BadBlackPoints,
-    BadCollection,  // Snapshot.Collection.Status tells why
+    BadCollection, // Snapshot.Collection.Status tells why
 };
 
 // Reads from the stream's position. Each block is read into a fresh object and only a complete block

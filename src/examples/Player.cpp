@@ -119,11 +119,12 @@ void AddMoveThen(TExampleList& example, const TLocatedPoint& at, uint8_t action)
 
 const std::vector<uint8_t>& AnchorSearchOrder() {
     static const std::vector<uint8_t> order = {
-        snToolPanel1,  snToolPanel2,      snImage1,      snImage2,        snHScrollBar1,
-        snHScrollBar2, snVScrollBar1,     snVScrollBar2, snUndoPanel,     snExperiencePanel,
-        snStartButton, snAutocorrection,  snColorPointBox, snReplaceImageButton, snSynchronize,
-        snPalette,     snAddColor,        snEditColor,   snDeleteColor,   snFromImage,
-        snOptionPanel, snOkCancelPanel,   snpnlScale1,   snpnlScale2,
+        snToolPanel1,    snToolPanel2,         snImage1,      snImage2,
+        snHScrollBar1,   snHScrollBar2,        snVScrollBar1, snVScrollBar2,
+        snUndoPanel,     snExperiencePanel,    snStartButton, snAutocorrection,
+        snColorPointBox, snReplaceImageButton, snSynchronize, snPalette,
+        snAddColor,      snEditColor,          snDeleteColor, snFromImage,
+        snOptionPanel,   snOkCancelPanel,      snpnlScale1,   snpnlScale2,
     };
     return order;
 }
@@ -139,7 +140,8 @@ int RelativeBase(const TExampleList& example, int index) {
     return -1;
 }
 
-TLocatedPoint LocateAnchor(const TAnchorGeometry& g, const TExampleList& example, TShowPoint p, uint8_t preset) {
+TLocatedPoint LocateAnchor(const TAnchorGeometry& g, const TExampleList& example, TShowPoint p,
+                           uint8_t preset) {
     if (preset == snRelative) {
         const int base = RelativeBase(example, example.Count());
         if (base < 0) return LocateAbsolute(g, p);
@@ -233,7 +235,8 @@ bool RecordMessage(TExampleList& example, const TAnchorGeometry& g, TRecordedMes
 
 // --- The Master window's rules -----------------------------------------------------------------
 
-TMasterButtonStates MasterButtonStates(bool recordDown, bool hasCommands, bool modified, bool editorAvailable) {
+TMasterButtonStates MasterButtonStates(bool recordDown, bool hasCommands, bool modified,
+                                       bool editorAvailable) {
     TMasterButtonStates s;
     s.stop = recordDown;
     s.play = s.cont = hasCommands && !recordDown;
@@ -281,7 +284,7 @@ TPlayStep PlanPlayStep(const TExampleList& example, const TAnchorGeometry& g, in
         step.point = ResolveAnchor(g, example, index);
         const TShowPoint unclamped = ResolveUnclamped(g, example, index);
         step.offScreen = unclamped.x != step.point.x || unclamped.y != step.point.y;
-        step.kind = m->Action == kActMouseMove   ? TPlayStepKind::Glide
+        step.kind = m->Action == kActMouseMove    ? TPlayStepKind::Glide
                     : m->Action == kActMoveWindow ? TPlayStepKind::Skip
                                                   : TPlayStepKind::Buttons;
         return step;
@@ -411,7 +414,8 @@ std::vector<std::string> ImageHintTexts(const std::function<std::string(int)>& m
         body += message(n);
     }
     // The picture is a file of the program folder; a name that would lead out of it shows none.
-    return {message(104), body, message(111), IsBareFileName(imageName) ? programFolder + "\\" + imageName : ""};
+    return {message(104), body, message(111),
+            IsBareFileName(imageName) ? programFolder + "\\" + imageName : ""};
 }
 
 std::vector<uint8_t> HandOverBytes(const std::vector<std::string>& texts) {

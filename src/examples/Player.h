@@ -89,7 +89,8 @@ struct TMasterButtonStates {
     bool operator==(const TMasterButtonStates&) const = default;
 };
 // `editorAvailable`: Edit needs an editor to open.
-TMasterButtonStates MasterButtonStates(bool recordDown, bool hasCommands, bool modified, bool editorAvailable);
+TMasterButtonStates MasterButtonStates(bool recordDown, bool hasCommands, bool modified,
+                                       bool editorAvailable);
 // "Master", or "Master: <file name without folder>" / "Master: Untitled".
 std::string MasterCaption(const TExampleList& example);
 
@@ -105,12 +106,12 @@ enum class TPlayStepKind { End, Skip, Buttons, Glide, Note, Delay };
 struct TPlayStep {
     TPlayStepKind kind = TPlayStepKind::End;
     uint8_t action = 0;
-    TShowPoint point;             // Buttons, Glide: the screen point
-    bool offScreen = false;       // the recorded point lies beyond the screen (point is clamped)
-    std::optional<TRect> reveal;  // image rectangle to bring into view first
-    int revealPane = 0;           // 0 left, 1 right
-    int32_t time = 0;             // Note: display time; Delay: the pause
-    std::string text;             // Note
+    TShowPoint point;            // Buttons, Glide: the screen point
+    bool offScreen = false;      // the recorded point lies beyond the screen (point is clamped)
+    std::optional<TRect> reveal; // image rectangle to bring into view first
+    int revealPane = 0;          // 0 left, 1 right
+    int32_t time = 0;            // Note: display time; Delay: the pause
+    std::string text;            // Note
 };
 // What playing command `index` does. The look-ahead that reveals the image spot of a gliding move
 // is left out when the commands it needs are missing or not mouse commands.

@@ -12,7 +12,8 @@ std::unique_ptr<TCorrection> ReadCorrection(TStream& s) {
     uint32_t m = s.ReadU32();
     s.Require(uint64_t(m) * kLutBlockSize);
     c->blocks.resize(m);
-    for (TLutBlock& b : c->blocks) s.ReadExact(b.bytes.data(), b.bytes.size());
+    for (TLutBlock& b : c->blocks)
+        s.ReadExact(b.bytes.data(), b.bytes.size());
     return c;
 }
 
@@ -21,7 +22,8 @@ void WriteCorrection(TStream& s, const TCorrection& correction) {
     static const std::array<uint8_t, kCorrectionReservedSize> zeros{};
     s.Write(zeros.data(), zeros.size());
     s.WriteU32(static_cast<uint32_t>(correction.blocks.size()));
-    for (const TLutBlock& b : correction.blocks) s.Write(b.bytes.data(), b.bytes.size());
+    for (const TLutBlock& b : correction.blocks)
+        s.Write(b.bytes.data(), b.bytes.size());
 }
 
 bool TCorrectionList::ReadHeader(TStream& s) {
@@ -123,18 +125,23 @@ void TCorrectionList::AppendCopies(const TCorrectionList& source) {
     // Copies first, so that appending a list to itself copies each correction once.
     std::vector<std::unique_ptr<TCorrection>> copies;
     copies.reserve(source.items_.size());
-    for (const auto& c : source.items_) copies.push_back(std::make_unique<TCorrection>(*c));
-    for (auto& c : copies) items_.push_back(std::move(c));
+    for (const auto& c : source.items_)
+        copies.push_back(std::make_unique<TCorrection>(*c));
+    for (auto& c : copies)
+        items_.push_back(std::move(c));
 }
 
-int TCorrectionList::AddCopy(const TCorrection& correction) { return Add(std::make_unique<TCorrection>(correction)); }
+int TCorrectionList::AddCopy(const TCorrection& correction) {
+    return Add(std::make_unique<TCorrection>(correction));
+}
 
 TLutBlock TCorrectionList::Composed() const {
     TLutBlock out = TLutBlock::Identity();
     for (const auto& c : items_)
         for (const TLutBlock& b : c->blocks)
             for (int ch = 0; ch < 4; ++ch)
-                for (int i = 0; i < 256; ++i) out.Table(ch)[i] = b.Table(ch)[out.Table(ch)[i]];
+                for (int i = 0; i < 256; ++i)
+                    out.Table(ch)[i] = b.Table(ch)[out.Table(ch)[i]];
     return out;
 }
 

@@ -1,7 +1,7 @@
 #include "experiences/ExperienceFile.h"
 
-bool SaveCorrectionExperience(const std::string& path, const TCorrection& correction, const std::string& title,
-                              const std::string& comment, uint8_t& status) {
+bool SaveCorrectionExperience(const std::string& path, const TCorrection& correction,
+                              const std::string& title, const std::string& comment, uint8_t& status) {
     TCorrectionList list;
     list.Title = title;
     list.Comment = comment;
@@ -25,11 +25,17 @@ bool LoadExperienceLut(const std::string& path, TExperienceLut& out, uint8_t& st
 
 const char* ExperienceStatusText(uint8_t status) {
     switch (status) {
-    case kExpOk: return "no error";
-    case kExpNotExperience: return "not an experience file";
-    case kExpBadVersion: return "unsupported experience file version";
-    case kExpReadError: return "experience file cannot be read";
-    case kExpWriteError: return "experience file cannot be written";
-    default: return "unknown error";
+    case kExpOk:
+        return "no error";
+    case kExpNotExperience:
+        return "not an experience file";
+    case kExpBadVersion:
+        return "unsupported experience file version";
+    case kExpReadError:
+        return "experience file cannot be read";
+    case kExpWriteError:
+        return "experience file cannot be written";
+    default:
+        return "unknown error";
     }
 }

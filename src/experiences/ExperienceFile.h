@@ -9,8 +9,8 @@
 
 // Writes an experience of one correction with the given title and comment. The file is replaced only
 // when the write succeeded. status: kExpOk or kExpWriteError.
-bool SaveCorrectionExperience(const std::string& path, const TCorrection& correction, const std::string& title,
-                              const std::string& comment, uint8_t& status);
+bool SaveCorrectionExperience(const std::string& path, const TCorrection& correction,
+                              const std::string& title, const std::string& comment, uint8_t& status);
 
 struct TExperienceLut {
     std::string Title;

@@ -16,8 +16,8 @@ class TMessageArg {
     TMessageArg(const std::string& text) : text_(text) {}
     TMessageArg(const char* text) : text_(text) {}
     template <std::integral N>
-        requires(!std::same_as<N, bool> && !std::same_as<N, char>)
-    TMessageArg(N number) : text_(std::to_string(number)), number_(true) {}
+    requires(!std::same_as<N, bool> && !std::same_as<N, char>) TMessageArg(N number)
+        : text_(std::to_string(number)), number_(true) {}
 
     const std::string& Text() const { return text_; }
     bool IsNumber() const { return number_; }

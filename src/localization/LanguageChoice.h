@@ -8,8 +8,8 @@
 
 #include "localization/GXLocalizer.h"
 #include "localization/Language.h"
-#include "platform/Registry.h"
 #include "localization/XLanguage.h"
+#include "platform/Registry.h"
 
 inline constexpr const char* kDefaultLanguageFile = "Russian.ini";
 inline constexpr const char* kLanguageFileNameValue = "LanguageFileName";

@@ -8,7 +8,8 @@ namespace {
 std::string Normalized(const std::string& text) {
     std::string out;
     size_t start = 0;
-    while (start < text.size() && text[start] == '\\') ++start;
+    while (start < text.size() && text[start] == '\\')
+        ++start;
     out.reserve(text.size() - start);
     for (size_t i = start; i < text.size(); ++i)
         out.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))));

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registry.h"
 #include "forms/FormTable.h"
+#include "platform/Registry.h"
 
 class TLanguage;
 class TXLanguage;

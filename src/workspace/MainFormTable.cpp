@@ -168,8 +168,7 @@ constexpr TComponentRow kRows[] = {
     ROW(mnDeleteActive, K::MenuItem, P(I::ImagePopupMenu), "Delete active region", "", 65, 0, PLAIN),
     ROW(mnDeleteAll, K::MenuItem, P(I::ImagePopupMenu), "Delete all regions", "", 66, 0, PLAIN),
     // Acts only while an example is being recorded.
-    ROW(mnCancel, K::MenuItem, P(I::ImagePopupMenu), "Cancel", "", 35, 0,
-        FLAGS(kRowSeparatorBefore)),
+    ROW(mnCancel, K::MenuItem, P(I::ImagePopupMenu), "Cancel", "", 35, 0, FLAGS(kRowSeparatorBefore)),
     ROW(ExamplesPopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
     ROW(mnExample1, K::MenuItem, P(I::ExamplesPopupMenu), "Example 1", "", 48, 0, PLAIN),
     ROW(mnExample2, K::MenuItem, P(I::ExamplesPopupMenu), "Example 2", "", 49, 0, PLAIN),

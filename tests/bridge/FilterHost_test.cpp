@@ -299,11 +299,13 @@ TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
     const std::wstring smallJpeg = images + L"\\small.jpg";
     TRgbImage picture = Pattern(96, 64);
     std::string encodeError;
-    ASSERT_TRUE(WriteImageFile(smallJpeg, picture.rgb.data(), picture.width, picture.height, 3, false, encodeError))
+    ASSERT_TRUE(
+        WriteImageFile(smallJpeg, picture.rgb.data(), picture.width, picture.height, 3, false, encodeError))
         << encodeError;
     std::vector<uint8_t> jpeg;
     {
-        HANDLE f = CreateFileW(smallJpeg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE f =
+            CreateFileW(smallJpeg.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         jpeg.resize(GetFileSize(f, nullptr));
         DWORD got = 0;
         ReadFile(f, jpeg.data(), DWORD(jpeg.size()), &got, nullptr);
@@ -312,7 +314,7 @@ TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
     const size_t frame = JpegFrameAt(jpeg);
     ASSERT_GT(frame, 0u);
     jpeg[frame] = 16000 >> 8, jpeg[frame + 1] = 16000 & 0xFF, jpeg[frame + 2] = 16000 >> 8,
-                 jpeg[frame + 3] = 16000 & 0xFF;
+    jpeg[frame + 3] = 16000 & 0xFF;
     std::vector<uint8_t> bmp = {'B', 'M'};
     PutLe(bmp, 58, 4), PutLe(bmp, 0, 4), PutLe(bmp, 54, 4), PutLe(bmp, 40, 4), PutLe(bmp, 16384, 4),
         PutLe(bmp, 16384, 4), PutLe(bmp, 1, 2), PutLe(bmp, 24, 2);
@@ -321,7 +323,8 @@ TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
     const std::wstring out = images + L"\\never.bmp", module = Quote(TileFilterFile(false));
     const std::wstring tiny = images + L"\\tiny.bmp";
     ASSERT_TRUE(WriteBmp(tiny, Pattern(8, 8)));
-    const TProcessResult baseline = Host(module + L" " + Quote(tiny) + L" " + Quote(images + L"\\tiny-out.bmp"));
+    const TProcessResult baseline =
+        Host(module + L" " + Quote(tiny) + L" " + Quote(images + L"\\tiny-out.bmp"));
     ASSERT_EQ(baseline.exitCode, 0u) << baseline.output;
     ASSERT_GT(baseline.peakBytes, 0u);
 
@@ -331,7 +334,8 @@ TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
         std::vector<uint8_t> bytes;
         const char* says;
     } cases[] = {
-        {"PNG of 69 bytes declaring 16384x16384", L"huge.png", PngDeclaringHugeSize(), "16384 x 16384 pixels in 69 bytes"},
+        {"PNG of 69 bytes declaring 16384x16384", L"huge.png", PngDeclaringHugeSize(),
+         "16384 x 16384 pixels in 69 bytes"},
         {"TIFF, LZW strip of noise, 16384x16384", L"huge.tif", TiffDeclaringHugeSize(16384, 16384, 5),
          "16384 x 16384 pixels in"},
         {"TIFF declaring 65535x21846", L"wraps.tif", TiffDeclaringHugeSize(65535, 21846, 5),
@@ -345,8 +349,10 @@ TEST_F(FilterHostRun, BadPicturesAreRefusedWithLittleMemory) {
         EXPECT_EQ(r.exitCode, 1u) << r.output;
         EXPECT_NE(r.output.find("cannot read"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
-        EXPECT_LT(r.peakBytes, baseline.peakBytes + (uint64_t(16) << 20)) << r.peakBytes << " against " << baseline.peakBytes;
-        std::printf("%-40s peak %.2f x the run on an 8x8 picture\n", c.what, double(r.peakBytes) / double(baseline.peakBytes));
+        EXPECT_LT(r.peakBytes, baseline.peakBytes + (uint64_t(16) << 20))
+            << r.peakBytes << " against " << baseline.peakBytes;
+        std::printf("%-40s peak %.2f x the run on an 8x8 picture\n", c.what,
+                    double(r.peakBytes) / double(baseline.peakBytes));
         EXPECT_EQ(GetFileAttributesW(out.c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }

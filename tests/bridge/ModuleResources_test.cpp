@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "bridge/PropertyList.h"
 #include "TestSupport.h"
+#include "bridge/PropertyList.h"
 
 namespace {
 

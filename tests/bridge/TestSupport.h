@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,7 +77,7 @@ class TBoxWatcher {
 struct TProcessResult {
     DWORD exitCode = 0;
     bool timedOut = false;
-    std::string output; // stdout and stderr together
+    std::string output;     // stdout and stderr together
     uint64_t peakBytes = 0; // the most memory the process held, sampled while it ran
 };
 TProcessResult RunProcess(const std::wstring& commandLine, DWORD timeoutMs = 60000);

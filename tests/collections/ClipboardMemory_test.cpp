@@ -30,7 +30,8 @@ TEST(ChromiraClipboardMemory, PeakIsASmallMultipleOfThePayload) {
         const int64_t peak = HeapPeakOf([&] { read = DecodeChromiraColors(c.payload, entries); });
         ASSERT_TRUE(read);
         EXPECT_EQ(entries.size(), c.pasted);
-        EXPECT_LE(peak, int64_t(3 * c.payload.size())) << double(peak) / double(c.payload.size()) << " bytes a byte";
+        EXPECT_LE(peak, int64_t(3 * c.payload.size()))
+            << double(peak) / double(c.payload.size()) << " bytes a byte";
     }
     EXPECT_GT(smallest, 10000u);
 }

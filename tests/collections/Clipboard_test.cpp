@@ -10,15 +10,16 @@
 namespace {
 
 // The tag's 4 bytes as written: "RGB" gives R, G, B and its terminating zero.
-template <size_t N>
-TBytes& Chunk(TBytes& b, const char (&tag)[N], int32_t size) {
+template <size_t N> TBytes& Chunk(TBytes& b, const char (&tag)[N], int32_t size) {
     static_assert(N == 4 || N == 5);
     return b.raw(std::string(tag, 4)).i32(size);
 }
-template <size_t N>
-TBytes& Open(TBytes& b, const char (&tag)[N]) { return Chunk(b, tag, -1); }
-template <size_t N>
-TBytes& Close(TBytes& b, const char (&tag)[N]) { return Chunk(b, tag, -2); }
+template <size_t N> TBytes& Open(TBytes& b, const char (&tag)[N]) {
+    return Chunk(b, tag, -1);
+}
+template <size_t N> TBytes& Close(TBytes& b, const char (&tag)[N]) {
+    return Chunk(b, tag, -2);
+}
 
 TPaletteColor Sample() {
     TPaletteColor e;
@@ -121,8 +122,10 @@ TEST(QZClipboard, DamagedPayloadPastesNothing) {
     TBytes deep;
     Open(deep, "COLC");
     Open(deep, "COLR");
-    for (int i = 0; i < 100; ++i) Open(deep, "DEEP");
-    for (int i = 0; i < 100; ++i) Close(deep, "DEEP");
+    for (int i = 0; i < 100; ++i)
+        Open(deep, "DEEP");
+    for (int i = 0; i < 100; ++i)
+        Close(deep, "DEEP");
     Close(deep, "COLR");
     Close(deep, "COLC");
     struct Case {
@@ -175,10 +178,14 @@ TBytes& ColorNode(TBytes& b, uint32_t type, uint32_t color, uint32_t real, const
     b.u8(0x15).u8(4).raw("Type").u8(4).u32(type);
     b.u8(0x15).u8(5).raw("Color").u8(4).u32(color);
     b.u8(0x15).u8(9).raw("RealColor").u8(4).u32(real);
-    if (comment.empty()) b.u8(0x14).u8(7).raw("Comment");
-    else b.u8(0x15).u8(7).raw("Comment").u8(uint8_t(comment.size())).raw(comment);
-    if (dib.empty()) b.u8(0x14).u8(3).raw("DIB"); // no data: no size field
-    else b.u8(0x15).u8(3).raw("DIB").u8(uint8_t(dib.size())).raw(dib);
+    if (comment.empty())
+        b.u8(0x14).u8(7).raw("Comment");
+    else
+        b.u8(0x15).u8(7).raw("Comment").u8(uint8_t(comment.size())).raw(comment);
+    if (dib.empty())
+        b.u8(0x14).u8(3).raw("DIB"); // no data: no size field
+    else
+        b.u8(0x15).u8(3).raw("DIB").u8(uint8_t(dib.size())).raw(dib);
     return b.u8(0); // end of the colour's children
 }
 
@@ -261,8 +268,10 @@ TEST(ChromiraClipboard, DamagedTreePastesNothingAndRewindsTheStream) {
     TBytes kind0Root;
     kind0Root.u8(0x04).u8(1).raw("x");
     TBytes deep;
-    for (int i = 0; i < 100; ++i) deep.u8(0x20);
-    for (int i = 0; i < 100; ++i) deep.u8(0);
+    for (int i = 0; i < 100; ++i)
+        deep.u8(0x20);
+    for (int i = 0; i < 100; ++i)
+        deep.u8(0);
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -288,9 +297,11 @@ TEST(ChromiraClipboard, DamagedTreePastesNothingAndRewindsTheStream) {
     }
     // Nesting within the limit reads.
     TBytes nested;
-    for (int i = 0; i < 10; ++i) nested.u8(0x20);
+    for (int i = 0; i < 10; ++i)
+        nested.u8(0x20);
     nested.u8(0x10);
-    for (int i = 0; i < 10; ++i) nested.u8(0);
+    for (int i = 0; i < 10; ++i)
+        nested.u8(0);
     TXData root;
     EXPECT_TRUE(DeserializeXData(nested.bytes(), root));
 }

@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "ByteBuilder.h"
-#include "collections/PaletteList.h"
 #include "TestSupport.h"
+#include "collections/PaletteList.h"
 
 namespace {
 
@@ -14,14 +14,23 @@ namespace {
 TBytes Header(uint32_t version, uint8_t reservedFill = 0) {
     TBytes b;
     b.raw("QZPAL").raw({reservedFill, reservedFill, reservedFill}).u32(version);
-    for (int i = 0; i < 20; ++i) b.u8(reservedFill);
+    for (int i = 0; i < 20; ++i)
+        b.u8(reservedFill);
     return b;
 }
 
 // Version 2 and 3 entry: 28 bytes, comment, picture (version 3 only).
 void Entry3(TBytes& b, uint32_t type, uint32_t color, uint32_t real, const std::vector<uint8_t>& dib,
             uint32_t r1, uint32_t r2, const std::string& comment, uint32_t handle = 0) {
-    b.u32(type).u32(color).u32(real).i32(int32_t(dib.size())).u32(handle).u32(r1).u32(r2).text(comment).raw(dib);
+    b.u32(type)
+        .u32(color)
+        .u32(real)
+        .i32(int32_t(dib.size()))
+        .u32(handle)
+        .u32(r1)
+        .u32(r2)
+        .text(comment)
+        .raw(dib);
 }
 
 const std::vector<uint8_t> kPicture = {40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 9, 8, 7, 0};
@@ -314,7 +323,8 @@ TEST(CollectionFile, RoundTripKeepsEveryField) {
     TPaletteList back;
     ASSERT_TRUE(LoadCollectionWithTrailer(s, back));
     ASSERT_EQ(back.Count(), list.Count());
-    for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(*back[i], *list[i]) << i;
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(*back[i], *list[i]) << i;
 }
 
 TEST(CollectionFile, GrassEntriesComeFromTheStripsAddOperation) {

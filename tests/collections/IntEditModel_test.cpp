@@ -93,10 +93,10 @@ TEST(IntEditModel, TypedNumbersAreLimitedAndKeptAsTypedUntilTheBoxIsLeft) {
         const char* left; // the text after leaving the box
     };
     const Case cases[] = {
-        {"7", 7, "7", false, false, "7"},      {"07", 7, "07", false, false, "7"},
+        {"7", 7, "7", false, false, "7"},       {"07", 7, "07", false, false, "7"},
         {"150", 10, "150", false, false, "10"}, {"-99", -10, "-99", false, false, "-10"},
         {"", 5, "", false, false, "5"},         {"-", 5, "-", false, false, "5"},
-        {"abc", 5, "5", true, true, "5"},      {" 3", 3, " 3", false, false, "3"},
+        {"abc", 5, "5", true, true, "5"},       {" 3", 3, " 3", false, false, "3"},
         {"4a", 5, "5", true, true, "5"},
     };
     for (const Case& c : cases) {

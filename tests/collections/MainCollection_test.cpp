@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "ByteBuilder.h"
+#include "TestSupport.h"
 #include "collections/MainCollection.h"
 #include "localization/LanguageChoice.h"
 #include "platform/Registry.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ TEST(MainCollection, GrassColoursTakeTheirNamesFromTheInterfaceLanguage) {
     };
     const std::string russianFirst = "\xD2\xF0\xE0\xE2\xE0 \xF0\xE0\xED\xEE \xF3\xF2\xF0\xEE\xEC";
     const std::string russianSecond = "\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38";
-    for (const TCase& c : {TCase{"English.ini", "Early morning grass", "Grass from PIC38"},
-                           TCase{"Russian.ini", russianFirst, russianSecond},
-                           TCase{nullptr, russianFirst, russianSecond}}) {
+    for (const TCase& c :
+         {TCase{"English.ini", "Early morning grass", "Grass from PIC38"},
+          TCase{"Russian.ini", russianFirst, russianSecond}, TCase{nullptr, russianFirst, russianSecond}}) {
         if (c.file)
             ASSERT_TRUE(Language().LoadFromFile(std::string(TINTGATE_LANGUAGE_SOURCE_DIR "/") + c.file));
         else
@@ -155,7 +155,8 @@ TEST(MainCollection, SaveWritesTrailerAndAFailedSaveKeepsTheOldFile) {
 
     // A read-only file: the save fails and the old file stays.
     using std::filesystem::perms;
-    std::filesystem::permissions(folder.File("a.col"), perms::owner_read | perms::group_read | perms::others_read);
+    std::filesystem::permissions(folder.File("a.col"),
+                                 perms::owner_read | perms::group_read | perms::others_read);
     list[0]->Comment = "e";
     EXPECT_EQ(collection.SaveCollection(folder.File("a.col")), TCollectionMessage::SaveFailed);
     EXPECT_EQ(list.Status, kPaletteWriteError);

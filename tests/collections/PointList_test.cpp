@@ -5,8 +5,8 @@
 #include <climits>
 
 #include "ByteBuilder.h"
-#include "collections/PointList.h"
 #include "TestSupport.h"
+#include "collections/PointList.h"
 
 namespace {
 
@@ -153,7 +153,8 @@ TEST(PointList, FailedSaveKeepsTheOldFile) {
     WriteFileBytes(folder.File("PointsWhite.pcl"), ThreePoints());
     // A read-only file is not replaced.
     using std::filesystem::perms;
-    std::filesystem::permissions(folder.File("PointsWhite.pcl"), perms::owner_read | perms::group_read | perms::others_read);
+    std::filesystem::permissions(folder.File("PointsWhite.pcl"),
+                                 perms::owner_read | perms::group_read | perms::others_read);
     TSpaceColorList list;
     SetDefaultWhitePoints(list);
     EXPECT_FALSE(SaveWhitePoints(folder.Folder(), list));

@@ -20,8 +20,9 @@ class TFailingStream : public TMemoryStream {
     size_t capacity_;
 };
 
-
-std::vector<uint8_t> inline FileBytes(const std::string& path) { return ReadWholeFile(path); }
+std::vector<uint8_t> inline FileBytes(const std::string& path) {
+    return ReadWholeFile(path);
+}
 void inline WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     TFileStream out(path, TFileStream::Mode::Create);
     out.Write(bytes.data(), bytes.size());

@@ -56,10 +56,13 @@ TEST(Image, CheckedBytesRefusesProductsThatWouldWrap) {
         {int64_t(1) << 62, 4, 4, false}, // wraps even in 64 bits
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.rows) + " x " + std::to_string(c.item));
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.rows) + " x " +
+                     std::to_string(c.item));
         size_t bytes = 5;
         ASSERT_EQ(CheckedBytes(c.count, c.rows, c.item, bytes), c.ok);
-        if (c.ok) EXPECT_EQ(uint64_t(bytes), uint64_t(c.count) * uint64_t(c.rows) * uint64_t(c.item));
-        else EXPECT_EQ(bytes, 5u);
+        if (c.ok)
+            EXPECT_EQ(uint64_t(bytes), uint64_t(c.count) * uint64_t(c.rows) * uint64_t(c.item));
+        else
+            EXPECT_EQ(bytes, 5u);
     }
 }

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ScratchFolder.h"
-#include "platform/SafeSaveFile.h"
 #include "engine/Stream.h"
+#include "platform/SafeSaveFile.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -93,9 +93,10 @@ TEST(SafeSave, TemporaryNamesArePrivateToTheirTarget) {
     // Whatever target it was for, a name of the pattern is known as ours, and only such a name.
     for (const std::string& ours : {name, SafeSaveTempName(longName, 7), SafeSaveTempName("x", 0)})
         EXPECT_TRUE(IsAnySafeSaveTempName(ours)) << ours;
-    for (const std::string& other : {std::string("pic.png.tgsave-0123456789abcdef"), std::string(".tgsave-0123456789abcdef"),
-                                     std::string(".pic.png.tgsave-0123"), std::string(".pic.png.tgsave-0123456789abcdeg"),
-                                     name + "0", std::string(".pic.png.tgsave_0123456789abcdef")})
+    for (const std::string& other :
+         {std::string("pic.png.tgsave-0123456789abcdef"), std::string(".tgsave-0123456789abcdef"),
+          std::string(".pic.png.tgsave-0123"), std::string(".pic.png.tgsave-0123456789abcdeg"), name + "0",
+          std::string(".pic.png.tgsave_0123456789abcdef")})
         EXPECT_FALSE(IsAnySafeSaveTempName(other)) << other;
 }
 
@@ -402,7 +403,8 @@ TEST(SafeSave, AKilledSaveLeavesNothingAfterTheNextSaveAndALiveOneIsNotDisturbed
     // Another file's save, killed: ours, unlocked, so it goes too. Names not quite ours stay.
     WriteText(dir.Path(SafeSaveTempName("other.exp", 5)), "another file's save");
     const std::vector<std::string> notOurs = {"other.exp.tgsave-0000000000000005", ".other.exp.tgsave-00005",
-                                              ".other.exp.tgsave-000000000000000G", ".tgsave-0000000000000005"};
+                                              ".other.exp.tgsave-000000000000000G",
+                                              ".tgsave-0000000000000005"};
     for (const std::string& n : notOurs)
         WriteText(dir.Path(n), "someone else's");
 
@@ -601,7 +603,8 @@ TEST(SafeSave, NamesPlantedByAnotherUserInASharedFolderAreNotFollowed) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path shared = dir.Path("shared" + std::to_string(n)), mine = dir.Path("mine" + std::to_string(n));
+        const fs::path shared = dir.Path("shared" + std::to_string(n)),
+                       mine = dir.Path("mine" + std::to_string(n));
         ++n;
         fs::create_directories(shared);
         fs::create_directories(mine);
@@ -732,11 +735,11 @@ TEST(SafeSave, LeftoversGoWhenOldAndClosedOnly) {
     std::string reason;
     ASSERT_TRUE(SaveFileSafely(path, Writes("saved"), reason)) << reason;
     CloseHandle(held);
-    EXPECT_FALSE(fs::exists(temp(1)));                               // old and closed
-    EXPECT_TRUE(fs::exists(temp(2)));                                // written to just now
-    EXPECT_TRUE(fs::exists(temp(3)));                                // open
-    EXPECT_TRUE(fs::exists(temp(4)));                                // read-only
-    EXPECT_TRUE(fs::is_directory(temp(5)));                          // a folder
+    EXPECT_FALSE(fs::exists(temp(1)));                                // old and closed
+    EXPECT_TRUE(fs::exists(temp(2)));                                 // written to just now
+    EXPECT_TRUE(fs::exists(temp(3)));                                 // open
+    EXPECT_TRUE(fs::exists(temp(4)));                                 // read-only
+    EXPECT_TRUE(fs::is_directory(temp(5)));                           // a folder
     EXPECT_FALSE(fs::exists(dir.Path(SafeSaveTempName("b.col", 6)))); // another target's, old and closed
     EXPECT_TRUE(fs::exists(dir.Path(SafeSaveTempName("b.col", 7))));  // another target's, just now
     EXPECT_EQ(Temporaries(dir.Folder(), "a.col").size(), 4u);

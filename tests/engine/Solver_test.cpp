@@ -20,11 +20,13 @@ struct Image {
         Fill({0, 0, w, h}, fill);
     }
     void Set(int x, int y, TColorQuad q) {
-        for (int c = 0; c < 3; ++c) bytes[y * stride + x * 3 + c] = q[c];
+        for (int c = 0; c < 3; ++c)
+            bytes[y * stride + x * 3 + c] = q[c];
     }
     void Fill(TRect r, TColorQuad q) {
         for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) Set(x, y, q);
+            for (int x = r.left; x < r.right; ++x)
+                Set(x, y, q);
     }
     TImageDesc Desc() { return {bytes.data(), width, height, stride, 3}; }
 };
@@ -50,7 +52,8 @@ TLutBlock Solve(const TRefRegionList& regions, const TCorrectionParams& p) {
 // The linear block that maps sb→db and sw→dw per channel.
 TLutBlock Line(TColorQuad sb, TColorQuad db, TColorQuad sw, TColorQuad dw) {
     TLutBlock b = TLutBlock::Identity();
-    for (int c = 0; c < 3; ++c) BuildLinearLut(b.Table(c), sb[c], db[c], sw[c], dw[c]);
+    for (int c = 0; c < 3; ++c)
+        BuildLinearLut(b.Table(c), sb[c], db[c], sw[c], dw[c]);
     return b;
 }
 
@@ -61,7 +64,8 @@ const TColorQuad kWhite{255, 255, 255, 255}, kBlack{0, 0, 0, 0};
 TEST(BuildLinearLut, LinesStepsAndTiesToEven) {
     uint8_t t[256];
     BuildLinearLut(t, 0, 0, 255, 255);
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(t[i], i);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(t[i], i);
 
     // Slope 1/2: halves round to even.
     BuildLinearLut(t, 0, 0, 2, 1);
@@ -202,7 +206,8 @@ TEST(SolveCorrection, AutomaticDetectionFromTheWholeImage) {
     img.Set(1, 0, {250, 240, 230, 0});
     img.Set(2, 0, {240, 230, 220, 0});
     img.Set(3, 0, {230, 220, 210, 0});
-    for (int i = 0; i < 6; ++i) img.Set(i, 29, {uint8_t(10 + i), uint8_t(12 + i), uint8_t(14 + i), 0});
+    for (int i = 0; i < 6; ++i)
+        img.Set(i, 29, {uint8_t(10 + i), uint8_t(12 + i), uint8_t(14 + i), 0});
     img.Set(10, 29, {0, 0, 0, 0}); // clipped, never a candidate
     auto p = ParamsFor(img);
     p.autoCorrection = true;
@@ -246,8 +251,8 @@ TEST(SolveCorrection, ColourPointCurvePassesThroughTheTarget) {
 
 TEST(SolveCorrection, EachColourRegionContributesItsOwnDominantClass) {
     Image img(40, 40, {50, 50, 50, 0});
-    img.Fill({0, 0, 4, 4}, {100, 80, 60, 0}); // class 1
-    img.Set(0, 0, {10, 20, 200, 0});          // stray pixel of class 6, dropped
+    img.Fill({0, 0, 4, 4}, {100, 80, 60, 0});  // class 1
+    img.Set(0, 0, {10, 20, 200, 0});           // stray pixel of class 6, dropped
     img.Fill({10, 0, 12, 4}, {40, 60, 90, 0}); // class 6 region
     TRefRegionList regions;
     AddRegion(regions, kRegionColor, {0, 0, 4, 4});
@@ -265,7 +270,8 @@ TEST(SolveCorrection, EachColourRegionContributesItsOwnDominantClass) {
 TEST(SolveCorrection, RunsAreRepeatableAndColourAverageGoesThroughEarlierBlocks) {
     Image img(25, 25);
     std::mt19937 rng(3);
-    for (auto& v : img.bytes) v = uint8_t(rng());
+    for (auto& v : img.bytes)
+        v = uint8_t(rng());
     img.Fill({0, 10, 8, 18}, {90, 120, 180, 0});
     img.Fill({3, 3, 9, 9}, {230, 235, 240, 0});
     img.Fill({12, 12, 20, 20}, {20, 25, 30, 0});
@@ -286,7 +292,8 @@ TEST(SolveCorrection, RunsAreRepeatableAndColourAverageGoesThroughEarlierBlocks)
     // through it before the curve is built.
     TCorrection inverted;
     TLutBlock invert;
-    for (int i = 0; i < 1024; ++i) invert.bytes[i] = uint8_t(255 - (i & 255));
+    for (int i = 0; i < 1024; ++i)
+        invert.bytes[i] = uint8_t(255 - (i & 255));
     inverted.blocks.push_back(invert);
     SolveCorrection(regions, p, inverted);
     ASSERT_EQ(inverted.blocks.size(), 2u);
@@ -301,7 +308,9 @@ TEST(SolveCorrection, GoldenTablesAgreeAcrossBuilds) {
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             s ^= s << 13, s ^= s >> 17, s ^= s << 5;
-            img.Set(x, y, {uint8_t(x * 3 + (s & 15)), uint8_t(y * 5 + ((s >> 4) & 31)), uint8_t((x + y) * 2 + (s >> 27)), 0});
+            img.Set(x, y,
+                    {uint8_t(x * 3 + (s & 15)), uint8_t(y * 5 + ((s >> 4) & 31)),
+                     uint8_t((x + y) * 2 + (s >> 27)), 0});
         }
     TCorrectionParams p = ParamsFor(img);
     p.whiteTarget = {kModeRGB, {250, 245, 235, 0}};
@@ -309,7 +318,8 @@ TEST(SolveCorrection, GoldenTablesAgreeAcrossBuilds) {
     p.activeColor = {kModeRGB, {141, 97, 203, 0}};
     uint64_t hash = 1469598103934665603ull;
     auto mix = [&](const TLutBlock& b) {
-        for (uint8_t v : b.bytes) hash = (hash ^ v) * 1099511628211ull;
+        for (uint8_t v : b.bytes)
+            hash = (hash ^ v) * 1099511628211ull;
     };
     for (int variant = 0; variant < 20; ++variant) {
         TRefRegionList regions;

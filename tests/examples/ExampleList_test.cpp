@@ -20,7 +20,8 @@ TBytes ShowHeader(uint32_t version = 3, int32_t refW = 300, int32_t refH = 120, 
 TBytes Languages(const std::vector<std::string>& names) {
     TBytes b;
     b.u32(uint32_t(names.size()));
-    for (const auto& n : names) b.text(n);
+    for (const auto& n : names)
+        b.text(n);
     return b;
 }
 TBytes ImageBlock(int32_t w, int32_t h, int32_t sum, const std::string& name, uint8_t junk = 0) {
@@ -28,7 +29,8 @@ TBytes ImageBlock(int32_t w, int32_t h, int32_t sum, const std::string& name, ui
     b.i32(w).i32(h).i32(sum).raw(name).fill(31 - name.size(), 0).u8(junk);
     return b;
 }
-TBytes Mouse(uint8_t action, uint32_t anchor, int32_t x, int32_t y, uint8_t sx, uint8_t sy, uint8_t junk = 0) {
+TBytes Mouse(uint8_t action, uint32_t anchor, int32_t x, int32_t y, uint8_t sx, uint8_t sy,
+             uint8_t junk = 0) {
     TBytes b;
     b.u8(0).u8(action).fill(2, junk).u32(anchor).i32(x).i32(y).fill(4, junk).u8(sx).u8(sy).fill(22, junk);
     return b;
@@ -36,11 +38,16 @@ TBytes Mouse(uint8_t action, uint32_t anchor, int32_t x, int32_t y, uint8_t sx, 
 TBytes Note(const std::vector<std::pair<int32_t, std::string>>& notes) {
     TBytes b;
     b.u8(1).u32(uint32_t(notes.size()));
-    for (const auto& [t, text] : notes) b.i32(t).text(text);
+    for (const auto& [t, text] : notes)
+        b.i32(t).text(text);
     return b;
 }
-TBytes Delay(int32_t ms, uint8_t junk = 0) { return TBytes().u8(2).fill(3, junk).i32(ms); }
-TBytes OpenFile(const std::string& name) { return TBytes().u8(3).fill(3, 0).text(name); }
+TBytes Delay(int32_t ms, uint8_t junk = 0) {
+    return TBytes().u8(2).fill(3, junk).i32(ms);
+}
+TBytes OpenFile(const std::string& name) {
+    return TBytes().u8(3).fill(3, 0).text(name);
+}
 
 // A complete show: two languages, a 5-byte snapshot, an image block and one command of each kind.
 TBytes Fixture(uint8_t junk = 0) {
@@ -67,7 +74,6 @@ std::vector<uint8_t> Save(TPluginExample& ex) {
     EXPECT_TRUE(ex.SaveToStream(s));
     return s.Bytes();
 }
-
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
@@ -195,7 +201,9 @@ struct BadShow {
 
 TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
     const TBytes good = Fixture();
-    auto cut = [&](size_t n) { return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)}; };
+    auto cut = [&](size_t n) {
+        return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)};
+    };
     auto withCommands = [](const TBytes& langs, const TBytes& commands, uint32_t count, int32_t refW = 300) {
         return ShowHeader(3, refW).add(langs).u32(0).add(ImageBlock(1, 1, 0, "")).u32(count).add(commands);
     };
@@ -203,7 +211,8 @@ TEST(ExampleShowFile, RefusedFilesReportTheirMessageAndKeepTheExample) {
     {
         // The builder itself gives files that load; only the named fault makes the cases below fail.
         TPluginExample control;
-        ASSERT_TRUE(Load(control, withCommands(two, Note({{1, "x"}, {2, "y"}}).add(Mouse(0, 5, 1, 1, 1, 1)), 2)));
+        ASSERT_TRUE(
+            Load(control, withCommands(two, Note({{1, "x"}, {2, "y"}}).add(Mouse(0, 5, 1, 1, 1, 1)), 2)));
         ASSERT_TRUE(Load(control, withCommands(two, Mouse(0, 5, 1, 1, 0, 0), 1, 0)));
     }
     const std::vector<BadShow> cases = {
@@ -526,7 +535,8 @@ TEST(ExampleModel, InsertPositions) {
     EXPECT_EQ(ex.InsertNote(5, "n", 99), 3);
     EXPECT_EQ(ex.InsertNote(6, "m", -2), 0);
     std::vector<int> kinds;
-    for (int i = 0; i < ex.Count(); ++i) kinds.push_back(ex[i]->Kind);
+    for (int i = 0; i < ex.Count(); ++i)
+        kinds.push_back(ex[i]->Kind);
     EXPECT_EQ(kinds, (std::vector<int>{kCmdNote, kCmdDelay, kCmdDelay, kCmdDelay, kCmdNote}));
     EXPECT_EQ(static_cast<const TDelayCommand*>(ex[2])->Delay, 3);
 }

@@ -1,37 +1,42 @@
 #include <gtest/gtest.h>
 
 #include "ByteBuilder.h"
+#include "collections/PointList.h"
 #include "examples/ExampleList.h"
 #include "examples/ExampleSnapshot.h"
-#include "collections/PointList.h"
 
 namespace {
 
-TBytes u16(TBytes b, uint16_t v) { return b.u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
+TBytes u16(TBytes b, uint16_t v) {
+    return b.u8(uint8_t(v)).u8(uint8_t(v >> 8));
+}
 
 TBytes SettingsBlock(uint32_t size = 28) {
     TBytes r;
     r.u8(3).u8(1).u8(1).u8(0).u8(1).u8(0).u8(0).u8(1); // levels and the six radio buttons
-    r.i32(5).i32(6);                                     // point list selections
-    r.u8(1).u8(1).fill(2, 0);                            // synchronize, autocorrection, reserved
-    r.i32(7).i32(2);                                     // playback speed, experience
+    r.i32(5).i32(6);                                   // point list selections
+    r.u8(1).u8(1).fill(2, 0);                          // synchronize, autocorrection, reserved
+    r.i32(7).i32(2);                                   // playback speed, experience
     TBytes b;
     b.u32(8).raw("QZPLUGIN").u32(size);
-    for (size_t i = 0; i < size; ++i) b.u8(i < r.size() ? r.bytes()[i] : 0);
+    for (size_t i = 0; i < size; ++i)
+        b.u8(i < r.size() ? r.bytes()[i] : 0);
     return b;
 }
 
 TBytes Point(uint32_t kind, uint16_t c0, uint16_t c1, uint16_t c2, uint16_t c3) {
     TBytes b;
     b.u32(kind);
-    for (uint16_t c : {c0, c1, c2, c3}) b = u16(b, c);
+    for (uint16_t c : {c0, c1, c2, c3})
+        b = u16(b, c);
     return b;
 }
 
 TBytes PointList(const std::vector<TBytes>& points, const std::string& marker = "FCPOINT01.00") {
     TBytes b;
     b.text(marker).fill(12, 0).u32(uint32_t(points.size()));
-    for (const auto& p : points) b.add(p);
+    for (const auto& p : points)
+        b.add(p);
     return b;
 }
 
@@ -92,13 +97,19 @@ TEST(ExampleSnapshot, ABadBlockStopsTheReadAndLeavesThatBlockUntouched) {
     const TBytes white = PointList({Point(3, 9, 9, 9, 0)});
     const std::vector<Case> cases = {
         {"empty snapshot", TBytes(), TSnapshotRead::BadSettings, 0},
-        {"settings size 27", SettingsBlock(27).add(white).add(white).add(Collection()), TSnapshotRead::BadSettings, 0},
-        {"settings size 29", SettingsBlock(29).add(white).add(white).add(Collection()), TSnapshotRead::BadSettings, 0},
-        {"other settings signature", TBytes().u32(8).raw("QZPLUGIX").u32(28).fill(28, 0), TSnapshotRead::BadSettings, 0},
-        {"white list marker", SettingsBlock().add(PointList({}, "FCPOINT01.01")), TSnapshotRead::BadWhitePoints, 1},
-        {"white list cut short", SettingsBlock().text("FCPOINT01.00").fill(12, 0).u32(5).add(Point(3, 1, 1, 1, 0)),
+        {"settings size 27", SettingsBlock(27).add(white).add(white).add(Collection()),
+         TSnapshotRead::BadSettings, 0},
+        {"settings size 29", SettingsBlock(29).add(white).add(white).add(Collection()),
+         TSnapshotRead::BadSettings, 0},
+        {"other settings signature", TBytes().u32(8).raw("QZPLUGIX").u32(28).fill(28, 0),
+         TSnapshotRead::BadSettings, 0},
+        {"white list marker", SettingsBlock().add(PointList({}, "FCPOINT01.01")),
          TSnapshotRead::BadWhitePoints, 1},
-        {"black list marker", SettingsBlock().add(white).add(PointList({}, "XX")), TSnapshotRead::BadBlackPoints, 2},
+        {"white list cut short",
+         SettingsBlock().text("FCPOINT01.00").fill(12, 0).u32(5).add(Point(3, 1, 1, 1, 0)),
+         TSnapshotRead::BadWhitePoints, 1},
+        {"black list marker", SettingsBlock().add(white).add(PointList({}, "XX")),
+         TSnapshotRead::BadBlackPoints, 2},
         {"collection magic", SettingsBlock().add(white).add(white).add(Collection("QZPAX")),
          TSnapshotRead::BadCollection, 3},
         {"no collection", SettingsBlock().add(white).add(white), TSnapshotRead::BadCollection, 3},
@@ -135,7 +146,8 @@ TEST(ExampleSnapshot, TravelsInsideAnExampleFile) {
     SetDefaultWhitePoints(white);
     SetDefaultBlackPoints(black);
     TPaletteList collection;
-    collection.Add(std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}}, "g")));
+    collection.Add(
+        std::make_unique<TPaletteColor>(MakePaletteColor(TSpaceColor{kModeRGB, {55, 92, 25, 0}}, "g")));
 
     TPluginExample ex;
     ASSERT_TRUE(WriteExampleSnapshot(ex, settings, white, black, collection));

@@ -15,9 +15,9 @@ namespace {
 class TFakeGeometry : public TAnchorGeometry {
   public:
     std::map<uint8_t, TRect> controls = {
-        {snToolPanel1, {0, 0, 400, 30}},        {snImage1, {10, 40, 410, 440}},
-        {snHScrollBar1, {10, 440, 410, 456}},   {snOptionPanel, {600, 40, 800, 540}},
-        {snStartButton, {620, 400, 700, 430}},  {snUndoPanel, {0, 460, 300, 490}},
+        {snToolPanel1, {0, 0, 400, 30}},       {snImage1, {10, 40, 410, 440}},
+        {snHScrollBar1, {10, 440, 410, 456}},  {snOptionPanel, {600, 40, 800, 540}},
+        {snStartButton, {620, 400, 700, 430}}, {snUndoPanel, {0, 460, 300, 490}},
     };
     std::optional<TShowPoint> dialog;
     uint8_t dropDown = snNone;
@@ -30,8 +30,12 @@ class TFakeGeometry : public TAnchorGeometry {
         if (it == controls.end()) return std::nullopt;
         return it->second;
     }
-    TShowPoint PaneToImage(int, TShowPoint local) const override { return {local.x / 2 + 10, local.y / 2 + 20}; }
-    TShowPoint ImageToPane(int, TShowPoint image) const override { return {(image.x - 10) * 2, (image.y - 20) * 2}; }
+    TShowPoint PaneToImage(int, TShowPoint local) const override {
+        return {local.x / 2 + 10, local.y / 2 + 20};
+    }
+    TShowPoint ImageToPane(int, TShowPoint image) const override {
+        return {(image.x - 10) * 2, (image.y - 20) * 2};
+    }
     int32_t OptionPanelWidth() const override { return optionWidth; }
     int32_t BottomPanelHeight() const override { return bottomHeight; }
     int32_t ScreenWidth() const override { return 1024; }
@@ -100,9 +104,9 @@ TEST(ResolveAnchor, ScalesWithTiesToEvenAndClampsToTheScreen) {
     g.optionWidth = 300;  // x * 1.5
     g.bottomHeight = 150; // y * 1.5
     e.AddAction(Mouse(kActMouseMove, snOptionPanel, 100, 20));
-    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 1, 3));         // 1.5 -> 2, 4.5 -> 4
-    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 1, 3, 0));      // not scaled
-    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 5000, -5000));  // off the screen
+    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 1, 3));        // 1.5 -> 2, 4.5 -> 4
+    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 1, 3, 0));     // not scaled
+    e.AddAction(Mouse(kActMouseMove, snOptionPanel, 5000, -5000)); // off the screen
     EXPECT_EQ(ResolveAnchor(g, e, 0), (TShowPoint{600 + 150, 40 + 30}));
     EXPECT_EQ(ResolveAnchor(g, e, 1), (TShowPoint{602, 44}));
     EXPECT_EQ(ResolveAnchor(g, e, 2), (TShowPoint{601, 43}));
@@ -319,8 +323,8 @@ TEST(CheckExampleImage, ToleranceIsHalfAPercentRoundedToEven) {
         uint32_t current;
         bool match;
     } cases[] = {
-        {1106, 1100, true}, {1094, 1100, true}, {1107, 1100, false}, {1093, 1100, false},
-        {1306, 1300, true}, {1307, 1300, false}, {0, 0, true}, {1, 0, false},
+        {1106, 1100, true}, {1094, 1100, true},  {1107, 1100, false}, {1093, 1100, false},
+        {1306, 1300, true}, {1307, 1300, false}, {0, 0, true},        {1, 0, false},
     };
     for (const Case& c : cases) {
         info.Checksum = c.stored;

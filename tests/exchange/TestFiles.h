@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/FileMapping.h"
 #include "ScratchFolder.h"
+#include "exchange/FileMapping.h"
 
 namespace exchange_test {
 

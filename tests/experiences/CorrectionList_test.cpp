@@ -16,13 +16,15 @@ namespace {
 TLutBlock Pattern(int seed, int mul = 1) {
     TLutBlock b;
     for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 256; ++i) b.Table(c)[i] = uint8_t(i * mul + c + seed);
+        for (int i = 0; i < 256; ++i)
+            b.Table(c)[i] = uint8_t(i * mul + c + seed);
     return b;
 }
 
 TBytes BlockBytes(const TLutBlock& b) {
     TBytes out;
-    for (uint8_t v : b.bytes) out.u8(v);
+    for (uint8_t v : b.bytes)
+        out.u8(v);
     return out;
 }
 
@@ -30,7 +32,8 @@ TBytes BlockBytes(const TLutBlock& b) {
 TBytes CorrectionBytes(const std::vector<TLutBlock>& blocks, uint8_t reservedFill = 0) {
     TBytes out;
     out.fill(2060, reservedFill).u32(uint32_t(blocks.size()));
-    for (const auto& b : blocks) out.add(BlockBytes(b));
+    for (const auto& b : blocks)
+        out.add(BlockBytes(b));
     return out;
 }
 
@@ -49,13 +52,14 @@ std::vector<uint8_t> Save(TCorrectionList& list) {
     return s.Bytes();
 }
 
-
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream f(path, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<uint8_t> ReadFile(const std::string& path) { return ReadWholeFile(path); }
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    return ReadWholeFile(path);
+}
 
 // A stream whose medium fails after `limit` bytes.
 class TFailingStream : public TMemoryStream {
@@ -134,7 +138,9 @@ struct BadCase {
 
 TEST(ExperienceFile, RefusedFilesGiveTheirStatusAndAnEmptyList) {
     const TBytes good = Header("T", "C").u32(1).add(CorrectionBytes({Pattern(5)}));
-    auto cut = [&](size_t n) { return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)}; };
+    auto cut = [&](size_t n) {
+        return TBytes{std::vector<uint8_t>(good.bytes().begin(), good.bytes().begin() + n)};
+    };
     const std::vector<BadCase> cases = {
         {"other kind", TBytes().raw("QZPAL").fill(40, 0), kExpNotExperience},
         {"empty file", TBytes(), kExpNotExperience},
@@ -148,7 +154,8 @@ TEST(ExperienceFile, RefusedFilesGiveTheirStatusAndAnEmptyList) {
         {"ends inside a block", cut(good.size() - 1), kExpReadError},
         {"huge title length", TBytes().raw("EXPE").u32(1).u32(0xFFFFFFF0u).raw("abc"), kExpReadError},
         {"huge correction count", Header("", "").u32(0xFFFFFFFFu).add(CorrectionBytes({})), kExpReadError},
-        {"huge block count", Header("", "").u32(1).fill(2060, 0).u32(0x00400001u).fill(1024, 1), kExpReadError},
+        {"huge block count", Header("", "").u32(1).fill(2060, 0).u32(0x00400001u).fill(1024, 1),
+         kExpReadError},
     };
     for (const BadCase& bc : cases) {
         SCOPED_TRACE(bc.name);

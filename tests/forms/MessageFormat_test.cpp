@@ -16,7 +16,8 @@ TEST(MessageFormat, ConversionsTakeValuesOfTheirKindInTurn) {
     };
     const TCase cases[] = {
         {"Cannot open the file %s.", {"C:\\a\\exp00001.exp"}, "Cannot open the file C:\\a\\exp00001.exp."},
-        {"The example %s was not found in the folder %s.", {"Example1.epf", "C:\\P"},
+        {"The example %s was not found in the folder %s.",
+         {"Example1.epf", "C:\\P"},
          "The example Example1.epf was not found in the folder C:\\P."},
         {"Step %d", {3}, "Step 3"},
         {"%d", {-2147483647LL - 1}, "-2147483648"},
@@ -62,7 +63,7 @@ TEST(AnsiText, LetterCaseOfLatinAndCyrillic) {
         {"_", "a", -1}, // folded to small letters: the underscore before the letters
         {"", "", 0},
         {"\xC0", "\xC1", -1},
-        {"\xD7", "\xF7", 0},  // Ч, ч: within the Cyrillic range, not the Latin-1 multiplication sign
+        {"\xD7", "\xF7", 0}, // Ч, ч: within the Cyrillic range, not the Latin-1 multiplication sign
         {"\xC9", "\xE9", 0},
         {"\xA9", "\xB9", -1}, // no letters: compared as bytes
     };

@@ -5,17 +5,17 @@
 
 #include <aclapi.h>
 #include <commctrl.h>
-#include <shlobj.h>
 #include <sddl.h>
+#include <shlobj.h>
 #include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -107,7 +107,8 @@ struct TMadeFolders {
         }
     }
     ~TMadeFolders() {
-        for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            RemoveDirectoryW(it->c_str());
     }
 };
 
@@ -303,10 +304,10 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
     ASSERT_EQ(Setup(L"/S /D=" + folder), 0u);
 
     // The built-in examples and their photo lie beside the program.
-    for (const wchar_t* f :
-         {L"Color.exe", L"Color64.exe", L"Language\\English.ini", L"Language\\Russian.ini",
-          L"Plug-ins\\Tintgate.8bf", L"Plug-ins\\Tintgate64.8bf", L"Uninstall.exe", L"ExHint.exe", L"QZPEn.Chm",
-          L"QZPRu.Chm", L"Example1.epf", L"Example2.epf", L"Example3.epf", L"coffee.bmp", L"LICENSE-coffee.txt"})
+    for (const wchar_t* f : {L"Color.exe", L"Color64.exe", L"Language\\English.ini", L"Language\\Russian.ini",
+                             L"Plug-ins\\Tintgate.8bf", L"Plug-ins\\Tintgate64.8bf", L"Uninstall.exe",
+                             L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm", L"Example1.epf", L"Example2.epf",
+                             L"Example3.epf", L"coffee.bmp", L"LICENSE-coffee.txt"})
         EXPECT_TRUE(FileExists(folder + L"\\" + f)) << Utf8(f);
     // Each editor gets the module of its own bitness.
     EXPECT_TRUE(FileExists(photoshop + L"\\Tintgate64.8bf"));
@@ -335,8 +336,8 @@ TEST_F(TInstaller, InstallsForTheEditorsFoundRunsBothModulesAndUninstallsAllButT
     std::set<std::wstring> made = Entries(folder);
     for (const wchar_t* installed :
          {L"Color.exe", L"Color64.exe", L"Language\\", L"Plug-ins\\", L"Uninstall.exe", L"Uninstall.ini",
-          L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm", L"Example1.epf", L"Example2.epf", L"Example3.epf", L"coffee.bmp",
-          L"LICENSE-coffee.txt"})
+          L"ExHint.exe", L"QZPEn.Chm", L"QZPRu.Chm", L"Example1.epf", L"Example2.epf", L"Example3.epf",
+          L"coffee.bmp", L"LICENSE-coffee.txt"})
         made.erase(installed);
     EXPECT_TRUE(made.count(L"PointsWhite.pcl") && made.count(L"PointsBlack.pcl"));
     {
@@ -526,9 +527,10 @@ struct TPhotoshopRecord {
     TPhotoshopRecord(const std::wstring& version, const std::wstring& applicationPath)
         : key(L"SOFTWARE\\Adobe\\Photoshop\\" + version) {
         HKEY k = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
-                            &k, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExW(k, L"ApplicationPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(applicationPath.c_str()),
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
+                            nullptr, &k, nullptr) == ERROR_SUCCESS) {
+            RegSetValueExW(k, L"ApplicationPath", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(applicationPath.c_str()),
                            DWORD((applicationPath.size() + 1) * sizeof(wchar_t)));
             RegCloseKey(k);
         }
@@ -561,7 +563,8 @@ TEST_F(TInstaller, ThePluginPageShowsEveryFolderItWritesToOnceForEachEditor) {
     };
     const std::wstring shared = EnvVar(L"CommonProgramW6432") + L"\\Adobe\\Plug-Ins\\CC";
     TMadeFolders made;
-    for (const auto& [folder, bits] : editors) made.Make(folder);
+    for (const auto& [folder, bits] : editors)
+        made.Make(folder);
     made.Make(shared);
     TPhotoshopRecord record(L"170.0", ps2023 + L"\\");
     const std::wstring folder = pf64 + L"\\Chromira Plugin Page";
@@ -599,20 +602,24 @@ TEST_F(TInstaller, ThePluginPageShowsEveryFolderItWritesToOnceForEachEditor) {
     if (const char* shot = getenv("TINTGATE_SHOT_PAUSE_MS")) Sleep(DWORD(atoi(shot)));
 
     std::vector<std::wstring> expected;
-    for (const auto& [path, bits] : editors) expected.push_back(path + L" (" + std::to_wstring(bits) + L"-bit)");
+    for (const auto& [path, bits] : editors)
+        expected.push_back(path + L" (" + std::to_wstring(bits) + L"-bit)");
     std::vector<std::wstring> shown;
     for (const auto& [text, checked] : ListRows(list)) {
         shown.push_back(text);
         EXPECT_TRUE(checked) << Utf8(text);
     }
-    std::sort(expected.begin(), expected.end(),
-              [](auto& a, auto& b) { return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN; });
+    std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) {
+        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
     std::vector<std::wstring> sortedShown = shown;
-    std::sort(sortedShown.begin(), sortedShown.end(),
-              [](auto& a, auto& b) { return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN; });
+    std::sort(sortedShown.begin(), sortedShown.end(), [](auto& a, auto& b) {
+        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
     ASSERT_EQ(sortedShown.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_TRUE(SameText(sortedShown[i], expected[i])) << Utf8(sortedShown[i]) << " / " << Utf8(expected[i]);
+        EXPECT_TRUE(SameText(sortedShown[i], expected[i]))
+            << Utf8(sortedShown[i]) << " / " << Utf8(expected[i]);
 
     // The user unchecks the last row: a click on its text selects it, the space bar unchecks it.
     RECT r{};
@@ -645,7 +652,8 @@ TEST_F(TInstaller, ThePluginPageShowsEveryFolderItWritesToOnceForEachEditor) {
     }
     EXPECT_TRUE(Entries(shared).empty());
     EXPECT_EQ(RunUninstaller(Quote(folder + L"\\Uninstall.exe") + L" /S /PURGE"), 0u);
-    for (const auto& [path, bits] : editors) EXPECT_TRUE(Entries(path).empty()) << Utf8(path);
+    for (const auto& [path, bits] : editors)
+        EXPECT_TRUE(Entries(path).empty()) << Utf8(path);
     EXPECT_FALSE(FileExists(folder));
 }
 
@@ -686,7 +694,8 @@ TEST_F(TInstaller, SilentFailuresEndWithAnExitCodeAndALogLine) {
     CloseHandle(h);
     EXPECT_EQ(Setup(L"/S /PLUGINDIR=\"" + file + L"\\Plug-ins\" /D=" + folder), 3u);
     const std::string log = SetupLog();
-    EXPECT_NE(log.find("The filter module could not be copied to " + Utf8(file) + "\\Plug-ins"), std::string::npos)
+    EXPECT_NE(log.find("The filter module could not be copied to " + Utf8(file) + "\\Plug-ins"),
+              std::string::npos)
         << log;
     EXPECT_TRUE(FileExists(folder + L"\\Color.exe"));
     EXPECT_EQ(RunUninstaller(Quote(folder + L"\\Uninstall.exe") + L" /S /PURGE"), 0u);
@@ -723,7 +732,8 @@ struct TAccessList {
     PACL dacl = nullptr;
     bool isProtected = false;
     explicit TAccessList(const std::wstring& sddl) {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd,
+                                                                  nullptr))
             return;
         BOOL present = FALSE, defaulted = FALSE;
         GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
@@ -763,8 +773,8 @@ TRights RightsOf(PACL dacl, WELL_KNOWN_SID_TYPE type) {
     return r;
 }
 
-constexpr DWORD kChanges = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES | DELETE |
-                           WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD | GENERIC_WRITE | GENERIC_ALL;
+constexpr DWORD kChanges = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                           DELETE | WRITE_DAC | WRITE_OWNER | FILE_DELETE_CHILD | GENERIC_WRITE | GENERIC_ALL;
 
 // Every file and folder under `folder`, as paths relative to it.
 void Walk(const std::wstring& folder, const std::wstring& prefix, std::vector<std::wstring>& out) {
@@ -801,7 +811,8 @@ TEST_F(TInstaller, OnlyAdministratorsMayChangeWhatWasInstalled) {
         TAccessList acl(folderList);
         ASSERT_NE(acl.dacl, nullptr);
         EXPECT_TRUE(acl.isProtected) << "it inherits what its parent allows";
-        const TRights users = RightsOf(acl.dacl, WinBuiltinUsersSid), owner = RightsOf(acl.dacl, WinCreatorOwnerSid),
+        const TRights users = RightsOf(acl.dacl, WinBuiltinUsersSid),
+                      owner = RightsOf(acl.dacl, WinCreatorOwnerSid),
                       admins = RightsOf(acl.dacl, WinBuiltinAdministratorsSid);
         EXPECT_FALSE(users.denies);
         EXPECT_TRUE(users.own & FILE_ADD_FILE) << "users cannot save their files";
@@ -826,7 +837,8 @@ TEST_F(TInstaller, OnlyAdministratorsMayChangeWhatWasInstalled) {
         TAccessList acl(list);
         ASSERT_NE(acl.dacl, nullptr) << "no access list set";
         EXPECT_TRUE(acl.isProtected);
-        const TRights u = RightsOf(acl.dacl, WinBuiltinUsersSid), a = RightsOf(acl.dacl, WinBuiltinAdministratorsSid);
+        const TRights u = RightsOf(acl.dacl, WinBuiltinUsersSid),
+                      a = RightsOf(acl.dacl, WinBuiltinAdministratorsSid);
         EXPECT_TRUE(u.own & FILE_READ_DATA);
         EXPECT_EQ(u.own & (kChanges | FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY), 0u);
         EXPECT_EQ(u.inheritedByFiles & kChanges, 0u);
@@ -858,7 +870,8 @@ std::wstring FileVersionOf(const std::wstring& file, const wchar_t* stringName, 
     if (!GetFileVersionInfoW(file.c_str(), 0, size, info.data())) return L"(unreadable)";
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT len = 0;
-    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len)) return L"(no fixed part)";
+    if (!VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len))
+        return L"(no fixed part)";
     struct {
         WORD language, codePage;
     }* translation = nullptr;
@@ -870,14 +883,16 @@ std::wstring FileVersionOf(const std::wstring& file, const wchar_t* stringName, 
         wchar_t* value = nullptr;
         if (VerQueryValueW(info.data(), key, reinterpret_cast<void**>(&value), &len)) *stringValue = value;
     }
-    return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." + std::to_wstring(LOWORD(fixed->dwFileVersionMS)) +
-           L"." + std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
+    return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwFileVersionLS)) + L"." +
            std::to_wstring(LOWORD(fixed->dwFileVersionLS));
 }
 
 // The version="..." of the assembly identity in a program's manifest.
 std::string ManifestVersionOf(const std::wstring& file) {
-    HMODULE m = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    HMODULE m =
+        LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!m) return "(not loaded)";
     std::string version = "(no manifest)";
     if (HRSRC r = FindResourceW(m, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
@@ -903,8 +918,9 @@ TEST_F(TInstaller, EveryProgramCarriesTheProjectsVersion) {
     EXPECT_EQ(RegString(HKEY_LOCAL_MACHINE, kUninstallKey, L"DisplayVersion", 0).value_or(L"-"), version);
     for (const std::wstring& file :
          {folder + L"\\Color.exe", folder + L"\\Color64.exe", folder + L"\\ExHint.exe",
-          folder + L"\\Plug-ins\\Tintgate.8bf", folder + L"\\Plug-ins\\Tintgate64.8bf", folder + L"\\Uninstall.exe",
-          SetupFile(), FilterHostFile(), HostPath(TINTGATE_FILTERHOST64_FILE), HostPath(TINTGATE_COLORCLI_FILE)}) {
+          folder + L"\\Plug-ins\\Tintgate.8bf", folder + L"\\Plug-ins\\Tintgate64.8bf",
+          folder + L"\\Uninstall.exe", SetupFile(), FilterHostFile(), HostPath(TINTGATE_FILTERHOST64_FILE),
+          HostPath(TINTGATE_COLORCLI_FILE)}) {
         SCOPED_TRACE(Utf8(file));
         std::wstring fileVersion, productVersion;
         EXPECT_EQ(FileVersionOf(file, L"FileVersion", &fileVersion), version);
@@ -914,9 +930,9 @@ TEST_F(TInstaller, EveryProgramCarriesTheProjectsVersion) {
     }
     for (const wchar_t* program : {L"Color.exe", L"Color64.exe", L"ExHint.exe"})
         EXPECT_EQ(ManifestVersionOf(folder + L"\\" + program), TINTGATE_VERSION_TEXT) << Utf8(program);
-    for (const auto& [program, name] :
-         {std::pair{FilterHostFile(), "filterhost"}, std::pair{HostPath(TINTGATE_FILTERHOST64_FILE), "filterhost"},
-          std::pair{HostPath(TINTGATE_COLORCLI_FILE), "colorcli"}}) {
+    for (const auto& [program, name] : {std::pair{FilterHostFile(), "filterhost"},
+                                        std::pair{HostPath(TINTGATE_FILTERHOST64_FILE), "filterhost"},
+                                        std::pair{HostPath(TINTGATE_COLORCLI_FILE), "colorcli"}}) {
         const TProcessResult r = RunProcess(Quote(program) + L" --version");
         EXPECT_EQ(r.exitCode, 0u);
         EXPECT_EQ(r.output.substr(0, r.output.find_last_not_of("\r\n") + 1),

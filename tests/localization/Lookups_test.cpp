@@ -354,9 +354,10 @@ TEST(LanguageChoice, StoredNameDefaultAndFallback) {
     // a file is there.
     dir.Write("Outside.ini", "[Language]\nLanguage=Outside\n[Messages]\n0=out\n");
     dir.Write("Language/Sub/Inner.ini", "[Language]\nLanguage=Inner\n[Messages]\n0=in\n");
-    for (const std::string& name : {std::string("../Outside.ini"), std::string("..\\Outside.ini"),
-                                     dir.File("Outside.ini"), std::string("Sub/Inner.ini"),
-                                     std::string("Sub\\Inner.ini"), std::string(".."), std::string("English.ini.")}) {
+    for (const std::string& name :
+         {std::string("../Outside.ini"), std::string("..\\Outside.ini"), dir.File("Outside.ini"),
+          std::string("Sub/Inner.ini"), std::string("Sub\\Inner.ini"), std::string(".."),
+          std::string("English.ini.")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ChooseLanguageFile(dir.Folder(), name, exists), tgpath::Join(lang, "Russian.ini"));
     }

@@ -7,10 +7,10 @@
 #include <random>
 #include <set>
 
-#include "localization/PathUtil.h"
 #include "ProfileCases.h"
-#include "localization/ProfileFile.h"
 #include "ScratchFolder.h"
+#include "localization/PathUtil.h"
+#include "localization/ProfileFile.h"
 #include "localization/win32/XLanguageWin32.h"
 
 namespace {

@@ -104,14 +104,15 @@ TEST_P(RegistryContract, MissingOrMistypedValuesAreNotRead) {
     EXPECT_FALSE(r.DeleteValue(key, "Text"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, RegistryContract,
-                         ::testing::Values(TStoreKind{"Memory", [] { return std::make_unique<TMemoryRegistry>(); }}
+INSTANTIATE_TEST_SUITE_P(
+    Stores, RegistryContract,
+    ::testing::Values(TStoreKind{"Memory", [] { return std::make_unique<TMemoryRegistry>(); }}
 #ifdef _WIN32
-                                           ,
-                                           TStoreKind{"Win32", [] { return std::make_unique<TWin32Registry>(); }}
+                      ,
+                      TStoreKind{"Win32", [] { return std::make_unique<TWin32Registry>(); }}
 #endif
-                                           ),
-                         [](const ::testing::TestParamInfo<TStoreKind>& info) { return std::string(info.param.name); });
+                      ),
+    [](const ::testing::TestParamInfo<TStoreKind>& info) { return std::string(info.param.name); });
 
 #ifdef _WIN32
 // What TWin32Registry writes is what the registry's own calls see, with the registry's types.
@@ -122,7 +123,8 @@ TEST(Win32Registry, WritesNativeValueTypes) {
     ASSERT_TRUE(r.WriteInteger(key, "Number", 0x01020304));
     ASSERT_TRUE(r.WriteBinary(key, "Blob", std::vector<uint8_t>{9, 8, 7}));
     HKEY h = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.substr(1).c_str(), 0, KEY_READ | KEY_SET_VALUE, &h), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key.substr(1).c_str(), 0, KEY_READ | KEY_SET_VALUE, &h),
+              ERROR_SUCCESS);
     DWORD type = 0, size = 16;
     BYTE buf[16] = {};
     EXPECT_EQ(RegQueryValueExA(h, "Text", nullptr, &type, buf, &size), ERROR_SUCCESS);

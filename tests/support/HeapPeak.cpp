@@ -9,7 +9,8 @@ namespace {
 
 std::atomic<int64_t> gLive{0}, gPeak{0};
 // Room before each block for its size, kept at the strictest fundamental alignment.
-constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
+constexpr size_t kHeader = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
+                                                                      : sizeof(size_t);
 
 void* Take(size_t n) {
     void* p = std::malloc(n + kHeader);
@@ -31,8 +32,12 @@ void Give(void* p) noexcept {
 
 } // namespace
 
-void* operator new(size_t n) { return Take(n); }
-void* operator new[](size_t n) { return Take(n); }
+void* operator new(size_t n) {
+    return Take(n);
+}
+void* operator new[](size_t n) {
+    return Take(n);
+}
 void* operator new(size_t n, const std::nothrow_t&) noexcept {
     try {
         return Take(n);
@@ -47,12 +52,24 @@ void* operator new[](size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { Give(p); }
-void operator delete[](void* p) noexcept { Give(p); }
-void operator delete(void* p, size_t) noexcept { Give(p); }
-void operator delete[](void* p, size_t) noexcept { Give(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
+void operator delete(void* p) noexcept {
+    Give(p);
+}
+void operator delete[](void* p) noexcept {
+    Give(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Give(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Give(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    Give(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    Give(p);
+}
 
 int64_t HeapPeakOf(const std::function<void()>& body) {
     const int64_t before = gLive;

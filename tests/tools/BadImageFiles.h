@@ -3,8 +3,8 @@
 // hundred bytes to a few kilobytes and declares gigabytes of pixels, or hides a cut in its data.
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,8 +241,7 @@ inline std::vector<TBadFile> BadFileTable() {
         {"PNG whose text chunk claims 2 GB", PngWithHugeTextChunk(), "PNG: data truncated"},
         {"PNG holding 24 of its 16384 rows", PngWithFewOfItsRows(), "PNG: Not enough image data"},
         {"PNG cut inside its data", PngCutInsideData(Gradient(300, 200), 300), "PNG: "},
-        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, kTiffLzw),
-         "TIFF: "},
+        {"TIFF, LZW strip of noise, 16384x16384", TiffDeclaringHugeSize(16384, 16384, kTiffLzw), "TIFF: "},
         {"TIFF, deflate strip whose byte count lies",
          TiffDeclaringHugeSize(16384, 16384, kTiffAdobeDeflate, 0, 0x10000000u), "TIFF: "},
         {"TIFF, uncompressed strip far past the end", TiffDeclaringHugeSize(16384, 16384, kTiffNone),
@@ -254,10 +253,9 @@ inline std::vector<TBadFile> BadFileTable() {
         {"TIFF, one Zstandard tile the size of the image",
          TiffDeclaringHugeSize(16384, 16384, kTiffZstd, 16384), "TIFF: tiles too large"},
         {"TIFF, deflate strip in separate planes, 16384x16384",
-         TiffDeclaringHugeSize(16384, 16384, kTiffAdobeDeflate, 0, 0, 2),
-         "too short for its declared size"},
-        {"TIFF with 257 samples per pixel",
-         TiffDeclaringHugeSize(12, 62968, kTiffAdobeDeflate, 0, 0, 1, 257), "257 samples per pixel"},
+         TiffDeclaringHugeSize(16384, 16384, kTiffAdobeDeflate, 0, 0, 2), "too short for its declared size"},
+        {"TIFF with 257 samples per pixel", TiffDeclaringHugeSize(12, 62968, kTiffAdobeDeflate, 0, 0, 1, 257),
+         "257 samples per pixel"},
         {"JPEG of 2 KB declaring 16000x16000", JpegDeclaring(16000, 16000), "Corrupt JPEG data"},
         {"JPEG declaring twice the rows of its data", JpegDeclaring(96, 128), "Corrupt JPEG data"},
         {"JPEG cut inside its scan, then an end marker", JpegCutThenEnded(), "Corrupt JPEG data"},

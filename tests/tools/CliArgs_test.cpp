@@ -6,7 +6,9 @@
 #include "engine/CorrectionParams.h"
 
 namespace {
-TSolveOptions Parse(std::vector<std::string> args) { return ParseSolveOptions(args); }
+TSolveOptions Parse(std::vector<std::string> args) {
+    return ParseSolveOptions(args);
+}
 } // namespace
 
 TEST(CliArgs, Numbers) {
@@ -40,7 +42,8 @@ TEST(CliArgs, Colours) {
 
 TEST(CliArgs, LevelsModesAndChannelOrder) {
     const char* names[] = {"none", "supersoft", "soft", "mean", "deep"};
-    for (uint8_t i = 0; i < 5; ++i) EXPECT_EQ(ParseLevel(names[i], "l"), i);
+    for (uint8_t i = 0; i < 5; ++i)
+        EXPECT_EQ(ParseLevel(names[i], "l"), i);
     EXPECT_THROW(ParseLevel("Soft", "l"), EUsageError);
     EXPECT_THROW(ParseLevel("2", "l"), EUsageError);
     EXPECT_FALSE(ParseColorAndBrightness("color", "m"));
@@ -67,12 +70,37 @@ TEST(CliArgs, SolveDefaults) {
 }
 
 TEST(CliArgs, SolveOptions) {
-    const TSolveOptions o =
-        Parse({"--white", "1,1,2,2", "--white=-3,4,5,6", "in.png", "--color", "0,0,1,1", "--color=5,5,9,9",
-               "--active-color", "rgb:10,20,30", "--black", "7,7,8,8", "--gray", "1,2,3,4", "--auto",
-               "--white-level", "deep", "--black-level=none", "--white-target", "cmyk:1,2,3,4", "--black-target",
-               "lab:5,6,7", "--white-mode", "color", "--black-mode", "color", "--color-mode", "color+brightness",
-               "--lut", "-", "--out", "x.TIFF"});
+    const TSolveOptions o = Parse({"--white",
+                                   "1,1,2,2",
+                                   "--white=-3,4,5,6",
+                                   "in.png",
+                                   "--color",
+                                   "0,0,1,1",
+                                   "--color=5,5,9,9",
+                                   "--active-color",
+                                   "rgb:10,20,30",
+                                   "--black",
+                                   "7,7,8,8",
+                                   "--gray",
+                                   "1,2,3,4",
+                                   "--auto",
+                                   "--white-level",
+                                   "deep",
+                                   "--black-level=none",
+                                   "--white-target",
+                                   "cmyk:1,2,3,4",
+                                   "--black-target",
+                                   "lab:5,6,7",
+                                   "--white-mode",
+                                   "color",
+                                   "--black-mode",
+                                   "color",
+                                   "--color-mode",
+                                   "color+brightness",
+                                   "--lut",
+                                   "-",
+                                   "--out",
+                                   "x.TIFF"});
     EXPECT_EQ(o.image, "in.png");
     EXPECT_EQ(*o.white, (TRect{-3, 4, 5, 6})); // the last one wins
     EXPECT_EQ(*o.black, (TRect{7, 7, 8, 8}));
@@ -117,7 +145,8 @@ TEST(CliArgs, SolveUsageErrors) {
     };
     for (const auto& args : bad) {
         std::string joined;
-        for (const auto& a : args) joined += a + " ";
+        for (const auto& a : args)
+            joined += a + " ";
         EXPECT_THROW(Parse(args), EUsageError) << joined;
     }
 }
@@ -136,5 +165,6 @@ TEST(CliArgs, ApplyJobsAndCompression) {
     for (const char* bad : {"0", "-1", "1025", "", "two", "3.0", "+", "99999999999"})
         EXPECT_THROW(apply({"--exp", "e", "--jobs", bad, "a.png", "--out-dir", "o"}), EUsageError) << bad;
     EXPECT_THROW(apply({"--exp", "e", "a.png", "--out-dir", "o", "--jobs"}), EUsageError);
-    EXPECT_THROW(apply({"--exp", "e", "a.png", "--out-dir", "o", "--png-compression", "fastest"}), EUsageError);
+    EXPECT_THROW(apply({"--exp", "e", "a.png", "--out-dir", "o", "--png-compression", "fastest"}),
+                 EUsageError);
 }

@@ -76,8 +76,10 @@ TRun RunColorcli(const std::wstring& folder, const std::vector<std::wstring>& ar
         line += L" \"" + a + L"\"";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     const std::wstring outPath = folder + L"\\stdout.txt", errPath = folder + L"\\stderr.txt";
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE out =
+        CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err =
+        CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -86,7 +88,8 @@ TRun RunColorcli(const std::wstring& folder, const std::vector<std::wstring>& ar
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
     TRun r;
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &si, &pi)) {
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &si,
+                       &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         GetExitCodeProcess(pi.hProcess, &r.code);
         CloseHandle(pi.hThread);
@@ -139,8 +142,10 @@ TEST(ColorcliPaths, FoldersAndFilesOutsideTheCodePage) {
         const std::wstring in = dir + L"\\снимок é.png";
         WriteAll(in, png);
 
-        const std::wstring jpg = dir + L"\\итог ü.jpg", exp = dir + L"\\опыт ç.exp", lut = dir + L"\\таблица.json";
-        TRun r = RunColorcli(scratch.Path(), {L"solve", in, L"--auto", L"--out", jpg, L"--exp-out", exp, L"--lut", lut});
+        const std::wstring jpg = dir + L"\\итог ü.jpg", exp = dir + L"\\опыт ç.exp",
+                           lut = dir + L"\\таблица.json";
+        TRun r = RunColorcli(scratch.Path(),
+                             {L"solve", in, L"--auto", L"--out", jpg, L"--exp-out", exp, L"--lut", lut});
         ASSERT_EQ(r.code, 0u) << r.err;
         for (const std::wstring& made : {jpg, exp, lut})
             EXPECT_TRUE(Exists(made)) << Utf8(made);

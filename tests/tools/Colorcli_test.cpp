@@ -12,19 +12,19 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
-#include "experiences/ExperienceFile.h"
 #include "ImageIO.h"
 #include "SmallVolume.h"
 #include "TintgateVersion.h"
+#include "experiences/ExperienceFile.h"
 
 namespace fs = std::filesystem;
 
@@ -105,9 +105,11 @@ TCliImage Noise(int32_t w, int32_t h, bool alpha, uint32_t seed) {
     img.Allocate(w, h, alpha);
     std::mt19937 rng(seed);
     for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w * 3; ++x) img.Row(y)[x] = uint8_t(rng() % 251 + 2);
+        for (int32_t x = 0; x < w * 3; ++x)
+            img.Row(y)[x] = uint8_t(rng() % 251 + 2);
         if (alpha)
-            for (int32_t x = 0; x < w; ++x) img.AlphaRow(y)[x] = uint8_t(rng());
+            for (int32_t x = 0; x < w; ++x)
+                img.AlphaRow(y)[x] = uint8_t(rng());
     }
     return img;
 }
@@ -124,7 +126,8 @@ TCliImage Scene(bool alpha) {
             } else if (x >= 30 && y >= 20) {
                 p[0] = p[1] = p[2] = 128;
             } else {
-                for (int c = 0; c < 3; ++c) p[c] = uint8_t(p[c] % 150 + 10);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = uint8_t(p[c] % 150 + 10);
             }
         }
     return img;
@@ -142,7 +145,8 @@ std::vector<std::vector<int>> ParseLut(const std::string& s) {
         std::vector<int> table;
         for (;;) {
             size_t start = i;
-            while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+            while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+                ++i;
             if (i == start || i - start > 3) return {};
             table.push_back(std::stoi(s.substr(start, i - start)));
             if (i >= s.size()) return {};
@@ -280,7 +284,8 @@ TEST_F(ColorcliTest, ErrorsGiveTheirExitCodeAndOneLine) {
     };
     for (const Case& c : cases) {
         std::string joined;
-        for (const auto& a : c.args) joined += a + " ";
+        for (const auto& a : c.args)
+            joined += a + " ";
         const TRun r = Run(c.args);
         EXPECT_EQ(r.code, c.code) << joined << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << joined << "\n" << r.err;
@@ -310,7 +315,8 @@ TEST_F(ColorcliTest, NoRegionsGiveIdentityAndUnchangedImageInEveryFormat) {
         ASSERT_EQ(result.width, scene.width);
         ASSERT_EQ(result.height, scene.height);
         for (int32_t y = 0; y < scene.height; ++y)
-            ASSERT_EQ(0, std::memcmp(result.Row(y), scene.Row(y), size_t(scene.width) * 3)) << c.ext << " row " << y;
+            ASSERT_EQ(0, std::memcmp(result.Row(y), scene.Row(y), size_t(scene.width) * 3))
+                << c.ext << " row " << y;
         EXPECT_EQ(result.hasAlpha, c.alpha) << c.ext;
         EXPECT_EQ(result.alpha, scene.alpha) << c.ext;
     }
@@ -330,8 +336,8 @@ TEST_F(ColorcliTest, TargetsTravelInRecordOrderAndLandOnTheRightChannels) {
     // exactly to the target, given red first.
     const TCliImage scene = Scene(true);
     const std::string in = Write("target.png", scene);
-    const TRun r = Run({"solve", in, "--white", "0,0,10,10", "--white-target", "rgb:255,240,220", "--lut", "-",
-                        "--out", P("target_out.png")});
+    const TRun r = Run({"solve", in, "--white", "0,0,10,10", "--white-target", "rgb:255,240,220", "--lut",
+                        "-", "--out", P("target_out.png")});
     ASSERT_EQ(r.code, 0) << r.err;
     const auto lut = ParseLut(r.out);
     ASSERT_EQ(lut.size(), 4u);
@@ -345,8 +351,8 @@ TEST_F(ColorcliTest, TargetsTravelInRecordOrderAndLandOnTheRightChannels) {
     EXPECT_EQ(out.alpha, scene.alpha);
 
     // A colour region on the gray patch pulls it towards the active colour, red first.
-    const TRun c = Run({"solve", in, "--color", "30,20,40,30", "--active-color", "rgb:200,100,50", "--color-mode",
-                        "color+brightness", "--lut", "-"});
+    const TRun c = Run({"solve", in, "--color", "30,20,40,30", "--active-color", "rgb:200,100,50",
+                        "--color-mode", "color+brightness", "--lut", "-"});
     ASSERT_EQ(c.code, 0) << c.err;
     const auto cl = ParseLut(c.out);
     ASSERT_EQ(cl.size(), 4u);
@@ -717,7 +723,11 @@ TEST_F(ColorcliExperienceTest, ThreeDCubeIsWithinOneLevelOfApplyBetweenGridPoint
         std::function<int(int v, int c)> curve;
         bool smooth;
     } cases[] = {
-        {"s-curve", [](int v, int c) { return int(std::lround(127.5 * (1 - std::cos(M_PI * v / 255.0)) * (1 - 0.1 * c) + 12 * c)); }, true},
+        {"s-curve",
+         [](int v, int c) {
+             return int(std::lround(127.5 * (1 - std::cos(M_PI * v / 255.0)) * (1 - 0.1 * c) + 12 * c));
+         },
+         true},
         {"clipped", [](int v, int c) { return std::clamp((v - 90 - 10 * c) * 4, 0, 255); }, false},
     };
     TCliImage levels; // every level in every channel, against varied other channels
@@ -731,18 +741,21 @@ TEST_F(ColorcliExperienceTest, ThreeDCubeIsWithinOneLevelOfApplyBetweenGridPoint
         TCorrection correction;
         TLutBlock block = TLutBlock::Identity();
         for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v) block.Table(c)[v] = uint8_t(std::clamp(k.curve(v, c), 0, 255));
+            for (int v = 0; v < 256; ++v)
+                block.Table(c)[v] = uint8_t(std::clamp(k.curve(v, c), 0, 255));
         correction.blocks.push_back(block);
         const std::string exp = P(std::string(k.name) + ".exp");
         uint8_t status = 0;
         ASSERT_TRUE(SaveCorrectionExperience(exp, correction, k.name, "", status));
-        const TRun applied = Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(k.name) + "_applied")});
+        const TRun applied =
+            Run({"apply", "--exp", exp, in, "--out-dir", P(std::string(k.name) + "_applied")});
         ASSERT_EQ(applied.code, 0) << applied.err;
         const std::vector<uint8_t> expected = Rgb(Read(P(std::string(k.name) + "_applied/levels3d.png")));
         int coarser = 256;
         for (int edge : {17, 33, 65, 129}) {
             SCOPED_TRACE(std::string(k.name) + " edge " + std::to_string(edge));
-            const TRun exported = Run({"export-cube", "--exp", exp, "--3d", std::to_string(edge), P("t.cube")});
+            const TRun exported =
+                Run({"export-cube", "--exp", exp, "--3d", std::to_string(edge), P("t.cube")});
             ASSERT_EQ(exported.code, 0) << exported.err;
             int reported = -1, rounding = -1;
             const size_t at = exported.err.find("largest difference from apply ");
@@ -758,7 +771,8 @@ TEST_F(ColorcliExperienceTest, ThreeDCubeIsWithinOneLevelOfApplyBetweenGridPoint
                     FfmpegRgb(in, "lut3d=file=" + P("t.cube") + ":interp=" + interp, P("t.rgb"));
                 ASSERT_EQ(got.size(), expected.size()) << interp;
                 int worst = 0;
-                for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - expected[i]));
+                for (size_t i = 0; i < got.size(); ++i)
+                    worst = std::max(worst, std::abs(got[i] - expected[i]));
                 EXPECT_EQ(worst, reported) << interp;
             }
             if (k.smooth) {
@@ -812,7 +826,8 @@ TStarted Start(const std::vector<std::string>& args, const fs::path& outputs) {
     std::vector<std::string> argv = {COLORCLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
-    for (std::string& a : argv) raw.push_back(a.data());
+    for (std::string& a : argv)
+        raw.push_back(a.data());
     raw.push_back(nullptr);
     s.pid = ::fork();
     if (s.pid == 0) {

@@ -223,8 +223,8 @@ std::vector<uint8_t> TiffWithExif(bool little) {
     const std::string model = "ModelX1", date = "2026:12:31 23:59:58";
     // Main directory at 8 (12 entries), EXIF directory at 8+2+144+4 = 158 (4 entries), then data.
     const uint32_t exifAt = 158, dataAt = exifAt + 2 + 48 + 4;
-    const uint32_t modelAt = dataAt, pixelsAt = modelAt + 8, exposureAt = pixelsAt + 2, dateAt = exposureAt + 8,
-                   focalAt = dateAt + 20, interopAt = focalAt + 8;
+    const uint32_t modelAt = dataAt, pixelsAt = modelAt + 8, exposureAt = pixelsAt + 2,
+                   dateAt = exposureAt + 8, focalAt = dateAt + 20, interopAt = focalAt + 8;
     auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
         t.U16(tag), t.U16(type), t.U32(count);
         if (type == 3 && count == 1)
@@ -257,7 +257,8 @@ TEST_F(DepthMetadata, TiffExifTravelsTagByTag) {
         const std::string tag = little ? "ii" : "mm";
         const std::vector<uint8_t> file = TiffWithExif(little);
         const std::string in = P("exif_" + tag + ".tif");
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
+        std::ofstream(in, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), long(file.size()));
         const TCliImage loaded = Read(in);
         ASSERT_FALSE(loaded.meta.exif.empty());
         EXPECT_FALSE(loaded.meta.tiffExifNotRead);

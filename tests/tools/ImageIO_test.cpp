@@ -19,9 +19,11 @@ TCliImage Noise(int32_t w, int32_t h, bool alpha, uint32_t seed) {
     img.Allocate(w, h, alpha);
     std::mt19937 rng(seed);
     for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w * 3; ++x) img.Row(y)[x] = uint8_t(rng());
+        for (int32_t x = 0; x < w * 3; ++x)
+            img.Row(y)[x] = uint8_t(rng());
         if (alpha)
-            for (int32_t x = 0; x < w; ++x) img.AlphaRow(y)[x] = uint8_t(rng());
+            for (int32_t x = 0; x < w; ++x)
+                img.AlphaRow(y)[x] = uint8_t(rng());
     }
     return img;
 }
@@ -36,7 +38,8 @@ void ExpectSamePixels(const TCliImage& a, const TCliImage& b) {
 }
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-    for (int i = 0; i < 4; ++i) v[at + size_t(i)] = uint8_t(x >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        v[at + size_t(i)] = uint8_t(x >> (8 * i));
 }
 
 } // namespace
@@ -64,12 +67,12 @@ TEST_P(LosslessRoundTrip, KeepsEveryPixelAndAlpha) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, LosslessRoundTrip,
-                         ::testing::Values(TFormatCase{TImageFormat::Png, false}, TFormatCase{TImageFormat::Png, true},
-                                           TFormatCase{TImageFormat::Tiff, false},
-                                           TFormatCase{TImageFormat::Tiff, true},
-                                           TFormatCase{TImageFormat::Bmp, false}, TFormatCase{TImageFormat::Bmp, true},
-                                           TFormatCase{TImageFormat::Ppm, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, LosslessRoundTrip,
+    ::testing::Values(TFormatCase{TImageFormat::Png, false}, TFormatCase{TImageFormat::Png, true},
+                      TFormatCase{TImageFormat::Tiff, false}, TFormatCase{TImageFormat::Tiff, true},
+                      TFormatCase{TImageFormat::Bmp, false}, TFormatCase{TImageFormat::Bmp, true},
+                      TFormatCase{TImageFormat::Ppm, false}));
 
 #if 1
 // A picture with the smooth areas and fine noise of a photo, so that filters and matches matter.
@@ -190,7 +193,8 @@ TEST(ImageIO, JpegRoundTripIsCloseAndDropsAlpha) {
     EXPECT_FALSE(out.hasAlpha);
     int worst = 0;
     for (int32_t y = 0; y < in.height; ++y)
-        for (int32_t i = 0; i < in.width * 3; ++i) worst = std::max(worst, std::abs(in.Row(y)[i] - out.Row(y)[i]));
+        for (int32_t i = 0; i < in.width * 3; ++i)
+            worst = std::max(worst, std::abs(in.Row(y)[i] - out.Row(y)[i]));
     // A channel swap would be off by more than 100 here.
     EXPECT_LE(worst, 8);
 }
@@ -211,7 +215,8 @@ TEST(ImageIO, FilesOnDiskForEveryExtension) {
     EXPECT_EQ(FormatFromExtension("png"), TImageFormat::Unknown);
     TCliImage out;
     EXPECT_THROW(LoadImageFile((dir / "missing.png").string(), out), EImageError);
-    EXPECT_THROW(SaveImageFile((dir / "no" / "such" / "dir.png").string(), in, TImageFormat::Png), EImageError);
+    EXPECT_THROW(SaveImageFile((dir / "no" / "such" / "dir.png").string(), in, TImageFormat::Png),
+                 EImageError);
     std::filesystem::remove_all(dir);
 }
 
@@ -225,7 +230,8 @@ TEST(ImageIO, LibraryFormatsRejectDamagedData) {
                 << ImageFormatName(f) << " cut to " << keep;
         }
         std::vector<uint8_t> garbage = good;
-        for (size_t i = 8; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7);
+        for (size_t i = 8; i < garbage.size(); ++i)
+            garbage[i] = uint8_t(i * 7);
         TCliImage out;
         EXPECT_THROW(DecodeImage(garbage, out), EImageError) << ImageFormatName(f);
     }
@@ -306,7 +312,8 @@ TEST(BmpReader, TopDownPlain32AndForeignMasks) {
     std::vector<uint8_t> bmp = EncodeBmp(in);
     std::vector<uint8_t> flipped = bmp;
     const size_t row = 12, off = 54;
-    for (int y = 0; y < 2; ++y) std::memcpy(&flipped[off + y * row], &bmp[off + (1 - y) * row], row);
+    for (int y = 0; y < 2; ++y)
+        std::memcpy(&flipped[off + y * row], &bmp[off + (1 - y) * row], row);
     Put32(flipped, 22, uint32_t(-2));
     TCliImage out;
     DecodeBmp(flipped, out);
@@ -411,7 +418,8 @@ TEST(BmpPpmReaders, SurviveRandomDamage) {
             std::vector<uint8_t> v = seed;
             const int flips = 1 + int(rng() % 4);
             const size_t headerSpan = std::min<size_t>(v.size(), 140);
-            for (int f = 0; f < flips; ++f) v[rng() % headerSpan] = uint8_t(rng());
+            for (int f = 0; f < flips; ++f)
+                v[rng() % headerSpan] = uint8_t(rng());
             if (rng() % 3 == 0) v.resize(rng() % (v.size() + 1));
             std::vector<uint8_t> exact(v); // no slack behind the data
             TCliImage out;

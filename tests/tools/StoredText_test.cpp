@@ -13,14 +13,19 @@ TEST(StoredText, Utf8IsStoredInTheCodePageThatHoldsIt) {
     };
     const TCase cases[] = {
         {"Sunset 3", "Sunset 3", TStoredCodePage::Western},
-        {"\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82", "\xC7\xE0\xEA\xE0\xF2", TStoredCodePage::Cyrillic}, // Закат
-        {"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96" "5", "\xA8\xEB\xEA\xE0 \xB9" "5", TStoredCodePage::Cyrillic}, // Ёлка №5
-        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80", TStoredCodePage::Western},                     // Café €
-        {"\xD0\x97 Caf\xC3\xA9", nullptr, TStoredCodePage::Western},  // З and é: no code page has both
-        {"\xE6\x97\xA5", nullptr, TStoredCodePage::Western},          // 日
-        {"bad \xC3", nullptr, TStoredCodePage::Western},              // cut short
-        {"\xC0\xAF", nullptr, TStoredCodePage::Western},              // overlong
-        {"\xED\xA0\x80", nullptr, TStoredCodePage::Western},          // a surrogate
+        {"\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82", "\xC7\xE0\xEA\xE0\xF2",
+         TStoredCodePage::Cyrillic}, // Закат
+        {"\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 \xE2\x84\x96"
+         "5",
+         "\xA8\xEB\xEA\xE0 \xB9"
+         "5",
+         TStoredCodePage::Cyrillic},                                            // Ёлка №5
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80", TStoredCodePage::Western}, // Café €
+        {"\xD0\x97 Caf\xC3\xA9", nullptr, TStoredCodePage::Western}, // З and é: no code page has both
+        {"\xE6\x97\xA5", nullptr, TStoredCodePage::Western},         // 日
+        {"bad \xC3", nullptr, TStoredCodePage::Western},             // cut short
+        {"\xC0\xAF", nullptr, TStoredCodePage::Western},             // overlong
+        {"\xED\xA0\x80", nullptr, TStoredCodePage::Western},         // a surrogate
         {"", "", TStoredCodePage::Western},
     };
     for (const TCase& c : cases) {
@@ -41,9 +46,14 @@ TEST(StoredText, StoredBytesAreReadInTheirCodePage) {
         const char* utf8;
     };
     const TCase cases[] = {
-        {"\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38", "\xD0\xA2\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB0 \xD0\xB8\xD0\xB7 PIC38"},
-        {"Gr\xFC\xDF" "e", "Gr\xC3\xBC\xC3\x9F" "e"},      // Grüße: two accented letters stay Western
-        {"\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82", "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82"}, // UTF-8 already
+        {"\xD2\xF0\xE0\xE2\xE0 \xE8\xE7 PIC38",
+         "\xD0\xA2\xD1\x80\xD0\xB0\xD0\xB2\xD0\xB0 \xD0\xB8\xD0\xB7 PIC38"},
+        {"Gr\xFC\xDF"
+         "e",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e"}, // Grüße: two accented letters stay Western
+        {"\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82",
+         "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82"}, // UTF-8 already
         {"plain", "plain"},
     };
     for (const TCase& c : cases)
@@ -51,12 +61,12 @@ TEST(StoredText, StoredBytesAreReadInTheirCodePage) {
 }
 
 TEST(StoredText, TitleAndCommentOptionsAreStoredOrRefused) {
-    const std::vector<std::string> args = {"in.png", "--exp-out", "a.exp", "--title",
-                                           "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82", "--comment", "Caf\xC3\xA9"};
+    const std::vector<std::string> args = {
+        "in.png",    "--exp-out",  "a.exp", "--title", "\xD0\x97\xD0\xB0\xD0\xBA\xD0\xB0\xD1\x82",
+        "--comment", "Caf\xC3\xA9"};
     const TSolveOptions o = ParseSolveOptions(args);
     EXPECT_EQ(o.title, std::optional<std::string>("\xC7\xE0\xEA\xE0\xF2"));
     EXPECT_EQ(o.comment, std::optional<std::string>("Caf\xE9"));
     const std::vector<std::string> bad = {"in.png", "--exp-out", "a.exp", "--title", "\xE6\x97\xA5"};
-    EXPECT_THROW(ParseSolveOptions(bad),
-                 EUsageError);
+    EXPECT_THROW(ParseSolveOptions(bad), EUsageError);
 }

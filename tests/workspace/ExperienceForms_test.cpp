@@ -95,7 +95,6 @@ TEST(ExperienceForms, CaptionsComeFromTheMessagesTheDialogsName) {
     }
 }
 
-
 TEST(ExperienceForms, SavingTwiceWritesTwoNumberedFilesWithTitleAndComment) {
     TScratchFolder folder;
     TCorrectionList history;
@@ -311,7 +310,7 @@ TEST(ExperienceForms, AnEmptyListOrAnUnreadableHeader) {
     EXPECT_FALSE(none.Modify("a", "b", status));
     const std::string bad = folder.Write("bad.exp", "not an experience");
     TExperienceEditor one({bad});
-    ASSERT_EQ(one.Titles().size(), 1u); // the list stays parallel to the paths
+    ASSERT_EQ(one.Titles().size(), 1u);    // the list stays parallel to the paths
     EXPECT_EQ(one.Titles()[0], "bad.exp"); // listed by its file name, not as a blank row
     EXPECT_EQ(one.Title(), "");
     EXPECT_FALSE(one.Modify("a", "b", status));

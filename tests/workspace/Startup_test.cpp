@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <new>
 
+#include "WorkspaceFixtures.h"
+#include "collections/PointList.h"
+#include "engine/Stream.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "localization/PathUtil.h"
-#include "collections/PointList.h"
-#include "engine/Stream.h"
-#include "WorkspaceFixtures.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ struct TStartupFixture : testing::Test {
         return {s.Bytes().begin(), s.Bytes().end()};
     }
     void StoreBlock(const std::vector<uint8_t>& block) {
-        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue, static_cast<int32_t>(block.size()));
+        registry.WriteInteger(kPluginRegistryKey, kConfigSettingsSizeValue,
+                              static_cast<int32_t>(block.size()));
         registry.WriteBinary(kPluginRegistryKey, kConfigSettingsValue, block);
     }
 };
@@ -65,8 +66,9 @@ TEST(MainRoutine, ProgramFolder) {
     EXPECT_EQ(ProgramFolderOf("C:\\Color.exe"), "C:");
     EXPECT_EQ(ProgramFolderOf("Color.exe"), "");
     EXPECT_EQ(ProgramFolderOf(""), "");
-    EXPECT_EQ(MissingFilesText("X.exe"), "Can't run the plugin because of loss of some files. Please reinstall "
-                                         "Chromira Plugin or remove the file \"X.exe\" manually.");
+    EXPECT_EQ(MissingFilesText("X.exe"),
+              "Can't run the plugin because of loss of some files. Please reinstall "
+              "Chromira Plugin or remove the file \"X.exe\" manually.");
 }
 
 TEST(MainRoutine, PlacementOverTheHostWindow) {

@@ -51,9 +51,14 @@ std::vector<TPlacedAt> MainWindowSizes() {
         int32_t width, height, scrollBar;
     };
     // The minimum less a dialog frame and caption, the usual screens, odd sizes and both bar widths.
-    const TSizeCase sizes[] = {{m.width - 6, m.height - 25, 17}, {m.width, m.height, 16}, {1024, 768, 17},
-                               {1280, 1024, 17}, {1281, 1023, 16}, {1600, 1200, 17},
-                               {1920, 1080, 16}, {2561, 1441, 21}};
+    const TSizeCase sizes[] = {{m.width - 6, m.height - 25, 17},
+                               {m.width, m.height, 16},
+                               {1024, 768, 17},
+                               {1280, 1024, 17},
+                               {1281, 1023, 16},
+                               {1600, 1200, 17},
+                               {1920, 1080, 16},
+                               {2561, 1441, 21}};
     std::vector<TPlacedAt> out;
     // A 16-bit document widens the read-out ("255 (65535)").
     for (const bool deep : {false, true})
@@ -73,18 +78,21 @@ std::vector<TPlacedAt> OrganizerSizes() {
 
 const TWindowCase kWindows[] = {
     {kMainFormName, MainFormRows(), MainWindowSizes},
-    {kLanguageFormName, LanguageFormRows(), [] { return std::vector{Fixed(LanguageFormClient(), LayoutLanguageForm())}; }},
+    {kLanguageFormName, LanguageFormRows(),
+     [] { return std::vector{Fixed(LanguageFormClient(), LayoutLanguageForm())}; }},
     {kSaveExperienceFormName, SaveExperienceFormRows(),
      [] { return std::vector{Fixed(SaveExperienceFormClient(), LayoutSaveExperienceForm())}; }},
     {kEditExperienceFormName, EditExperienceFormRows(),
      [] { return std::vector{Fixed(EditExperienceFormClient(), LayoutEditExperienceForm())}; }},
     {kSelectLanguageFormName, SelectLanguageFormRows(),
      [] { return std::vector{Fixed(SelectLanguageFormClient(), LayoutSelectLanguageForm())}; }},
-    {kColorFormName, ColorFormRows(), [] { return std::vector{Fixed(ColorFormClient(), LayoutColorForm())}; }},
-    {kEditColListName, EditColListRows(), [] { return std::vector{Fixed(EditColListClient(), LayoutEditColList())}; }},
+    {kColorFormName, ColorFormRows(),
+     [] { return std::vector{Fixed(ColorFormClient(), LayoutColorForm())}; }},
+    {kEditColListName, EditColListRows(),
+     [] { return std::vector{Fixed(EditColListClient(), LayoutEditColList())}; }},
     {kCollectionOrganizerName, CollectionOrganizerRows(), OrganizerSizes},
-    {kMasterFormName, MasterFormRows(), [] { return std::vector{Fixed(MasterFormClient(), LayoutMasterForm())}; },
-     true},
+    {kMasterFormName, MasterFormRows(),
+     [] { return std::vector{Fixed(MasterFormClient(), LayoutMasterForm())}; }, true},
     {kMasterEditFormName, MasterEditFormRows(),
      [] { return std::vector{Fixed(MasterEditFormClient(), LayoutMasterEditForm())}; }, true},
     {kTranslateExampleFormName, TranslateExampleFormRows(),
@@ -163,10 +171,11 @@ TEST_P(TWindowTables, EveryWindowPlacedInsideItsParentAndClearOfItsSiblings) {
             }
             EXPECT_TRUE(r.left >= parent.left && r.top >= parent.top && r.right <= parent.right &&
                         r.bottom <= parent.bottom)
-                << row.name << " leaves " << (row.parent == kFormParent ? "the form" : w.rows[row.parent].name);
+                << row.name << " leaves "
+                << (row.parent == kFormParent ? "the form" : w.rows[row.parent].name);
             for (const TComponentRow& other : w.rows)
-                if (other.id < row.id && other.Windowed() && other.parent == row.parent && l.PlacedAt(other.id) &&
-                    l.VisibleAt(other.id)) {
+                if (other.id < row.id && other.Windowed() && other.parent == row.parent &&
+                    l.PlacedAt(other.id) && l.VisibleAt(other.id)) {
                     EXPECT_FALSE(Overlap(r, Footprint(l, other))) << row.name << " overlaps " << other.name;
                 }
         }
@@ -200,6 +209,8 @@ TEST_P(TWindowTables, EveryTextNumberAndTagIsInBothLanguageFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllWindows, TWindowTables, testing::ValuesIn(kWindows),
-                         [](const testing::TestParamInfo<TWindowCase>& i) { return std::string(i.param.name); });
+                         [](const testing::TestParamInfo<TWindowCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 } // namespace

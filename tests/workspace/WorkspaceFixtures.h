@@ -24,7 +24,8 @@ class TProgramFolder : public TScratchFolder {
 
 // A language file whose messages say which file they come from: message n is "<tag> n".
 inline std::string LanguageFileText(const std::string& tag, int langId, int messages = 140) {
-    std::string s = "[Language]\r\nLanguage=" + tag + "\r\nLangId=" + std::to_string(langId) + "\r\n[Messages]\r\n";
+    std::string s =
+        "[Language]\r\nLanguage=" + tag + "\r\nLangId=" + std::to_string(langId) + "\r\n[Messages]\r\n";
     for (int i = 0; i < messages; ++i)
         s += std::to_string(i) + "=" + tag + " " + std::to_string(i) + "\r\n";
     s += "[Common]\r\n1003=" + tag + " Manager|" + tag + " manager hint\r\n";
@@ -32,7 +33,8 @@ inline std::string LanguageFileText(const std::string& tag, int langId, int mess
 }
 
 // "PSPF", the 32-byte header, rows of red, green, blue; pixel (x, y) = (x * 16, y * 16, 200).
-inline std::vector<uint8_t> ExchangeBytes(int32_t width, int32_t height, int32_t mode = 3, const char* magic = "PSPF") {
+inline std::vector<uint8_t> ExchangeBytes(int32_t width, int32_t height, int32_t mode = 3,
+                                          const char* magic = "PSPF") {
     const int32_t rowBytes = width * 3;
     std::vector<uint8_t> b(magic, magic + 4);
     for (int32_t v : {32, mode, 0, 0, width, height, rowBytes, 3})

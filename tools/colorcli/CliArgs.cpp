@@ -19,7 +19,6 @@ std::string StoredArgument(const char* option, const std::string& utf8) {
     return *stored;
 }
 
-
 std::vector<std::string_view> SplitCommas(std::string_view text) {
     std::vector<std::string_view> parts;
     size_t start = 0;

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "CliArgs.h"
-#include "TintgateVersion.h"
 #include "ImageIO.h"
+#include "TintgateVersion.h"
 
 namespace {
 
@@ -171,8 +171,12 @@ int Fail(int code, std::string message) {
 
 } // namespace
 
-std::span<const TCommand> Commands() { return kCommands; }
-const char* HelpText() { return kHelp; }
+std::span<const TCommand> Commands() {
+    return kCommands;
+}
+const char* HelpText() {
+    return kHelp;
+}
 
 int RunColorcli(std::span<const std::string> args) {
     if (args.empty()) return Fail(kExitUsage, "missing command (see colorcli --help)");

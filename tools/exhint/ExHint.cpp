@@ -373,7 +373,9 @@ int Run(HINSTANCE instance, int show) {
         if (!h.hasPicture && codePage != GetACP())
             h.hasPicture = h.picture.Load(Widen(texts.imagePath, codePage));
         if (!h.hasPicture && !h.picture.refusal.empty())
-            h.body += L"\n\n" + Widen("The picture \"" + texts.imagePath + "\" is not shown: " + h.picture.refusal + ".", codePage);
+            h.body += L"\n\n" + Widen("The picture \"" + texts.imagePath +
+                                          "\" is not shown: " + h.picture.refusal + ".",
+                                      codePage);
     }
     gHint = &h;
     if (!BuildWindow(h, instance)) return ErrorBox(L"The hint window cannot be created.");

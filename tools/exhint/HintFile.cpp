@@ -116,9 +116,10 @@ bool HintPictureBytes(int64_t width, int64_t height, size_t& bytes, std::string&
     }
     const std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
     // Each side is at most 2^31, so the product of the sides cannot wrap in 64 bits.
-    if (width > INT32_MAX || height > INT32_MAX || uint64_t(width) * uint64_t(height) > kMaxHintPicturePixels) {
-        reason = "the picture is too large to show (" + size + "; at most " + std::to_string(kMaxHintPicturePixels) +
-                 " pixels)";
+    if (width > INT32_MAX || height > INT32_MAX ||
+        uint64_t(width) * uint64_t(height) > kMaxHintPicturePixels) {
+        reason = "the picture is too large to show (" + size + "; at most " +
+                 std::to_string(kMaxHintPicturePixels) + " pixels)";
         return false;
     }
     const uint64_t n = uint64_t(width) * uint64_t(height) * 3;

@@ -440,8 +440,8 @@ bool ReadImageFile16(const std::wstring& path, int planes, const TSampleAllocato
     }
     size_t bytes = 0;
     if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 8, bytes)) {
-        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) + " pixels; at most " +
-                std::to_string(kMaxWicImagePixels) + " pixels are read)";
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; at most " + std::to_string(kMaxWicImagePixels) + " pixels are read)";
         return false;
     }
     uint16_t* samples = allocate(int32_t(w), int32_t(h));

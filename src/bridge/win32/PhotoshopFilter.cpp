@@ -250,7 +250,8 @@ int16_t TExternalPhotoshopFilter::Start(void* recordPointer) {
     if (!CreateProcessW(nullptr, commandBuffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         WorkingFolder.empty() ? nullptr : WorkingFolder.c_str(), &startup, &process.info)) {
         DWORD error = GetLastError();
-        std::string text = "Execute application \"" + Narrow(ProgramPath) + "\" error: " + std::to_string(error);
+        std::string text =
+            "Execute application \"" + Narrow(ProgramPath) + "\" error: " + std::to_string(error);
         // No path at all: the installer (or register.cmd of the portable folder) never ran.
         if (ProgramPath.empty())
             text += "\nThe workspace is not registered: install Chromira Plugin, or run register.cmd as "

@@ -7,8 +7,8 @@
 #include "collections/ProgramFiles.h"
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
-#include "localization/LanguageChoice.h"
 #include "forms/win32/Text.h"
+#include "localization/LanguageChoice.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "collections/CollectionOrganizer.h"
 #include "collections/win32/PalettePanel.h"
-#include "localization/GXLocalizer.h"
 #include "forms/win32/Form.h"
+#include "localization/GXLocalizer.h"
 
 // The registered number of "Chromira Colors Format" (registered when the program starts).
 UINT ChromiraClipboardFormat();

@@ -10,9 +10,9 @@
 
 #include "collections/ColorControlsModel.h"
 #include "collections/ColorForms.h"
+#include "forms/win32/Form.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
-#include "forms/win32/Form.h"
 
 std::string DialogMessage(int n);
 

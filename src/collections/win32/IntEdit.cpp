@@ -160,7 +160,8 @@ LRESULT TIntEdit::Message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             Apply(a);
             if (a.rewrite) {
                 // A rejected key: the caret goes back to where it was before it, not to the start.
-                const int typed = static_cast<int>(strlen(text)), kept = static_cast<int>(model_.Text().size());
+                const int typed = static_cast<int>(strlen(text)),
+                          kept = static_cast<int>(model_.Text().size());
                 const int at = std::clamp(static_cast<int>(caret) - (typed - kept), 0, kept);
                 SendMessageA(edit_, EM_SETSEL, static_cast<WPARAM>(at), static_cast<LPARAM>(at));
             }

@@ -265,7 +265,8 @@ void TPalettePanel::Paint(HDC dc) {
 
 LRESULT TPalettePanel::PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     // The arrow buttons hand their right clicks up to here: the same menu.
-    if (msg == WM_CONTEXTMENU && OnContextMenu && ContextMenuMessage(hwnd, msg, wp, lp, OnContextMenu)) return 0;
+    if (msg == WM_CONTEXTMENU && OnContextMenu && ContextMenuMessage(hwnd, msg, wp, lp, OnContextMenu))
+        return 0;
     switch (msg) {
     case WM_NCDESTROY:
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);

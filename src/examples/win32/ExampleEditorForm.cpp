@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "localization/LanguageChoice.h"
 #include "forms/ModalResult.h"
+#include "localization/LanguageChoice.h"
 
 using I = TMasterEditFormId;
 
@@ -147,7 +147,8 @@ TModalResult TMasterEditForm::Run(TPluginExample& target) {
     UpdateButtons();
     const TModalResult result = ShowModal();
     active_ = false;
-    if (result == TModalResult::Ok) editor_.Accept(target, SystemFrom(WideWindowText(Control(I::edtImageName))));
+    if (result == TModalResult::Ok)
+        editor_.Accept(target, SystemFrom(WideWindowText(Control(I::edtImageName))));
     return result;
 }
 
@@ -245,11 +246,14 @@ void TMasterEditForm::btAddNoteClick() {
 void TMasterEditForm::btInsertNoteClick() {
     const int row = CurrentRow();
     if (row < 0) return;
-    NoteInserted(editor_.InsertNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))), row));
+    NoteInserted(
+        editor_.InsertNote(noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))), row));
 }
 
 void TMasterEditForm::btModifyNoteClick() {
-    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(), SystemFrom(WideWindowText(Control(I::memNote))))) return;
+    if (!editor_.ModifyNote(CurrentRow(), noteDelay_.Value(),
+                            SystemFrom(WideWindowText(Control(I::memNote)))))
+        return;
     ShowCommands(-1);
     SendMessageA(Control(I::memNote), EM_SETMODIFY, FALSE, 0);
 }
@@ -317,7 +321,8 @@ void TMasterEditForm::btRenameLanguageClick() {
     const int row = ListSelection(Control(I::lstLanguage));
     std::string name;
     if (row < 0 || !TypedExampleLanguage(I::edtLanguage, name) || !editor_.RenameLanguage(row, name)) return;
-    ListSetText(Control(I::lstLanguage), row, ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
+    ListSetText(Control(I::lstLanguage), row,
+                ExampleLanguageText(editor_.Copy().Languages[static_cast<size_t>(row)]));
     SetText(I::edtLanguage, "");
 }
 

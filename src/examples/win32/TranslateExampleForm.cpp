@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "examples/ExampleEditorModel.h"
-#include "localization/LanguageChoice.h"
 #include "forms/MessageFormat.h"
 #include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
+#include "localization/LanguageChoice.h"
 
 using I = TTranslateExampleFormId;
 
@@ -220,7 +220,8 @@ void TTranslateExampleForm::RefreshLanguageBoxes() {
     for (I id : {I::cmbFirstLanguage, I::cmbSecondLanguage}) {
         HWND box = Control(id);
         const int index = ComboSelection(box);
-        const int sel = RefreshedSelection(ComboCount(box), index, ExampleLanguageFrom(WideComboText(box, index)), langs);
+        const int sel =
+            RefreshedSelection(ComboCount(box), index, ExampleLanguageFrom(WideComboText(box, index)), langs);
         ComboReplaceFrom(box, 0, ExampleLanguageTexts(langs), sel);
     }
     lstNotesClick();
@@ -238,7 +239,8 @@ void TTranslateExampleForm::btAddLanguageClick() {
         lstLanguageClick();
         return;
     }
-    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()), ListSelection(Control(I::lstLanguage)));
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()),
+                ListSelection(Control(I::lstLanguage)));
     SetText(I::edtLanguage, "");
     RefreshLanguageBoxes();
 }
@@ -248,7 +250,8 @@ void TTranslateExampleForm::btRenameLanguageClick() {
     std::string name;
     if (row < 0 || !TypedExampleLanguage(I::edtLanguage, name) || !translator_.RenameLanguage(row, name))
         return;
-    ListSetText(Control(I::lstLanguage), row, ExampleLanguageText(translator_.Languages()[static_cast<size_t>(row)]));
+    ListSetText(Control(I::lstLanguage), row,
+                ExampleLanguageText(translator_.Languages()[static_cast<size_t>(row)]));
     SetText(I::edtLanguage, "");
     RefreshLanguageBoxes();
 }
@@ -258,7 +261,8 @@ void TTranslateExampleForm::btDeleteLanguageClick() {
     if (!translator_.DeleteLanguage(row)) return;
     const int count = static_cast<int>(translator_.Languages().size());
     // The notes stay listed, in the language that took the deleted one's place.
-    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()), row < count ? row : count - 1);
+    ListReplace(Control(I::lstLanguage), ExampleLanguageTexts(translator_.Languages()),
+                row < count ? row : count - 1);
     BuildNoteRows();
     RefreshLanguageBoxes();
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "forms/win32/Drawing.h"
 #include "localization/LanguageChoice.h"
 #include "localization/XLanguage.h"
-#include "forms/win32/Drawing.h"
 
 // --- Components -----------------------------------------------------------------------------
 
@@ -544,7 +544,8 @@ void TForm::PopupBelowAt(uint16_t index, HWND button) {
     const UINT vertical = VerticalFlags(menu, r.bottom, r.top, y);
     TPMPARAMS keepClear{sizeof(TPMPARAMS), r};
     SetForegroundWindow(Handle());
-    TrackPopupMenuEx(menu, (right ? TPM_RIGHTALIGN : TPM_LEFTALIGN) | vertical | TPM_VERTICAL | TPM_LEFTBUTTON,
+    TrackPopupMenuEx(menu,
+                     (right ? TPM_RIGHTALIGN : TPM_LEFTALIGN) | vertical | TPM_VERTICAL | TPM_LEFTBUTTON,
                      right ? r.right : r.left, y, Handle(), &keepClear);
     PostMessageA(Handle(), WM_NULL, 0, 0);
 }

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "localization/Component.h"
 #include "forms/FormTable.h"
 #include "forms/ModalResult.h"
 #include "forms/win32/Handles.h"
 #include "forms/win32/Text.h"
 #include "forms/win32/Windows.h"
+#include "localization/Component.h"
 
 class TForm;
 

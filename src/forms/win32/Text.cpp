@@ -45,8 +45,8 @@ std::string NarrowFrom(std::wstring_view text, UINT codePage, bool* fits) {
     BOOL lost = FALSE;
     // No best fit: "Ж" must not quietly become "?" or "Z" in a stored title.
     const DWORD flags = ask ? WC_NO_BEST_FIT_CHARS : 0;
-    const int n = WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr,
-                                      ask ? &lost : nullptr);
+    const int n =
+        WideCharToMultiByte(codePage, flags, text.data(), size, nullptr, 0, nullptr, ask ? &lost : nullptr);
     if (n <= 0) return {};
     std::string s(static_cast<size_t>(n), '\0');
     WideCharToMultiByte(codePage, flags, text.data(), size, s.data(), n, nullptr, nullptr);

@@ -182,7 +182,8 @@ LRESULT GuardedCall(const std::function<LRESULT()>& handler,
     return 0;
 }
 
-bool ContextMenuMessage(HWND control, UINT msg, WPARAM wp, LPARAM lp, const std::function<void(POINT)>& open) {
+bool ContextMenuMessage(HWND control, UINT msg, WPARAM wp, LPARAM lp,
+                        const std::function<void(POINT)>& open) {
     const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
     auto keyboardPoint = [control] {
         POINT p{2, 2};

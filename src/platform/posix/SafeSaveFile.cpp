@@ -286,7 +286,8 @@ TSaveFile::~TSaveFile() {
 }
 
 void TSaveFile::Abandon() {
-    if (impl_ && impl_->fd.ok() && !impl_->committed) RemoveOwnTemp(impl_->target.dir.get(), impl_->temp, impl_->fd.get());
+    if (impl_ && impl_->fd.ok() && !impl_->committed)
+        RemoveOwnTemp(impl_->target.dir.get(), impl_->temp, impl_->fd.get());
     impl_.reset();
 }
 
@@ -305,7 +306,8 @@ bool TSaveFile::Begin(const std::string& path, std::string& reason) {
     for (int attempt = 0; attempt < 100 && !impl->fd.ok(); ++attempt) {
         impl->temp = SafeSaveTempName(t.name, NextSafeSaveTag(uint64_t(::getpid())));
         // No permissions yet: marks the file as just created until we hold its lock.
-        impl->fd = TFd(::openat(dir, impl->temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+        impl->fd =
+            TFd(::openat(dir, impl->temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
         if (!impl->fd.ok() && errno != EEXIST) {
             reason = ErrnoReason(errno);
             return false;

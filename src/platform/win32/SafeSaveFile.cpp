@@ -345,8 +345,8 @@ bool TSaveFile::Commit(std::string& reason) {
     if (!s.file.Close()) return fail(Win32Reason(GetLastError()));
     if (s.exists) {
         // The replacement keeps the file's hidden, system and archive marks.
-        const DWORD keep = s.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        const DWORD keep = s.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         if (keep) SetFileAttributesW(s.temp.c_str(), keep);
     }
     if (!MoveFileExW(s.temp.c_str(), s.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -11,7 +11,8 @@ HKEY RootKey(TWin32Registry::TRoot root) {
 // Registry paths are relative to the root; the program writes them with a leading backslash.
 std::string SubKey(const std::string& key) {
     size_t start = 0;
-    while (start < key.size() && key[start] == '\\') ++start;
+    while (start < key.size() && key[start] == '\\')
+        ++start;
     return key.substr(start);
 }
 
@@ -20,13 +21,14 @@ class TKey {
   public:
     static TKey Open(TWin32Registry::TRoot root, const std::string& key, REGSAM access) {
         TKey k;
-        if (RegOpenKeyExA(RootKey(root), SubKey(key).c_str(), 0, access, &k.h_) != ERROR_SUCCESS) k.h_ = nullptr;
+        if (RegOpenKeyExA(RootKey(root), SubKey(key).c_str(), 0, access, &k.h_) != ERROR_SUCCESS)
+            k.h_ = nullptr;
         return k;
     }
     static TKey Create(TWin32Registry::TRoot root, const std::string& key, REGSAM access) {
         TKey k;
-        if (RegCreateKeyExA(RootKey(root), SubKey(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                            &k.h_, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(RootKey(root), SubKey(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                            nullptr, &k.h_, nullptr) != ERROR_SUCCESS)
             k.h_ = nullptr;
         return k;
     }
@@ -51,7 +53,8 @@ bool QueryValue(TWin32Registry::TRoot root, const std::string& key, const std::s
     const TKey k = TKey::Open(root, key, KEY_READ);
     if (!k) return false;
     DWORD size = 0;
-    if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return false;
+    if (RegQueryValueExA(k.Get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
     if (size > maxSize) return false;
     bytes.assign(size, 0);
     DWORD got = size;
@@ -82,7 +85,8 @@ bool TWin32Registry::ReadString(const std::string& key, const std::string& name,
     if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
     // Stored strings usually end in a terminator, but the registry does not insist on one.
     size_t n = 0;
-    while (n < bytes.size() && bytes[n] != 0) ++n;
+    while (n < bytes.size() && bytes[n] != 0)
+        ++n;
     value.assign(bytes.begin(), bytes.begin() + n);
     return true;
 }

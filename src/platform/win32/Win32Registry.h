@@ -14,7 +14,8 @@ class TWin32Registry : public TRegistryStore {
     bool WriteInteger(const std::string& key, const std::string& name, int32_t value) override;
     bool ReadBinary(const std::string& key, const std::string& name, size_t maxSize,
                     std::vector<uint8_t>& value) override;
-    bool WriteBinary(const std::string& key, const std::string& name, std::span<const uint8_t> value) override;
+    bool WriteBinary(const std::string& key, const std::string& name,
+                     std::span<const uint8_t> value) override;
     bool DeleteValue(const std::string& key, const std::string& name) override;
 
   private:

@@ -2,8 +2,8 @@
 
 #include "examples/ExampleList.h"
 #include "forms/MessageFormat.h"
-#include "localization/LanguageChoice.h"
 #include "forms/ModalResult.h"
+#include "localization/LanguageChoice.h"
 
 namespace {
 

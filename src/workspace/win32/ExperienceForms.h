@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "workspace/ExperienceForms.h"
 #include "forms/win32/Form.h"
+#include "workspace/ExperienceForms.h"
 
 class TExampleList;
 
@@ -62,4 +62,3 @@ class TSelectLanguageForm : public TFormOf<TSelectLanguageFormId> {
     TExampleList& example_;
     TFont font_;
 };
-

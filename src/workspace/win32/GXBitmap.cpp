@@ -49,8 +49,8 @@ int L_FreeBitmap(TLBitmapHandle* bitmap) {
 int L_PaintDC(HDC dc, const TLBitmapHandle* bitmap, const RECT* src, const RECT* dst, DWORD rop) {
     if (!dc || !ValidBitmap(bitmap) || !src || !dst) return kLErrorInvalidParameter;
     RECT s = *src;
-    if (s.left < 0 || s.top < 0 || s.right > bitmap->Width || s.bottom > bitmap->Height || s.right <= s.left ||
-        s.bottom <= s.top)
+    if (s.left < 0 || s.top < 0 || s.right > bitmap->Width || s.bottom > bitmap->Height ||
+        s.right <= s.left || s.bottom <= s.top)
         return kLErrorInvalidParameter;
     if (dst->right <= dst->left || dst->bottom <= dst->top) return kLErrorInvalidParameter;
     // Hand GDI only the source rows, so that the row origin of top-down bitmaps cannot differ
@@ -60,8 +60,8 @@ int L_PaintDC(HDC dc, const TLBitmapHandle* bitmap, const RECT* src, const RECT*
     info.bmiHeader = Header(bitmap->Width, rows);
     const uint8_t* bits = bitmap->Data + static_cast<size_t>(s.top) * bitmap->BytesPerLine;
     const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-    const int lines = StretchDIBits(dc, dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top, s.left,
-                                    0, s.right - s.left, rows, bits, &info, DIB_RGB_COLORS, rop);
+    const int lines = StretchDIBits(dc, dst->left, dst->top, dst->right - dst->left, dst->bottom - dst->top,
+                                    s.left, 0, s.right - s.left, rows, bits, &info, DIB_RGB_COLORS, rop);
     if (oldMode) SetStretchBltMode(dc, oldMode);
     return lines == 0 || lines == static_cast<int>(GDI_ERROR) ? kLErrorPaint : kLSuccess;
 }
@@ -72,8 +72,8 @@ int L_PrintBitmapExt(HDC dc, const TLBitmapHandle* bitmap, int x, int y, int wid
     info.bmiHeader = Header(bitmap->Width, bitmap->Height);
     const int oldMode = SetStretchBltMode(dc, HALFTONE);
     SetBrushOrgEx(dc, 0, 0, nullptr); // required after choosing HALFTONE
-    const int lines = StretchDIBits(dc, x, y, width, height, 0, 0, bitmap->Width, bitmap->Height, bitmap->Data,
-                                    &info, DIB_RGB_COLORS, SRCCOPY);
+    const int lines = StretchDIBits(dc, x, y, width, height, 0, 0, bitmap->Width, bitmap->Height,
+                                    bitmap->Data, &info, DIB_RGB_COLORS, SRCCOPY);
     if (oldMode) SetStretchBltMode(dc, oldMode);
     return lines == 0 || lines == static_cast<int>(GDI_ERROR) ? kLErrorPaint : kLSuccess;
 }

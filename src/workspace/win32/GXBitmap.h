@@ -55,11 +55,10 @@ class TGXPixels {
     int32_t BytesPerPixel = 3;
 
     uint8_t* Pixel(int32_t x, int32_t y) const {
-        return Memory + static_cast<ptrdiff_t>(y - Top) * Stride + static_cast<ptrdiff_t>(x - Left) * BytesPerPixel;
+        return Memory + static_cast<ptrdiff_t>(y - Top) * Stride +
+               static_cast<ptrdiff_t>(x - Left) * BytesPerPixel;
     }
-    TImageDesc Desc() const {
-        return {Memory, Width, Height, Stride, static_cast<uint8_t>(BytesPerPixel)};
-    }
+    TImageDesc Desc() const { return {Memory, Width, Height, Stride, static_cast<uint8_t>(BytesPerPixel)}; }
 };
 
 class TGXLTPixels : public TGXPixels {};

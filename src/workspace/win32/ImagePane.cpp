@@ -48,7 +48,9 @@ bool RegisterPaneClasses() {
     return registered;
 }
 
-RECT ToRECT(const TRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+RECT ToRECT(const TRect& r) {
+    return RECT{r.left, r.top, r.right, r.bottom};
+}
 
 bool PointerOver(HWND hwnd) {
     POINT p;
@@ -59,14 +61,15 @@ bool PointerOver(HWND hwnd) {
 } // namespace
 
 HCURSOR PaneCursor(int number) {
-    static const char* const names[] = {nullptr,     "HANDPHS", "CROSSRECT", "CROSSW", "CROSSB",
-                                        "CROSSG",    "FROMIMAGE", "PEPETKA", "ZOOMIN", "ZOOMOUT"};
+    static const char* const names[] = {nullptr,  "HANDPHS",   "CROSSRECT", "CROSSW", "CROSSB",
+                                        "CROSSG", "FROMIMAGE", "PEPETKA",   "ZOOMIN", "ZOOMOUT"};
     static HCURSOR cache[10] = {};
     if (number < 0 || number > 9) number = 0;
     if (!cache[number]) {
         if (number > 0) cache[number] = LoadCursorA(GetModuleHandleA(nullptr), names[number]);
         // A program built without the cursor resources still shows something sensible.
-        if (!cache[number]) cache[number] = LoadCursor(nullptr, number == 0 || number == 1 ? IDC_ARROW : IDC_CROSS);
+        if (!cache[number])
+            cache[number] = LoadCursor(nullptr, number == 0 || number == 1 ? IDC_ARROW : IDC_CROSS);
     }
     return cache[number];
 }
@@ -102,18 +105,22 @@ TRect TDrawTool::EndDrag() {
         if (GetCapture() == control_) ReleaseCapture();
         drag_.reset();
     }
-    return {std::min(StartPoint.x, EndPoint.x), std::min(StartPoint.y, EndPoint.y), std::max(StartPoint.x, EndPoint.x),
-            std::max(StartPoint.y, EndPoint.y)};
+    return {std::min(StartPoint.x, EndPoint.x), std::min(StartPoint.y, EndPoint.y),
+            std::max(StartPoint.x, EndPoint.x), std::max(StartPoint.y, EndPoint.y)};
 }
 
-void TRectTool::Draw(TPanePoint a, TPanePoint b) { Rectangle(DC(), a.x, a.y, b.x, b.y); }
+void TRectTool::Draw(TPanePoint a, TPanePoint b) {
+    Rectangle(DC(), a.x, a.y, b.x, b.y);
+}
 
 void TRectTool::Track(int x, int y) {
     Draw(StartPoint, EndPoint); // erases the last one: drawing inverts
     Draw(StartPoint, {x, y});
 }
 
-void TRectTool::Finish() { Draw(StartPoint, EndPoint); }
+void TRectTool::Finish() {
+    Draw(StartPoint, EndPoint);
+}
 
 // --- TImagePane ------------------------------------------------------------------------------
 
@@ -124,19 +131,24 @@ TImagePane::~TImagePane() {
     Destroy();
 }
 
-int TImagePane::ScrollBarThickness() { return GetSystemMetrics(SM_CXVSCROLL); }
+int TImagePane::ScrollBarThickness() {
+    return GetSystemMetrics(SM_CXVSCROLL);
+}
 
-SIZE TImagePane::ZoomStripSize() { return SIZE{2 * kZoomButtonWidth + kScaleButtonWidth, kButtonHeight}; }
+SIZE TImagePane::ZoomStripSize() {
+    return SIZE{2 * kZoomButtonWidth + kScaleButtonWidth, kButtonHeight};
+}
 
 bool TImagePane::Create(HWND parent, HWND toolParent) {
     if (panel_ || !parent || !RegisterPaneClasses()) return false;
     HINSTANCE inst = GetModuleHandleA(nullptr);
     const std::string n = std::to_string(index_);
     parent_ = parent;
-    panel_ = CreateWindowExA(0, kPanePanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10, parent,
-                             nullptr, inst, this);
+    panel_ = CreateWindowExA(0, kPanePanelClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 10, 10,
+                             parent, nullptr, inst, this);
     if (!panel_) return false;
-    paintBox_ = CreateWindowExA(0, kPanePaintBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel_, nullptr, inst, this);
+    paintBox_ = CreateWindowExA(0, kPanePaintBoxClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, panel_,
+                                nullptr, inst, this);
     hScroll_ = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | SBS_HORZ, 0, 0, 10, 10, panel_,
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kIdHScroll)), inst, nullptr);
     vScroll_ = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | SBS_VERT, 0, 0, 10, 10, panel_,
@@ -145,8 +157,9 @@ bool TImagePane::Create(HWND parent, HWND toolParent) {
     strip_ = CreateWindowExA(0, kStripClass, "", WS_CHILD | WS_VISIBLE, 0, 0, strip.cx, strip.cy,
                              toolParent ? toolParent : parent, nullptr, inst, this);
     auto button = [&](const char* text, int id, int x, int width) {
-        return CreateWindowExA(0, "BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 0, width, kButtonHeight,
-                               strip_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst, nullptr);
+        return CreateWindowExA(0, "BUTTON", text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, x, 0, width,
+                               kButtonHeight, strip_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), inst,
+                               nullptr);
     };
     if (strip_) {
         zoomIn_ = button("+", kIdZoomIn, 0, kZoomButtonWidth);
@@ -422,12 +435,24 @@ void TImagePane::OnScroll(HWND bar, int code) {
     const TScrollState& st = horizontal ? model_.HScroll() : model_.VScroll();
     int64_t pos = st.pos;
     switch (code) {
-    case SB_LINELEFT: pos -= st.smallStep; break;
-    case SB_LINERIGHT: pos += st.smallStep; break;
-    case SB_PAGELEFT: pos -= st.largeStep; break;
-    case SB_PAGERIGHT: pos += st.largeStep; break;
-    case SB_LEFT: pos = 0; break;
-    case SB_RIGHT: pos = st.max; break;
+    case SB_LINELEFT:
+        pos -= st.smallStep;
+        break;
+    case SB_LINERIGHT:
+        pos += st.smallStep;
+        break;
+    case SB_PAGELEFT:
+        pos -= st.largeStep;
+        break;
+    case SB_PAGERIGHT:
+        pos += st.largeStep;
+        break;
+    case SB_LEFT:
+        pos = 0;
+        break;
+    case SB_RIGHT:
+        pos = st.max;
+        break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
         SCROLLINFO si{};
@@ -437,7 +462,8 @@ void TImagePane::OnScroll(HWND bar, int code) {
         pos = si.nTrackPos;
         break;
     }
-    default: return;
+    default:
+        return;
     }
     pos = std::clamp<int64_t>(pos, 0, st.max);
     const int32_t h = horizontal ? static_cast<int32_t>(pos) : model_.HScroll().pos;
@@ -458,9 +484,14 @@ void TImagePane::Execute(const TMouseActions& a) {
         band_.PenWidth = a.bandPenWidth;
         band_.BeginDrag(paintBox_, a.bandPoint.x, a.bandPoint.y);
         break;
-    case TMouseActions::TBand::Track: band_.DragTo(a.bandPoint.x, a.bandPoint.y); break;
-    case TMouseActions::TBand::End: band_.EndDrag(); break;
-    case TMouseActions::TBand::None: break;
+    case TMouseActions::TBand::Track:
+        band_.DragTo(a.bandPoint.x, a.bandPoint.y);
+        break;
+    case TMouseActions::TBand::End:
+        band_.EndDrag();
+        break;
+    case TMouseActions::TBand::None:
+        break;
     }
     if (a.release) {
         if (confined_) ClipCursor(nullptr);
@@ -476,7 +507,8 @@ void TImagePane::Execute(const TMouseActions& a) {
     if (a.repaintPrevious) RepaintRegion(a.repaintPrevious);
     if (a.repaintRegion) RepaintRegion(a.repaintRegion);
     if (a.regionCreated && events_.RegionCreated) events_.RegionCreated(a.regionKind, a.regionRect);
-    if (a.repaintRegion && !a.regionCreated && events_.RegionSelected) events_.RegionSelected(a.repaintRegion);
+    if (a.repaintRegion && !a.regionCreated && events_.RegionSelected)
+        events_.RegionSelected(a.repaintRegion);
     if (a.color && events_.ColorFromImage) events_.ColorFromImage(*a.color);
 }
 
@@ -492,7 +524,8 @@ LRESULT TImagePane::PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         AfterPaint();
         return 0;
     }
-    case WM_ERASEBKGND: return 1; // painting covers the whole rectangle
+    case WM_ERASEBKGND:
+        return 1; // painting covers the whole rectangle
     case WM_SIZE:
         model_.SetViewSize(LOWORD(lp), HIWORD(lp));
         UpdateControls();
@@ -539,8 +572,11 @@ LRESULT TImagePane::PaintBoxMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (changed || Tool() == kToolZoomOut) return 0; // keeps the menu closed
         }
         break;
-    case WM_NCDESTROY: paintBox_ = nullptr; break;
-    default: break;
+    case WM_NCDESTROY:
+        paintBox_ = nullptr;
+        break;
+    default:
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -558,7 +594,8 @@ LRESULT TImagePane::PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
         panel_ = paintBox_ = hScroll_ = vScroll_ = nullptr;
         break;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }
@@ -568,10 +605,17 @@ LRESULT TImagePane::StripMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED) {
             switch (LOWORD(wp)) {
-            case kIdZoomIn: ZoomIn(true); return 0;
-            case kIdZoomOut: ZoomOut(true); return 0;
-            case kIdScale: SetScale(1, true); return 0;
-            default: break;
+            case kIdZoomIn:
+                ZoomIn(true);
+                return 0;
+            case kIdZoomOut:
+                ZoomOut(true);
+                return 0;
+            case kIdScale:
+                SetScale(1, true);
+                return 0;
+            default:
+                break;
             }
         }
         break;
@@ -582,7 +626,8 @@ LRESULT TImagePane::StripMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCDESTROY:
         strip_ = zoomIn_ = zoomOut_ = scaleButton_ = nullptr;
         break;
-    default: break;
+    default:
+        break;
     }
     return DefWindowProcA(hwnd, msg, wp, lp);
 }

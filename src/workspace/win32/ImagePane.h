@@ -19,9 +19,9 @@
 #include <optional>
 #include <string>
 
+#include "forms/win32/Handles.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/GXBitmap.h"
-#include "forms/win32/Handles.h"
 
 // The rubber band: draws by inverting the screen, so drawing twice erases.
 class TDrawTool {

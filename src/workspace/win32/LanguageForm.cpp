@@ -1,7 +1,7 @@
 #include "workspace/win32/LanguageForm.h"
 
-#include "localization/LanguageChoice.h"
 #include "forms/ModalResult.h"
+#include "localization/LanguageChoice.h"
 
 using I = TLanguageFormId;
 

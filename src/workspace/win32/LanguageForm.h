@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "forms/win32/Form.h"
 #include "platform/Registry.h"
 #include "workspace/LanguageForm.h"
-#include "forms/win32/Form.h"
 
 class TLanguageForm : public TFormOf<TLanguageFormId> {
   public:

@@ -8,14 +8,14 @@
 #include <utility>
 
 #include "forms/MessageFormat.h"
+#include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Drawing.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
 #include "workspace/HelpTopics.h"
 #include "workspace/PaneModel.h"
 #include "workspace/win32/LanguageForm.h"
-#include "forms/win32/ApplicationHelp.h"
-#include "forms/win32/Drawing.h"
 
 namespace {
 
@@ -365,7 +365,8 @@ void TMainForm::Close(TModalResult result) {
 bool TMainForm::PreTranslate(MSG& msg) {
     // Alt turns the panes' zoom tool into the reducing one; the key then stays with them. Not
     // while an example records or plays: the tool would differ from the one the show expects.
-    if (!playing_ && !recording_ && (msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) && msg.wParam == VK_MENU) {
+    if (!playing_ && !recording_ && (msg.message == WM_SYSKEYDOWN || msg.message == WM_SYSKEYUP) &&
+        msg.wParam == VK_MENU) {
         const bool down = msg.message == WM_SYSKEYDOWN;
         const bool left = panes_[0]->HandleAltKey(down);
         const bool right = panes_[1]->HandleAltKey(down);
@@ -414,8 +415,8 @@ void TMainForm::ApplyLanguage() {
 void TMainForm::ApplyLayout() {
     RECT client;
     GetClientRect(Handle(), &client);
-    const TFormLayout layout =
-        LayoutMainWindow(client.right, client.bottom, {TImagePane::ScrollBarThickness(), state_.Workflow.Deep()});
+    const TFormLayout layout = LayoutMainWindow(client.right, client.bottom,
+                                                {TImagePane::ScrollBarThickness(), state_.Workflow.Deep()});
     // The panes place their own paint box, scroll bars and zoom buttons.
     for (int p = 0; p < 2; ++p) {
         const TRect& r = layout.Rect(kPaneRows[p].panel);

@@ -15,13 +15,13 @@
 #include "collections/win32/PalettePanel.h"
 #include "examples/ExampleList.h"
 #include "examples/Player.h"
+#include "forms/win32/Form.h"
 #include "platform/Registry.h"
 #include "workspace/MainFormTable.h"
 #include "workspace/Startup.h"
 #include "workspace/win32/GXBitmap.h"
 #include "workspace/win32/ImagePane.h"
 #include "workspace/win32/MasterForm.h"
-#include "forms/win32/Form.h"
 
 struct TMainFormOptions {
     // The program's file; empty: this module's own file name.

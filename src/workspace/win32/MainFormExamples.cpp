@@ -6,18 +6,17 @@
 #include <commdlg.h>
 
 #include <algorithm>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "examples/ExampleSnapshot.h"
 #include "examples/win32/ExampleEditorForm.h"
 #include "forms/MessageFormat.h"
+#include "forms/win32/FileDialog.h"
+#include "forms/win32/Text.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/win32/ExperienceForms.h"
-#include "forms/win32/FileDialog.h"
-#include "forms/win32/Text.h"
 
 using I = TMainId;
 
@@ -589,7 +588,8 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     hintText_ = note;
     if (hintText_.size() > kShownNoteChars) {
         hintText_.resize(kShownNoteChars);
-        if (const size_t space = hintText_.rfind(L' '); space != std::wstring::npos && space > kShownNoteChars / 2)
+        if (const size_t space = hintText_.rfind(L' ');
+            space != std::wstring::npos && space > kShownNoteChars / 2)
             hintText_.resize(space);
         hintText_ += L" \u2026";
     }

@@ -1,10 +1,10 @@
 // The experience panel of the main window: the list of stored experiences with the paths behind
 // its items, Save, Apply and Edit.
+#include "forms/win32/ApplicationHelp.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/MainForm.h"
-#include "forms/win32/ApplicationHelp.h"
 
 using I = TMainId;
 

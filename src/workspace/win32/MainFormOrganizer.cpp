@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "collections/win32/CollectionOrganizerForm.h"
+#include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
 #include "localization/ProfileFile.h"
-#include "forms/win32/FileDialog.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "localization/Language.h"
-#include "localization/LanguageChoice.h"
 #include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
+#include "localization/Language.h"
+#include "localization/LanguageChoice.h"
 
 using I = TMasterId;
 

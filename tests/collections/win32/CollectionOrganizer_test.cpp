@@ -392,7 +392,8 @@ TEST_F(TOrganizerTest, CopyAndPasteBetweenTwoOrganizersCarryPictures) {
     EXPECT_EQ(other.strip.Model().Count(), 2);
     ASSERT_EQ(secondBoxes.size(), 1u);
     EXPECT_EQ(secondBoxes[0], Common(kKeyPasteRefused));
-    EXPECT_NE(secondBoxes[0].find(Russian() ? "\xE2\xF1\xF2\xE0\xE2\xE8\xF2\xFC" : "cannot be pasted"), std::string::npos);
+    EXPECT_NE(secondBoxes[0].find(Russian() ? "\xE2\xF1\xF2\xE0\xE2\xE8\xF2\xFC" : "cannot be pasted"),
+              std::string::npos);
 }
 
 TEST_F(TOrganizerTest, IconsArePicturesCentredOnWhiteOrTheColour) {

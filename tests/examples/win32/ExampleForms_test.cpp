@@ -961,7 +961,7 @@ TEST_F(TExampleForms, EditorWithAMegabyteNoteAnswersAndKeepsTheNotesBytes) {
     ASSERT_TRUE(back.LoadFromStream(in));
     const auto shownBig = NoteOf(back, bigRow, 0);
     EXPECT_EQ(shownBig.first, 700);
-    EXPECT_TRUE(shownBig.second == big + "z") << "the 1 MB note came back changed, " << shownBig.second.size()
-                                              << " bytes for " << big.size() + 1;
+    EXPECT_TRUE(shownBig.second == big + "z")
+        << "the 1 MB note came back changed, " << shownBig.second.size() << " bytes for " << big.size() + 1;
     EXPECT_EQ(NoteOf(back, littleRow, 0), std::make_pair(int32_t(800), little));
 }

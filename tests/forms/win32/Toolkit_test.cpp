@@ -11,9 +11,9 @@
 #include "ScratchFolder.h"
 #include "ShownTexts.h"
 #include "WindowDriver.h"
-#include "localization/LanguageChoice.h"
-#include "forms/win32/Form.h"
 #include "forms/AnsiText.h"
+#include "forms/win32/Form.h"
+#include "localization/LanguageChoice.h"
 
 namespace {
 

@@ -289,7 +289,8 @@ TEST_F(TExHintTest, HugePicturesAreRefusedWithAMessageInTheWindow) {
         EXPECT_EQ(FindNamed(form, "imgPicture"), nullptr);
         const std::wstring text = TextOf(FindNamed(form, "lbText"));
         EXPECT_EQ(text.rfind(L"Text", 0), 0u);
-        EXPECT_NE(text.find(L"is not shown: the"), std::wstring::npos) << std::string(text.begin(), text.end());
+        EXPECT_NE(text.find(L"is not shown: the"), std::wstring::npos)
+            << std::string(text.begin(), text.end());
         EXPECT_NE(text.find(L"too large"), std::wstring::npos);
         EXPECT_NE(text.find(c.says), std::wstring::npos);
         PostMessageW(form, WM_CLOSE, 0, 0);
@@ -335,8 +336,8 @@ TEST_F(TExHintTest, BadFilesGiveAnErrorBoxAndExitCodeOne) {
 
 // The hint belongs to the workspace's run: ended, the program that started it takes the hint along.
 TEST_F(TExHintTest, EndsWithTheProgramThatStartedIt) {
-    const std::string hint =
-        folder.Write("hint.bin", Strings({"This example needs its own image", "Run it again.", "Example image", ""}));
+    const std::string hint = folder.Write(
+        "hint.bin", Strings({"This example needs its own image", "Run it again.", "Example image", ""}));
     const std::string report = folder.File("owner.txt");
     SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", Wide(hint).c_str());
     SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", Wide(report).c_str());
@@ -346,15 +347,18 @@ TEST_F(TExHintTest, EndsWithTheProgramThatStartedIt) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION owner{};
-    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner);
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &owner);
     SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_FILE", nullptr);
     SetEnvironmentVariableW(L"TINTGATE_HINT_OWNER_REPORT", nullptr);
     ASSERT_TRUE(started);
     DWORD hintId = 0;
-    ASSERT_TRUE(WaitFor([&] {
-        std::ifstream in(report);
-        return static_cast<bool>(in >> hintId) && hintId != 0;
-    }, 20000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::ifstream in(report);
+            return static_cast<bool>(in >> hintId) && hintId != 0;
+        },
+        20000));
     HANDLE hintProcess = OpenProcess(SYNCHRONIZE, FALSE, hintId);
     ASSERT_NE(hintProcess, nullptr);
     EXPECT_NE(TopWindowOf(hintId, L"TExHintForm"), nullptr) << "no hint window";

@@ -32,9 +32,9 @@ using M = TMasterId;
 
 constexpr const char* kPhoto = "coffee.bmp";
 // Where the demonstrations draw, in the photo's pixels.
-constexpr TRect kWhiteSpot{73, 28, 79, 54};    // the porcelain inside the cup's rim
-constexpr TRect kBlackSpot{2, 2, 16, 16};      // the dark table in the corner
-constexpr TRect kRimSpot{150, 40, 158, 60};    // the porcelain on the cup's right side
+constexpr TRect kWhiteSpot{73, 28, 79, 54}; // the porcelain inside the cup's rim
+constexpr TRect kBlackSpot{2, 2, 16, 16};   // the dark table in the corner
+constexpr TRect kRimSpot{150, 40, 158, 60}; // the porcelain on the cup's right side
 
 // Words in a note, as a reader counts them.
 int Words(const std::string& text) {
@@ -312,10 +312,10 @@ struct TPlayed {
     int experiences = 0;
     int32_t currentStep = -1;
     int notesSeen = 0;
-    std::wstring firstShown; // the first note as the note window showed it
-    std::vector<std::string> hastyNotes;    // notes shown for less than their reading time
+    std::wstring firstShown;                 // the first note as the note window showed it
+    std::vector<std::string> hastyNotes;     // notes shown for less than their reading time
     std::vector<std::string> disabledClicks; // controls the show pressed while they were disabled
-    std::vector<std::string> leftBehind;    // files the play added to the program folder
+    std::vector<std::string> leftBehind;     // files the play added to the program folder
 };
 
 // The names in a folder and below it.

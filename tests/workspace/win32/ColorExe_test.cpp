@@ -6,12 +6,12 @@
 
 #include <set>
 
-#include "platform/Registry.h"
-#include "workspace/Settings.h"
 #include "WindowDriver.h"
-#include "workspace/MainFormTable.h"
 #include "WorkspaceFixtures.h"
+#include "platform/Registry.h"
 #include "platform/win32/Win32Registry.h"
+#include "workspace/MainFormTable.h"
+#include "workspace/Settings.h"
 
 namespace {
 
@@ -56,13 +56,16 @@ struct TColorExeTest : testing::Test {
         std::string cmd = "\"" + folder.File("Color.exe") + "\"" + arguments;
         STARTUPINFOA si{};
         si.cb = sizeof si;
-        c.started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &c.pi);
+        c.started =
+            CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &c.pi);
         return c;
     }
     static DWORD Wait(TChild& c, DWORD ms = 30000) {
         DWORD code = STILL_ACTIVE;
-        if (WaitForSingleObject(c.pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(c.pi.hProcess, &code);
-        else TerminateProcess(c.pi.hProcess, 99);
+        if (WaitForSingleObject(c.pi.hProcess, ms) == WAIT_OBJECT_0)
+            GetExitCodeProcess(c.pi.hProcess, &code);
+        else
+            TerminateProcess(c.pi.hProcess, 99);
         CloseHandle(c.pi.hThread);
         CloseHandle(c.pi.hProcess);
         return code;
@@ -99,7 +102,8 @@ struct TColorExeTest : testing::Test {
 TEST_F(TColorExeTest, NoImageEndsWithTheOutOfMemoryCodeAndNoWindow) {
     TBoxAnswerer boxes(IDOK);
     std::vector<std::string> cases = {"", " \"" + folder.File("missing.tmp") + "\"",
-                                      " \"" + folder.File("magic.tmp") + "\"", " \"" + folder.File("cmyk.tmp") + "\""};
+                                      " \"" + folder.File("magic.tmp") + "\"",
+                                      " \"" + folder.File("cmyk.tmp") + "\""};
     // Only a 32-bit program is sure to lack the room for two such images.
     if (sizeof(void*) == 4) cases.push_back(" \"" + folder.File("huge.tmp") + "\"");
     for (const std::string& args : cases) {
@@ -129,19 +133,23 @@ TEST_F(TColorExeTest, ClosingAndCancelEndWithOne) {
         std::set<std::string> names;
         for (auto& [n, h] : NamedDescendants(form))
             names.insert(n);
-        for (const char* n : {"ToolPanel1", "PaintBox1", "PaintBox2", "OptionPanel", "pnlOkCancel", "btOK", "btCancel",
-                              "cmbUndo", "grbWhitePoint", "rbtWhiteColor", "lbKValue", "chbSynchronize"})
+        for (const char* n :
+             {"ToolPanel1", "PaintBox1", "PaintBox2", "OptionPanel", "pnlOkCancel", "btOK", "btCancel",
+              "cmbUndo", "grbWhitePoint", "rbtWhiteColor", "lbKValue", "chbSynchronize"})
             EXPECT_TRUE(names.count(n)) << n;
         EXPECT_EQ(TextOf(form), "Chromira Plugin 3.2.0, RGB");
         Sleep(300); // the first-run question, if any, comes and goes
-        if (std::string(how) == "close") PostMessageA(form, WM_CLOSE, 0, 0);
-        else PostMessageA(Named(form, TMainId::btCancel), BM_CLICK, 0, 0);
+        if (std::string(how) == "close")
+            PostMessageA(form, WM_CLOSE, 0, 0);
+        else
+            PostMessageA(Named(form, TMainId::btCancel), BM_CLICK, 0, 0);
         EXPECT_EQ(Wait(c), 1u);
     }
     // Asked on the first run only: the first one stored the settings under the real key.
     const auto texts = boxes.Texts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], "Welcome to Chromira Plugin!\n\nWould you like to read the topic \"Your first step\" now?");
+    EXPECT_EQ(texts[0],
+              "Welcome to Chromira Plugin!\n\nWould you like to read the topic \"Your first step\" now?");
     int32_t size = 0;
     ASSERT_TRUE(registry.ReadInteger(kPluginRegistryKey, kConfigSettingsSizeValue, size));
     EXPECT_EQ(size, 44);

@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "ColorcliRun.h"
+#include "MainWindowTest.h"
 #include "ShownTexts.h"
 #include "StepRun.h"
-#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/win32/PalettePanel.h"

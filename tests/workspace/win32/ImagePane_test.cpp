@@ -114,8 +114,8 @@ class PaneWindow : public ::testing::Test {
             return RegisterClassA(&wc) != 0;
         }();
         ASSERT_TRUE(registered);
-        host = CreateWindowExA(0, "PaneTestHost", "Panes", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 900, 400,
-                               nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        host = CreateWindowExA(0, "PaneTestHost", "Panes", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 900,
+                               400, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_TRUE(host);
         FillImage(leftImage, false);
         FillImage(rightImage, true);
@@ -283,7 +283,9 @@ TEST_F(PaneWindow, DrawsEachKindOfRegionWithTheMouse) {
     const struct {
         TPaneTool tool;
         uint8_t kind;
-    } tools[] = {{kToolWhite, kRegionWhite}, {kToolBlack, kRegionBlack}, {kToolGray, kRegionGray},
+    } tools[] = {{kToolWhite, kRegionWhite},
+                 {kToolBlack, kRegionBlack},
+                 {kToolGray, kRegionGray},
                  {kToolRegion, kRegionColor}};
     for (int i = 0; i < 4; ++i) {
         left.SetTool(tools[i].tool);

@@ -81,8 +81,8 @@ class TPopupCloser {
         // Message boxes are the answerer's.
         const bool fileDialog = std::string(cls) == "#32770" && TextOf(h) != "Chromira Plugin";
         if (fileDialog || name == kLanguageFormName || name == kColorFormName || name == kEditColListName ||
-            name == kSaveExperienceFormName || name == kEditExperienceFormName || name == kCollectionOrganizerName ||
-            name == kTranslateExampleFormName) {
+            name == kSaveExperienceFormName || name == kEditExperienceFormName ||
+            name == kCollectionOrganizerName || name == kTranslateExampleFormName) {
             *reinterpret_cast<HWND*>(lp) = h;
             return FALSE;
         }

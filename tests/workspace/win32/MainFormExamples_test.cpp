@@ -19,9 +19,9 @@
 #include "settings/SettingsRecord.h"
 #include "workspace/ExperienceForms.h"
 
+#include "MainWindowTest.h"
 #include "ShownTexts.h"
 #include "StepRun.h"
-#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "localization/Language.h"

@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
+#include "MainWindowTest.h"
 #include "ShownTexts.h"
 #include "StepRun.h"
-#include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/CollectionOrganizer.h"

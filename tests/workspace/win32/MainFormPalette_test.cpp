@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "ColorcliRun.h"
-#include "StepRun.h"
 #include "MainWindowTest.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
 #include "collections/ColorClipboard.h"
@@ -520,16 +520,26 @@ TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
         bool atButton;
     };
     const std::vector<TCase> cases = {
-        {"strip, right button", [&] { return form.Strip().PaintBox(); }, TWay::RightClick, I::CollectionPopupMenu, false},
-        {"strip, Shift+F10", [&] { return form.Strip().PaintBox(); }, TWay::ShiftF10, I::CollectionPopupMenu, false},
-        {"strip, menu key", [&] { return form.Strip().PaintBox(); }, TWay::MenuKey, I::CollectionPopupMenu, false},
-        {"image, right button", [&] { return form.Control(I::PaintBox1); }, TWay::RightClick, I::ImagePopupMenu, false},
-        {"image, Shift+F10", [&] { return form.Control(I::PaintBox1); }, TWay::ShiftF10, I::ImagePopupMenu, false},
-        {"image, menu key", [&] { return form.Control(I::PaintBox1); }, TWay::MenuKey, I::ImagePopupMenu, false},
-        {"white level, mouse", [&] { return form.Control(I::btWhiteLevel); }, TWay::LeftClick, I::LevelPopupMenu, true},
-        {"white level, space", [&] { return form.Control(I::btWhiteLevel); }, TWay::Space, I::LevelPopupMenu, true},
-        {"examples, mouse", [&] { return form.Control(I::btExamples); }, TWay::LeftClick, I::ExamplesPopupMenu, true},
-        {"examples, space", [&] { return form.Control(I::btExamples); }, TWay::Space, I::ExamplesPopupMenu, true},
+        {"strip, right button", [&] { return form.Strip().PaintBox(); }, TWay::RightClick,
+         I::CollectionPopupMenu, false},
+        {"strip, Shift+F10", [&] { return form.Strip().PaintBox(); }, TWay::ShiftF10, I::CollectionPopupMenu,
+         false},
+        {"strip, menu key", [&] { return form.Strip().PaintBox(); }, TWay::MenuKey, I::CollectionPopupMenu,
+         false},
+        {"image, right button", [&] { return form.Control(I::PaintBox1); }, TWay::RightClick,
+         I::ImagePopupMenu, false},
+        {"image, Shift+F10", [&] { return form.Control(I::PaintBox1); }, TWay::ShiftF10, I::ImagePopupMenu,
+         false},
+        {"image, menu key", [&] { return form.Control(I::PaintBox1); }, TWay::MenuKey, I::ImagePopupMenu,
+         false},
+        {"white level, mouse", [&] { return form.Control(I::btWhiteLevel); }, TWay::LeftClick,
+         I::LevelPopupMenu, true},
+        {"white level, space", [&] { return form.Control(I::btWhiteLevel); }, TWay::Space, I::LevelPopupMenu,
+         true},
+        {"examples, mouse", [&] { return form.Control(I::btExamples); }, TWay::LeftClick,
+         I::ExamplesPopupMenu, true},
+        {"examples, space", [&] { return form.Control(I::btExamples); }, TWay::Space, I::ExamplesPopupMenu,
+         true},
         {"help, mouse", [&] { return form.Control(I::btHelp); }, TWay::LeftClick, I::HelpPopupMenu, true},
         {"help, space", [&] { return form.Control(I::btHelp); }, TWay::Space, I::HelpPopupMenu, true},
     };
@@ -557,7 +567,9 @@ TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
                 // The pointer far away: the menu must not follow it. The focus is where the
                 // case before left it (its click).
                 MouseAt(1, 1);
-                Key(c.way == TWay::ShiftF10 ? VK_F10 : c.way == TWay::MenuKey ? VK_APPS : VK_SPACE,
+                Key(c.way == TWay::ShiftF10  ? VK_F10
+                    : c.way == TWay::MenuKey ? VK_APPS
+                                             : VK_SPACE,
                     c.way == TWay::ShiftF10);
                 break;
             }
@@ -577,10 +589,11 @@ TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
         const RECT& b = buttons[i];
         if (cases[i].atButton)
             EXPECT_TRUE((r.left == b.left || r.right == b.right) && (r.top == b.bottom || r.bottom == b.top))
-                << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for the button at " << b.left
-                << "," << b.top << "-" << b.right << "," << b.bottom;
+                << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for the button at "
+                << b.left << "," << b.top << "-" << b.right << "," << b.bottom;
         else
-            EXPECT_TRUE(CornerAt(r, expected[i])) << r.left << "," << r.top << "-" << r.right << "," << r.bottom
-                                                  << " for " << expected[i].x << "," << expected[i].y;
+            EXPECT_TRUE(CornerAt(r, expected[i]))
+                << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for " << expected[i].x
+                << "," << expected[i].y;
     }
 }

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ApplyCorrection.h"
-#include "engine/Stream.h"
-#include "StepRun.h"
 #include "MainWindowTest.h"
+#include "StepRun.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "engine/ApplyCorrection.h"
+#include "engine/Stream.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ TEST_F(TWorkflowWindowTest, FromImageToolAndTheDisabledAutoCorrectionBox) {
                   [&] {
                       rightBefore = form.RightPane().Tool() == kToolFromImage;
                       boxEnabled = Enabled(form, TMainId::chbAutocorrection);
-                      boxChecked =
-                          SendMessageA(form.Control(TMainId::chbAutocorrection), BM_GETCHECK, 0, 0) == BST_CHECKED;
+                      boxChecked = SendMessageA(form.Control(TMainId::chbAutocorrection), BM_GETCHECK, 0,
+                                                0) == BST_CHECKED;
                       Click(form, TMainId::sbtStart);
                       return true;
                   },

@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "workspace/Layout.h"
-#include "engine/Stream.h"
 #include "MainWindowTest.h"
 #include "WindowDriver.h"
 #include "WorkspaceFixtures.h"
+#include "engine/Stream.h"
+#include "workspace/Layout.h"
 
 namespace {
 
@@ -126,10 +126,13 @@ TEST_F(TMainFormTest, AnotherSignatureAsksNothing) {
     {
         TMainForm form(Options());
         EXPECT_FALSE(form.State().FirstRun);
-        Run(form, [&] {
-            level = TextOf(form.Control(TMainId::btWhiteLevel));
-            return true;
-        }, 15);
+        Run(
+            form,
+            [&] {
+                level = TextOf(form.Control(TMainId::btWhiteLevel));
+                return true;
+            },
+            15);
     }
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(level, "soft"); // defaults, not the stored record
@@ -158,7 +161,8 @@ TEST_F(TMainFormTest, StoredSettingsGoToTheControlsAndBack) {
             whiteColor = IsChecked(form.Control(TMainId::rbtWhiteColor));
             sync = IsChecked(form.Control(TMainId::chbSynchronize));
             autoc = IsChecked(form.Control(TMainId::chbAutocorrection));
-            blackSel = static_cast<int>(SendMessageA(form.Control(TMainId::cmbBlackPoints), CB_GETCURSEL, 0, 0));
+            blackSel =
+                static_cast<int>(SendMessageA(form.Control(TMainId::cmbBlackPoints), CB_GETCURSEL, 0, 0));
             cancel = TextOf(form.Control(TMainId::btCancel));
             brightness = TextOf(form.Control(TMainId::rbtColorBrightness));
             // The level menu's "mean" entry for the white level, as the menu would send it.
@@ -346,7 +350,8 @@ TEST_F(TMainFormTest, OkWritesTheResultIntoTheExchangeFile) {
 
 TEST_F(TMainFormTest, NoImageNoWindow) {
     folder.WriteBytes("cmyk.tmp", ExchangeBytes(4, 4, 4));
-    const std::vector<std::vector<std::string>> cases = {{}, {folder.File("none.tmp")}, {folder.File("cmyk.tmp")}};
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {folder.File("none.tmp")}, {folder.File("cmyk.tmp")}};
     for (const auto& args : cases) {
         TMainFormOptions o = Options();
         o.args = args;
@@ -394,22 +399,22 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
         double x0, y0, x1, y1;
     };
     const TDraw draws[] = {
-        {TMainId::sbtRefWhiteV, 0.05, 0.05, 0.2, 0.15},
-        {TMainId::sbtRefBlackV, 0.70, 0.80, 0.85, 0.92},
-        {TMainId::sbtRefGrayV, 0.40, 0.10, 0.55, 0.22},
-        {TMainId::sbtRefRegionV, 0.30, 0.55, 0.45, 0.70},
+        {TMainId::sbtRefWhiteV, 0.05, 0.05, 0.2, 0.15},   {TMainId::sbtRefBlackV, 0.70, 0.80, 0.85, 0.92},
+        {TMainId::sbtRefGrayV, 0.40, 0.10, 0.55, 0.22},   {TMainId::sbtRefRegionV, 0.30, 0.55, 0.45, 0.70},
         {TMainId::sbtRefRegionV, 0.60, 0.35, 0.72, 0.50},
     };
     std::vector<std::function<void()>> steps;
     HWND box = form.Control(TMainId::PaintBox1);
     for (const TDraw& d : draws) {
         steps.push_back([&form, d] { SendMessageA(form.Control(d.button), BM_CLICK, 0, 0); });
-        steps.push_back([box, d, w, h] { MouseTo(box, static_cast<int>(d.x0 * w), static_cast<int>(d.y0 * h)); });
+        steps.push_back(
+            [box, d, w, h] { MouseTo(box, static_cast<int>(d.x0 * w), static_cast<int>(d.y0 * h)); });
         steps.push_back([] { mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7); });
         steps.push_back([box, d, w, h] {
             MouseTo(box, static_cast<int>((d.x0 + d.x1) / 2 * w), static_cast<int>((d.y0 + d.y1) / 2 * h));
         });
-        steps.push_back([box, d, w, h] { MouseTo(box, static_cast<int>(d.x1 * w), static_cast<int>(d.y1 * h)); });
+        steps.push_back(
+            [box, d, w, h] { MouseTo(box, static_cast<int>(d.x1 * w), static_cast<int>(d.y1 * h)); });
         steps.push_back([] { mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7); });
     }
     // Point at a pixel for the read-out, then hold for the screenshot if asked.
@@ -436,7 +441,8 @@ TEST_F(TMainFormTest, RegionButtonsDrawOnTheLeftPane) {
     std::multiset<int> kinds;
     for (int i = 0; i < regions.Count(); ++i)
         kinds.insert(regions[i]->kind);
-    EXPECT_EQ(kinds, (std::multiset<int>{kRegionBlack, kRegionWhite, kRegionGray, kRegionColor, kRegionColor}));
+    EXPECT_EQ(kinds,
+              (std::multiset<int>{kRegionBlack, kRegionWhite, kRegionGray, kRegionColor, kRegionColor}));
     EXPECT_EQ(form.Workflow().LeftTool, kToolRegion);
     EXPECT_TRUE(deleteEnabled);
     EXPECT_EQ(x, std::to_string(w / 2));
@@ -449,7 +455,8 @@ TEST_F(TMainFormTest, IntroductionAnsweredYesOpensHelpAndTheWindowStillCloses) {
     TModalResult r;
     {
         TMainForm form(Options());
-        r = Run(form, [&] { return boxes.Count() > 0; }, 10);
+        r = Run(
+            form, [&] { return boxes.Count() > 0; }, 10);
     }
     EXPECT_EQ(r, TModalResult::Cancel);
     EXPECT_EQ(boxes.Count(), 1u);

@@ -74,12 +74,12 @@ TEST_P(TStoredTextTest, TheFirstStripReadsInTheInterfaceLanguage) {
     TMainForm form(Options());
     std::vector<std::wstring> shown;
     Run(form, {[&] {
-        for (int i = 0; i < 2; ++i) {
-            PressColour(form, i);
-            shown.push_back(ShownText(form.Control(I::lbComment)));
-        }
-        return true;
-    }});
+            for (int i = 0; i < 2; ++i) {
+                PressColour(form, i);
+                shown.push_back(ShownText(form.Control(I::lbComment)));
+            }
+            return true;
+        }});
     const std::vector<std::wstring> expected =
         Russian() ? std::vector<std::wstring>{L"Трава рано утром", L"Трава из PIC38"}
                   : std::vector<std::wstring>{L"Early morning grass", L"Grass from PIC38"};
@@ -133,7 +133,8 @@ TEST_P(TStoredTextTest, ATypedTitleIsStoredOrRefusedWithAWarning) {
             }};
         if (!stores) {
             // The dialog stays with its warning, which the fixture's answerer closes.
-            steps.push_back([&] { return boxes.Count() > boxesBefore && !FindMessageBox(GetCurrentProcessId()); });
+            steps.push_back(
+                [&] { return boxes.Count() > boxesBefore && !FindMessageBox(GetCurrentProcessId()); });
             steps.push_back([&] {
                 warned = boxes.Texts().back();
                 stillOpen = IsWindowVisible(form.Handle()) && form.ModalResult() == TModalResult::None;

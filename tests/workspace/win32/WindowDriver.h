@@ -160,7 +160,8 @@ class TPopupChooser {
                 RECT r;
                 if (menu && GetWindowRect(menu, &r) && r.bottom > r.top) {
                     const int x = (r.left + r.right) / 2;
-                    const int y = r.top + static_cast<int>((r.bottom - r.top) * (2 * index + 1) / (2 * count));
+                    const int y =
+                        r.top + static_cast<int>((r.bottom - r.top) * (2 * index + 1) / (2 * count));
                     MouseAt(x, y);
                     std::this_thread::sleep_for(std::chrono::milliseconds(60));
                     mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
