@@ -95,10 +95,9 @@ int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
     return kDefaultJpegQuality;
 }
 
-void ReduceImage16(TCliImage& image) {
-    if (image.depth != 16) return;
+void ReduceImage16Rows(TCliImage& image, int32_t y0, int32_t y1) {
     const int n = image.Channels16();
-    for (int32_t y = 0; y < image.height; ++y) {
+    for (int32_t y = y0; y < y1; ++y) {
         const uint16_t* s = image.Row16(y);
         uint8_t* d = image.Row(y);
         uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
@@ -109,6 +108,10 @@ void ReduceImage16(TCliImage& image) {
             if (a) a[x] = Reduce16To8(s[3]);
         }
     }
+}
+
+void ReduceImage16(TCliImage& image) {
+    if (image.depth == 16) ReduceImage16Rows(image, 0, image.height);
 }
 
 void SetImageDepth(TCliImage& image, int depth) {

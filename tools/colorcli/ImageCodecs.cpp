@@ -78,16 +78,8 @@ void PngFlush(png_structp) {}
 
 // One 16-bit row of blue, green, red (alpha) into pixels16 and its reduction into the 8-bit rows.
 void Store16Row(const uint16_t* src, TCliImage& image, int32_t y) {
-    const int n = image.Channels16();
-    std::memcpy(image.Row16(y), src, size_t(image.width) * size_t(n) * 2);
-    uint8_t* d = image.Row(y);
-    uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
-    for (int32_t x = 0; x < image.width; ++x, src += n) {
-        d[3 * x] = Reduce16To8(src[0]);
-        d[3 * x + 1] = Reduce16To8(src[1]);
-        d[3 * x + 2] = Reduce16To8(src[2]);
-        if (a) a[x] = Reduce16To8(src[3]);
-    }
+    std::memcpy(image.Row16(y), src, size_t(image.width) * size_t(image.Channels16()) * 2);
+    ReduceImage16Rows(image, y, y + 1);
 }
 
 // The 8-bit rows of a 16-bit image, rows shared among the cores.
@@ -97,18 +89,7 @@ void ReduceInParallel(TCliImage& image) {
     auto part = [&image, workers](int t) {
         const int32_t y0 = int32_t(int64_t(image.height) * t / workers),
                       y1 = int32_t(int64_t(image.height) * (t + 1) / workers);
-        const int n = image.Channels16();
-        for (int32_t y = y0; y < y1; ++y) {
-            const uint16_t* s = image.Row16(y);
-            uint8_t* d = image.Row(y);
-            uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
-            for (int32_t x = 0; x < image.width; ++x, s += n) {
-                d[3 * x] = Reduce16To8(s[0]);
-                d[3 * x + 1] = Reduce16To8(s[1]);
-                d[3 * x + 2] = Reduce16To8(s[2]);
-                if (a) a[x] = Reduce16To8(s[3]);
-            }
-        }
+        ReduceImage16Rows(image, y0, y1);
     };
     std::vector<std::thread> pool;
     int t = 1;

@@ -89,6 +89,8 @@ struct TCliImage : TBgrImage {
 void SetImageDepth(TCliImage& image, int depth);
 // Refills the 8-bit rows and alpha with round(v / 257) of pixels16 (depth 16 only).
 void ReduceImage16(TCliImage& image);
+// The same for rows y0..y1-1 (threads may share an image by row ranges).
+void ReduceImage16Rows(TCliImage& image, int32_t y0, int32_t y1);
 // True when every pixel's three channels are equal (8-bit rows, and pixels16 at depth 16).
 bool ImageChannelsEqual(const TCliImage& image);
 

@@ -274,6 +274,22 @@ bool SizeFitsTheFile(const std::wstring& path, std::string& error) {
     return true;
 }
 
+// The source's sides, refused when empty, over 65535 or over the pixel limit; checked before the
+// caller allocates, so that no product of the sides can wrap.
+bool UsableSize(IWICBitmapSource* source, size_t bytesPerPixel, UINT& w, UINT& h, std::string& error) {
+    if (FAILED(source->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
+        error = "the image has no usable size";
+        return false;
+    }
+    size_t bytes = 0;
+    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, bytesPerPixel, bytes)) {
+        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels; at most " + std::to_string(kMaxWicImagePixels) + " pixels are read)";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& allocate,
@@ -303,17 +319,7 @@ bool ReadImageFile(const std::wstring& path, int planes, const TPixelAllocator& 
         return false;
     }
     UINT w = 0, h = 0;
-    if (FAILED(hr = converted->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
-        error = "the image has no usable size";
-        return false;
-    }
-    // Checked before the caller allocates, so that no product of the sides can wrap.
-    size_t bytes = 0;
-    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 4, bytes)) {
-        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels; at most " + std::to_string(kMaxWicImagePixels) + " pixels are read)";
-        return false;
-    }
+    if (!UsableSize(converted, 4, w, h, error)) return false;
     uint8_t* pixels = allocate(int32_t(w), int32_t(h));
     if (!pixels) {
         error = "no memory for the image";
@@ -434,16 +440,7 @@ bool ReadImageFile16(const std::wstring& path, int planes, const TSampleAllocato
         n = 4;
     }
     UINT w = 0, h = 0;
-    if (FAILED(hr = source->GetSize(&w, &h)) || w == 0 || h == 0 || w > 65535 || h > 65535) {
-        error = "the image has no usable size";
-        return false;
-    }
-    size_t bytes = 0;
-    if (uint64_t(w) * h > kMaxWicImagePixels || !CheckedBytes(w, h, 8, bytes)) {
-        error = "the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels; at most " + std::to_string(kMaxWicImagePixels) + " pixels are read)";
-        return false;
-    }
+    if (!UsableSize(source, 8, w, h, error)) return false;
     uint16_t* samples = allocate(int32_t(w), int32_t(h));
     if (!samples) {
         error = "no memory for the image";
