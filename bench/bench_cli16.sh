@@ -16,18 +16,7 @@ command -v convert >/dev/null || { echo "bench_cli16.sh: ImageMagick's convert i
 cache=$root/build/sample-photos
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$cache"
-
-if [ ! -f "$cache/coffee.png" ]; then
-  (cd "$cache" && rm -f python3-skimage_*.deb && apt-get download -q python3-skimage >/dev/null &&
-   dpkg-deb -x python3-skimage_*.deb unpacked &&
-   cp "$(find unpacked -path '*/skimage/data/coffee.png' | head -n 1)" coffee.png &&
-   rm -rf unpacked python3-skimage_*.deb)
-fi
-photo=$cache/photo-6000x4000.png
-if [ ! -f "$photo" ]; then
-  convert "$cache/coffee.png" -filter Lanczos -resize 6000x4000! -attenuate 0.25 +noise Gaussian "$photo"
-fi
+. "$root/bench/sample-photos.sh"
 # 16 bits with every bit in use: the enlargement is made at 16 bits, then noise.
 tif16=$cache/photo16-6000x4000.tif
 png16=$cache/photo16-6000x4000.png
