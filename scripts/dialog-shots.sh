@@ -35,6 +35,8 @@ for language in English Russian; do
   DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" wine "$tests" \
     --gtest_filter="*DialogTexts*EveryCaption*/$language"
   DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" TINTGATE_SCREENSHOT_LANGUAGE=$language.ini wine "$examples" \
-    --gtest_filter="*EditorEditsARecorded*:*TranslationIntoANewLanguage*"
+    --gtest_filter="*EditorEditsARecorded*:*TranslationIntoANewLanguage*:*EditorNumberBoxes*"
+  DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" TINTGATE_SCREENSHOT_LANGUAGE=$language.ini wine "$tests" \
+    --gtest_filter="*MenusOpenAtTheControl*"
 done
 ls "$out"/*.png

@@ -584,7 +584,7 @@ void TMainForm::ShowNote(int32_t time, const std::string& text) {
     SetWindowTextW(hint, note.c_str()); // what the note says, for tests and screen readers
     // The pop-up shows what a screen can hold: laying out a huge note line by line would hold the
     // player for seconds, for a window taller than the screen.
-    constexpr size_t kShownNoteChars = 4000;
+    constexpr size_t kShownNoteChars = 1500; // about half of a small screen at 200 pixels wide
     hintText_ = note;
     if (hintText_.size() > kShownNoteChars) {
         hintText_.resize(kShownNoteChars);

@@ -226,9 +226,10 @@ void TMainForm::CollectionPopup() {
     for (int i = 0; i < GetMenuItemCount(popup); ++i)
         if (GetMenuItemID(popup, i) == Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
     InsertMenuA(popup, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    InsertMenuA(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
+    // The entry's caption is a language text, in its file's code page; the files' names are the system's.
+    InsertMenuW(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(collectionMenu_.Get()),
-                Component(I::CollectionMenuItem).Caption().c_str());
+                LanguageText(Component(I::CollectionMenuItem).Caption()).c_str());
 }
 
 bool TMainForm::CollectionCommand(UINT id) {

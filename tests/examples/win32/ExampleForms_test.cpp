@@ -480,6 +480,7 @@ TEST_F(TExampleForms, EditorNumberBoxesTakeTypedNumbersWhereTheCaretIs) {
             return false;
         case 6: {
             note(); // "95000", limited when the box is left for the Add button
+            Shoot(form.Handle(), "editor-typed-delay");
             RECT r;
             GetClientRect(form.Control(E::btAddDelay), &r);
             ClickAt(form.Control(E::btAddDelay), r.right / 2, r.bottom / 2);

@@ -361,6 +361,12 @@ TEST_F(TExamplesWindowTest, AHugeNoteShowsWhatTheScreenHolds) {
                                   if (!hint || !IsWindowVisible(hint)) return false;
                                   GetWindowRect(hint, &hintRect);
                                   length = GetWindowTextLengthW(hint);
+                                  if (const char* dir = std::getenv("TINTGATE_SHOTS_DIR")) {
+                                      TScreenShot shot;
+                                      if (CaptureScreen(hintRect, shot))
+                                          WriteScreenShot(
+                                              std::filesystem::path(dir).append("huge-note.bmp").wstring(), shot);
+                                  }
                                   seen = true;
                                   return true;
                               },

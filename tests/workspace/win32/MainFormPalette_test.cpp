@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "ColorcliRun.h"
@@ -510,7 +511,17 @@ bool CornerAt(const RECT& r, POINT p) {
 TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
     UseCollection("mine.col", {Entry(1, 2, 3, "a"), Entry(4, 5, 6, "b")});
     TMainForm form(Options());
-    TPopupWatcher watcher;
+    // For screenshots (TINTGATE_SHOTS_DIR, as scripts/dialog-shots.sh waits for them): each menu
+    // is held open until its picture was taken.
+    const char* shots = std::getenv("TINTGATE_SHOTS_DIR");
+    const std::string language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE") ? std::getenv("TINTGATE_SCREENSHOT_LANGUAGE") : "English.ini";
+    TPopupWatcher watcher([&](size_t index) {
+        if (!shots || !*shots) return;
+        const std::filesystem::path base =
+            std::filesystem::path(shots) / ("menu-" + std::to_string(index) + "-" + language.substr(0, 2));
+        std::ofstream(base.string() + ".ready") << index;
+        WaitFor([&] { return std::filesystem::exists(base.string() + ".done"); }, 20000);
+    });
     enum class TWay { RightClick, ShiftF10, MenuKey, LeftClick, Space };
     struct TCase {
         const char* what;
@@ -596,4 +607,29 @@ TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
                 << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " for " << expected[i].x
                 << "," << expected[i].y;
     }
+}
+
+// In the Russian interface on a Western system the Collection submenu's entry reads in Russian.
+TEST_F(TPaletteWindowTest, CollectionSubmenuEntryReadsInTheLanguageOfTheInterface) {
+    registry.WriteString(kPluginRegistryKey, "LanguageFileName", "Russian.ini");
+    UseCollection("mine.col", {Entry(1, 2, 3, "a")});
+    TMainForm form(Options());
+    std::wstring entry;
+    TPopupWatcher watcher([&](size_t) {
+        HMENU popup = form.Menu(I::CollectionPopupMenu);
+        for (int i = 0; i < GetMenuItemCount(popup); ++i)
+            if (GetSubMenu(popup, i)) {
+                wchar_t text[64] = {};
+                GetMenuStringW(popup, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+                entry = text;
+            }
+    });
+    RunSteps(form,
+             {[&] {
+                  Click(form.Strip().PaintBox(), 12, 9, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+                  return true;
+              },
+              [&] { return !watcher.Seen().empty() && !TPopupWatcher::AnyOpen(); }},
+             TStepRun{5, true, 4000});
+    EXPECT_EQ(entry, L"\u041A\u043E\u043B\u043B\u0435\u043A\u0446\u0438\u044F"); // "Коллекция"
 }

@@ -192,7 +192,8 @@ class TPopupWatcher {
         HMENU menu;
         RECT rect;
     };
-    TPopupWatcher() {
+    // beforeClose runs on the watcher's thread with the menu's number, while the menu is open.
+    explicit TPopupWatcher(std::function<void(size_t)> beforeClose = {}) : beforeClose_(std::move(beforeClose)) {
         thread_ = std::thread([this] {
             HWND open = nullptr;
             while (!stop_) {
@@ -202,10 +203,13 @@ class TPopupWatcher {
                 if (menu && menu != open && GetWindowRect(menu, &r) && r.bottom > r.top) {
                     open = menu;
                     HMENU shown = reinterpret_cast<HMENU>(SendMessageA(menu, MN_GETHMENU, 0, 0));
+                    size_t index = 0;
                     {
                         std::lock_guard<std::mutex> lock(mutex_);
+                        index = seen_.size();
                         seen_.push_back({shown, r});
                     }
+                    if (beforeClose_) beforeClose_(index);
                     keybd_event(VK_ESCAPE, 0, 0, 0);
                     keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
                 } else if (!menu) {
@@ -233,6 +237,7 @@ class TPopupWatcher {
     }
 
   private:
+    std::function<void(size_t)> beforeClose_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<TSeen> seen_;
