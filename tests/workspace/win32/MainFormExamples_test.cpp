@@ -365,7 +365,8 @@ TEST_F(TExamplesWindowTest, AHugeNoteShowsWhatTheScreenHolds) {
                                       TScreenShot shot;
                                       if (CaptureScreen(hintRect, shot))
                                           WriteScreenShot(
-                                              std::filesystem::path(dir).append("huge-note.bmp").wstring(), shot);
+                                              std::filesystem::path(dir).append("huge-note.bmp").wstring(),
+                                              shot);
                                   }
                                   seen = true;
                                   return true;

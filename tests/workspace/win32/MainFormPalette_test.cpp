@@ -514,7 +514,9 @@ TEST_F(TPaletteWindowTest, MenusOpenAtTheControlThatAsksForThem) {
     // For screenshots (TINTGATE_SHOTS_DIR, as scripts/dialog-shots.sh waits for them): each menu
     // is held open until its picture was taken.
     const char* shots = std::getenv("TINTGATE_SHOTS_DIR");
-    const std::string language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE") ? std::getenv("TINTGATE_SCREENSHOT_LANGUAGE") : "English.ini";
+    const std::string language = std::getenv("TINTGATE_SCREENSHOT_LANGUAGE")
+                                     ? std::getenv("TINTGATE_SCREENSHOT_LANGUAGE")
+                                     : "English.ini";
     TPopupWatcher watcher([&](size_t index) {
         if (!shots || !*shots) return;
         const std::filesystem::path base =

@@ -193,7 +193,8 @@ class TPopupWatcher {
         RECT rect;
     };
     // beforeClose runs on the watcher's thread with the menu's number, while the menu is open.
-    explicit TPopupWatcher(std::function<void(size_t)> beforeClose = {}) : beforeClose_(std::move(beforeClose)) {
+    explicit TPopupWatcher(std::function<void(size_t)> beforeClose = {})
+        : beforeClose_(std::move(beforeClose)) {
         thread_ = std::thread([this] {
             HWND open = nullptr;
             while (!stop_) {
