@@ -1,9 +1,9 @@
 #pragma once
-// Image files for colorcli: PNG, JPEG and TIFF through their libraries (ImageCodecs.cpp), BMP and
-// binary PPM by small readers of our own (ImageBmpPpm.cpp, library colorcli_io). Every decoder reads
-// a stream (a file, or bytes in memory) as far as its data goes and never past it, checks the
-// declared size before it allocates, and allocates rows only as their data arrives wherever the
-// file's size cannot prove that the declared size is real.
+// Image files for colorcli: PNG, JPEG and TIFF through their libraries (ImagePng.cpp,
+// ImageJpeg.cpp, ImageTiff.cpp), BMP and binary PPM by small readers of our own (ImageBmpPpm.cpp,
+// library colorcli_io). Every decoder reads a stream (a file, or bytes in memory) as far as its
+// data goes and never past it, checks the declared size before it allocates, and allocates rows
+// only as their data arrives wherever the file's size cannot prove that the declared size is real.
 
 #include <cstdint>
 #include <functional>
