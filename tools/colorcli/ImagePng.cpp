@@ -1,5 +1,6 @@
-// PNG through libpng: read from a stream, written to memory. libpng reports errors by longjmp: the
-// functions that call setjmp hold only trivially destructible locals, and everything that owns
+// PNG through libpng: read from a stream, written to memory. DecodePng first tries our own reader
+// (PngReader.cpp), which takes the common files faster; libpng reads the rest. libpng reports errors by
+// longjmp: the functions that call setjmp hold only trivially destructible locals, and everything that owns
 // memory lives in their callers. Rows are allocated as they decode, and a file too small for its
 // declared size is refused at once.
 
@@ -17,6 +18,7 @@
 
 #include "CodecRows.h"
 #include "ImageIO.h"
+#include "PngReader.h"
 
 namespace {
 
@@ -149,6 +151,17 @@ bool PngWriteFrom(png_structp png, png_infop info, const TCliImage& image, std::
 } // namespace
 
 void DecodePng(TStream& in, TCliImage& image) {
+    TCliImage out;
+    if (!DecodePngFast(in, out)) return DecodePngLibpng(in, image);
+    try {
+        ReadPngMetadata(in, out.meta);
+    } catch (const EStreamError&) {
+        // As below: the pixels are whole.
+    }
+    image = std::move(out);
+}
+
+void DecodePngLibpng(TStream& in, TCliImage& image) {
     in.Seek(0);
     TPngError err{};
     TPngSource src{&in};
