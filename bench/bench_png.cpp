@@ -10,6 +10,7 @@
 
 #include "BenchUtil.h"
 #include "ImageIO.h"
+#include "PngReader.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -44,6 +45,27 @@ int main(int argc, char** argv) {
         argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const size_t pixelBytes = size_t(image.width) * 3 * size_t(image.height);
     std::printf("%s: %dx%d%s\n", argv[1], image.width, image.height, image.hasAlpha ? " with alpha" : "");
+    if (DetectImageFormat(file) == TImageFormat::Png) {
+        // Our reader beside libpng's on the same bytes, and the two halves of ours.
+        TSpanStream in(file);
+        TCliImage other;
+        const double libpng = bench::BestSeconds([&] { DecodePngLibpng(in, other); }, 3);
+        TPngRawImage raw;
+        bool taken = true;
+        const double load = bench::BestSeconds([&] { taken = taken && raw.Load(in); }, 3);
+        TCliImage rows;
+        BeginImageRows(rows, raw.Width(), raw.Height(), raw.HasAlpha());
+        rows.depth = uint8_t(raw.Depth());
+        GrowImageRows(rows, raw.Height());
+        const double store =
+            bench::BestSeconds([&] { taken = taken && raw.Load(in) && raw.StoreRows(raw.Height(), rows); },
+                               3) -
+            load;
+        std::printf("decoding: libpng %.1f ms, ours %.1f ms (%.2fx libpng%s): chunks and inflate %.1f ms, "
+                    "rows %.1f ms\n",
+                    libpng * 1e3, decodeSeconds * 1e3, libpng / decodeSeconds,
+                    taken ? "" : "; ours declined the file", load * 1e3, store * 1e3);
+    }
 
     std::vector<uint8_t> copy(image.pixels.size());
     const double memcpySeconds = bench::BestSeconds(
