@@ -308,20 +308,25 @@ void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
                     if (t2.joinable()) t2.join();
                 }
             } stop{decoded, corrected, spare, decoding, correcting};
-            decoding = std::thread([&] {
+            // The reader's errors are kept apart from the writer's: they name the input.
+            auto read = [&](TCliImage& band) {
                 try {
-                    for (;;) {
-                        TCliImage band;
-                        spare.TryPop(band);
-                        if (!reader.ReadBand(band) || !decoded.Push(band)) break;
-                    }
+                    return reader.ReadBand(band);
                 } catch (...) {
                     readError = std::current_exception();
-                    corrected.Abort(); // the writer stops at once; nothing is kept
+                    return false;
                 }
+            };
+            auto decode = [&] {
+                for (;;) {
+                    TCliImage band;
+                    spare.TryPop(band);
+                    if (!read(band) || !decoded.Push(band)) break;
+                }
+                if (readError) decoded.Abort(), corrected.Abort(); // nothing of the image is kept
                 decoded.Close();
-            });
-            correcting = std::thread([&] {
+            };
+            auto correct = [&] {
                 try {
                     for (TCliImage band; decoded.Pop(band);) {
                         CorrectBand(band, correction, written, threads);
@@ -329,18 +334,38 @@ void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
                     }
                 } catch (...) {
                     correctError = std::current_exception();
-                    decoded.Abort();
-                    corrected.Abort();
+                    decoded.Abort(), corrected.Abort();
                 }
                 corrected.Close();
-            });
+            };
+            // Stages that get no thread of their own run here, one band at a time.
+            bool ownDecoding = true, ownCorrecting = true;
             try {
-                for (TCliImage band; corrected.Pop(band);) {
-                    writer->WriteBand(band);
-                    spare.Push(band);
+                decoding = std::thread(decode);
+            } catch (const std::system_error&) {
+                ownDecoding = false;
+            }
+            try {
+                if (ownDecoding) correcting = std::thread(correct);
+            } catch (const std::system_error&) {
+                ownCorrecting = false;
+            }
+            try {
+                if (!ownDecoding) {
+                    for (TCliImage band; read(band);) {
+                        CorrectBand(band, correction, written, threads);
+                        writer->WriteBand(band);
+                    }
+                } else {
+                    TBandQueue& ready = ownCorrecting ? corrected : decoded;
+                    for (TCliImage band; ready.Pop(band);) {
+                        if (!ownCorrecting) CorrectBand(band, correction, written, threads);
+                        writer->WriteBand(band);
+                        spare.Push(band);
+                    }
+                    decoding.join();
+                    if (ownCorrecting) correcting.join();
                 }
-                decoding.join();
-                correcting.join();
                 if (correctError) std::rethrow_exception(correctError);
                 if (readError) return false;
                 writer->Finish();
