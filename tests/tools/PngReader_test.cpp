@@ -21,11 +21,16 @@ using badimages::PutBe32;
 
 int ChannelsOf(uint8_t colorType) {
     switch (colorType) {
-    case 0: return 1;
-    case 2: return 3;
-    case 3: return 1;
-    case 4: return 2;
-    default: return 4;
+    case 0:
+        return 1;
+    case 2:
+        return 3;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    default:
+        return 4;
     }
 }
 
@@ -80,11 +85,11 @@ std::vector<uint8_t> Zlib(const std::vector<uint8_t>& raw, int level = 6, int wi
 struct TPngParts {
     uint32_t w = 0, h = 0;
     uint8_t depth = 8, colorType = 2, interlace = 0;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> before; // chunks between IHDR and IDAT
-    std::vector<uint8_t> stream;                                     // the zlib stream
-    size_t piece = 0;                                                // IDAT size; 0: one chunk
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> before;  // chunks between IHDR and IDAT
+    std::vector<uint8_t> stream;                                       // the zlib stream
+    size_t piece = 0;                                                  // IDAT size; 0: one chunk
     std::vector<std::pair<std::string, std::vector<uint8_t>>> between; // after the first IDAT
-    bool end = true;                                                  // an IEND
+    bool end = true;                                                   // an IEND
 };
 
 std::vector<uint8_t> Build(const TPngParts& p) {
@@ -99,8 +104,9 @@ std::vector<uint8_t> Build(const TPngParts& p) {
     const size_t piece = p.piece ? p.piece : std::max<size_t>(p.stream.size(), 1);
     for (size_t at = 0; at < p.stream.size() || at == 0; at += piece) {
         const size_t n = std::min(piece, p.stream.size() - at);
-        PngChunk(png, "IDAT", std::vector<uint8_t>(p.stream.begin() + std::ptrdiff_t(at),
-                                                   p.stream.begin() + std::ptrdiff_t(at + n)));
+        PngChunk(png, "IDAT",
+                 std::vector<uint8_t>(p.stream.begin() + std::ptrdiff_t(at),
+                                      p.stream.begin() + std::ptrdiff_t(at + n)));
         if (at == 0)
             for (const auto& [type, data] : p.between)
                 PngChunk(png, type.c_str(), data);
@@ -185,8 +191,8 @@ TEST(PngReader, EveryColourTypeDepthFilterAndSizeReadsAsLibpng) {
             for (auto [w, h] : {std::pair{1u, 1u}, std::pair{2u, 3u}, std::pair{5u, 7u}, std::pair{33u, 17u},
                                 std::pair{257u, 4u}})
                 for (int filter : {0, 1, 2, 3, 4, -1}) {
-                    SCOPED_TRACE("type " + std::to_string(colorType) + " depth " + std::to_string(depth) + " " +
-                                 std::to_string(w) + "x" + std::to_string(h) + " filter " +
+                    SCOPED_TRACE("type " + std::to_string(colorType) + " depth " + std::to_string(depth) +
+                                 " " + std::to_string(w) + "x" + std::to_string(h) + " filter " +
                                  std::to_string(filter));
                     ExpectOursTakesAsLibpng(Build(RandomPng(w, h, depth, colorType, filter, seed++)));
                 }
@@ -310,7 +316,8 @@ struct TDamage {
 size_t ChunkAt(const std::vector<uint8_t>& png, const char* type) {
     for (size_t at = 8; at + 8 <= png.size();) {
         if (std::memcmp(png.data() + at + 4, type, 4) == 0) return at;
-        at += 12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
+        at +=
+            12 + (size_t(png[at]) << 24 | size_t(png[at + 1]) << 16 | size_t(png[at + 2]) << 8 | png[at + 3]);
     }
     return 0;
 }
@@ -341,7 +348,8 @@ std::vector<TDamage> DamageTable() {
         t.push_back({"bad CRC of a text chunk before the data", v});
     }
     for (size_t keep : {size_t(40), size_t(200), base.size() / 2, base.size() - 30})
-        t.push_back({"cut inside the data", std::vector<uint8_t>(base.begin(), base.begin() + std::ptrdiff_t(keep))});
+        t.push_back(
+            {"cut inside the data", std::vector<uint8_t>(base.begin(), base.begin() + std::ptrdiff_t(keep))});
     {
         TPngParts p = good;
         p.stream[p.stream.size() - 1] ^= 1;
@@ -409,9 +417,9 @@ std::vector<TDamage> DamageTable() {
             v[29 + size_t(i)] = uint8_t(crc >> (24 - 8 * i));
         t.push_back({"a header field out of range", v});
     }
-    for (auto [w, h] : {std::pair{0u, 40u}, std::pair{61u, 0u}, std::pair{0x80000000u, 1u},
-                        std::pair{(1u << 20) + 1, 1u}, std::pair{16384u, 16385u}, std::pair{61u, 41u},
-                        std::pair{61u, 39u}, std::pair{62u, 40u}}) {
+    for (auto [w, h] :
+         {std::pair{0u, 40u}, std::pair{61u, 0u}, std::pair{0x80000000u, 1u}, std::pair{(1u << 20) + 1, 1u},
+          std::pair{16384u, 16385u}, std::pair{61u, 41u}, std::pair{61u, 39u}, std::pair{62u, 40u}}) {
         std::vector<uint8_t> v = base;
         v.erase(v.begin() + 16, v.begin() + 24);
         std::vector<uint8_t> size;
