@@ -19,6 +19,7 @@
 #include "CodecRows.h"
 #include "ImageIO.h"
 #include "PngReader.h"
+#include "RowStream.h"
 
 namespace {
 
@@ -218,4 +219,56 @@ std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
     png_set_write_fn(png, &out, PngWriteData, PngFlush);
     if (!PngWriteFrom(png, info, image, buffer, rows)) throw EImageError(std::string("PNG: ") + err.message);
     return out;
+}
+
+namespace {
+
+// Bands from our reader: the image data is inflated at the open, where every fault is found, and
+// the rows are undone a band at a time as they are asked for.
+class TPngBandReader final : public TImageReader {
+  public:
+    TPngBandReader(std::unique_ptr<TPngRawImage> raw, TImageMetadata meta) : raw_(std::move(raw)) {
+        header_.width = raw_->Width();
+        header_.height = raw_->Height();
+        header_.hasAlpha = raw_->HasAlpha();
+        header_.depth = uint8_t(raw_->Depth());
+        header_.gray = raw_->Gray();
+        header_.meta = std::move(meta);
+    }
+    bool ReadBand(TCliImage& band) override {
+        const int32_t done = raw_->RowsDone();
+        if (done >= header_.height) {
+            raw_->Release();
+            return false;
+        }
+        const int32_t rows =
+            std::min(BandRowsFor(header_.width, header_.depth, header_.hasAlpha), header_.height - done);
+        ShapeBand(band, header_, rows);
+        raw_->StoreRows(done + rows, band, done, false);
+        return true;
+    }
+
+  private:
+    std::unique_ptr<TPngRawImage> raw_;
+};
+
+} // namespace
+
+std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
+    auto raw = std::make_unique<TPngRawImage>();
+    bool taken = false;
+    try {
+        taken = raw->Load(in);
+    } catch (const std::bad_alloc&) {
+    } catch (const EStreamError&) {
+    }
+    // Every file ours does not take is libpng's, whole, in its words.
+    if (!taken) return OpenWholeImageReader(in, DecodePngLibpng);
+    TImageMetadata meta;
+    try {
+        ReadPngMetadata(in, meta);
+    } catch (const EStreamError&) {
+        // What the pixels do not need and cannot be read is not carried, as DecodePng does.
+    }
+    return std::make_unique<TPngBandReader>(std::move(raw), std::move(meta));
 }

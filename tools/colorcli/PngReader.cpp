@@ -28,15 +28,20 @@ constexpr size_t kRawSlack = 16;
 uint32_t Be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
-bool Is(const uint8_t* type, const char* name) { return std::memcmp(type, name, 4) == 0; }
-bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool Is(const uint8_t* type, const char* name) {
+    return std::memcmp(type, name, 4) == 0;
+}
+bool IsLetter(uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // A buffer that grows without zero-filling what is then read over.
 class TBytes {
   public:
     uint8_t* Grow(size_t more, size_t bound) {
         if (size_ + more > capacity_) {
-            const size_t want = std::max(size_ + more, std::min(bound, std::max(capacity_ * 2, size_t(1) << 20)));
+            const size_t want =
+                std::max(size_ + more, std::min(bound, std::max(capacity_ * 2, size_t(1) << 20)));
             std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[want]);
             if (!bigger) return nullptr;
             if (size_) std::memcpy(bigger.get(), data_.get(), size_);
@@ -79,7 +84,8 @@ template <size_t Bpp, int Filter> void UnfilterPixels(uint8_t* x, const uint8_t*
             std::memcpy(&v, p, 4);
             return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), _mm_setzero_si128());
         } else {
-            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+            return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                     _mm_setzero_si128());
         }
     };
     auto store = [](uint8_t* p, __m128i v) {
@@ -130,11 +136,20 @@ template <size_t Bpp, int Filter> void UnfilterPixels(uint8_t* x, const uint8_t*
 template <int Filter> bool UnfilterFast(uint8_t* x, const uint8_t* up, size_t n, size_t bpp) {
 #if defined(__SSE2__)
     switch (bpp) {
-    case 3: UnfilterPixels<3, Filter>(x, up, n); return true;
-    case 4: UnfilterPixels<4, Filter>(x, up, n); return true;
-    case 6: UnfilterPixels<6, Filter>(x, up, n); return true;
-    case 8: UnfilterPixels<8, Filter>(x, up, n); return true;
-    default: break;
+    case 3:
+        UnfilterPixels<3, Filter>(x, up, n);
+        return true;
+    case 4:
+        UnfilterPixels<4, Filter>(x, up, n);
+        return true;
+    case 6:
+        UnfilterPixels<6, Filter>(x, up, n);
+        return true;
+    case 8:
+        UnfilterPixels<8, Filter>(x, up, n);
+        return true;
+    default:
+        break;
     }
 #else
     (void)x, (void)up, (void)n, (void)bpp;
@@ -142,8 +157,8 @@ template <int Filter> bool UnfilterFast(uint8_t* x, const uint8_t* up, size_t n,
     return false;
 }
 
-// Undoes one row's filter in place; `up` is the row above, already undone (zeros for the first).
-// The row is followed by at least 8 bytes that may be read and are written back unchanged.
+// Undoes one row's filter (0..4) in place; `up` is the row above, already undone (zeros for the
+// first). The row is followed by at least 8 bytes that may be read and are written back unchanged.
 bool Unfilter(uint8_t filter, uint8_t* x, const uint8_t* up, size_t n, size_t bpp) {
     switch (filter) {
     case 0:
@@ -186,7 +201,8 @@ bool TPngRawImage::Load(TStream& in) {
     uint8_t head[33];
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (in.Read(head, 33) != 33 || std::memcmp(head, kSignature, 8) != 0) return false;
-    if (Be32(head + 8) != 13 || !Is(head + 12, "IHDR") || libdeflate_crc32(0, head + 12, 17) != Be32(head + 29))
+    if (Be32(head + 8) != 13 || !Is(head + 12, "IHDR") ||
+        libdeflate_crc32(0, head + 12, 17) != Be32(head + 29))
         return false;
     width_ = Be32(head + 16);
     height_ = Be32(head + 20);
@@ -195,14 +211,23 @@ bool TPngRawImage::Load(TStream& in) {
     // Compression and filter method 0, not interlaced.
     if (head[26] || head[27] || head[28] || (depth_ != 8 && depth_ != 16)) return false;
     switch (colorType) {
-    case 0: channels_ = 1; break;
-    case 2: channels_ = 3; break;
-    case 4: channels_ = 2; break;
-    case 6: channels_ = 4; break;
-    default: return false;
+    case 0:
+        channels_ = 1;
+        break;
+    case 2:
+        channels_ = 3;
+        break;
+    case 4:
+        channels_ = 2;
+        break;
+    case 6:
+        channels_ = 4;
+        break;
+    default:
+        return false;
     }
-    if (width_ == 0 || height_ == 0 || width_ > uint32_t(kMaxImageSide) || height_ > uint32_t(kMaxImageSide) ||
-        uint64_t(width_) * height_ > kMaxImagePixels)
+    if (width_ == 0 || height_ == 0 || width_ > uint32_t(kMaxImageSide) ||
+        height_ > uint32_t(kMaxImageSide) || uint64_t(width_) * height_ > kMaxImagePixels)
         return false;
     bpp_ = size_t(channels_) * size_t(depth_ / 8);
     rowBytes_ = size_t(width_) * bpp_;
@@ -279,11 +304,14 @@ bool TPngRawImage::Load(TStream& in) {
         }
         if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == rawBytes) return false;
     }
+    // Every row's filter type is known before any row is given out.
+    for (uint32_t y = 0; y < height_; ++y)
+        if (raw[size_t(y) * (rowBytes_ + 1)] > 4) return false;
     raw_ = std::move(raw);
     return true;
 }
 
-bool TPngRawImage::StoreRows(int32_t y1, TCliImage& image) {
+void TPngRawImage::StoreRows(int32_t y1, TCliImage& image, int32_t first, bool reduce) {
     static const uint8_t kZeros[8 * 4096] = {};
     std::unique_ptr<uint8_t[]> zeroRow;
     const uint8_t* zeros = kZeros;
@@ -296,11 +324,11 @@ bool TPngRawImage::StoreRows(int32_t y1, TCliImage& image) {
     for (int32_t y = done_; y < y1; ++y) {
         uint8_t* row = raw_.get() + size_t(y) * step;
         const uint8_t* up = y > 0 ? row - step + 1 : zeros;
-        if (!Unfilter(row[0], row + 1, up, rowBytes_, bpp_)) return false;
+        Unfilter(row[0], row + 1, up, rowBytes_, bpp_);
         const uint8_t* s = row + 1;
         if (depth_ == 16) {
             // Big-endian samples into blue, green, red (alpha) in native order.
-            uint16_t* d = image.Row16(y);
+            uint16_t* d = image.Row16(y - first);
             auto at = [s](int i) { return uint16_t(s[2 * i] << 8 | s[2 * i + 1]); };
             switch (channels_) {
             case 1:
@@ -320,11 +348,11 @@ bool TPngRawImage::StoreRows(int32_t y1, TCliImage& image) {
                     d[0] = at(4 * x + 2), d[1] = at(4 * x + 1), d[2] = at(4 * x), d[3] = at(4 * x + 3);
                 break;
             }
-            ReduceImage16Rows(image, y, y + 1);
+            if (reduce) ReduceImage16Rows(image, y - first, y - first + 1);
             continue;
         }
-        uint8_t* d = image.Row(y);
-        uint8_t* a = HasAlpha() ? image.AlphaRow(y) : nullptr;
+        uint8_t* d = image.Row(y - first);
+        uint8_t* a = HasAlpha() ? image.AlphaRow(y - first) : nullptr;
         switch (channels_) {
         case 1:
             for (int x = 0; x < w; ++x, d += 3)
@@ -345,7 +373,6 @@ bool TPngRawImage::StoreRows(int32_t y1, TCliImage& image) {
         }
     }
     done_ = std::max(done_, y1);
-    return true;
 }
 
 bool DecodePngFast(TStream& in, TCliImage& image) {
@@ -357,7 +384,7 @@ bool DecodePngFast(TStream& in, TCliImage& image) {
         out.gray = raw.Gray();
         BeginImageRows(out, raw.Width(), raw.Height(), raw.HasAlpha());
         GrowImageRows(out, raw.Height());
-        if (!raw.StoreRows(raw.Height(), out)) return false;
+        raw.StoreRows(raw.Height(), out);
         raw.Release();
         image = std::move(out);
         return true;

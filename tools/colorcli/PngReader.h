@@ -19,7 +19,7 @@ class TPngRawImage {
   public:
     // Reads the stream from its start through the image data. False, having kept nothing, when the
     // file is not one we take or anything in it is wrong (a CRC, the chunk order, the zlib
-    // stream or its check, too much or too little data).
+    // stream or its check, too much or too little data, a row's filter type).
     bool Load(TStream& in);
 
     int32_t Width() const { return int32_t(width_); }
@@ -30,9 +30,10 @@ class TPngRawImage {
     // Rows done so far.
     int32_t RowsDone() const { return done_; }
 
-    // Undoes the filters of rows RowsDone()..y1-1 and stores them into `image` (sized by
-    // BeginImageRows with these rows present). False for an unknown filter type.
-    bool StoreRows(int32_t y1, TCliImage& image);
+    // Undoes the filters of rows RowsDone()..y1-1 and stores them into `image`, whose row 0 is row
+    // `first` of the file (a whole image, or a band). At depth 16 the 8-bit rows are filled too
+    // when `reduce`.
+    void StoreRows(int32_t y1, TCliImage& image, int32_t first = 0, bool reduce = true);
     // Releases the inflated rows.
     void Release() { raw_.reset(); }
 
