@@ -46,27 +46,16 @@ int main(int argc, char** argv) {
     const size_t pixelBytes = size_t(image.width) * 3 * size_t(image.height);
     std::printf("%s: %dx%d%s\n", argv[1], image.width, image.height, image.hasAlpha ? " with alpha" : "");
     if (DetectImageFormat(file) == TImageFormat::Png) {
-        // Our reader beside libpng's on the same bytes, and the two halves of ours.
+        // Our reader beside libpng's on the same bytes.
         TSpanStream in(file);
         TCliImage other;
         const double libpng = bench::BestSeconds([&] { DecodePngLibpng(in, other); }, 3);
-        TPngRawImage raw;
+        TCliImage ours;
         bool taken = true;
-        const double load = bench::BestSeconds([&] { taken = taken && raw.Load(in); }, 3);
-        TCliImage rows;
-        BeginImageRows(rows, raw.Width(), raw.Height(), raw.HasAlpha());
-        rows.depth = uint8_t(raw.Depth());
-        GrowImageRows(rows, raw.Height());
-        const double store =
-            bench::BestSeconds([&] { taken = taken && raw.Load(in) && raw.StoreRows(raw.Height(), rows); },
-                               3) -
-            load;
-        std::printf("decoding: libpng %.1f ms, ours %.1f ms (%.2fx libpng%s): chunks and inflate %.1f ms, "
-                    "rows %.1f ms\n",
-                    libpng * 1e3, decodeSeconds * 1e3, libpng / decodeSeconds,
-                    taken ? "" : "; ours declined the file", load * 1e3, store * 1e3);
+        const double fast = bench::BestSeconds([&] { taken = taken && DecodePngFast(in, ours); }, 3);
+        std::printf("decoding: libpng %.1f ms, ours %.1f ms (%.2fx libpng)%s\n", libpng * 1e3, fast * 1e3,
+                    libpng / fast, taken ? "" : "; ours declined the file");
     }
-
     std::vector<uint8_t> copy(image.pixels.size());
     const double memcpySeconds = bench::BestSeconds(
         [&] {

@@ -13,6 +13,7 @@
 #include "BadImageFiles.h"
 #include "ImageIO.h"
 #include "PngReader.h"
+#include "RowStream.h"
 
 namespace {
 
@@ -182,6 +183,25 @@ void ExpectLeftToLibpng(const std::vector<uint8_t>& png) {
     if (libpng.ok) ExpectSameImage(both.image, libpng.image);
 }
 
+// DecodePng refuses the file in libpng's words, or reads libpng's pixels; and what ours takes,
+// libpng takes too, with the same pixels.
+void ExpectJudgedAsLibpng(const std::vector<uint8_t>& png) {
+    TCliImage ours;
+    TSpanStream in(png);
+    const bool taken = DecodePngFast(in, ours);
+    const TOutcome libpng = Run(DecodePngLibpng, png);
+    const TOutcome both = Run([](TStream& s, TCliImage& i) { DecodePng(s, i); }, png);
+    ASSERT_EQ(both.ok, libpng.ok) << both.message << " / " << libpng.message;
+    EXPECT_EQ(both.message, libpng.message);
+    if (taken) {
+        ASSERT_TRUE(libpng.ok);
+        ExpectSameImage(ours, libpng.image);
+    } else {
+        EXPECT_EQ(ours.width, 0);
+    }
+    if (libpng.ok) ExpectSameImage(both.image, libpng.image);
+}
+
 } // namespace
 
 TEST(PngReader, EveryColourTypeDepthFilterAndSizeReadsAsLibpng) {
@@ -227,12 +247,16 @@ TEST(PngReader, OurWriterAndLibpngsStreamsReadAsLibpng) {
                     ExpectOursTakesAsLibpng(png);
                 }
     // A photograph-sized row count in many odd-sized IDATs, and one IDAT of a single byte each.
-    for (size_t piece : {size_t(1), size_t(7), size_t(4093)}) {
-        TPngParts p = RandomPng(97, piece == 1 ? 5 : 300, 8, 2, -1, uint32_t(piece));
+    for (size_t piece : {size_t(1), size_t(2), size_t(7), size_t(4093)}) {
+        TPngParts p = RandomPng(97, piece <= 2 ? 5 : 300, 8, 2, -1, uint32_t(piece));
         p.piece = piece;
-        ExpectOursTakesAsLibpng(Build(p));
+        // Ours reads the zlib header from the first IDAT.
+        if (piece == 1)
+            ExpectLeftToLibpng(Build(p));
+        else
+            ExpectOursTakesAsLibpng(Build(p));
     }
-    // A blank picture, a thousandfold compressed: its rows take several tries to make room for.
+    // A blank picture, a thousandfold compressed.
     TPngParts blank;
     blank.w = 2000, blank.h = 1500;
     blank.stream = Zlib(std::vector<uint8_t>(size_t(1500) * (2000 * 3 + 1), 0), 9);
@@ -447,11 +471,41 @@ std::vector<TDamage> DamageTable() {
 
 } // namespace
 
+namespace {
+
+// The streamed reader on the same file: DecodePng's refusal, or its rows band after band.
+void ExpectStreamedAsDecodePng(const std::vector<uint8_t>& png) {
+    const TOutcome whole = Run([](TStream& s, TCliImage& i) { DecodePng(s, i); }, png);
+    TSpanStream in(png);
+    std::string message;
+    int32_t rows = 0;
+    try {
+        auto reader = OpenPngReader(in, 1);
+        TCliImage band;
+        while (reader->ReadBand(band)) {
+            ASSERT_TRUE(whole.ok);
+            ASSERT_LE(rows + band.height, whole.image.height);
+            for (int32_t y = 0; y < band.height; ++y)
+                ASSERT_EQ(0, std::memcmp(band.Row(y), whole.image.Row(rows + y), size_t(band.width) * 3));
+            rows += band.height;
+        }
+    } catch (const EImageError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, whole.message);
+    if (whole.ok) {
+        EXPECT_EQ(rows, whole.image.height);
+    }
+}
+
+} // namespace
+
 TEST(PngReader, DamagedFilesAreJudgedAsLibpngJudgesThem) {
     std::vector<std::string> taken;
     for (const TDamage& d : DamageTable()) {
         SCOPED_TRACE(d.what);
-        ExpectLeftToLibpng(d.bytes);
+        ExpectJudgedAsLibpng(d.bytes);
+        ExpectStreamedAsDecodePng(d.bytes);
         TSpanStream in(d.bytes);
         try {
             TCliImage image;

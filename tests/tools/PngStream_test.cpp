@@ -62,7 +62,8 @@ void CopyBand(const TCliImage& img, const TImageHeader& header, int32_t y0, int3
     }
 }
 
-std::vector<uint8_t> Streamed(const TCliImage& img, TPngCompression compression, int threads, int32_t bandRows) {
+std::vector<uint8_t> Streamed(const TCliImage& img, TPngCompression compression, int threads,
+                              int32_t bandRows) {
     TMemoryStream out;
     const TImageHeader header = HeaderOf(img);
     TEncodeOptions options;
@@ -124,9 +125,9 @@ void ExpectSameImage(const TCliImage& a, const TCliImage& b) {
 
 TEST(PngStreamWriter, SameBytesAsTheWholeImageForAnyBandsAndThreads) {
     uint32_t seed = 1;
-    for (auto [alpha, gray, depth] : {std::tuple{false, false, 8}, std::tuple{true, false, 8},
-                                      std::tuple{false, true, 8}, std::tuple{true, true, 16},
-                                      std::tuple{false, false, 16}}) {
+    for (auto [alpha, gray, depth] :
+         {std::tuple{false, false, 8}, std::tuple{true, false, 8}, std::tuple{false, true, 8},
+          std::tuple{true, true, 16}, std::tuple{false, false, 16}}) {
         // Several pieces of the stream (a piece is half a megabyte of rows), and a last short one.
         TCliImage img = Picture(700, 1100, alpha, gray, depth, seed++);
         img.meta.texts = {{"Comment", "bands", false}};
@@ -136,7 +137,8 @@ TEST(PngStreamWriter, SameBytesAsTheWholeImageForAnyBandsAndThreads) {
             const std::vector<uint8_t> whole = EncodePng(img, compression, 1);
             for (int threads : {1, 2, 5})
                 for (int32_t bandRows : {1, 16, 249, 250, 1100}) {
-                    SCOPED_TRACE("threads " + std::to_string(threads) + ", bands of " + std::to_string(bandRows));
+                    SCOPED_TRACE("threads " + std::to_string(threads) + ", bands of " +
+                                 std::to_string(bandRows));
                     EXPECT_TRUE(Streamed(img, compression, threads, bandRows) == whole);
                 }
         }
@@ -173,9 +175,9 @@ TEST(PngStreamWriter, RefusesRowsThatDoNotFitAndUnfinishedImages) {
 TEST(PngStreamReader, BandsAreDecodePngsPixelsWhicheverReaderTakesTheFile) {
     uint32_t seed = 10;
     std::vector<std::vector<uint8_t>> files;
-    for (auto [alpha, gray, depth] : {std::tuple{false, false, 8}, std::tuple{true, false, 8},
-                                      std::tuple{false, true, 8}, std::tuple{true, true, 8},
-                                      std::tuple{true, false, 16}, std::tuple{false, true, 16}}) {
+    for (auto [alpha, gray, depth] :
+         {std::tuple{false, false, 8}, std::tuple{true, false, 8}, std::tuple{false, true, 8},
+          std::tuple{true, true, 8}, std::tuple{true, false, 16}, std::tuple{false, true, 16}}) {
         TCliImage img = Picture(333, 250, alpha, gray, depth, seed++);
         img.meta.icc = {1, 2, 3, 4};
         img.meta.texts = {{"Title", "streamed", false}};

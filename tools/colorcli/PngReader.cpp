@@ -1,16 +1,23 @@
-// Our PNG reader for the common files: the chunks are walked with every CRC checked, the image
-// data is gathered and inflated at once by libdeflate (which checks the zlib stream's own check
-// and tells exactly how much it held), and the row filters are undone here. It declines, rather
-// than refuses, anything it does not take or finds wrong: libpng reads those files and decides.
+// Our PNG reader for the common files: the chunks are walked with every CRC checked (libdeflate's
+// CRC, three times zlib's speed), the image data is inflated by zlib a row at a time, and the row
+// filters are undone here. It declines, rather than refuses, anything it does not take or finds
+// wrong: libpng reads those files and decides, in its own words.
+//
+// Inflating the whole image data at once with libdeflate was measured against this on a
+// 6000x4000 photograph: its inflate alone is 1.45 times zlib's, but it needs all of the
+// compressed data and every filtered row in memory before the first row can be given out, so
+// nothing overlaps with it; `apply` was slower with it (0.61-0.77 s against 0.45-0.60 s) in three
+// times the memory (130-143 MB against 38-42 MB; 510 MB against 34-41 MB at 12000x8000).
 
 #include "PngReader.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -34,36 +41,6 @@ bool Is(const uint8_t* type, const char* name) {
 bool IsLetter(uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-
-// A buffer that grows without zero-filling what is then read over.
-class TBytes {
-  public:
-    uint8_t* Grow(size_t more, size_t bound) {
-        if (size_ + more > capacity_) {
-            const size_t want =
-                std::max(size_ + more, std::min(bound, std::max(capacity_ * 2, size_t(1) << 20)));
-            std::unique_ptr<uint8_t[]> bigger(new (std::nothrow) uint8_t[want]);
-            if (!bigger) return nullptr;
-            if (size_) std::memcpy(bigger.get(), data_.get(), size_);
-            data_ = std::move(bigger);
-            capacity_ = want;
-        }
-        uint8_t* at = data_.get() + size_;
-        size_ += more;
-        return at;
-    }
-    const uint8_t* Data() const { return data_.get(); }
-    size_t Size() const { return size_; }
-
-  private:
-    std::unique_ptr<uint8_t[]> data_;
-    size_t size_ = 0, capacity_ = 0;
-};
-
-struct TDecompressor {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    ~TDecompressor() { libdeflate_free_decompressor(d); }
-};
 
 uint8_t PaethOf(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
@@ -193,8 +170,7 @@ bool Unfilter(uint8_t filter, uint8_t* x, const uint8_t* up, size_t n, size_t bp
 
 } // namespace
 
-bool TPngRawImage::Load(TStream& in) {
-    raw_.reset();
+bool TPngRows::ReadHead(TStream& in, uint32_t& dataLength) {
     done_ = 0;
     const uint64_t fileSize = in.Size();
     in.Seek(0);
@@ -231,161 +207,236 @@ bool TPngRawImage::Load(TStream& in) {
         return false;
     bpp_ = size_t(channels_) * size_t(depth_ / 8);
     rowBytes_ = size_t(width_) * bpp_;
-    const uint64_t rawBytes = uint64_t(height_) * (uint64_t(rowBytes_) + 1);
-    if (rawBytes > uint64_t(SIZE_MAX) - kRawSlack) return false;
-
-    // The chunks up to the end of the image data: the data gathered, the rest passed over.
-    TBytes data;
-    bool inData = false;
+    rawBytes_ = uint64_t(height_) * (uint64_t(rowBytes_) + 1);
+    if (rawBytes_ > uint64_t(SIZE_MAX) - kRawSlack) return false;
+    // The compressed pixels lie inside the file.
+    if (rawBytes_ > fileSize * kDeflateMaxRatio + 65536) return false;
+    // The chunks before the image data are passed over.
     for (;;) {
         uint8_t chunk[8];
-        const size_t got = in.Read(chunk, 8);
-        if (got != 8) {
-            if (inData && got == 0) break; // the file ends with its image data
-            return false;
-        }
-        const uint32_t length = Be32(chunk);
+        if (in.Read(chunk, 8) != 8) return false;
+        uint32_t length = 0;
+        if (!ChunkHeader(in, chunk, length)) return false;
         const uint8_t* type = chunk + 4;
-        const bool isData = Is(type, "IDAT");
-        if (inData && !isData) break;
-        if (length > 0x7FFFFFFFu || !IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) ||
-            !IsLetter(type[3]))
+        if (Is(type, "IDAT")) {
+            dataLength = length;
+            return true;
+        }
+        // Only ancillary chunks libpng passes over; the palette, transparency, animation and
+        // every other critical chunk are libpng's to judge.
+        if (!(type[0] & 0x20) || (type[2] & 0x20) || Is(type, "tRNS") || Is(type, "acTL") ||
+            Is(type, "fcTL") || Is(type, "fdAT") || length > kChunkMax)
             return false;
-        const uint64_t pos = in.Position();
-        if (pos > fileSize || uint64_t(length) + 4 > fileSize - pos) return false;
         uint32_t crc = libdeflate_crc32(0, type, 4);
-        uint8_t stored[4];
-        if (isData) {
-            // No more than the rows could take, stored, or than any other chunk may hold.
-            if (length > kChunkMax && length > rawBytes) return false;
-            uint8_t* at = data.Grow(length, size_t(std::min<uint64_t>(fileSize, SIZE_MAX)));
-            if (!at || in.Read(at, length) != length) return false;
-            crc = libdeflate_crc32(crc, at, length);
-            inData = true;
-        } else {
-            // Only ancillary chunks libpng passes over; the palette, transparency, animation and
-            // every other critical chunk are libpng's to judge.
-            if (!(type[0] & 0x20) || (type[2] & 0x20) || Is(type, "tRNS") || Is(type, "acTL") ||
-                Is(type, "fcTL") || Is(type, "fdAT") || length > kChunkMax)
-                return false;
-            uint8_t buffer[4096];
-            for (uint32_t left = length; left > 0;) {
-                const uint32_t n = std::min<uint32_t>(left, sizeof buffer);
-                if (in.Read(buffer, n) != n) return false;
-                crc = libdeflate_crc32(crc, buffer, n);
-                left -= n;
-            }
+        uint8_t buffer[4096];
+        for (uint32_t left = length; left > 0;) {
+            const uint32_t n = std::min<uint32_t>(left, sizeof buffer);
+            if (in.Read(buffer, n) != n) return false;
+            crc = libdeflate_crc32(crc, buffer, n);
+            left -= n;
         }
-        if (in.Read(stored, 4) != 4 || Be32(stored) != crc) return false;
+        if (!CrcMatches(in, crc)) return false;
     }
-
-    // A 32 KiB window and no preset dictionary, as libpng reads the stream.
-    const size_t n = data.Size();
-    if (n < 6 || data.Data()[0] != 0x78 || (data.Data()[1] & 0x20)) return false;
-    if (rawBytes > uint64_t(n) * kDeflateMaxRatio + 65536) return false;
-    // The rows are allocated as the stream proves them: room for eight times the compressed
-    // bytes at first (every photograph), then eight times what the last try filled. A stream too
-    // short for its declared rows has cost about what it held.
-    TDecompressor inflater;
-    if (!inflater.d) return false;
-    std::unique_ptr<uint8_t[]> raw;
-    for (uint64_t room = std::min(rawBytes, std::max<uint64_t>(uint64_t(n) * 8, uint64_t(1) << 20));;
-         room = std::min(rawBytes, room * 8)) {
-        raw.reset();
-        raw.reset(new (std::nothrow) uint8_t[size_t(room) + kRawSlack]);
-        if (!raw) return false;
-        std::memset(raw.get() + room, 0, kRawSlack);
-        size_t used = 0, made = 0;
-        const libdeflate_result r =
-            libdeflate_zlib_decompress_ex(inflater.d, data.Data(), n, raw.get(), size_t(room), &used, &made);
-        if (r == LIBDEFLATE_SUCCESS) {
-            if (used != n || made != rawBytes) return false;
-            break;
-        }
-        if (r != LIBDEFLATE_INSUFFICIENT_SPACE || room == rawBytes) return false;
-    }
-    // Every row's filter type is known before any row is given out.
-    for (uint32_t y = 0; y < height_; ++y)
-        if (raw[size_t(y) * (rowBytes_ + 1)] > 4) return false;
-    raw_ = std::move(raw);
-    return true;
 }
 
-void TPngRawImage::StoreRows(int32_t y1, TCliImage& image, int32_t first, bool reduce) {
-    static const uint8_t kZeros[8 * 4096] = {};
-    std::unique_ptr<uint8_t[]> zeroRow;
-    const uint8_t* zeros = kZeros;
-    if (done_ == 0 && rowBytes_ + kRawSlack > sizeof kZeros) {
-        zeroRow.reset(new uint8_t[rowBytes_ + kRawSlack]());
-        zeros = zeroRow.get();
-    }
-    const size_t step = rowBytes_ + 1;
+bool TPngRows::ChunkHeader(TStream& in, const uint8_t* chunk, uint32_t& length) {
+    length = Be32(chunk);
+    const uint8_t* type = chunk + 4;
+    if (length > 0x7FFFFFFFu || !IsLetter(type[0]) || !IsLetter(type[1]) || !IsLetter(type[2]) ||
+        !IsLetter(type[3]))
+        return false;
+    // The chunk lies inside the file; image data no more than the rows could take, stored, or
+    // than any other chunk may hold.
+    const uint64_t pos = in.Position(), size = in.Size();
+    if (pos > size || uint64_t(length) + 4 > size - pos) return false;
+    return !(Is(type, "IDAT") && length > kChunkMax && length > rawBytes_);
+}
+
+bool TPngRows::CrcMatches(TStream& in, uint32_t crc) {
+    uint8_t stored[4];
+    return in.Read(stored, 4) == 4 && Be32(stored) == crc;
+}
+
+void TPngRows::StoreRow(const uint8_t* s, TCliImage& image, int32_t y, bool reduce) const {
     const int w = int(width_);
-    for (int32_t y = done_; y < y1; ++y) {
-        uint8_t* row = raw_.get() + size_t(y) * step;
-        const uint8_t* up = y > 0 ? row - step + 1 : zeros;
-        Unfilter(row[0], row + 1, up, rowBytes_, bpp_);
-        const uint8_t* s = row + 1;
-        if (depth_ == 16) {
-            // Big-endian samples into blue, green, red (alpha) in native order.
-            uint16_t* d = image.Row16(y - first);
-            auto at = [s](int i) { return uint16_t(s[2 * i] << 8 | s[2 * i + 1]); };
-            switch (channels_) {
-            case 1:
-                for (int x = 0; x < w; ++x, d += 3)
-                    d[0] = d[1] = d[2] = at(x);
-                break;
-            case 2:
-                for (int x = 0; x < w; ++x, d += 4)
-                    d[0] = d[1] = d[2] = at(2 * x), d[3] = at(2 * x + 1);
-                break;
-            case 3:
-                for (int x = 0; x < w; ++x, d += 3)
-                    d[0] = at(3 * x + 2), d[1] = at(3 * x + 1), d[2] = at(3 * x);
-                break;
-            default:
-                for (int x = 0; x < w; ++x, d += 4)
-                    d[0] = at(4 * x + 2), d[1] = at(4 * x + 1), d[2] = at(4 * x), d[3] = at(4 * x + 3);
-                break;
-            }
-            if (reduce) ReduceImage16Rows(image, y - first, y - first + 1);
-            continue;
-        }
-        uint8_t* d = image.Row(y - first);
-        uint8_t* a = HasAlpha() ? image.AlphaRow(y - first) : nullptr;
+    if (depth_ == 16) {
+        // Big-endian samples into blue, green, red (alpha) in native order.
+        uint16_t* d = image.Row16(y);
+        auto at = [s](int i) { return uint16_t(s[2 * i] << 8 | s[2 * i + 1]); };
         switch (channels_) {
         case 1:
             for (int x = 0; x < w; ++x, d += 3)
-                d[0] = d[1] = d[2] = s[x];
+                d[0] = d[1] = d[2] = at(x);
             break;
         case 2:
-            for (int x = 0; x < w; ++x, d += 3)
-                d[0] = d[1] = d[2] = s[2 * x], a[x] = s[2 * x + 1];
+            for (int x = 0; x < w; ++x, d += 4)
+                d[0] = d[1] = d[2] = at(2 * x), d[3] = at(2 * x + 1);
             break;
         case 3:
-            for (int x = 0; x < w; ++x, d += 3, s += 3)
-                d[0] = s[2], d[1] = s[1], d[2] = s[0];
+            for (int x = 0; x < w; ++x, d += 3)
+                d[0] = at(3 * x + 2), d[1] = at(3 * x + 1), d[2] = at(3 * x);
             break;
         default:
-            for (int x = 0; x < w; ++x, d += 3, s += 4)
-                d[0] = s[2], d[1] = s[1], d[2] = s[0], a[x] = s[3];
+            for (int x = 0; x < w; ++x, d += 4)
+                d[0] = at(4 * x + 2), d[1] = at(4 * x + 1), d[2] = at(4 * x), d[3] = at(4 * x + 3);
             break;
         }
+        if (reduce) ReduceImage16Rows(image, y, y + 1);
+        return;
     }
-    done_ = std::max(done_, y1);
+    uint8_t* d = image.Row(y);
+    uint8_t* a = HasAlpha() ? image.AlphaRow(y) : nullptr;
+    switch (channels_) {
+    case 1:
+        for (int x = 0; x < w; ++x, d += 3)
+            d[0] = d[1] = d[2] = s[x];
+        break;
+    case 2:
+        for (int x = 0; x < w; ++x, d += 3)
+            d[0] = d[1] = d[2] = s[2 * x], a[x] = s[2 * x + 1];
+        break;
+    case 3:
+        for (int x = 0; x < w; ++x, d += 3, s += 3)
+            d[0] = s[2], d[1] = s[1], d[2] = s[0];
+        break;
+    default:
+        for (int x = 0; x < w; ++x, d += 3, s += 4)
+            d[0] = s[2], d[1] = s[1], d[2] = s[0], a[x] = s[3];
+        break;
+    }
+}
+
+// ------------------------------------------------------------------------------- zlib, by rows
+
+struct TPngStreamedRows::TState {
+    TStream* in = nullptr;
+    z_stream z{};
+    bool zReady = false;
+    bool ended = false;     // the zlib stream ended, its check right
+    uint32_t chunkLeft = 0; // of the IDAT being read
+    uint32_t crc = 0;
+    bool lastChunk = false; // no IDAT follows the one being read
+    std::vector<uint8_t> input = std::vector<uint8_t>(size_t(1) << 16);
+    std::vector<uint8_t> prev, cur; // filter byte, row, slack
+    ~TState() {
+        if (zReady) inflateEnd(&z);
+    }
+};
+
+TPngStreamedRows::TPngStreamedRows() = default;
+TPngStreamedRows::~TPngStreamedRows() = default;
+
+bool TPngStreamedRows::Open(TStream& in) {
+    state_.reset();
+    uint32_t length = 0;
+    if (!ReadHead(in, length)) return false;
+    auto st = std::make_unique<TState>();
+    st->in = &in;
+    st->chunkLeft = length;
+    static const uint8_t kType[4] = {'I', 'D', 'A', 'T'};
+    st->crc = libdeflate_crc32(0, kType, 4);
+    // A 32 KiB window and no preset dictionary, as libpng reads the stream.
+    uint8_t cmf[2];
+    const uint64_t at = in.Position();
+    if (length < 2 || in.Read(cmf, 2) != 2 || cmf[0] != 0x78 || (cmf[1] & 0x20)) return false;
+    in.Seek(at);
+    if (inflateInit(&st->z) != Z_OK) return false;
+    st->zReady = true;
+    st->prev.assign(rowBytes_ + 1 + kRawSlack, 0);
+    st->cur.assign(rowBytes_ + 1 + kRawSlack, 0);
+    state_ = std::move(st);
+    return true;
+}
+
+// More compressed bytes into the input buffer: the rest of this IDAT, then the next one's.
+bool TPngStreamedRows::Fill() {
+    TState& st = *state_;
+    while (st.chunkLeft == 0) {
+        if (st.lastChunk || !CrcMatches(*st.in, st.crc)) return false;
+        uint8_t chunk[8];
+        const size_t got = st.in->Read(chunk, 8);
+        uint32_t length = 0;
+        if (got != 8 || !Is(chunk + 4, "IDAT") || !ChunkHeader(*st.in, chunk, length)) {
+            st.lastChunk = true;
+            return false;
+        }
+        st.chunkLeft = length;
+        st.crc = libdeflate_crc32(0, chunk + 4, 4);
+    }
+    const uint32_t n = std::min<uint32_t>(st.chunkLeft, uint32_t(st.input.size()));
+    if (st.in->Read(st.input.data(), n) != n) return false;
+    st.crc = libdeflate_crc32(st.crc, st.input.data(), n);
+    st.chunkLeft -= n;
+    st.z.next_in = st.input.data();
+    st.z.avail_in = n;
+    return true;
+}
+
+// Exactly `n` bytes; `ended` when the stream ended (with its check right) with them or before.
+bool TPngStreamedRows::Inflate(uint8_t* out, size_t n, bool& ended) {
+    TState& st = *state_;
+    st.z.next_out = out;
+    st.z.avail_out = uInt(n);
+    ended = st.ended;
+    if (ended) return false;
+    while (st.z.avail_out > 0) {
+        if (st.z.avail_in == 0 && !Fill()) return false;
+        const int r = inflate(&st.z, Z_NO_FLUSH);
+        if (r == Z_STREAM_END) {
+            ended = st.ended = true;
+            return st.z.avail_out == 0;
+        }
+        if (r != Z_OK && r != Z_BUF_ERROR) return false;
+    }
+    return true;
+}
+
+bool TPngStreamedRows::Next(int32_t rows, TCliImage& image, int32_t at, bool reduce) {
+    if (!state_) return false;
+    TState& st = *state_;
+    const size_t step = rowBytes_ + 1;
+    for (int32_t r = 0; r < rows; ++r) {
+        bool ended = false;
+        if (!Inflate(st.cur.data(), step, ended) || st.cur[0] > 4) return false;
+        if (ended && done_ + 1 < int32_t(height_)) return false;
+        Unfilter(st.cur[0], st.cur.data() + 1, st.prev.data() + 1, rowBytes_, bpp_);
+        StoreRow(st.cur.data() + 1, image, at + r, reduce);
+        std::swap(st.prev, st.cur);
+        ++done_;
+        if (ended) break;
+    }
+    if (done_ < int32_t(height_)) return true;
+    // The rest of the stream and its check; data past the last row is passed over, as libpng does.
+    uint8_t scratch[4096];
+    for (bool ended = st.ended; !ended;)
+        if (!Inflate(scratch, sizeof scratch, ended) && !ended) return false;
+    // The IDAT the stream ended in, with its CRC.
+    while (st.chunkLeft > 0) {
+        const uint32_t n = std::min<uint32_t>(st.chunkLeft, uint32_t(st.input.size()));
+        if (st.in->Read(st.input.data(), n) != n) return false;
+        st.crc = libdeflate_crc32(st.crc, st.input.data(), n);
+        st.chunkLeft -= n;
+    }
+    const bool crcRight = st.lastChunk || CrcMatches(*st.in, st.crc);
+    state_.reset();
+    return crcRight;
 }
 
 bool DecodePngFast(TStream& in, TCliImage& image) {
-    TPngRawImage raw;
     try {
-        if (!raw.Load(in)) return false;
+        // Rows are allocated as they arrive: a file that ends early has cost what it held.
+        TPngStreamedRows rows;
+        if (!rows.Open(in)) return false;
         TCliImage out;
-        out.depth = uint8_t(raw.Depth());
-        out.gray = raw.Gray();
-        BeginImageRows(out, raw.Width(), raw.Height(), raw.HasAlpha());
-        GrowImageRows(out, raw.Height());
-        raw.StoreRows(raw.Height(), out);
-        raw.Release();
+        out.depth = uint8_t(rows.Depth());
+        out.gray = rows.Gray();
+        BeginImageRows(out, rows.Width(), rows.Height(), rows.HasAlpha());
+        constexpr int32_t kRows = 64;
+        for (int32_t y = 0; y < out.height; y += kRows) {
+            const int32_t n = std::min(kRows, out.height - y);
+            GrowImageRows(out, y + n);
+            if (!rows.Next(n, out, y, true)) return false;
+        }
         image = std::move(out);
         return true;
     } catch (const std::bad_alloc&) {
