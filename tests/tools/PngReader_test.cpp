@@ -473,28 +473,31 @@ std::vector<TDamage> DamageTable() {
 
 namespace {
 
-// The streamed reader on the same file: DecodePng's refusal, or its rows band after band.
+// The streamed reader on the same file, inflating on this thread or on one of its own: DecodePng's
+// refusal, or its rows band after band.
 void ExpectStreamedAsDecodePng(const std::vector<uint8_t>& png) {
     const TOutcome whole = Run([](TStream& s, TCliImage& i) { DecodePng(s, i); }, png);
-    TSpanStream in(png);
-    std::string message;
-    int32_t rows = 0;
-    try {
-        auto reader = OpenPngReader(in, 1);
-        TCliImage band;
-        while (reader->ReadBand(band)) {
-            ASSERT_TRUE(whole.ok);
-            ASSERT_LE(rows + band.height, whole.image.height);
-            for (int32_t y = 0; y < band.height; ++y)
-                ASSERT_EQ(0, std::memcmp(band.Row(y), whole.image.Row(rows + y), size_t(band.width) * 3));
-            rows += band.height;
+    for (int threads : {1, 3}) {
+        TSpanStream in(png);
+        std::string message;
+        int32_t rows = 0;
+        try {
+            auto reader = OpenPngReader(in, threads);
+            TCliImage band;
+            while (reader->ReadBand(band)) {
+                ASSERT_TRUE(whole.ok);
+                ASSERT_LE(rows + band.height, whole.image.height);
+                for (int32_t y = 0; y < band.height; ++y)
+                    ASSERT_EQ(0, std::memcmp(band.Row(y), whole.image.Row(rows + y), size_t(band.width) * 3));
+                rows += band.height;
+            }
+        } catch (const EImageError& e) {
+            message = e.what();
         }
-    } catch (const EImageError& e) {
-        message = e.what();
-    }
-    EXPECT_EQ(message, whole.message);
-    if (whole.ok) {
-        EXPECT_EQ(rows, whole.image.height);
+        EXPECT_EQ(message, whole.message) << threads << " threads";
+        if (whole.ok) {
+            EXPECT_EQ(rows, whole.image.height);
+        }
     }
 }
 

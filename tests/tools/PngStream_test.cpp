@@ -183,24 +183,33 @@ TEST(PngStreamReader, BandsAreDecodePngsPixelsWhicheverReaderTakesTheFile) {
         img.meta.texts = {{"Title", "streamed", false}};
         files.push_back(EncodePng(img));
     }
+    // Wide enough for bands of 48 rows: several bands, inflated ahead on a thread of their own.
+    files.push_back(EncodePng(Picture(9000, 200, false, false, 8, seed++)));
+    files.push_back(EncodePng(Picture(5000, 100, true, false, 16, seed++)));
     // libpng's own files (a small window) go to libpng.
     files.push_back(EncodePngLibpng(Picture(90, 70, true, false, 8, seed++)));
     for (const std::vector<uint8_t>& file : files) {
         TSpanStream in(file);
         TCliImage whole;
         DecodePng(in, whole);
-        auto reader = OpenPngReader(in, 2);
-        ExpectSameImage(ReadAllBands(*reader), whole);
+        for (int threads : {1, 2}) {
+            auto reader = OpenPngReader(in, threads);
+            ExpectSameImage(ReadAllBands(*reader), whole);
+        }
     }
 }
 
 TEST(PngStreamReader, DamagedFilesAreRefusedInDecodePngsWords) {
     std::vector<std::vector<uint8_t>> files;
-    const std::vector<uint8_t> good = EncodePng(Picture(300, 200, false, false, 8, 20));
-    files.push_back(std::vector<uint8_t>(good.begin(), good.begin() + 4000)); // cut inside the data
-    std::vector<uint8_t> crc = good;
-    crc[crc.size() - 20] ^= 1; // inside the last IDAT
-    files.push_back(crc);
+    // Several bands: the fault comes after the first bands were given.
+    const std::vector<uint8_t> good = EncodePng(Picture(9000, 200, false, false, 8, 20));
+    for (size_t keep : {size_t(4000), good.size() / 2, good.size() - 20}) // cut inside the data
+        files.push_back(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(keep)));
+    for (size_t at : {good.size() / 2, good.size() - 20}) { // inside an IDAT: its CRC fails
+        std::vector<uint8_t> crc = good;
+        crc[at] ^= 1;
+        files.push_back(crc);
+    }
     for (const badimages::TBadFile& f : badimages::BadFileTable())
         if (std::string(f.what).rfind("PNG", 0) == 0) files.push_back(f.bytes);
     for (const std::vector<uint8_t>& file : files) {
@@ -212,13 +221,18 @@ TEST(PngStreamReader, DamagedFilesAreRefusedInDecodePngsWords) {
         } catch (const EImageError& e) {
             expected = e.what();
         }
-        try {
-            auto reader = OpenPngReader(in, 2);
-            ReadAllBands(*reader);
-        } catch (const EImageError& e) {
-            got = e.what();
-        }
         EXPECT_FALSE(expected.empty());
-        EXPECT_EQ(got, expected);
+        for (int threads : {1, 3}) {
+            try {
+                auto reader = OpenPngReader(in, threads);
+                TCliImage band;
+                while (reader->ReadBand(band)) {
+                }
+                got.clear();
+            } catch (const EImageError& e) {
+                got = e.what();
+            }
+            EXPECT_EQ(got, expected) << threads << " threads";
+        }
     }
 }
