@@ -473,7 +473,7 @@ std::vector<TDamage> DamageTable() {
 
 namespace {
 
-// The streamed reader on the same file, inflating on this thread or on one of its own: DecodePng's
+// The streamed reader on the same file, given one thread or several: DecodePng's
 // refusal, or its rows band after band.
 void ExpectStreamedAsDecodePng(const std::vector<uint8_t>& png) {
     const TOutcome whole = Run([](TStream& s, TCliImage& i) { DecodePng(s, i); }, png);

@@ -183,7 +183,7 @@ TEST(PngStreamReader, BandsAreDecodePngsPixelsWhicheverReaderTakesTheFile) {
         img.meta.texts = {{"Title", "streamed", false}};
         files.push_back(EncodePng(img));
     }
-    // Wide enough for bands of 48 rows: several bands, inflated ahead on a thread of their own.
+    // Wide enough for bands of 48 rows: several bands.
     files.push_back(EncodePng(Picture(9000, 200, false, false, 8, seed++)));
     files.push_back(EncodePng(Picture(5000, 100, true, false, 16, seed++)));
     // libpng's own files (a small window) go to libpng.

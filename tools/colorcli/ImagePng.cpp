@@ -6,15 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -281,11 +277,10 @@ std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
 
 namespace {
 
-// Bands inflated by zlib as they are asked for. With a thread to spare, that thread inflates the
-// next bands while this one undoes the filters of the last. A fault part way is libpng's to word.
+// Bands inflated by zlib as they are asked for. A fault part way is libpng's to word.
 class TPngStreamReader final : public TImageReader {
   public:
-    TPngStreamReader(TStream& in, std::unique_ptr<TPngStreamedRows> rows, TImageMetadata meta, int threads)
+    TPngStreamReader(TStream& in, std::unique_ptr<TPngStreamedRows> rows, TImageMetadata meta)
         : in_(in), rows_(std::move(rows)) {
         header_.width = rows_->Width();
         header_.height = rows_->Height();
@@ -293,118 +288,28 @@ class TPngStreamReader final : public TImageReader {
         header_.depth = uint8_t(rows_->Depth());
         header_.gray = rows_->Gray();
         header_.meta = std::move(meta);
-        bandRows_ = BandRowsFor(header_.width, header_.depth, header_.hasAlpha);
-        if (threads >= 2 && header_.height > bandRows_) {
-            try {
-                inflater_ = std::thread([this] { InflateAhead(); });
-            } catch (const std::system_error&) {
-                // Inflated here instead, band by band.
-            }
-        }
     }
-    ~TPngStreamReader() override { StopInflating(); }
-
     bool ReadBand(TCliImage& band) override {
         const int32_t done = rows_->RowsDone();
         if (done >= header_.height) return false;
-        const int32_t rows = std::min(bandRows_, header_.height - done);
+        const int32_t rows =
+            std::min(BandRowsFor(header_.width, header_.depth, header_.hasAlpha), header_.height - done);
         ShapeBand(band, header_, rows);
-        if (!inflater_.joinable()) {
-            if (!rows_->Next(rows, band, 0, false)) Refuse();
-            return true;
+        if (!rows_->Next(rows, band, 0, false)) {
+            const std::string verdict = PngLibpngVerdict(in_);
+            throw EImageError(verdict.empty() ? "PNG: damaged image data" : verdict);
         }
-        TBlock block;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return !ready_.empty(); });
-            block = std::move(ready_.front());
-            ready_.pop_front();
-        }
-        if (block.error) {
-            StopInflating();
-            std::rethrow_exception(block.error);
-        }
-        if (!block.ok) {
-            StopInflating();
-            Refuse();
-        }
-        rows_->UndoRows(block.data.data(), rows, band, 0, false);
-        {
-            std::lock_guard lock(mutex_);
-            free_.push_back(std::move(block.data));
-        }
-        changed_.notify_all();
         return true;
     }
 
   private:
-    struct TBlock {
-        std::vector<uint8_t> data;
-        bool ok = true;
-        std::exception_ptr error;
-    };
-    static constexpr int kBlocksAhead = 3;
-
-    [[noreturn]] void Refuse() {
-        const std::string verdict = PngLibpngVerdict(in_);
-        throw EImageError(verdict.empty() ? "PNG: damaged image data" : verdict);
-    }
-
-    // The inflating thread: the bands' filtered rows in order, at most kBlocksAhead ahead.
-    void InflateAhead() {
-        for (int32_t y = 0; y < header_.height;) {
-            TBlock block;
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || ready_.size() < size_t(kBlocksAhead); });
-                if (stop_) return;
-                if (!free_.empty()) {
-                    block.data = std::move(free_.back());
-                    free_.pop_back();
-                }
-            }
-            const int32_t rows = std::min(bandRows_, header_.height - y);
-            try {
-                block.data.resize(rows_->FilteredBytes(rows));
-                block.ok = rows_->InflateRows(rows, block.data.data());
-            } catch (...) {
-                block.error = std::current_exception();
-            }
-            const bool last = !block.ok || block.error;
-            {
-                std::lock_guard lock(mutex_);
-                ready_.push_back(std::move(block));
-            }
-            changed_.notify_all();
-            if (last) return;
-            y += rows;
-        }
-    }
-
-    void StopInflating() {
-        if (!inflater_.joinable()) return;
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        inflater_.join();
-    }
-
     TStream& in_;
     std::unique_ptr<TPngStreamedRows> rows_;
-    int32_t bandRows_ = 1;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<TBlock> ready_;
-    std::vector<std::vector<uint8_t>> free_;
-    bool stop_ = false;
-    std::thread inflater_;
 };
 
 } // namespace
 
-std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int threads) {
+std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
     auto rows = std::make_unique<TPngStreamedRows>();
     bool taken = false;
     try {
@@ -423,5 +328,5 @@ std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int threads) {
         // What the pixels do not need and cannot be read is not carried, as DecodePng does.
     }
     in.Seek(at);
-    return std::make_unique<TPngStreamReader>(in, std::move(rows), std::move(meta), threads);
+    return std::make_unique<TPngStreamReader>(in, std::move(rows), std::move(meta));
 }

@@ -7,7 +7,9 @@
 // 6000x4000 photograph: its inflate alone is 1.45 times zlib's, but it needs all of the
 // compressed data and every filtered row in memory before the first row can be given out, so
 // nothing overlaps with it; `apply` was slower with it (0.61-0.77 s against 0.45-0.60 s) in three
-// times the memory (130-143 MB against 38-42 MB; 510 MB against 34-41 MB at 12000x8000).
+// times the memory (130-143 MB against 38-42 MB; 510 MB against 34-41 MB at 12000x8000). Undoing
+// the filters on a second thread while this one inflates gained nothing measurable: the inflate
+// is the whole of the reader's time.
 
 #include "PngReader.h"
 
@@ -317,9 +319,7 @@ struct TPngStreamedRows::TState {
     uint32_t crc = 0;
     bool lastChunk = false; // no IDAT follows the one being read
     std::vector<uint8_t> input = std::vector<uint8_t>(size_t(1) << 16);
-    bool finished = false;      // every row inflated, the stream's end checked
-    std::vector<uint8_t> prev;  // the last row undone (zeros above the first), and slack
-    std::vector<uint8_t> block; // Next's filtered rows
+    std::vector<uint8_t> prev, cur; // filter byte, row, slack
     ~TState() {
         if (zReady) inflateEnd(&z);
     }
@@ -330,7 +330,6 @@ TPngStreamedRows::~TPngStreamedRows() = default;
 
 bool TPngStreamedRows::Open(TStream& in) {
     state_.reset();
-    inflated_ = 0;
     uint32_t length = 0;
     if (!ReadHead(in, length)) return false;
     auto st = std::make_unique<TState>();
@@ -345,7 +344,8 @@ bool TPngStreamedRows::Open(TStream& in) {
     in.Seek(at);
     if (inflateInit(&st->z) != Z_OK) return false;
     st->zReady = true;
-    st->prev.assign(rowBytes_ + kRawSlack, 0);
+    st->prev.assign(rowBytes_ + 1 + kRawSlack, 0);
+    st->cur.assign(rowBytes_ + 1 + kRawSlack, 0);
     state_ = std::move(st);
     return true;
 }
@@ -393,18 +393,21 @@ bool TPngStreamedRows::Inflate(uint8_t* out, size_t n, bool& ended) {
     return true;
 }
 
-bool TPngStreamedRows::InflateRows(int32_t rows, uint8_t* out) {
-    if (!state_ || state_->finished || rows > int32_t(height_) - inflated_) return false;
+bool TPngStreamedRows::Next(int32_t rows, TCliImage& image, int32_t at, bool reduce) {
+    if (!state_) return false;
     TState& st = *state_;
     const size_t step = rowBytes_ + 1;
-    for (int32_t r = 0; r < rows; ++r, out += step) {
+    for (int32_t r = 0; r < rows; ++r) {
         bool ended = false;
-        if (!Inflate(out, step, ended) || out[0] > 4) return false;
-        if (ended && inflated_ + 1 < int32_t(height_)) return false;
-        ++inflated_;
+        if (!Inflate(st.cur.data(), step, ended) || st.cur[0] > 4) return false;
+        if (ended && done_ + 1 < int32_t(height_)) return false;
+        Unfilter(st.cur[0], st.cur.data() + 1, st.prev.data() + 1, rowBytes_, bpp_);
+        StoreRow(st.cur.data() + 1, image, at + r, reduce);
+        std::swap(st.prev, st.cur);
+        ++done_;
+        if (ended) break;
     }
-    if (inflated_ < int32_t(height_)) return true;
-    st.finished = true;
+    if (done_ < int32_t(height_)) return true;
     // The rest of the stream and its check; data past the last row is passed over, as libpng does.
     uint8_t scratch[4096];
     for (bool ended = st.ended; !ended;)
@@ -416,29 +419,9 @@ bool TPngStreamedRows::InflateRows(int32_t rows, uint8_t* out) {
         st.crc = libdeflate_crc32(st.crc, st.input.data(), n);
         st.chunkLeft -= n;
     }
-    return st.lastChunk || CrcMatches(*st.in, st.crc);
-}
-
-void TPngStreamedRows::UndoRows(uint8_t* filtered, int32_t rows, TCliImage& image, int32_t at, bool reduce) {
-    if (rows <= 0) return;
-    TState& st = *state_;
-    const size_t step = rowBytes_ + 1;
-    for (int32_t r = 0; r < rows; ++r) {
-        uint8_t* row = filtered + size_t(r) * step;
-        Unfilter(row[0], row + 1, r > 0 ? row - step + 1 : st.prev.data(), rowBytes_, bpp_);
-        StoreRow(row + 1, image, at + r, reduce);
-    }
-    std::memcpy(st.prev.data(), filtered + size_t(rows - 1) * step + 1, rowBytes_);
-    done_ += rows;
-}
-
-bool TPngStreamedRows::Next(int32_t rows, TCliImage& image, int32_t at, bool reduce) {
-    if (!state_) return false;
-    std::vector<uint8_t>& block = state_->block;
-    block.resize(size_t(rows) * (rowBytes_ + 1) + kRawSlack);
-    if (!InflateRows(rows, block.data())) return false;
-    UndoRows(block.data(), rows, image, at, reduce);
-    return true;
+    const bool crcRight = st.lastChunk || CrcMatches(*st.in, st.crc);
+    state_.reset();
+    return crcRight;
 }
 
 bool DecodePngFast(TStream& in, TCliImage& image) {

@@ -62,20 +62,12 @@ class TPngStreamedRows : public TPngRows {
     // its check checked. False for any fault: the data ends, a CRC, the zlib stream, a filter type.
     bool Next(int32_t rows, TCliImage& image, int32_t at, bool reduce);
 
-    // Next in two halves, which may run on two threads in turn for each block of rows.
-    // InflateRows: the next `rows` rows, still filtered, into `out` (FilteredBytes(rows) bytes).
-    size_t FilteredBytes(int32_t rows) const { return size_t(rows) * (rowBytes_ + 1) + 16; }
-    bool InflateRows(int32_t rows, uint8_t* out);
-    // UndoRows: the filters of rows InflateRows gave, which follow those undone before.
-    void UndoRows(uint8_t* filtered, int32_t rows, TCliImage& image, int32_t at, bool reduce);
-
   private:
     bool Fill();
     bool Inflate(uint8_t* out, size_t n, bool& ended);
 
     struct TState;
     std::unique_ptr<TState> state_;
-    int32_t inflated_ = 0;
 };
 // The whole image through TPngStreamedRows, its rows allocated as they arrive; false, leaving
 // `image` as it was, where Open or Next is.
