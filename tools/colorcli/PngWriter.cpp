@@ -484,13 +484,15 @@ class TPngStreamWriter final : public TImageWriter {
     void WriteBand(TCliImage& band) override {
         if (band.height <= 0 || received_ + band.height > layout_.height || band.width != layout_.width)
             throw EImageError("rows do not fit the image");
+        // Row by row, so that no more than a piece of rows is kept whatever the band's height.
         const size_t rowBytes = pieces_.RowBytes();
-        kept_.resize(size_t(received_ + band.height - keptFirst_) * rowBytes);
-        for (int32_t y = 0; y < band.height; ++y)
-            RawRow(layout_, band, y, kept_.data() + size_t(received_ + y - keptFirst_) * rowBytes);
-        received_ += band.height;
-        while (submitted_ < count_ && pieces_.EndRow(submitted_) <= received_)
-            Submit();
+        for (int32_t y = 0; y < band.height; ++y) {
+            kept_.resize(size_t(received_ + 1 - keptFirst_) * rowBytes);
+            RawRow(layout_, band, y, kept_.data() + size_t(received_ - keptFirst_) * rowBytes);
+            ++received_;
+            while (submitted_ < count_ && pieces_.EndRow(submitted_) <= received_)
+                Submit();
+        }
         WriteDone(false);
     }
 
