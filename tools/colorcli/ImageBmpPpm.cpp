@@ -19,7 +19,7 @@ void CheckImageSize(int64_t width, int64_t height) {
     if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
         throw EImageError("image too large (" + size + "): a 32-bit build takes at most " +
                           std::to_string(kMaxImagePixels) +
-                          " pixels (2^28); the 64-bit build takes any size memory holds");
+                          " pixels (2^28); colorcli64.exe takes any size memory holds");
 }
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
