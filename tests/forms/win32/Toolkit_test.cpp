@@ -32,25 +32,18 @@ enum class TSampleId : uint16_t {
 };
 
 using K = TComponentKind;
-constexpr uint16_t P(TSampleId id) {
-    return RowIndex(id);
-}
+using I = TSampleId;
 
 constexpr TComponentRow kSampleRows[] = {
-    {P(TSampleId::pnlButtons), "pnlButtons", K::Panel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::btOK), "btOK", K::Button, P(TSampleId::pnlButtons), "OK", "Close with OK", 0, 0, 0,
-     TGlyph::None, 0},
-    {P(TSampleId::btCancel), "btCancel", K::Button, P(TSampleId::pnlButtons), "Cancel", "", 0, 0, 0,
-     TGlyph::None, 0},
-    {P(TSampleId::btThrow), "btThrow", K::ToolButton, P(TSampleId::pnlButtons), "", "", 0, 0, 0, TGlyph::Back,
-     0},
-    {P(TSampleId::cmbChoice), "cmbChoice", K::Combo, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::lbValue), "lbValue", K::ValueLabel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::Menu), "Menu", K::PopupMenu, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::mnFirst), "mnFirst", K::MenuItem, P(TSampleId::Menu), "First", "", 0, 0, 0, TGlyph::None,
-     0},
-    {P(TSampleId::mnSecond), "mnSecond", K::MenuItem, P(TSampleId::Menu), "Second", "", 0, 0, 0, TGlyph::None,
-     kRowSeparatorBefore},
+    FORM_ROW(I::pnlButtons, K::Panel),
+    FORM_ROW(I::btOK, K::Button).In(I::pnlButtons).Caption("OK").Hint("Close with OK"),
+    FORM_ROW(I::btCancel, K::Button).In(I::pnlButtons).Caption("Cancel"),
+    FORM_ROW(I::btThrow, K::ToolButton).In(I::pnlButtons).Glyph(TGlyph::Back),
+    FORM_ROW(I::cmbChoice, K::Combo),
+    FORM_ROW(I::lbValue, K::ValueLabel),
+    FORM_ROW(I::Menu, K::PopupMenu),
+    FORM_ROW(I::mnFirst, K::MenuItem).In(I::Menu).Caption("First"),
+    FORM_ROW(I::mnSecond, K::MenuItem).In(I::Menu).Caption("Second").Flags(kRowSeparatorBefore),
 };
 static_assert(RowsInIdOrder(kSampleRows));
 static_assert(std::size(kSampleRows) == static_cast<size_t>(TSampleId::Count));
