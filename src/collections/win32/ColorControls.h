@@ -89,12 +89,6 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
         FillRect(dc, &r, fill.Get());
         return true;
     }
-    void ReportError(TErrorKind kind, const char* what) override {
-        const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                                 : kind == TErrorKind::NoMemory ? DialogMessage(1)
-                                                                : DialogMessage(5);
-        F::MessageBoxOwned(text, kDialogCaption, MB_OK | MB_ICONERROR);
-    }
     // Captions of the rows that have messages, and the font.
     void CreateColorDialog(const char* className, const char* formName, const std::string& caption,
                            HWND owner, const TRect& client, const TFormLayout& layout) {

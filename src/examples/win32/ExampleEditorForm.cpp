@@ -165,13 +165,6 @@ LRESULT TMasterEditForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return r;
 }
 
-void TMasterEditForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
-}
-
 std::vector<int> TMasterEditForm::SelectedRows() const {
     std::vector<int> rows;
     const int n = ListCount(commands_);

@@ -35,7 +35,6 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void CreateSpinBox(TIntEdit& box, TMasterEditFormId id, const TFormLayout& layout);

@@ -110,13 +110,6 @@ LRESULT TTranslateExampleForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return r;
 }
 
-void TTranslateExampleForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
-}
-
 bool TTranslateExampleForm::SettleModified() {
     if (!translator_.Modified()) return true;
     const int answer = MessageBoxOwned(Common(kSaveModifiedKey, kSaveModifiedText), kMessageCaption,

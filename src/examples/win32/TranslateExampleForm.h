@@ -30,7 +30,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void ReportError(TErrorKind kind, const char* what) override;
     void CloseRequested() override;
 
   private:

@@ -120,8 +120,15 @@ TForm::~TForm() {
     hwnd_.Reset();
 }
 
-void TForm::ReportError(TErrorKind, const char* what) {
-    MessageBoxOwned(what, "Error", MB_OK | MB_ICONERROR);
+void TForm::ReportError(TErrorKind kind, const char* what) {
+    // An exception's text is English or holds a path: the system's code page. The others are the
+    // language file's.
+    const std::wstring text =
+        kind == TErrorKind::Failure
+            ? SystemText(what ? what : "")
+            : LanguageText(Language().GetSectionMessage(
+                  "Messages", kind == TErrorKind::NoMemory ? kNoMemoryMessage : kNotCompletedMessage));
+    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm::CreateFormWindow(const TFormWindow& w) {

@@ -31,9 +31,13 @@ struct TDialogFrame {
 };
 TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
 
-// One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
-// The warning for typed text that the interface language's code page cannot store.
+// The warning for typed text that the interface language's code page cannot store, and the
+// reports of what escaped a handler: memory ran out, or the cause is unknown.
 inline constexpr int kTextNotStorableMessage = 146;
+inline constexpr int kNoMemoryMessage = 1;
+inline constexpr int kNotCompletedMessage = 5;
+
+// One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
 
 class TFormComponent : public TLocalizableComponent {
   public:
@@ -180,7 +184,8 @@ class TForm : public TLocalizableComponent {
     virtual bool PreTranslate(MSG&) { return false; }
     // Paints a container (kPaintChildMessage); false leaves it to the face colour.
     virtual bool PaintChild(uint16_t, HDC) { return false; }
-    // What escaped a handler (the exception edge).
+    // What escaped a handler (the exception edge): by default a message box over the form with
+    // the exception's text, or the language's words for no memory and for an unknown cause.
     virtual void ReportError(TErrorKind kind, const char* what);
     // The window's close button.
     virtual void CloseRequested() { EndModal(TModalResult::Cancel); }

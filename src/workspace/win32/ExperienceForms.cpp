@@ -7,16 +7,6 @@
 
 namespace {
 
-// What escaped a dialog's handler, as the main window shows it.
-void ShowDialogError(HWND owner, TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    // An exception's text is English or holds a path: the system's code page.
-    const std::wstring shown = kind == TErrorKind::Failure ? SystemText(text) : LanguageText(text);
-    MessageBoxW(owner, shown.c_str(), LanguageText(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
-}
-
 // Rows whose work is not built stay disabled.
 template <class Form> void DisableUnbuilt(Form& form, std::span<const TComponentRow> rows) {
     for (const TComponentRow& r : rows)
@@ -48,10 +38,6 @@ TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programF
 void TSaveExperienceForm::btSaveClick() {
     if (!TypedText(S::edtTitle, title_) || !TypedText(S::memComment, comment_)) return;
     EndModal(TModalResult::Ok);
-}
-
-void TSaveExperienceForm::ReportError(TErrorKind kind, const char* what) {
-    ShowDialogError(Handle(), kind, what);
 }
 
 // --- Edit -----------------------------------------------------------------------------------
@@ -136,10 +122,6 @@ void TEditExperienceForm::btDeleteClick() {
 void TEditExperienceForm::btOKClick() {
     editor_.Commit();
     EndModal(TModalResult::Ok);
-}
-
-void TEditExperienceForm::ReportError(TErrorKind kind, const char* what) {
-    ShowDialogError(Handle(), kind, what);
 }
 
 // --- Example language -----------------------------------------------------------------------

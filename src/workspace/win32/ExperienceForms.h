@@ -19,9 +19,6 @@ class TSaveExperienceForm : public TFormOf<TSaveExperienceFormId> {
     const std::string& Title() const { return title_; }
     const std::string& Comment() const { return comment_; }
 
-  protected:
-    void ReportError(TErrorKind kind, const char* what) override;
-
   private:
     void btSaveClick();
     std::string title_, comment_;
@@ -35,9 +32,6 @@ class TEditExperienceForm : public TFormOf<TEditExperienceFormId> {
     TEditExperienceForm(HWND owner, const std::string& programFolder, const std::vector<std::string>& paths,
                         std::function<void(int topic)> showHelp);
     const TExperienceEditor& Editor() const { return editor_; }
-
-  protected:
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void lstExperienceClick();

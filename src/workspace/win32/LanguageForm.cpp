@@ -69,10 +69,3 @@ void TLanguageForm::btOKClick() {
                        LanguageName());
     EndModal(TModalResult::Ok);
 }
-
-void TLanguageForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
-}

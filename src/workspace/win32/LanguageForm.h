@@ -17,7 +17,6 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
                   std::function<void(int topic)> showHelp);
 
   protected:
-    void ReportError(TErrorKind kind, const char* what) override;
     void LanguageChanged(const std::string& programFolder) override;
 
   private:

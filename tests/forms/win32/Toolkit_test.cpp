@@ -62,7 +62,8 @@ TFormLayout SampleLayout() {
 class TSampleForm : public TFormOf<TSampleId> {
   public:
     std::vector<std::string> errors;
-    int changes = 0, menuClicks = 0;
+    int changes = 0, menuClicks = 0, throws = 0;
+    bool ownReport = true; // false: the kit's report
 
     TSampleForm() : TFormOf<TSampleId>(kSampleRows, {}) {
         CreateFormWindow({"TSampleForm", "SampleForm", "Sample", WS_POPUP | WS_CAPTION | WS_SYSMENU,
@@ -74,8 +75,14 @@ class TSampleForm : public TFormOf<TSampleId> {
         OnClick(TSampleId::btOK, [this] { EndModal(TModalResult::Ok); });
         OnClick(TSampleId::btCancel, [this] { EndModal(TModalResult::Cancel); });
         OnClick(TSampleId::btThrow, [this] {
-            if (errors.empty()) throw std::runtime_error("bad file");
-            throw std::bad_alloc();
+            switch (throws++) {
+            case 0:
+                throw std::runtime_error("bad file");
+            case 1:
+                throw std::bad_alloc();
+            default:
+                throw 7;
+            }
         });
         OnChange(TSampleId::cmbChoice, [this] { ++changes; });
         OnClick(TSampleId::mnFirst, [this] { ++menuClicks; });
@@ -85,6 +92,7 @@ class TSampleForm : public TFormOf<TSampleId> {
 
   protected:
     void ReportError(TErrorKind kind, const char* what) override {
+        if (!ownReport) return TFormOf<TSampleId>::ReportError(kind, what);
         errors.push_back((kind == TErrorKind::NoMemory ? "memory " : "failure ") + std::string(what));
     }
 };
@@ -167,6 +175,26 @@ TEST(Toolkit, HandlersByIdTheExceptionEdgeAndTheCancelKey) {
     EXPECT_EQ(form.errors, (std::vector<std::string>{"failure bad file", "memory "}));
     EXPECT_EQ(form.menuClicks, 1);
     EXPECT_EQ(form.changes, 1);
+}
+
+TEST(Toolkit, WhatEscapesAHandlerIsReportedInTheLanguagesWords) {
+    ASSERT_TRUE(Language().LoadFromText("[Language]\r\nLangId=1033\r\n[Messages]\r\n0=x\r\n1=Out of memory "
+                                        "here.\r\n2=x\r\n3=x\r\n4=x\r\n5=Could not be done.\r\n"));
+    TBoxAnswerer boxes(IDOK);
+    TSampleForm form;
+    form.ownReport = false;
+    TScript script([&] {
+        // Each report is a message box of the program's caption over the form; the loop goes on.
+        if (form.throws < 3) {
+            SendMessageA(form.Control(TSampleId::btThrow), BM_CLICK, 0, 0);
+            return false;
+        }
+        SendMessageA(form.Handle(), WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    EXPECT_EQ(form.ShowModal(), TModalResult::Cancel);
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"bad file", "Out of memory here.", "Could not be done."}));
 }
 
 TEST(Toolkit, HandlesFreeAndRestoreWhatTheyHold) {
