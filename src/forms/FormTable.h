@@ -60,7 +60,7 @@ enum TRowFlag : uint8_t {
     kRowNotInMenu = 2,       // a menu entry that exists as a component but is not shown
     kRowSeparatorBefore = 4, // a menu separator comes before the entry
     kRowBoldCaption = 8,     // a tool button that draws its caption in bold
-    // What the component opens or does is not built yet: it stays disabled, whatever the
+    // What the component opens or does is not built yet: the kit keeps it disabled, whatever the
     // enabling rules say, until the work that builds it clears the flag.
     kRowUnbuilt = 16,
 };

@@ -101,8 +101,6 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
         F::SetCancelComponent(RowIndex(Id::btCancel));
         // Texts by message number; the window's caption was given.
         ApplyRowTexts(Language(), F::Rows(), {}, [this](uint16_t i) { return &F::ComponentAt(i); });
-        for (uint16_t i = 0; i < F::Rows().size(); ++i)
-            if (F::Rows()[i].Has(kRowUnbuilt)) F::SetEnabledAt(i, false);
         SendMessageA(F::Control(Id::btOk), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }
 

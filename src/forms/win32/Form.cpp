@@ -250,12 +250,15 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
         if (row.kind == TComponentKind::GroupBox) MakeForwardingGroupBox(c.hwnd_);
         if (row.kind != TComponentKind::Panel) AddTooltip(c.hwnd_);
     }
+    for (const TComponentRow& row : rows_)
+        if (row.Has(kRowUnbuilt)) SetEnabledAt(row.id, false);
 }
 
 void TForm::AdoptWindow(uint16_t index, HWND hwnd) {
     TFormComponent& c = ComponentAt(index);
     if (c.Row().kind != TComponentKind::Pane || !hwnd) return;
     c.hwnd_ = hwnd;
+    if (c.Row().Has(kRowUnbuilt)) SetEnabledAt(index, false);
     if (*c.Row().caption) {
         SetWindowTextW(hwnd, c.ShownCaption().c_str());
         AddTooltip(hwnd);
@@ -388,6 +391,8 @@ bool TForm::CheckedAt(uint16_t index) const {
 
 void TForm::SetEnabledAt(uint16_t index, bool enabled) {
     const TFormComponent& c = ComponentAt(index);
+    // What a component opens or does is not built yet: it stays disabled, whatever the rules say.
+    if (c.Row().Has(kRowUnbuilt)) enabled = false;
     if (c.Row().kind == TComponentKind::MenuItem) {
         EnableMenuItem(c.menu_, c.commandId_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         return;

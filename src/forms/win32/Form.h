@@ -38,7 +38,6 @@ inline constexpr int kNoMemoryMessage = 1;
 inline constexpr int kNotCompletedMessage = 5;
 
 // One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
-
 class TFormComponent : public TLocalizableComponent {
   public:
     TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra);

@@ -5,16 +5,6 @@
 #include "forms/ModalResult.h"
 #include "localization/LanguageChoice.h"
 
-namespace {
-
-// Rows whose work is not built stay disabled.
-template <class Form> void DisableUnbuilt(Form& form, std::span<const TComponentRow> rows) {
-    for (const TComponentRow& r : rows)
-        if (r.Has(kRowUnbuilt)) form.SetEnabledAt(r.id, false);
-}
-
-} // namespace
-
 // --- Save -----------------------------------------------------------------------------------
 
 using S = TSaveExperienceFormId;
@@ -70,7 +60,6 @@ TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programF
     ApplyTexts(Language(), programFolder);
     ListReplace(Control(E::lstExperience), editor_.Titles(), editor_.Selected());
     ShowSelected();
-    DisableUnbuilt(*this, EditExperienceFormRows());
     SetEnabled(E::btHelp, static_cast<bool>(showHelp_));
 }
 

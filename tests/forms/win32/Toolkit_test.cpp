@@ -23,6 +23,7 @@ enum class TSampleId : uint16_t {
     btOK,
     btCancel,
     btThrow,
+    btLater,
     cmbChoice,
     lbValue,
     Menu,
@@ -39,6 +40,7 @@ constexpr TComponentRow kSampleRows[] = {
     FORM_ROW(I::btOK, K::Button).In(I::pnlButtons).Caption("OK").Hint("Close with OK"),
     FORM_ROW(I::btCancel, K::Button).In(I::pnlButtons).Caption("Cancel"),
     FORM_ROW(I::btThrow, K::ToolButton).In(I::pnlButtons).Glyph(TGlyph::Back),
+    FORM_ROW(I::btLater, K::Button).In(I::pnlButtons).Caption("Later").Flags(kRowUnbuilt),
     FORM_ROW(I::cmbChoice, K::Combo),
     FORM_ROW(I::lbValue, K::ValueLabel),
     FORM_ROW(I::Menu, K::PopupMenu),
@@ -54,6 +56,7 @@ TFormLayout SampleLayout() {
     l.Place(TSampleId::btOK, {4, 4, 84, 32});
     l.Place(TSampleId::btCancel, {90, 4, 170, 32});
     l.Place(TSampleId::btThrow, {176, 4, 202, 30});
+    l.Place(TSampleId::btLater, {206, 4, 260, 32});
     l.Place(TSampleId::cmbChoice, {4, 50, 200, 150});
     l.Place(TSampleId::lbValue, {4, 80, 200, 96});
     return l;
@@ -138,6 +141,10 @@ TEST(Toolkit, ComponentsOfTheTableWithTheirNamesParentsAndTexts) {
     EXPECT_TRUE(form.EnabledAt(RowIndex(TSampleId::mnSecond)));
     form.SetEnabled(TSampleId::btOK, false);
     EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btOK)));
+    // A component whose work is not built stays disabled whatever it is told.
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btLater)));
+    form.SetEnabled(TSampleId::btLater, true);
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btLater)));
     form.SetDown(TSampleId::btThrow, true);
     EXPECT_TRUE(form.Component(TSampleId::btThrow).Down());
     form.SetVisible(TSampleId::lbValue, false);
