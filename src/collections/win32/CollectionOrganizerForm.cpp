@@ -74,17 +74,11 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
     model_.SetBaseCaption(kCollectionOrganizerCaption);
 
     // A sizeable tool window, centred on the main window.
-    const TRect client = CollectionOrganizerClient();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    const DWORD ex = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, client.right, client.bottom};
-    AdjustWindowRectEx(&frame, style, FALSE, ex);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &around);
+    const TDialogFrame f = CenteredDialogFrame(owner, CollectionOrganizerClient(),
+                                               kDialogStyle | WS_THICKFRAME | WS_CLIPCHILDREN,
+                                               WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT);
     CreateFormWindow({"TCollectionOrganizerForm", kCollectionOrganizerName, kCollectionOrganizerCaption,
-                      style, ex, (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2,
-                      w, h, nullptr, owner});
+                      f.style, f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
     CreateComponents(font_.Get(), boldFont_.Get());
 
     list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",

@@ -846,8 +846,8 @@ void ListSetText(HWND list, int index, const std::wstring& text) {
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
 
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client) {
-    TDialogFrame f{WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 0, 0};
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client, DWORD style, DWORD exStyle) {
+    TDialogFrame f{style, exStyle, 0, 0, 0, 0};
     RECT frame{0, 0, client.right, client.bottom};
     AdjustWindowRectEx(&frame, f.style, FALSE, f.exStyle);
     f.width = frame.right - frame.left;

@@ -24,12 +24,15 @@
 class TForm;
 
 // A dialog's frame style and place: its client area of the given size, centred on its owner (or on
-// the screen without one).
+// the screen without one). A fixed frame unless other styles are given.
 struct TDialogFrame {
     DWORD style, exStyle;
     int x, y, width, height;
 };
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
+inline constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+inline constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client, DWORD style = kDialogStyle,
+                                 DWORD exStyle = kDialogExStyle);
 
 // The warning for typed text that the interface language's code page cannot store, and the
 // reports of what escaped a handler: memory ran out, or the cause is unknown.

@@ -9,18 +9,10 @@ TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegi
                              std::function<void(int topic)> showHelp)
     : TFormOf<TLanguageFormId>(LanguageFormRows(), {}), programFolder_(programFolder), registry_(registry),
       showHelp_(std::move(showHelp)) {
-    // A fixed dialog frame centred over the owner.
-    const TRect client = LanguageFormClient();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU, ex = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, client.right, client.bottom};
-    AdjustWindowRectEx(&frame, style, FALSE, ex);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &around);
+    const TDialogFrame f = CenteredDialogFrame(owner, LanguageFormClient());
     font_ = MakeMessageFont();
-    CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, style, ex,
-                      (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2, w, h,
-                      nullptr, owner, kMsgLanguageCaption});
+    CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, f.style, f.exStyle, f.x, f.y,
+                      f.width, f.height, nullptr, owner, kMsgLanguageCaption});
     CreateComponents(font_.Get(), font_.Get());
     PlaceComponents(LayoutLanguageForm(), nullptr);
     ApplyTexts(Language(), programFolder_);
