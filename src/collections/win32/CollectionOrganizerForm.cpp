@@ -481,14 +481,9 @@ void TCollectionOrganizerForm::CollectionFileClick(size_t index) {
 }
 
 void TCollectionOrganizerForm::DropDown(I button, I menu) {
-    RECT r;
-    GetWindowRect(Control(button), &r);
     UpdateActions();
     if (menu == I::OpenPopupMenu) RebuildCollectionsMenu();
-    SetForegroundWindow(Handle());
-    TrackPopupMenu(Menu(menu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, r.left, r.bottom, 0, Handle(),
-                   nullptr);
-    PostMessageA(Handle(), WM_NULL, 0, 0);
+    PopupBelow(menu, Control(button));
 }
 
 bool TCollectionOrganizerForm::RunIfEnabled(I action, void (TCollectionOrganizerForm::*command)()) {
@@ -569,16 +564,10 @@ LRESULT TCollectionOrganizerForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) 
         case NM_DBLCLK:
             RunIfEnabled(I::EditAction, &TCollectionOrganizerForm::EditActionExecute);
             return 0;
-        case NM_RCLICK: {
+        case NM_RCLICK:
             UpdateActions();
-            POINT p;
-            GetCursorPos(&p);
-            SetForegroundWindow(Handle());
-            TrackPopupMenu(Menu(I::ColorPopupMenu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y,
-                           0, Handle(), nullptr);
-            PostMessageA(Handle(), WM_NULL, 0, 0);
+            Popup(I::ColorPopupMenu);
             return 0;
-        }
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateActions();
