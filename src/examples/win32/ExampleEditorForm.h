@@ -66,7 +66,6 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
 
     TExampleEditor editor_;
     TClock clock_;
-    TFont font_;
     TIntEdit noteDelay_, delay_;
     HWND commands_ = nullptr; // multi-select, so made here rather than by the toolkit
     HWND note_ = nullptr;

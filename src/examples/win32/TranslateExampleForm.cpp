@@ -40,16 +40,17 @@ TTranslateExampleForm::TTranslateExampleForm(HWND owner, const std::string& prog
                                              TExampleFileChooser chooser)
     : TFormOf<TTranslateExampleFormId>(TranslateExampleFormRows(), {}), programFolder_(programFolder),
       chooser_(chooser ? std::move(chooser) : SystemExampleFileChooser(programFolder)) {
-    const TDialogFrame f = CenteredDialogFrame(nullptr, TranslateExampleFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TTranslateExampleForm", kTranslateExampleFormName, kTranslateExampleCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
-    CreateComponents(font_.Get(), font_.Get());
     const TFormLayout layout = LayoutTranslateExampleForm();
-    PlaceComponents(layout, nullptr);
+    CreateDialogForm({.className = "TTranslateExampleForm",
+                      .formName = kTranslateExampleFormName,
+                      .caption = kTranslateExampleCaption,
+                      .owner = owner,
+                      .client = TranslateExampleFormClient(),
+                      .centredOnScreen = true},
+                     layout);
     const TRect& r = layout.Rect(I::edtSecondTime);
     if (!secondTime_.Create(Control(I::grbSecondLanguage), "edtSecondTime", r.left, r.top, r.right - r.left,
-                            font_.Get()))
+                            ComponentFont()))
         throw std::runtime_error("cannot create edtSecondTime");
     secondTime_.SetMin(kSecondTimeMin);
     secondTime_.SetMax(kSecondTimeMax);

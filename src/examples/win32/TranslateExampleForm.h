@@ -53,7 +53,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
     TExampleTranslator translator_;
     std::string programFolder_;
     TExampleFileChooser chooser_;
-    TFont font_;
     TIntEdit secondTime_;
     bool active_ = false;
     bool updating_ = false;

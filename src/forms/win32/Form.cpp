@@ -153,6 +153,15 @@ void TForm::CreateFormWindow(const TFormWindow& w) {
     SetComponentName(hwnd, formName_);
 }
 
+void TForm::CreateDialogForm(const TDialogWindow& w, const TFormLayout& layout) {
+    const TDialogFrame f = CenteredDialogFrame(w.centredOnScreen ? nullptr : w.owner, w.client);
+    dialogFont_ = MakeMessageFont();
+    CreateFormWindow({w.className, w.formName, w.caption, f.style, f.exStyle, f.x, f.y, f.width, f.height,
+                      nullptr, w.owner, w.captionMessage});
+    CreateComponents(dialogFont_.Get(), dialogFont_.Get());
+    PlaceComponents(layout, nullptr);
+}
+
 void TForm::CreateComponents(HFONT font, HFONT boldFont) {
     font_ = font;
     boldFont_ = boldFont;

@@ -166,6 +166,22 @@ class TForm : public TLocalizableComponent {
     };
     // Creates the form's window; throws when it cannot be had.
     void CreateFormWindow(const TFormWindow& w);
+    // A fixed dialog with a client area of the given size, centred on its owner (or on the screen),
+    // whose components take the system's message font.
+    struct TDialogWindow {
+        const char* className;
+        const char* formName;
+        const char* caption;
+        HWND owner;
+        TRect client;
+        int16_t captionMessage = 0;
+        bool centredOnScreen = false; // else on the owner
+    };
+    // Creates the dialog's window and components and places them (CreateFormWindow,
+    // CreateComponents, PlaceComponents).
+    void CreateDialogForm(const TDialogWindow& w, const TFormLayout& layout);
+    // The font the components were created with.
+    HFONT ComponentFont() const { return font_; }
     // Creates the windows, popup menus and entries of the rows (rows of kind Pane wait for
     // AdoptWindow), each with its font, name, command id and tooltip.
     void CreateComponents(HFONT font, HFONT boldFont);
@@ -211,6 +227,7 @@ class TForm : public TLocalizableComponent {
     TWindowHandle hwnd_;
     TWindowHandle tooltip_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
+    TFont dialogFont_;     // a dialog's own message font
     std::wstring tipText_; // the hint the tooltip asked for last
     HWND owner_ = nullptr; // disabled while the form runs modally
     std::string formName_;

@@ -11,12 +11,9 @@ using S = TSaveExperienceFormId;
 
 TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programFolder)
     : TFormOf<TSaveExperienceFormId>(SaveExperienceFormRows(), {}) {
-    const TDialogFrame f = CenteredDialogFrame(owner, SaveExperienceFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", f.style, f.exStyle,
-                      f.x, f.y, f.width, f.height, nullptr, owner, kSaveExperienceCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutSaveExperienceForm(), nullptr);
+    CreateDialogForm({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", owner,
+                      SaveExperienceFormClient(), kSaveExperienceCaptionMessage},
+                     LayoutSaveExperienceForm());
     SetCancelComponent(RowIndex(S::btCancel));
     SendMessageA(Control(S::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
     OnClick(S::btSave, [this] { btSaveClick(); });
@@ -39,12 +36,9 @@ TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programF
                                          std::function<void(int topic)> showHelp)
     : TFormOf<TEditExperienceFormId>(EditExperienceFormRows(), {}), editor_(paths),
       showHelp_(std::move(showHelp)) {
-    const TDialogFrame f = CenteredDialogFrame(owner, EditExperienceFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", f.style, f.exStyle,
-                      f.x, f.y, f.width, f.height, nullptr, owner, kEditExperienceCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutEditExperienceForm(), nullptr);
+    CreateDialogForm({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", owner,
+                      EditExperienceFormClient(), kEditExperienceCaptionMessage},
+                     LayoutEditExperienceForm());
     SetCancelComponent(RowIndex(E::btCancel));
     SendMessageA(Control(E::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
     OnChange(E::lstExperience, [this] { lstExperienceClick(); });
@@ -119,12 +113,9 @@ using L = TSelectLanguageFormId;
 
 TSelectLanguageForm::TSelectLanguageForm(HWND owner, TExampleList& example)
     : TFormOf<TSelectLanguageFormId>(SelectLanguageFormRows(), {}), example_(example) {
-    const TDialogFrame f = CenteredDialogFrame(owner, SelectLanguageFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner, kSelectLanguageCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutSelectLanguageForm(), nullptr);
+    CreateDialogForm({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, owner,
+                      SelectLanguageFormClient(), kSelectLanguageCaptionMessage},
+                     LayoutSelectLanguageForm());
     // No component of the chooser has a Tag: the message texts are all it takes.
     ApplyRowTexts(Language(), SelectLanguageFormRows(), {}, [this](uint16_t i) { return &ComponentAt(i); });
     const std::string caption = Language().GetSectionMessage("Messages", kSelectLanguageCaptionMessage);

@@ -22,7 +22,6 @@ class TSaveExperienceForm : public TFormOf<TSaveExperienceFormId> {
   private:
     void btSaveClick();
     std::string title_, comment_;
-    TFont font_;
 };
 
 // The stored experiences: their titles and comments changed, files marked to delete on OK.
@@ -43,7 +42,6 @@ class TEditExperienceForm : public TFormOf<TEditExperienceFormId> {
 
     TExperienceEditor editor_;
     std::function<void(int)> showHelp_;
-    TFont font_;
 };
 
 // The language in which an example's notes are shown; Cancel means the example does not play.
@@ -54,5 +52,4 @@ class TSelectLanguageForm : public TFormOf<TSelectLanguageFormId> {
   private:
     void btOKClick();
     TExampleList& example_;
-    TFont font_;
 };

@@ -9,12 +9,9 @@ TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegi
                              std::function<void(int topic)> showHelp)
     : TFormOf<TLanguageFormId>(LanguageFormRows(), {}), programFolder_(programFolder), registry_(registry),
       showHelp_(std::move(showHelp)) {
-    const TDialogFrame f = CenteredDialogFrame(owner, LanguageFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, f.style, f.exStyle, f.x, f.y,
-                      f.width, f.height, nullptr, owner, kMsgLanguageCaption});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutLanguageForm(), nullptr);
+    CreateDialogForm({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, owner, LanguageFormClient(),
+                      kMsgLanguageCaption},
+                     LayoutLanguageForm());
     ApplyTexts(Language(), programFolder_);
     SetCancelComponent(RowIndex(I::btCancel));
 

@@ -27,5 +27,4 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
     std::string programFolder_;
     TRegistryStore& registry_;
     std::function<void(int)> showHelp_;
-    TFont font_;
 };
