@@ -2,9 +2,9 @@
 // A window as a table of its components, without window code: one row per component with its
 // typed id, name, kind, parent, default texts, the numbers of its texts in the language file, its
 // Tag and its glyph. The layout places rows by id, the enabling rules return states by id, the
-// texts are applied from the rows and the Win32 form creates its windows from them
-// (forms/win32). Each window's ids are an enum class of its own; its rows list them
-// in order, so that row i is the component with id i.
+// texts are applied from the rows and the Win32 form creates its windows from them (forms/win32).
+// Each window's ids are an enum class of its own; its rows list them in order, so that row i is
+// the component with id i.
 
 #include <cstddef>
 #include <cstdint>
