@@ -74,17 +74,11 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
     model_.SetBaseCaption(kCollectionOrganizerCaption);
 
     // A sizeable tool window, centred on the main window.
-    const TRect client = CollectionOrganizerClient();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    const DWORD ex = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, client.right, client.bottom};
-    AdjustWindowRectEx(&frame, style, FALSE, ex);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &around);
+    const TDialogFrame f = CenteredDialogFrame(owner, CollectionOrganizerClient(),
+                                               kDialogStyle | WS_THICKFRAME | WS_CLIPCHILDREN,
+                                               WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT);
     CreateFormWindow({"TCollectionOrganizerForm", kCollectionOrganizerName, kCollectionOrganizerCaption,
-                      style, ex, (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2,
-                      w, h, nullptr, owner});
+                      f.style, f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
     CreateComponents(font_.Get(), boldFont_.Get());
 
     list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
@@ -487,14 +481,9 @@ void TCollectionOrganizerForm::CollectionFileClick(size_t index) {
 }
 
 void TCollectionOrganizerForm::DropDown(I button, I menu) {
-    RECT r;
-    GetWindowRect(Control(button), &r);
     UpdateActions();
     if (menu == I::OpenPopupMenu) RebuildCollectionsMenu();
-    SetForegroundWindow(Handle());
-    TrackPopupMenu(Menu(menu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, r.left, r.bottom, 0, Handle(),
-                   nullptr);
-    PostMessageA(Handle(), WM_NULL, 0, 0);
+    PopupBelow(menu, Control(button));
 }
 
 bool TCollectionOrganizerForm::RunIfEnabled(I action, void (TCollectionOrganizerForm::*command)()) {
@@ -575,16 +564,10 @@ LRESULT TCollectionOrganizerForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) 
         case NM_DBLCLK:
             RunIfEnabled(I::EditAction, &TCollectionOrganizerForm::EditActionExecute);
             return 0;
-        case NM_RCLICK: {
+        case NM_RCLICK:
             UpdateActions();
-            POINT p;
-            GetCursorPos(&p);
-            SetForegroundWindow(Handle());
-            TrackPopupMenu(Menu(I::ColorPopupMenu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y,
-                           0, Handle(), nullptr);
-            PostMessageA(Handle(), WM_NULL, 0, 0);
+            Popup(I::ColorPopupMenu);
             return 0;
-        }
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateActions();

@@ -40,16 +40,17 @@ TTranslateExampleForm::TTranslateExampleForm(HWND owner, const std::string& prog
                                              TExampleFileChooser chooser)
     : TFormOf<TTranslateExampleFormId>(TranslateExampleFormRows(), {}), programFolder_(programFolder),
       chooser_(chooser ? std::move(chooser) : SystemExampleFileChooser(programFolder)) {
-    const TDialogFrame f = CenteredDialogFrame(nullptr, TranslateExampleFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TTranslateExampleForm", kTranslateExampleFormName, kTranslateExampleCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
-    CreateComponents(font_.Get(), font_.Get());
     const TFormLayout layout = LayoutTranslateExampleForm();
-    PlaceComponents(layout, nullptr);
+    CreateDialogForm({.className = "TTranslateExampleForm",
+                      .formName = kTranslateExampleFormName,
+                      .caption = kTranslateExampleCaption,
+                      .owner = owner,
+                      .client = TranslateExampleFormClient(),
+                      .centredOnScreen = true},
+                     layout);
     const TRect& r = layout.Rect(I::edtSecondTime);
     if (!secondTime_.Create(Control(I::grbSecondLanguage), "edtSecondTime", r.left, r.top, r.right - r.left,
-                            font_.Get()))
+                            ComponentFont()))
         throw std::runtime_error("cannot create edtSecondTime");
     secondTime_.SetMin(kSecondTimeMin);
     secondTime_.SetMax(kSecondTimeMax);
@@ -108,13 +109,6 @@ LRESULT TTranslateExampleForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (active_ && msg != WM_MOUSEMOVE && msg != WM_NCMOUSEMOVE && msg != WM_SETCURSOR && msg != WM_NCHITTEST)
         UpdateButtons();
     return r;
-}
-
-void TTranslateExampleForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 bool TTranslateExampleForm::SettleModified() {

@@ -30,7 +30,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void ReportError(TErrorKind kind, const char* what) override;
     void CloseRequested() override;
 
   private:
@@ -54,7 +53,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
     TExampleTranslator translator_;
     std::string programFolder_;
     TExampleFileChooser chooser_;
-    TFont font_;
     TIntEdit secondTime_;
     bool active_ = false;
     bool updating_ = false;

@@ -181,10 +181,3 @@ void TMasterForm::AskContinueRecording(int n) {
         ShowMaster();
     }
 }
-
-void TMasterForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Message(1)
-                                                            : Message(5);
-    Ask(text, MB_OK | MB_ICONERROR);
-}

@@ -47,7 +47,6 @@ class TMasterForm : public TFormOf<TMasterId> {
 
   protected:
     void CloseRequested() override;
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void btRecordClick();
