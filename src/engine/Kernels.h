@@ -38,6 +38,19 @@ struct TAutoScan {
     void (*offer)(TAutoScan& scan, const uint8_t* pixel, uint64_t seq) = nullptr;
 };
 
+// The thresholds of a TAutoScan as a test in bytes. A pixel can enter the light list when its
+// deficit sum, the saturating byte sum of lightBase - v (taken mod 256, so that a clipped 255 gives 255
+// where lightBase is 254), is below lightKey; the dark list when the saturating sum of v - darkMin
+// (a clipped 0 gives 255 where darkMin is 1) is below darkKey. A key of 0 lets no pixel in, and a
+// sum of 255 beats no key, so the test is exact while `exact` holds (both keys at most 255).
+struct TAutoByteKeys {
+    uint8_t lightBase = 255, lightKey = 0, darkMin = 0, darkKey = 0;
+    bool exact = false;
+    // No pixel can enter either list, now or later: the thresholds only tighten.
+    bool None() const { return exact && lightKey == 0 && darkKey == 0; }
+};
+TAutoByteKeys AutoByteKeys(const TAutoScan& scan);
+
 // The light and dark points from the tails of each channel. A byte of channel c matters while it is
 // below darkBelow[c] (0..256) or above lightAbove[c] (-1..255); a kernel hands `count` every such byte
 // (and may hand it more), and `count` moves the bounds inwards.

@@ -49,44 +49,79 @@ inline int16_t Sat16(int32_t v) {
     return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
 }
 
+// See KernelsAvx2.cpp: a hint well ahead of each 48 bytes keeps a long scan near the memory's rate.
+constexpr uintptr_t kPrefetchAhead = 2048;
+inline void Prefetch(const uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kPrefetchAhead), _MM_HINT_T0);
+}
+
 // A pixel goes to the exact test only when its sum (with the clip tests folded in) could enter a
 // list. Thresholds only tighten, so a pixel that fails the vector test cannot enter later.
-void AutoRow3(const uint8_t* p, int32_t width, uint64_t seq, TAutoScan& s) {
+inline unsigned AutoHits(const TVec3& v, __m128i clipW, __m128i clipB, __m128i tl, __m128i td) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i ones = _mm_set1_epi8(-1);
     const __m128i low15 = _mm_set1_epi16(0x7FFF);
+    const __m128i mx = _mm_max_epu8(v.c0, _mm_max_epu8(v.c1, v.c2));
+    const __m128i mn = _mm_min_epu8(v.c0, _mm_min_epu8(v.c1, v.c2));
+    const __m128i cw = _mm_and_si128(_mm_cmpeq_epi8(mx, ones), clipW);
+    const __m128i cb = _mm_and_si128(_mm_cmpeq_epi8(mn, zero), clipB);
+    const __m128i sLo =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
+                      _mm_unpacklo_epi8(v.c2, zero));
+    const __m128i sHi =
+        _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
+                      _mm_unpackhi_epi8(v.c2, zero));
+    // Clipped pixels get a key that can beat no threshold: -1 for light, 0x7FFF for dark.
+    const __m128i lLo = _mm_cmpgt_epi16(_mm_or_si128(sLo, _mm_unpacklo_epi8(cw, cw)), tl);
+    const __m128i lHi = _mm_cmpgt_epi16(_mm_or_si128(sHi, _mm_unpackhi_epi8(cw, cw)), tl);
+    const __m128i dLo =
+        _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
+    const __m128i dHi =
+        _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(lLo, dLo), _mm_or_si128(lHi, dHi))));
+}
+
+// The byte test of TAutoByteKeys: non-zero in the bytes of the pixels that could enter a list.
+inline __m128i ByteHits(const TVec3& v, const TAutoByteKeys& keys) {
+    const __m128i base = _mm_set1_epi8(static_cast<char>(keys.lightBase));
+    const __m128i vmin = _mm_set1_epi8(static_cast<char>(keys.darkMin));
+    const __m128i e = _mm_adds_epu8(_mm_adds_epu8(_mm_sub_epi8(base, v.c0), _mm_sub_epi8(base, v.c1)),
+                                    _mm_sub_epi8(base, v.c2));
+    const __m128i f = _mm_adds_epu8(_mm_adds_epu8(_mm_sub_epi8(v.c0, vmin), _mm_sub_epi8(v.c1, vmin)),
+                                    _mm_sub_epi8(v.c2, vmin));
+    return _mm_or_si128(_mm_subs_epu8(_mm_set1_epi8(static_cast<char>(keys.lightKey)), e),
+                        _mm_subs_epu8(_mm_set1_epi8(static_cast<char>(keys.darkKey)), f));
+}
+
+void AutoRow3(const uint8_t* p, int32_t width, uint64_t seq, TAutoScan& s) {
+    TAutoByteKeys keys = AutoByteKeys(s);
+    if (keys.None()) return;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(-1);
     const __m128i clipW = s.unclippedWhite ? ones : zero;
     const __m128i clipB = s.unclippedBlack ? ones : zero;
     __m128i tl = _mm_set1_epi16(Sat16(s.lightThreshold));
     __m128i td = _mm_set1_epi16(Sat16(s.darkThreshold));
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, p += 48, seq += 16) {
+        Prefetch(p);
         const TVec3 v = Load16Pixels(p);
-        const __m128i mx = _mm_max_epu8(v.c0, _mm_max_epu8(v.c1, v.c2));
-        const __m128i mn = _mm_min_epu8(v.c0, _mm_min_epu8(v.c1, v.c2));
-        const __m128i cw = _mm_and_si128(_mm_cmpeq_epi8(mx, ones), clipW);
-        const __m128i cb = _mm_and_si128(_mm_cmpeq_epi8(mn, zero), clipB);
-        const __m128i sLo =
-            _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(v.c0, zero), _mm_unpacklo_epi8(v.c1, zero)),
-                          _mm_unpacklo_epi8(v.c2, zero));
-        const __m128i sHi =
-            _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(v.c0, zero), _mm_unpackhi_epi8(v.c1, zero)),
-                          _mm_unpackhi_epi8(v.c2, zero));
-        // Clipped pixels get a key that can beat no threshold: -1 for light, 0x7FFF for dark.
-        const __m128i lLo = _mm_cmpgt_epi16(_mm_or_si128(sLo, _mm_unpacklo_epi8(cw, cw)), tl);
-        const __m128i lHi = _mm_cmpgt_epi16(_mm_or_si128(sHi, _mm_unpackhi_epi8(cw, cw)), tl);
-        const __m128i dLo =
-            _mm_cmplt_epi16(_mm_or_si128(sLo, _mm_and_si128(_mm_unpacklo_epi8(cb, cb), low15)), td);
-        const __m128i dHi =
-            _mm_cmplt_epi16(_mm_or_si128(sHi, _mm_and_si128(_mm_unpackhi_epi8(cb, cb), low15)), td);
-        unsigned hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_packs_epi16(_mm_or_si128(lLo, dLo), _mm_or_si128(lHi, dHi))));
+        unsigned hits;
+        if (keys.exact) {
+            hits =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(ByteHits(v, keys), zero))) ^ 0xFFFFu;
+        } else {
+            hits = AutoHits(v, clipW, clipB, tl, td);
+        }
         if (!hits) continue;
         while (hits) {
             const int i = __builtin_ctz(hits);
             hits &= hits - 1;
             s.offer(s, p + 3 * i, seq + static_cast<unsigned>(i));
         }
+        keys = AutoByteKeys(s);
+        if (keys.None()) return;
         tl = _mm_set1_epi16(Sat16(s.lightThreshold));
         td = _mm_set1_epi16(Sat16(s.darkThreshold));
     }
@@ -196,6 +231,7 @@ void Tails3(const TPixelArea& a, TTailScan& s) {
         const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
         ptrdiff_t o = 0;
         for (; o + 48 <= rowBytes; o += 48) {
+            Prefetch(p + o);
             const __m128i* q = reinterpret_cast<const __m128i*>(p + o);
             const __m128i h0 = Outside(_mm_loadu_si128(q), t0);
             const __m128i h1 = Outside(_mm_loadu_si128(q + 1), t1);
