@@ -21,10 +21,13 @@ struct TPixelArea {
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
-// Four copies of the four channel histograms; pixel i of a run adds to copy i mod 4, which breaks the
-// store-to-load chains of runs of equal values.
+// Eight copies of the four channel histograms; pixel i of a run adds to copy i mod 8, which breaks the
+// store-to-load chains of runs of equal values (a clipped sky) into chains longer than an add's latency.
+// Each channel's row is padded so that the same bin of two copies never lies a multiple of 4 KiB
+// apart, which the processor would take for the same address and wait on.
 struct TCopyHistograms {
-    uint32_t h[4][4][256];
+    static constexpr int kCopies = 8;
+    uint32_t h[kCopies][4][256 + 16];
 };
 
 // The automatic white and black search. A kernel hands `offer` every pixel whose sum could enter a

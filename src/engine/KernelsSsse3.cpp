@@ -142,6 +142,7 @@ void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
             for (auto& v : acc)
                 v = zero;
             for (int k = 0; k < 255 && x + 16 <= a.x1; ++k, x += 16, p += 48) {
+                Prefetch(p);
                 const __m128i idx = OrderIndex16(Load16Pixels(p));
                 for (int i = 0; i < 8; ++i)
                     acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
@@ -157,28 +158,66 @@ void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
     }
 }
 
+// One load for the three bytes (and the next pixel's first, which the caller guarantees is there).
+inline void AddPixel(TCopyHistograms& L, int k, const uint8_t* q) {
+    uint32_t w;
+    __builtin_memcpy(&w, q, 4);
+    ++L.h[k][0][w & 0xFF];
+    ++L.h[k][1][(w >> 8) & 0xFF];
+    ++L.h[k][2][(w >> 16) & 0xFF];
+}
+
+inline uint32_t Bits16(unsigned v) {
+    v = v - ((v >> 1) & 0x5555u);
+    v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
+    v = (v + (v >> 4)) & 0x0F0Fu;
+    return (v + (v >> 8)) & 0x1Fu;
+}
+
+// Only the matching pixels are counted; pixels white or black in all three channels (a clipped sky,
+// a black border) are only counted, since runs of them would chain their adds.
 void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
     int8_t table[16] = {};
     for (int i = 0; i < 8; ++i)
         table[i] = (match >> i) & 1 ? -1 : 0;
     const __m128i lut = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+    const __m128i ones = _mm_set1_epi8(-1), zero = _mm_setzero_si128();
+    constexpr int kMask = TCopyHistograms::kCopies - 1;
+    uint32_t whites = 0, blacks = 0;
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
         int32_t x = a.x0;
-        for (; x + 16 <= a.x1; x += 16, p += 48) {
-            const __m128i idx = OrderIndex16(Load16Pixels(p));
-            const unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
-            if (m == 0) continue;
-            if (m == 0xFFFF) {
+        for (; x + 17 <= a.x1; x += 16, p += 48) {
+            Prefetch(p);
+            const TVec3 v = Load16Pixels(p);
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, OrderIndex16(v))));
+            if (bits == 0) continue;
+            const __m128i all = _mm_and_si128(_mm_and_si128(v.c0, v.c1), v.c2);
+            const __m128i any = _mm_or_si128(_mm_or_si128(v.c0, v.c1), v.c2);
+            const unsigned w = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(all, ones))) & bits;
+            const unsigned b = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & bits;
+            if (w | b) {
+                whites += Bits16(w);
+                blacks += Bits16(b);
+                bits &= ~(w | b);
+            }
+            if (bits == 0xFFFF) {
                 for (int i = 0; i < 16; ++i)
-                    Add3(L, i & 3, p + 3 * i, 1);
+                    AddPixel(L, i & kMask, p + 3 * i);
                 continue;
             }
-            for (int i = 0; i < 16; ++i)
-                Add3(L, i & 3, p + 3 * i, (m >> i) & 1);
+            while (bits) {
+                const int i = __builtin_ctz(bits);
+                bits &= bits - 1;
+                AddPixel(L, i & kMask, p + 3 * i);
+            }
         }
         for (int k = 0; x < a.x1; ++x, p += 3, ++k)
-            Add3(L, k & 3, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
+            Add3(L, k & kMask, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
+    }
+    for (int c = 0; c < 3; ++c) {
+        L.h[0][c][255] += whites;
+        L.h[0][c][0] += blacks;
     }
 }
 

@@ -162,8 +162,8 @@ struct TAutoSearch {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Histogram helpers: four copies per channel break the store-to-load chains of runs of equal values.
-constexpr int kCopies = 4;
+// Histogram helpers: copies per channel break the store-to-load chains of runs of equal values.
+constexpr int kCopies = TCopyHistograms::kCopies;
 struct TLocalHistograms : TCopyHistograms {
     TLocalHistograms() { std::memset(h, 0, sizeof h); }
     void AddTo(THistograms& out, int n) const {
