@@ -153,10 +153,15 @@ struct TAutoSearch {
         Sync();
     }
 
+    // The clip tests come before the offer: in a clipped sky most light sums belong to clipped pixels.
     void ScalarRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
         for (; x < x1; ++x, p += 3, ++seq) {
             const int sum = p[0] + p[1] + p[2];
-            if (sum > scan.lightThreshold || sum < scan.darkThreshold) Offer(p, seq);
+            const bool light =
+                sum > scan.lightThreshold && !(unclippedWhite && (p[0] == 255 || p[1] == 255 || p[2] == 255));
+            const bool dark =
+                sum < scan.darkThreshold && !(unclippedBlack && (p[0] == 0 || p[1] == 0 || p[2] == 0));
+            if (light || dark) Offer(p, seq);
         }
     }
 };
