@@ -225,15 +225,6 @@ void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
     }
 }
 
-// One load for the three bytes (and the next pixel's first, which the caller guarantees is there).
-inline void AddPixel(TCopyHistograms& L, int k, const uint8_t* q) {
-    uint32_t w;
-    __builtin_memcpy(&w, q, 4);
-    ++L.h[k][0][w & 0xFF];
-    ++L.h[k][1][(w >> 8) & 0xFF];
-    ++L.h[k][2][(w >> 16) & 0xFF];
-}
-
 // For each set of 8 bits, the lanes of the set bits in order: the byte offsets of the matching pixels
 // of a group of 8 are packed by one permute.
 struct TCompressTable {
@@ -248,31 +239,37 @@ struct TCompressTable {
 };
 alignas(32) constexpr TCompressTable kCompress;
 
-// Only the matching pixels are counted, without a branch that depends on the pixels: their row
-// offsets are packed into a list a few blocks long, which is then counted in one straight run.
-// Pixels that are white or black in all three channels (a clipped sky, a black border) are only
-// counted, since runs of them would chain their adds.
+inline void AddWord(TCopyHistograms& L, int k, uint32_t w) {
+    ++L.h[k][0][w & 0xFF];
+    ++L.h[k][1][(w >> 8) & 0xFF];
+    ++L.h[k][2][w >> 16];
+}
+
+// Only the matching pixels are counted, without a branch that depends on the pixels: each is widened
+// to a 32-bit word, the words of the matching ones packed into a list a few blocks long by one permute
+// per 8, and the list counted in one straight run. Pixels that are white or black in all three
+// channels (a clipped sky, a black border) are only counted, since runs of them would chain their adds.
 void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
     const TMasks m = LoadMasks();
-    alignas(32) int8_t table[32] = {};
+    alignas(32) int8_t table[32] = {}, widen[32];
     for (int i = 0; i < 8; ++i)
         table[i] = table[16 + i] = static_cast<int8_t>((match >> i) & 1 ? -1 : 0);
+    for (int i = 0; i < 16; ++i)
+        widen[i] = widen[16 + i] = static_cast<int8_t>(i % 4 == 3 ? -128 : i / 4 * 3 + i % 4);
     const __m256i lut = _mm256_load_si256(reinterpret_cast<const __m256i*>(table));
+    const __m256i toWords = _mm256_load_si256(reinterpret_cast<const __m256i*>(widen));
     const __m256i ones = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
-    const __m256i lanes3 = _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21);
-    constexpr int kMask = TCopyHistograms::kCopies - 1;
     static_assert(TCopyHistograms::kCopies == 8, "the list is counted in steps of eight");
     constexpr int kListBlocks = 32;
-    alignas(32) int32_t list[kListBlocks * 32 + 8];
+    alignas(32) uint32_t list[kListBlocks * 32 + 8];
     uint32_t whites = 0, blacks = 0;
     for (int32_t y = a.y0; y < a.y1; ++y) {
-        const uint8_t* row =
-            a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
-        const uint8_t* p = row;
+        const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
         int32_t x = a.x0;
-        while (x + 33 <= a.x1) {
+        // The words of the last 8 pixels of a block are read 16 bytes at a time: two more pixels follow.
+        while (x + 34 <= a.x1) {
             int n = 0;
-            for (int k = 0; k < kListBlocks && x + 33 <= a.x1; ++k, x += 32, p += 96) {
+            for (int k = 0; k < kListBlocks && x + 34 <= a.x1; ++k, x += 32, p += 96) {
                 Prefetch(p);
                 const TVec3 v = Load32Pixels(p, m);
                 unsigned bits =
@@ -286,30 +283,35 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
                 whites += static_cast<uint32_t>(__builtin_popcount(w));
                 blacks += static_cast<uint32_t>(__builtin_popcount(b));
                 bits &= ~(w | b);
-                __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(p - row)), lanes3);
-                for (int g = 0; g < 4; ++g, bits >>= 8, at = _mm256_add_epi32(at, _mm256_set1_epi32(24))) {
+                if (bits == 0) continue;
+                for (int g = 0; g < 4; ++g, bits >>= 8) {
+                    const uint8_t* q = p + 24 * g;
+                    const __m256i words = _mm256_shuffle_epi8(
+                        _mm256_inserti128_si256(
+                            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), 1),
+                        toWords);
                     const __m256i pick =
                         _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[bits & 0xFF]));
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(list + n),
-                                        _mm256_permutevar8x32_epi32(at, pick));
+                                        _mm256_permutevar8x32_epi32(words, pick));
                     n += __builtin_popcount(bits & 0xFF);
                 }
             }
-            // The next pixel follows every listed one, so each may be read as one 4-byte word.
             int j = 0;
             for (; j + 8 <= n; j += 8) {
 #pragma GCC unroll 8
                 for (int i = 0; i < 8; ++i)
-                    AddPixel(L, i, row + list[j + i]);
+                    AddWord(L, i, list[j + i]);
             }
             for (int i = 0; j < n; ++j, ++i)
-                AddPixel(L, i, row + list[j]);
+                AddWord(L, i, list[j]);
         }
         for (int k = 0; x < a.x1; ++x, p += 3, ++k) {
             const uint32_t w = (match >> OrderIndex(p[0], p[1], p[2])) & 1;
-            L.h[k & kMask][0][p[0]] += w;
-            L.h[k & kMask][1][p[1]] += w;
-            L.h[k & kMask][2][p[2]] += w;
+            L.h[k & 7][0][p[0]] += w;
+            L.h[k & 7][1][p[1]] += w;
+            L.h[k & 7][2][p[2]] += w;
         }
     }
     for (int c = 0; c < 3; ++c) {
