@@ -71,8 +71,10 @@ struct TEngineKernels {
                    const uint8_t* tables) = nullptr;
     // Counts of the comparison index (a>=b) | (a>=c)<<1 | (b>=c)<<2 of every pixel.
     void (*countClasses3)(const TPixelArea& area, uint64_t idxCount[8]) = nullptr;
-    // Adds 1 to copy-histograms for every pixel whose comparison index has its bit set in match.
-    void (*countMatching3)(const TPixelArea& area, unsigned match, TCopyHistograms& histograms) = nullptr;
+    // Adds 1 to copy-histograms for every pixel whose comparison index has its bit set in match; with
+    // idxCount, also adds every pixel's index to it as countClasses3 does.
+    void (*countMatching3)(const TPixelArea& area, unsigned match, TCopyHistograms& histograms,
+                           uint64_t* idxCount) = nullptr;
     // One row of the automatic white and black search; seq is the visiting number of its first pixel.
     void (*autoRow3)(const uint8_t* row, int32_t width, uint64_t seq, TAutoScan& scan) = nullptr;
     // The tails of every row of the area; called once every bound of channels 0..2 lies in 0..255.

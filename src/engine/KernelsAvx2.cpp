@@ -249,7 +249,18 @@ inline void AddWord(TCopyHistograms& L, int k, uint32_t w) {
 // to a 32-bit word, the words of the matching ones packed into a list a few blocks long by one permute
 // per 8, and the list counted in one straight run. Pixels that are white or black in all three
 // channels (a clipped sky, a black border) are only counted, since runs of them would chain their adds.
-void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
+// Adds the byte counters of each index to the totals.
+inline void AddCounts(const __m256i acc[8], uint64_t idxCount[8]) {
+    for (int i = 0; i < 8; ++i) {
+        const __m256i s = _mm256_sad_epu8(acc[i], _mm256_setzero_si256());
+        const __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(t)) +
+                       static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(t, t)));
+    }
+}
+
+template <bool kCount>
+void CountMatchingT(const TPixelArea& a, unsigned match, TCopyHistograms& L, uint64_t* idxCount) {
     const TMasks m = LoadMasks();
     alignas(32) int8_t table[32] = {}, widen[32];
     for (int i = 0; i < 8; ++i)
@@ -269,11 +280,20 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
         // The words of the last 8 pixels of a block are read 16 bytes at a time: two more pixels follow.
         while (x + 34 <= a.x1) {
             int n = 0;
+            // Byte counters of each index over at most kListBlocks blocks, below 256.
+            __m256i acc[8];
+            if (kCount)
+                for (auto& c : acc)
+                    c = zero;
             for (int k = 0; k < kListBlocks && x + 34 <= a.x1; ++k, x += 32, p += 96) {
                 Prefetch(p);
                 const TVec3 v = Load32Pixels(p, m);
-                unsigned bits =
-                    static_cast<unsigned>(_mm256_movemask_epi8(_mm256_shuffle_epi8(lut, OrderIndex32(v))));
+                const __m256i idx = OrderIndex32(v);
+                if (kCount)
+                    for (int i = 0; i < 8; ++i)
+                        acc[i] = _mm256_sub_epi8(
+                            acc[i], _mm256_cmpeq_epi8(idx, _mm256_set1_epi8(static_cast<char>(i))));
+                unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_shuffle_epi8(lut, idx)));
                 const __m256i all = _mm256_and_si256(_mm256_and_si256(v.c[0], v.c[1]), v.c[2]);
                 const __m256i any = _mm256_or_si256(_mm256_or_si256(v.c[0], v.c[1]), v.c[2]);
                 const unsigned w =
@@ -298,6 +318,7 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
                     n += __builtin_popcount(bits & 0xFF);
                 }
             }
+            if (kCount) AddCounts(acc, idxCount);
             int j = 0;
             for (; j + 8 <= n; j += 8) {
 #pragma GCC unroll 8
@@ -308,7 +329,9 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
                 AddWord(L, i, list[j]);
         }
         for (int k = 0; x < a.x1; ++x, p += 3, ++k) {
-            const uint32_t w = (match >> OrderIndex(p[0], p[1], p[2])) & 1;
+            const unsigned idx = OrderIndex(p[0], p[1], p[2]);
+            if (kCount) ++idxCount[idx];
+            const uint32_t w = (match >> idx) & 1;
             L.h[k & 7][0][p[0]] += w;
             L.h[k & 7][1][p[1]] += w;
             L.h[k & 7][2][p[2]] += w;
@@ -318,6 +341,13 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
         L.h[0][c][255] += whites;
         L.h[0][c][0] += blacks;
     }
+}
+
+void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L, uint64_t* idxCount) {
+    if (idxCount)
+        CountMatchingT<true>(a, match, L, idxCount);
+    else
+        CountMatchingT<false>(a, match, L, nullptr);
 }
 
 // The tails test of KernelsSsse3.cpp on 32 bytes: a vector at byte offset o of a row holds channel

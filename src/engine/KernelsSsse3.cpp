@@ -174,9 +174,18 @@ inline uint32_t Bits16(unsigned v) {
     return (v + (v >> 8)) & 0x1Fu;
 }
 
+inline void AddCounts(const __m128i acc[8], uint64_t idxCount[8]) {
+    for (int i = 0; i < 8; ++i) {
+        const __m128i s = _mm_sad_epu8(acc[i], _mm_setzero_si128());
+        idxCount[i] += static_cast<uint64_t>(_mm_cvtsi128_si32(s)) +
+                       static_cast<uint64_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(s, s)));
+    }
+}
+
 // Only the matching pixels are counted; pixels white or black in all three channels (a clipped sky,
 // a black border) are only counted, since runs of them would chain their adds.
-void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
+template <bool kCount>
+void CountMatchingT(const TPixelArea& a, unsigned match, TCopyHistograms& L, uint64_t* idxCount) {
     int8_t table[16] = {};
     for (int i = 0; i < 8; ++i)
         table[i] = (match >> i) & 1 ? -1 : 0;
@@ -187,10 +196,27 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
         int32_t x = a.x0;
+        // Byte counters of each index, emptied before they can wrap.
+        __m128i acc[8];
+        int blocks = 0;
+        if (kCount)
+            for (auto& c : acc)
+                c = zero;
         for (; x + 17 <= a.x1; x += 16, p += 48) {
             Prefetch(p);
             const TVec3 v = Load16Pixels(p);
-            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, OrderIndex16(v))));
+            const __m128i idx = OrderIndex16(v);
+            if (kCount) {
+                for (int i = 0; i < 8; ++i)
+                    acc[i] = _mm_sub_epi8(acc[i], _mm_cmpeq_epi8(idx, _mm_set1_epi8(static_cast<char>(i))));
+                if (++blocks == 255) {
+                    AddCounts(acc, idxCount);
+                    for (auto& c : acc)
+                        c = zero;
+                    blocks = 0;
+                }
+            }
+            unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_shuffle_epi8(lut, idx)));
             if (bits == 0) continue;
             const __m128i all = _mm_and_si128(_mm_and_si128(v.c0, v.c1), v.c2);
             const __m128i any = _mm_or_si128(_mm_or_si128(v.c0, v.c1), v.c2);
@@ -212,13 +238,24 @@ void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L) {
                 AddPixel(L, i & kMask, p + 3 * i);
             }
         }
-        for (int k = 0; x < a.x1; ++x, p += 3, ++k)
-            Add3(L, k & kMask, p, (match >> OrderIndex(p[0], p[1], p[2])) & 1);
+        if (kCount) AddCounts(acc, idxCount);
+        for (int k = 0; x < a.x1; ++x, p += 3, ++k) {
+            const unsigned idx = OrderIndex(p[0], p[1], p[2]);
+            if (kCount) ++idxCount[idx];
+            Add3(L, k & kMask, p, (match >> idx) & 1);
+        }
     }
     for (int c = 0; c < 3; ++c) {
         L.h[0][c][255] += whites;
         L.h[0][c][0] += blacks;
     }
+}
+
+void CountMatching3(const TPixelArea& a, unsigned match, TCopyHistograms& L, uint64_t* idxCount) {
+    if (idxCount)
+        CountMatchingT<true>(a, match, L, idxCount);
+    else
+        CountMatchingT<false>(a, match, L, nullptr);
 }
 
 // The bounds of the tails as byte patterns: byte j holds the bound of channel j mod 3, so the 16

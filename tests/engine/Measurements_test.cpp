@@ -572,6 +572,35 @@ TEST_P(Measurements, KernelsMatchPlainVersionsAtEveryWidthAndPlacement) {
         }
 }
 
+// Large areas: the dominant class of every eighth row is one class or another than that of the whole,
+// rectangles that start on other rows, and images of photograph noise.
+TEST_P(Measurements, FilteredHistogramOfLargeAreasWhateverTheirRowsSuggest) {
+    std::mt19937 rng(555);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int kind = 0; kind < 3; ++kind) {
+        const int w = 301, h = 250;
+        TTestImage img = MakeImage(
+            w, h, 3,
+            [&](int x, int y, int c) {
+                const int base = 20 + (x + y) % 200;
+                if (kind == 2) return static_cast<uint8_t>(std::clamp(base + pick(-40, 40), 0, 255));
+                // Rows 0, 8, 16, ... fall, the others rise (or the other way round for kind 1).
+                const bool falling = (y % 8 == 0) != (kind == 1);
+                return static_cast<uint8_t>(base + (falling ? 2 - c : c) * 15);
+            },
+            kind == 1, kind, kind * 5);
+        for (const std::optional<TRect>& r :
+             {std::optional<TRect>{}, std::optional<TRect>{TRect{3, 1, 300, 249}},
+              std::optional<TRect>{TRect{0, 5, 301, 250}}}) {
+            THistograms got{};
+            OrderFilteredHistogram(img.desc, r, true, true, got);
+            const THistograms want = RefHistogram(img.desc, r, true);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(got[c], want[c]) << "kind " << kind << " channel " << c;
+        }
+    }
+}
+
 TEST(MeasurementsEmpty, NoPixelsMeansStartValues) {
     TImageDesc empty;
     TColorQuad W{1, 2, 3, 4}, B{4, 3, 2, 1}, light, dark;
