@@ -21,10 +21,10 @@ struct TPixelArea {
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
-// Eight copies of the four channel histograms; pixel i of a run adds to copy i mod 8, which breaks the
-// store-to-load chains of runs of equal values (a clipped sky) into chains longer than an add's latency.
-// Each channel's row is padded so that the same bin of two copies never lies a multiple of 4 KiB
-// apart, which the processor would take for the same address and wait on.
+// Eight copies of the four channel histograms; pixel i of a run adds to copy i mod 8, so the adds of a
+// run of equal values to one bin are eight pixels apart instead of chained one after the other. Each
+// channel's row is padded so that the same bin of two copies never lies a multiple of 4 KiB apart,
+// which some processors take for the same address.
 struct TCopyHistograms {
     static constexpr int kCopies = 8;
     uint32_t h[kCopies][4][256 + 16];

@@ -110,7 +110,7 @@ struct TSumMasks {
 };
 
 TSumMasks MakeSumMasks() {
-    alignas(32) int8_t b[3][32], c[3][32], o[3][32];
+    int8_t b[3][32], c[3][32], o[3][32];
     for (int k = 0; k < 3; ++k)
         for (int i = 0; i < 16; ++i) {
             const int at = 3 * i + k, lane = at & 15;
@@ -122,9 +122,9 @@ TSumMasks MakeSumMasks() {
         }
     TSumMasks m;
     for (int k = 0; k < 3; ++k) {
-        m.fromB[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(b[k]));
-        m.fromC[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[k]));
-        m.order[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(o[k]));
+        m.fromB[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b[k]));
+        m.fromC[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c[k]));
+        m.order[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(o[k]));
     }
     return m;
 }
@@ -225,8 +225,8 @@ void CountClasses3(const TPixelArea& a, uint64_t idxCount[8]) {
     }
 }
 
-// For each set of 8 bits, the lanes of the set bits in order: the byte offsets of the matching pixels
-// of a group of 8 are packed by one permute.
+// For each set of 8 bits, the lanes of the set bits in order: the words of the matching pixels of a
+// group of 8 are packed by one permute.
 struct TCompressTable {
     uint32_t lanes[256][8];
     constexpr TCompressTable() : lanes{} {
@@ -245,10 +245,6 @@ inline void AddWord(TCopyHistograms& L, int k, uint32_t w) {
     ++L.h[k][2][w >> 16];
 }
 
-// Only the matching pixels are counted, without a branch that depends on the pixels: each is widened
-// to a 32-bit word, the words of the matching ones packed into a list a few blocks long by one permute
-// per 8, and the list counted in one straight run. Pixels that are white or black in all three
-// channels (a clipped sky, a black border) are only counted, since runs of them would chain their adds.
 // Adds the byte counters of each index to the totals.
 inline void AddCounts(const __m256i acc[8], uint64_t idxCount[8]) {
     for (int i = 0; i < 8; ++i) {
@@ -259,20 +255,24 @@ inline void AddCounts(const __m256i acc[8], uint64_t idxCount[8]) {
     }
 }
 
+// Only the matching pixels are counted, without a branch that depends on the pixels: each is widened
+// to a 32-bit word, the words of the matching ones packed into a list a few blocks long by one permute
+// per 8, and the list counted in one straight run. Pixels that are white or black in all three
+// channels (a clipped sky, a black border) are only counted, since runs of them would chain their adds.
 template <bool kCount>
 void CountMatchingT(const TPixelArea& a, unsigned match, TCopyHistograms& L, uint64_t* idxCount) {
     const TMasks m = LoadMasks();
-    alignas(32) int8_t table[32] = {}, widen[32];
+    int8_t table[32] = {}, widen[32];
     for (int i = 0; i < 8; ++i)
         table[i] = table[16 + i] = static_cast<int8_t>((match >> i) & 1 ? -1 : 0);
     for (int i = 0; i < 16; ++i)
         widen[i] = widen[16 + i] = static_cast<int8_t>(i % 4 == 3 ? -128 : i / 4 * 3 + i % 4);
-    const __m256i lut = _mm256_load_si256(reinterpret_cast<const __m256i*>(table));
-    const __m256i toWords = _mm256_load_si256(reinterpret_cast<const __m256i*>(widen));
+    const __m256i lut = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table));
+    const __m256i toWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(widen));
     const __m256i ones = _mm256_set1_epi8(-1), zero = _mm256_setzero_si256();
     static_assert(TCopyHistograms::kCopies == 8, "the list is counted in steps of eight");
     constexpr int kListBlocks = 32;
-    alignas(32) uint32_t list[kListBlocks * 32 + 8];
+    uint32_t list[kListBlocks * 32 + 8];
     uint32_t whites = 0, blacks = 0;
     for (int32_t y = a.y0; y < a.y1; ++y) {
         const uint8_t* p = a.pixels + static_cast<ptrdiff_t>(y) * a.stride + static_cast<ptrdiff_t>(a.x0) * 3;
@@ -312,7 +312,7 @@ void CountMatchingT(const TPixelArea& a, unsigned match, TCopyHistograms& L, uin
                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), 1),
                         toWords);
                     const __m256i pick =
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[bits & 0xFF]));
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kCompress.lanes[bits & 0xFF]));
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(list + n),
                                         _mm256_permutevar8x32_epi32(words, pick));
                     n += __builtin_popcount(bits & 0xFF);
