@@ -278,6 +278,10 @@ void TCollectionOrganizerForm::FillIcons() {
         ListView_SetItemState(list_, again, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         ListView_EnsureVisible(list_, again, FALSE);
     }
+    // Placed while the list does not draw: turning drawing back on arranges the icons too, but
+    // with drawing on, Wine invalidates each icon it moves on its own, a third of a second at
+    // 10,000 colours; arranged here, nothing moves then.
+    ListView_Arrange(list_, LVA_DEFAULT);
     SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, TRUE);
     strip_->Refresh();
