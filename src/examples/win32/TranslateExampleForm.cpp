@@ -9,6 +9,7 @@
 #include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 using I = TTranslateExampleFormId;
 
@@ -20,13 +21,13 @@ constexpr UINT kOpenAtStart = WM_APP + 40;
 
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder) {
     return [programFolder](HWND owner, bool save, std::string& path) {
-        const std::optional<std::string> chosen = AskFileName(
+        const std::optional<std::filesystem::path> chosen = AskFileName(
             owner,
-            {save, save ? kSaveExampleFilter : kOpenExampleFilter, programFolder,
+            {save, save ? kSaveExampleFilter : kOpenExampleFilter, PathFromSystem(programFolder),
              save ? kSaveExampleExtension : kOpenExampleExtension,
              DWORD(save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)});
         if (!chosen) return false;
-        path = *chosen;
+        path = SystemFromPath(*chosen);
         return true;
     };
 }

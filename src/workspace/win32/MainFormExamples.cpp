@@ -16,6 +16,7 @@
 #include "forms/win32/Text.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 #include "workspace/win32/ExperienceForms.h"
 
 using I = TMainId;
@@ -654,10 +655,11 @@ void TMainForm::RunExample(const std::string& name) {
 }
 
 void TMainForm::mnOpenExampleClick() {
-    const std::optional<std::string> path = AskFileName(
-        Handle(), {false, kExampleFilter, state_.ProgramFolder, kExampleExtension, OFN_FILEMUSTEXIST});
+    const std::optional<std::filesystem::path> path =
+        AskFileName(Handle(), {false, kExampleFilter, PathFromSystem(state_.ProgramFolder), kExampleExtension,
+                               OFN_FILEMUSTEXIST});
     if (!path) return;
-    if (example_.LoadFromFile(*path)) StartPlayback(true);
+    if (example_.LoadFromFile(SystemFromPath(*path))) StartPlayback(true);
 }
 
 void TMainForm::ShowImageHint(const std::string& imageName) {

@@ -16,6 +16,7 @@
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
 #include "forms/win32/FileDialog.h"
+#include "platform/FilePath.h"
 
 namespace {
 
@@ -151,8 +152,8 @@ TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile)
         if (toCurrentFile) {
             r = commands_->SaveToCurrent();
         } else {
-            const std::optional<std::string> path =
-                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(),
+            const std::optional<std::filesystem::path> path =
+                AskFileName(Handle(), {true, kCollectionFilter, PathFromSystem(CollectionDialogFolder()),
                                        kCollectionExtension, OFN_OVERWRITEPROMPT});
             if (!path) return TSaveOutcome::Cancelled;
             r = commands_->SaveCollection(*path);
@@ -168,8 +169,8 @@ TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile)
 
 void TMainForm::btOpenCollectionClick() {
     if (!AskSaveModified()) return;
-    const std::optional<std::string> path =
-        AskFileName(Handle(), {false, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension});
+    const std::optional<std::filesystem::path> path = AskFileName(
+        Handle(), {false, kCollectionFilter, PathFromSystem(CollectionDialogFolder()), kCollectionExtension});
     if (!path) return;
     ApplyCommand(commands_->OpenCollection(*path));
 }
@@ -209,7 +210,7 @@ void TMainForm::CollectionPopup() {
             }
         collectionMenu_.Reset();
     }
-    collectionFolder_ = commands_->CollectionsFolder(state_.ProgramFolder);
+    collectionFolder_ = SystemFromPath(commands_->CollectionsFolder(state_.ProgramFolder));
     const TPopupState s = PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
                                      FindFiles(collectionFolder_, "*.col"));
     collectionFiles_ = s.collections;
@@ -243,7 +244,7 @@ void TMainForm::CollectionFileClick(size_t index) {
     // The folder as it was when the menu opened, before the question may save elsewhere.
     const std::string path = collectionFolder_ + "\\" + collectionFiles_.at(index);
     if (!AskSaveModified()) return;
-    ApplyCommand(commands_->OpenCollection(path));
+    ApplyCommand(commands_->OpenCollection(PathFromSystem(path)));
 }
 
 void TMainForm::EditPointsClick(bool white) {

@@ -8,6 +8,7 @@
 #include "forms/win32/FileDialog.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 using I = TMasterId;
 
@@ -144,9 +145,10 @@ bool TMasterForm::SaveTo(const std::string& path) {
 
 std::string TMasterForm::RunFileDialog(bool save) {
     if (FileDialog) return FileDialog(save);
-    return AskFileName(Handle(), {save, kExampleFilter, programFolder_, kExampleExtension,
-                                  DWORD(save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST)})
-        .value_or(std::string());
+    const std::optional<std::filesystem::path> path =
+        AskFileName(Handle(), {save, kExampleFilter, PathFromSystem(programFolder_), kExampleExtension,
+                               DWORD(save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST)});
+    return path ? SystemFromPath(*path) : std::string();
 }
 
 void TMasterForm::CloseRequested() {
