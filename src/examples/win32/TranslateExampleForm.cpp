@@ -20,14 +20,14 @@ constexpr UINT kOpenAtStart = WM_APP + 40;
 } // namespace
 
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder) {
-    return [programFolder](HWND owner, bool save, std::string& path) {
+    return [programFolder](HWND owner, bool save, std::filesystem::path& path) {
         const std::optional<std::filesystem::path> chosen = AskFileName(
             owner,
             {save, save ? kSaveExampleFilter : kOpenExampleFilter, PathFromSystem(programFolder),
              save ? kSaveExampleExtension : kOpenExampleExtension,
              DWORD(save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)});
         if (!chosen) return false;
-        path = SystemFromPath(*chosen);
+        path = *chosen;
         return true;
     };
 }
@@ -151,7 +151,7 @@ void TTranslateExampleForm::ShowCaption() {
 void TTranslateExampleForm::btOpenClick() {
     // Another file would drop the unsaved translation: the same question as closing.
     if (!SettleModified()) return;
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), false, path)) return;
     const bool ok = translator_.Open(path);
     ListReplace(Control(I::lstNotes), std::vector<std::string>{}, -1);
@@ -176,11 +176,11 @@ void TTranslateExampleForm::btSaveClick() {
         btSaveAsClick();
         return;
     }
-    translator_.SaveTo(translator_.Example().FileName);
+    translator_.SaveTo(translator_.Example().CurrentPath());
 }
 
 void TTranslateExampleForm::btSaveAsClick() {
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), true, path)) return;
     translator_.SaveTo(path);
     ShowCaption();

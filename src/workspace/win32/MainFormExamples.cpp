@@ -659,7 +659,7 @@ void TMainForm::mnOpenExampleClick() {
         AskFileName(Handle(), {false, kExampleFilter, PathFromSystem(state_.ProgramFolder), kExampleExtension,
                                OFN_FILEMUSTEXIST});
     if (!path) return;
-    if (example_.LoadFromFile(SystemFromPath(*path))) StartPlayback(true);
+    if (example_.LoadFromPath(*path)) StartPlayback(true);
 }
 
 void TMainForm::ShowImageHint(const std::string& imageName) {

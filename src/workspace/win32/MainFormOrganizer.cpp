@@ -18,12 +18,10 @@ namespace {
 using I = TMainId;
 
 // The main window's open and save dialogs for collections, owned by the window asking.
-std::optional<std::string> CollectionFileDialog(HWND owner, const std::string& folder, bool save) {
-    const std::optional<std::filesystem::path> path =
-        AskFileName(owner, {save, kCollectionFilter, PathFromSystem(folder), kCollectionExtension,
-                            save ? DWORD(OFN_OVERWRITEPROMPT) : 0});
-    if (!path) return std::nullopt;
-    return SystemFromPath(*path);
+std::optional<std::filesystem::path> CollectionFileDialog(HWND owner, const std::filesystem::path& folder,
+                                                          bool save) {
+    return AskFileName(owner, {save, kCollectionFilter, folder, kCollectionExtension,
+                               save ? DWORD(OFN_OVERWRITEPROMPT) : 0});
 }
 
 // Start-up gives the form localizer Russian whatever file was chosen; the organizer, its only
@@ -51,15 +49,18 @@ void TMainForm::CollectionManagerSpeedButtonClick() {
     // Its own keys came through the form localizer; the Tags of "Common" come after them.
     XLanguage(state_.ProgramFolder).TranslateTree(organizer, "Common");
     organizer.AttachStrip(*strip_);
-    organizer.SetDialogs(
-        {[](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, false); },
-         [](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, true); }});
-    organizer.SetCollectionsFolder(SystemFromPath(commands_->CollectionsFolder(state_.ProgramFolder)));
-    organizer.SetCurrentFile(SystemFromPath(state_.Collection->FileName()));
+    organizer.SetDialogs({[](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, false);
+                          },
+                          [](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, true);
+                          }});
+    organizer.SetCollectionsFolder(commands_->CollectionsFolder(state_.ProgramFolder));
+    organizer.SetCurrentFile(state_.Collection->FileName());
     organizer.ShowModal();
     // The strip takes the organizer's file as its own: its name as the hint, the selection kept
     // within the list as it now is.
-    state_.Collection->SetFileName(PathFromSystem(organizer.CurrentFile()));
+    state_.Collection->SetFileName(organizer.CurrentFile());
     strip_->SetHint(state_.Collection->Hint());
     strip_->Apply(state_.Strip.SetPressedButton(state_.Strip.PressedButton()));
     strip_->Apply(state_.Strip.SetPosition(state_.Strip.Position()));
