@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,9 +47,23 @@ void CALLBACK AnswerEdit(HWND, UINT, UINT_PTR, DWORD) {
     EnumThreadWindows(GetCurrentThreadId(), PressOk, 0);
 }
 
+// Where the open goes: the window and its controls, the list's count and icons, showing it, its
+// first paint, and the messages left after that.
+enum TOpenPhase { kCreate, kAttach, kShow, kFirstPaint, kPump, kOpenPhases };
+constexpr const char* kOpenPhaseNames[kOpenPhases] = {"  create", "  attach", "  show", "  first paint",
+                                                      "  messages"};
+
 struct TTimes {
     double open = 0, cut = 0, paste = 0, del = 0, edit = 0, dialog = 0;
+    double phase[kOpenPhases] = {};
 };
+
+double Since(std::chrono::steady_clock::time_point& t) {
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - t).count();
+    t = now;
+    return s;
+}
 
 TTimes Measure(int colours, int runs) {
     HWND host = CreateWindowExA(0, "TBenchOrganizerHost", "host", WS_POPUP | WS_VISIBLE, 20, 20, 900, 700,
@@ -67,20 +83,34 @@ TTimes Measure(int colours, int runs) {
     TGXLocalizer localizer{""};
     TTimes t;
     std::unique_ptr<TCollectionOrganizerForm> form;
-    t.open = bench::BestSeconds(
-        [&] {
-            form.reset();
-            form = std::make_unique<TCollectionOrganizerForm>(host, &localizer);
-            form->AttachStrip(strip);
-            ShowWindow(form->Handle(), SW_SHOWNA);
-            UpdateWindow(form->Handle());
-            Pump();
-        },
-        runs);
+    t.open = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        form.reset();
+        Pump();
+        double phase[kOpenPhases];
+        auto at = std::chrono::steady_clock::now();
+        const auto start = at;
+        form = std::make_unique<TCollectionOrganizerForm>(host, &localizer);
+        phase[kCreate] = Since(at);
+        form->AttachStrip(strip);
+        phase[kAttach] = Since(at);
+        ShowWindow(form->Handle(), SW_SHOWNA);
+        phase[kShow] = Since(at);
+        UpdateWindow(form->Handle());
+        phase[kFirstPaint] = Since(at);
+        Pump();
+        phase[kPump] = Since(at);
+        const double total = std::chrono::duration<double>(at - start).count();
+        if (total < t.open) {
+            t.open = total;
+            std::copy(phase, phase + kOpenPhases, t.phase);
+        }
+    }
     const auto change = [&](void (TCollectionOrganizerForm::*command)()) {
         return bench::BestSeconds(
             [&] {
-                form->Select({colours / 2});
+                // The middle of the list as it now is: Delete leaves fewer each run.
+                form->Select({form->ItemCount() / 2});
                 (form.get()->*command)();
                 UpdateWindow(form->Handle());
                 Pump();
@@ -131,6 +161,8 @@ int main(int argc, char** argv) {
                     b < 0.3 ? "under 0.3 s" : "OVER 0.3 s");
     };
     row("open", small.open, large.open);
+    for (int p = 0; p < kOpenPhases; ++p)
+        std::printf("%-14s %6.4f s %10.4f s\n", kOpenPhaseNames[p], small.phase[p], large.phase[p]);
     row("cut", small.cut, large.cut);
     row("paste", small.paste, large.paste);
     row("delete", small.del, large.del);

@@ -6,6 +6,7 @@
 
 #include "collections/ColorClipboard.h"
 #include "forms/AnsiText.h"
+#include "platform/FilePath.h"
 
 namespace {
 
@@ -246,6 +247,19 @@ std::string CollectionDisplayName(const std::string& path, const std::string& co
     return WithoutExtension(inFolder ? path.substr(start) : path);
 }
 
+std::filesystem::path CollectionDisplayPath(const std::filesystem::path& path,
+                                            const std::filesystem::path& collectionsFolder) {
+    // Whether the name stands alone is decided as for the caption; the name keeps every character.
+    const std::string narrow = SystemFromPath(path);
+    const std::string folder = SystemFromPath(collectionsFolder);
+    const bool inFolder = !folder.empty() && SameText(narrow.substr(0, NameStart(narrow)), folder);
+    const std::filesystem::path::string_type shown = (inFolder ? PathFileName(path) : path).native();
+    const std::filesystem::path::string_type name = PathFileName(path).native();
+    const size_t dot = name.rfind('.');
+    if (dot == std::filesystem::path::string_type::npos) return std::filesystem::path(shown);
+    return std::filesystem::path(shown.substr(0, shown.size() - (name.size() - dot)));
+}
+
 std::string OrganizerCaption(const std::string& displayName, const std::string& baseCaption) {
     if (displayName.empty() || SameText(displayName, "Default")) return baseCaption;
     return displayName + " - " + baseCaption;
@@ -331,31 +345,35 @@ void TCollectionOrganizer::Attach(TPalettePanelModel& strip, const std::string& 
 
 void TCollectionOrganizer::SetBaseCaption(const std::string& caption) {
     baseCaption_ = caption;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-void TCollectionOrganizer::SetCollectionsFolder(const std::string& folder) {
+void TCollectionOrganizer::SetCollectionsFolder(const std::filesystem::path& folder) {
 #ifdef _WIN32
-    constexpr char kSeparator = '\\';
+    constexpr wchar_t kSeparator = L'\\';
 #else
     constexpr char kSeparator = '/';
 #endif
-    folder_ = folder;
-    if (!folder_.empty() && !IsSeparator(folder_.back())) folder_ += kSeparator;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    std::filesystem::path::string_type s = folder.native();
+    if (!s.empty() && !(s.back() < 0x80 && IsSeparator(static_cast<char>(s.back())))) s += kSeparator;
+    folder_ = std::filesystem::path(std::move(s));
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-void TCollectionOrganizer::SetCurrentFile(const std::string& path) {
+void TCollectionOrganizer::SetCurrentFile(const std::filesystem::path& path) {
     currentFile_ = path;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::string& path) {
+TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::filesystem::path& path) {
     TFileResult r;
     if (!edited_) return r;
-    std::string found = path;
+    std::filesystem::path found = path;
     if (!fileExists_(found)) {
-        found = folder_ + path;
+        found = std::filesystem::path(folder_.native() + path.native());
         if (path.empty() || !fileExists_(found)) {
             r.ignored = true;
             return r;
@@ -364,7 +382,7 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
     TPaletteList loaded;
     bool ok = false;
     try {
-        TFileStream in(found, TFileStream::Mode::Read);
+        TFileStream in(found.native(), TFileStream::Mode::Read);
         ok = loaded.LoadFromStream(in);
     } catch (const std::exception&) {
         ok = false;
@@ -373,7 +391,7 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
         r.message =
             StatusMessageKey(loaded.Status == kPaletteOk ? uint8_t{kPaletteReadError} : loaded.Status);
         // The collection stays as it was, but no longer stands for a file: Save asks for a name.
-        if (EditingStrip()) SetCurrentFile(std::string());
+        if (EditingStrip()) SetCurrentFile({});
         return r;
     }
     edited_->Swap(loaded);
@@ -387,11 +405,13 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
     return r;
 }
 
-TCollectionOrganizer::TFileResult TCollectionOrganizer::SaveFile(const std::string& path) {
+TCollectionOrganizer::TFileResult TCollectionOrganizer::SaveFile(const std::filesystem::path& path) {
     TFileResult r;
     if (!edited_) return r;
+    std::string reason;
     const bool ok =
-        !path.empty() && SaveFileSafely(path, [this](TStream& s) { return edited_->SaveToStream(s); });
+        !path.empty() && SaveFileSafely(
+                             path.native(), [this](TStream& s) { return edited_->SaveToStream(s); }, reason);
     if (!ok) {
         edited_->Status = kPaletteWriteError;
         r.message = kKeyWriteError;

@@ -119,8 +119,8 @@ TCloseStep CloseStep(bool modified, TCloseAnswer answer) {
     }
 }
 
-bool TExampleTranslator::Open(const std::string& path) {
-    const bool ok = example_.LoadFromFile(path);
+bool TExampleTranslator::Open(const std::filesystem::path& path) {
+    const bool ok = example_.LoadFromPath(path);
     notes_.clear();
     // After a failure the window shows nothing, so nothing of an earlier file may stay behind
     // to be saved under another name.
@@ -216,8 +216,8 @@ bool TExampleTranslator::DeleteLanguage(int index) {
     return true;
 }
 
-bool TExampleTranslator::SaveTo(const std::string& path) {
-    const bool ok = example_.SaveToFile(path);
+bool TExampleTranslator::SaveTo(const std::filesystem::path& path) {
+    const bool ok = example_.SaveToPath(path);
     if (ok) modified_ = false;
     return ok;
 }

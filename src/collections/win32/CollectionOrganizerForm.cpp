@@ -9,6 +9,7 @@
 #include "collections/win32/ColorForm.h"
 #include "forms/win32/Text.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ UINT ChromiraClipboardFormat() {
 }
 
 TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* localizer)
-    : TFormOf<I>(CollectionOrganizerRows(), {}), TGXForm(localizer), model_(FileExists),
+    : TFormOf<I>(CollectionOrganizerRows(), {}), TGXForm(localizer), model_(FileExistsAt),
       font_(MakeMessageFont()), boldFont_(MakeMessageFont(true)) {
     ShowMessage = [this](const std::string& text, const char* caption, UINT style) {
         return MessageBoxOwned(text, caption, style);
@@ -149,7 +150,7 @@ void TCollectionOrganizerForm::AttachStrip(TPalettePanel& strip) {
     UpdateActions();
 }
 
-void TCollectionOrganizerForm::SetCurrentFile(const std::string& path) {
+void TCollectionOrganizerForm::SetCurrentFile(const std::filesystem::path& path) {
     model_.SetCurrentFile(path);
     ShowCaption();
 }
@@ -179,14 +180,13 @@ void TCollectionOrganizerForm::LanguageChanged(const std::string& programFolder)
 void TCollectionOrganizerForm::ShowCaption() {
     // The form's own caption has no component of its own.
     if (!Handle()) return;
-    // The file's name is the system's text, the rest the language file's.
+    // The file's name whole, the rest the language file's text.
     const std::string& caption = model_.Caption();
     const std::string& base = model_.BaseCaption();
-    const bool endsWithBase = caption.size() >= base.size() &&
-                              caption.compare(caption.size() - base.size(), base.size(), base) == 0;
+    const bool named = caption != base && caption.size() >= base.size() &&
+                       caption.compare(caption.size() - base.size(), base.size(), base) == 0;
     const std::wstring shown =
-        endsWithBase ? SystemText(caption.substr(0, caption.size() - base.size())) + LanguageText(base)
-                     : LanguageText(caption);
+        named ? model_.DisplayPath().native() + L" - " + LanguageText(base) : LanguageText(caption);
     if (WideWindowText(Handle()) != shown) SetWindowTextW(Handle(), shown.c_str());
 }
 
@@ -272,6 +272,10 @@ void TCollectionOrganizerForm::FillIcons() {
         ListView_SetItemState(list_, again, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         ListView_EnsureVisible(list_, again, FALSE);
     }
+    // Placed while the list does not draw: turning drawing back on arranges the icons too, but
+    // with drawing on, Wine invalidates each icon it moves on its own, a third of a second at
+    // 10,000 colours; arranged here, nothing moves then.
+    ListView_Arrange(list_, LVA_DEFAULT);
     SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, TRUE);
     strip_->Refresh();
@@ -332,13 +336,13 @@ void TCollectionOrganizerForm::ShowResult(const TCollectionOrganizer::TFileResul
 
 void TCollectionOrganizerForm::OpenWithDialog() {
     if (!dialogs_.open) return;
-    const std::optional<std::string> path = dialogs_.open(Handle(), model_.CollectionsFolder());
+    const std::optional<std::filesystem::path> path = dialogs_.open(Handle(), model_.CollectionsFolder());
     if (path) ShowResult(model_.OpenFile(*path));
 }
 
 bool TCollectionOrganizerForm::SaveAsWithDialog() {
     if (!model_.Attached() || !dialogs_.save) return false;
-    const std::optional<std::string> path = dialogs_.save(Handle(), model_.CollectionsFolder());
+    const std::optional<std::filesystem::path> path = dialogs_.save(Handle(), model_.CollectionsFolder());
     if (!path) return false;
     const TCollectionOrganizer::TFileResult r = model_.SaveFile(*path);
     ShowResult(r);
@@ -458,10 +462,12 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
                 RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
         collectionsMenu_.Reset();
     }
-    std::string folder = model_.CollectionsFolder();
+    // The names the system's code page holds; the menu's entries are narrow.
+    const std::string withSeparator = SystemFromPath(model_.CollectionsFolder());
+    std::string folder = withSeparator;
     if (!folder.empty()) folder.pop_back(); // FindFiles adds the separator
-    collectionFiles_ = CollectionMenuEntries(
-        model_.CollectionsFolder(), folder.empty() ? std::vector<std::string>() : FindFiles(folder, "*.col"));
+    collectionFiles_ = CollectionMenuEntries(withSeparator, folder.empty() ? std::vector<std::string>()
+                                                                           : FindFiles(folder, "*.col"));
     // Shown only when there is something to choose.
     if (collectionFiles_.empty()) return;
     collectionsMenu_.Reset(CreatePopupMenu());
@@ -475,7 +481,7 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
 
 void TCollectionOrganizerForm::CollectionFileClick(size_t index) {
     if (!model_.Attached() || index >= collectionFiles_.size()) return;
-    const std::string path = collectionFiles_[index].hint;
+    const std::filesystem::path path = PathFromSystem(collectionFiles_[index].hint);
     if (!ConfirmModified()) return;
     ShowResult(model_.OpenFile(path));
 }

@@ -9,6 +9,7 @@
 #include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 using I = TTranslateExampleFormId;
 
@@ -19,10 +20,10 @@ constexpr UINT kOpenAtStart = WM_APP + 40;
 } // namespace
 
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder) {
-    return [programFolder](HWND owner, bool save, std::string& path) {
-        const std::optional<std::string> chosen = AskFileName(
+    return [programFolder](HWND owner, bool save, std::filesystem::path& path) {
+        const std::optional<std::filesystem::path> chosen = AskFileName(
             owner,
-            {save, save ? kSaveExampleFilter : kOpenExampleFilter, programFolder,
+            {save, save ? kSaveExampleFilter : kOpenExampleFilter, PathFromSystem(programFolder),
              save ? kSaveExampleExtension : kOpenExampleExtension,
              DWORD(save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)});
         if (!chosen) return false;
@@ -144,7 +145,7 @@ void TTranslateExampleForm::ShowCaption() {
 void TTranslateExampleForm::btOpenClick() {
     // Another file would drop the unsaved translation: the same question as closing.
     if (!SettleModified()) return;
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), false, path)) return;
     const bool ok = translator_.Open(path);
     ListReplace(Control(I::lstNotes), std::vector<std::string>{}, -1);
@@ -169,11 +170,11 @@ void TTranslateExampleForm::btSaveClick() {
         btSaveAsClick();
         return;
     }
-    translator_.SaveTo(translator_.Example().FileName);
+    translator_.SaveTo(translator_.Example().CurrentPath());
 }
 
 void TTranslateExampleForm::btSaveAsClick() {
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), true, path)) return;
     translator_.SaveTo(path);
     ShowCaption();

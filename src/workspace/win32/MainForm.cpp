@@ -11,6 +11,7 @@
 #include "forms/MessageFormat.h"
 #include "forms/win32/ApplicationHelp.h"
 #include "forms/win32/Drawing.h"
+#include "forms/win32/FileDialog.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
 #include "platform/win32/Win32Registry.h"
@@ -222,8 +223,7 @@ void TMainForm::ReadConfiguration() {
 }
 
 int TMainForm::AskAboutCollection(int message, UINT style) const {
-    const std::string& path = state_.Collection->LastPath();
-    return MessageBoxOwned(LanguageTextWith(FormatMessageText(Message(message), {path}), path),
+    return MessageBoxOwned(LanguageTextWithFile(Message(message), state_.Collection->LastPath()),
                            kMessageCaption, style);
 }
 

@@ -11,11 +11,13 @@
 #include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
 #include "localization/ProfileFile.h"
+#include "platform/FilePath.h"
 
 namespace {
 
 // The main window's open and save dialogs for collections, owned by the window asking.
-std::optional<std::string> CollectionFileDialog(HWND owner, const std::string& folder, bool save) {
+std::optional<std::filesystem::path> CollectionFileDialog(HWND owner, const std::filesystem::path& folder,
+                                                          bool save) {
     return AskFileName(owner, {save, kCollectionFilter, folder, kCollectionExtension,
                                save ? DWORD(OFN_OVERWRITEPROMPT) : 0});
 }
@@ -42,9 +44,12 @@ void TStripCommands::OrganizerClick(TRegistryStore& registry) {
     // Its own keys came through the form localizer; the Tags of "Common" come after them.
     XLanguage(state.ProgramFolder).TranslateTree(organizer, "Common");
     organizer.AttachStrip(*strip_);
-    organizer.SetDialogs(
-        {[](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, false); },
-         [](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, true); }});
+    organizer.SetDialogs({[](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, false);
+                          },
+                          [](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, true);
+                          }});
     organizer.SetCollectionsFolder(commands_->CollectionsFolder(state.ProgramFolder));
     organizer.SetCurrentFile(state.Collection->FileName());
     organizer.ShowModal();

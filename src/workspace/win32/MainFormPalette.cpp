@@ -15,6 +15,7 @@
 #include "forms/MessageFormat.h"
 #include "forms/win32/FileDialog.h"
 #include "forms/win32/Text.h"
+#include "platform/FilePath.h"
 #include "workspace/win32/ImagePane.h"
 #include "workspace/win32/MainFormOptions.h"
 
@@ -158,8 +159,8 @@ TStripCommands::TSaveOutcome TStripCommands::SaveCollectionKeepingWork(bool toCu
         if (toCurrentFile) {
             r = commands_->SaveToCurrent();
         } else {
-            const std::optional<std::string> path =
-                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(),
+            const std::optional<std::filesystem::path> path =
+                AskFileName(Handle(), {true, kCollectionFilter, PathFromSystem(CollectionDialogFolder()),
                                        kCollectionExtension, OFN_OVERWRITEPROMPT});
             if (!path) return TSaveOutcome::Cancelled;
             r = commands_->SaveCollection(*path);
@@ -175,8 +176,8 @@ TStripCommands::TSaveOutcome TStripCommands::SaveCollectionKeepingWork(bool toCu
 
 void TStripCommands::OpenCollectionClick() {
     if (!AskSaveModified()) return;
-    const std::optional<std::string> path =
-        AskFileName(Handle(), {false, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension});
+    const std::optional<std::filesystem::path> path = AskFileName(
+        Handle(), {false, kCollectionFilter, PathFromSystem(CollectionDialogFolder()), kCollectionExtension});
     if (!path) return;
     ApplyCommand(commands_->OpenCollection(*path));
 }
@@ -211,7 +212,7 @@ void TStripCommands::CollectionPopup() {
             }
         collectionMenu_.Reset();
     }
-    collectionFolder_ = commands_->CollectionsFolder(host_.State().ProgramFolder);
+    collectionFolder_ = SystemFromPath(commands_->CollectionsFolder(host_.State().ProgramFolder));
     const TPopupState s =
         PopupState(host_.State().Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
                    FindFiles(collectionFolder_, "*.col"));
@@ -246,7 +247,7 @@ void TStripCommands::CollectionFileClick(size_t index) {
     // The folder as it was when the menu opened, before the question may save elsewhere.
     const std::string path = collectionFolder_ + "\\" + collectionFiles_.at(index);
     if (!AskSaveModified()) return;
-    ApplyCommand(commands_->OpenCollection(path));
+    ApplyCommand(commands_->OpenCollection(PathFromSystem(path)));
 }
 
 void TStripCommands::EditPointsClick(bool white) {

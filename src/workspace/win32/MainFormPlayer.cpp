@@ -14,6 +14,7 @@
 #include "forms/win32/Text.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 #include "workspace/win32/ExperienceForms.h"
 #include "workspace/win32/ImagePane.h"
 #include "workspace/win32/MainFormOptions.h"
@@ -424,10 +425,11 @@ void TExamplePlayer::RunExample(const std::string& name) {
 }
 
 void TExamplePlayer::OpenExampleClick() {
-    const std::optional<std::string> path = AskFileName(
-        Window(), {false, kExampleFilter, host_.State().ProgramFolder, kExampleExtension, OFN_FILEMUSTEXIST});
+    const std::optional<std::filesystem::path> path =
+        AskFileName(Window(), {false, kExampleFilter, PathFromSystem(host_.State().ProgramFolder),
+                               kExampleExtension, OFN_FILEMUSTEXIST});
     if (!path) return;
-    if (session_.example.LoadFromFile(*path)) Start(true);
+    if (session_.example.LoadFromPath(*path)) Start(true);
 }
 
 void TExamplePlayer::ShowImageHint(const std::string& imageName) {
