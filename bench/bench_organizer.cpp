@@ -133,7 +133,9 @@ TTimes Measure(int colours, int runs) {
     t.del = change(&TCollectionOrganizerForm::DeleteActionExecute);
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, AnswerEdit);
     t.edit = change(&TCollectionOrganizerForm::EditActionExecute);
-    // What the colour dialog alone takes to open and answer, whatever the collection's size.
+    // What the colour dialog alone takes to open and answer, whatever the collection's size. Under
+    // Wine without a window manager nearly all of it is hiding the closed dialog (ShowWindow takes
+    // two seconds there), so Edit is compared without it.
     t.dialog = bench::BestSeconds(
         [&] {
             TfrmColor dialog(form->Handle(), TColorFormModel::TMode::Edit, "x",
