@@ -1,6 +1,6 @@
 // The collection organizer on a large collection: opening it and each change (Cut, Paste, Delete,
 // Edit), with 10,000 colours and with 6 in the same run, on a display (run under xvfb-run).
-// Usage: bench_organizer [--colours N] [--runs R]
+// Usage: bench_organizer [--colours N] [--runs R] [--shot FILE.bmp]  (the large list as opened)
 #include <windows.h>
 
 #include <commctrl.h>
@@ -20,6 +20,7 @@
 #include "collections/win32/PalettePanel.h"
 #include "forms/win32/Windows.h"
 #include "localization/GXLocalizer.h"
+#include "platform/win32/DesktopDriver.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ double Since(std::chrono::steady_clock::time_point& t) {
     return s;
 }
 
+// What the organizer shows once open, for a look at the arrangement of a large list.
+const wchar_t* g_shot = nullptr;
+
 TTimes Measure(int colours, int runs) {
     HWND host = CreateWindowExA(0, "TBenchOrganizerHost", "host", WS_POPUP | WS_VISIBLE, 20, 20, 900, 700,
                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -106,6 +110,12 @@ TTimes Measure(int colours, int runs) {
             std::copy(phase, phase + kOpenPhases, t.phase);
         }
     }
+    if (g_shot) {
+        RECT r;
+        GetWindowRect(form->Handle(), &r);
+        TScreenShot shot;
+        if (CaptureScreen(r, shot)) WriteScreenShot(g_shot, shot);
+    }
     const auto change = [&](void (TCollectionOrganizerForm::*command)()) {
         return bench::BestSeconds(
             [&] {
@@ -123,7 +133,9 @@ TTimes Measure(int colours, int runs) {
     t.del = change(&TCollectionOrganizerForm::DeleteActionExecute);
     const UINT_PTR timer = SetTimer(nullptr, 0, 10, AnswerEdit);
     t.edit = change(&TCollectionOrganizerForm::EditActionExecute);
-    // What the colour dialog alone takes to open and answer, whatever the collection's size.
+    // What the colour dialog alone takes to open and answer, whatever the collection's size. Under
+    // Wine without a window manager nearly all of it is hiding the closed dialog (ShowWindow takes
+    // two seconds there), so Edit is compared without it.
     t.dialog = bench::BestSeconds(
         [&] {
             TfrmColor dialog(form->Handle(), TColorFormModel::TMode::Edit, "x",
@@ -141,9 +153,11 @@ TTimes Measure(int colours, int runs) {
 
 int main(int argc, char** argv) {
     int colours = 10000, runs = 3;
+    std::string shotFile;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!std::strcmp(argv[i], "--colours")) colours = std::atoi(argv[i + 1]);
         if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--shot")) shotFile = argv[i + 1];
     }
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
@@ -153,6 +167,8 @@ int main(int argc, char** argv) {
     wc.lpszClassName = "TBenchOrganizerHost";
     RegisterClassA(&wc);
     const TTimes small = Measure(6, runs);
+    const std::wstring shot(shotFile.begin(), shotFile.end());
+    if (!shotFile.empty()) g_shot = shot.c_str();
     const TTimes large = Measure(colours, runs);
     std::printf("%-10s %12s %12s %10s   (best of %d; target for %d colours: under 0.3 s)\n", "step",
                 "6 colours", "large", "ratio", runs, colours);

@@ -356,7 +356,7 @@ void TCollectionOrganizer::SetCollectionsFolder(const std::filesystem::path& fol
     constexpr char kSeparator = '/';
 #endif
     std::filesystem::path::string_type s = folder.native();
-    if (!s.empty() && !(s.back() < 0x80 && IsSeparator(static_cast<char>(s.back())))) s += kSeparator;
+    if (!s.empty() && s.back() != '\\' && s.back() != '/') s += kSeparator;
     folder_ = std::filesystem::path(std::move(s));
     caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
                                 baseCaption_);

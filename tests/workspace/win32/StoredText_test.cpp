@@ -15,7 +15,9 @@
 
 #include "MainWindowTest.h"
 #include "ShownTexts.h"
+#include "collections/CollectionOrganizer.h"
 #include "forms/win32/Text.h"
+#include "forms/win32/Windows.h"
 #include "workspace/win32/ExperienceForms.h"
 
 namespace {
@@ -213,6 +215,31 @@ std::vector<std::function<bool()>> TypeIntoFileDialog(const std::wstring& name) 
             [] { return !FileDialog(); }};
 }
 
+// A step that holds the screen until its screenshot is taken, when shots are asked for
+// (TINTGATE_SHOTS_DIR, as scripts/dialog-shots.sh takes them).
+std::function<bool()> ScreenshotStep(const std::string& name) {
+    return [name, asked = false]() mutable {
+        const char* dir = std::getenv("TINTGATE_SHOTS_DIR");
+        if (!dir || !*dir) return true;
+        const std::filesystem::path base(dir);
+        if (!asked) std::ofstream(base / (name + ".ready")) << name;
+        asked = true;
+        return std::filesystem::exists(base / (name + ".done"));
+    };
+}
+
+BOOL CALLBACK VisitOrganizer(HWND w, LPARAM out) {
+    if (!IsWindowVisible(w) || ComponentName(w) != kCollectionOrganizerName) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+HWND Organizer() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), VisitOrganizer, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -228,13 +255,17 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     std::vector<uint8_t> savedBytes;
     size_t countAfterDelete = 0, countAfterOpen = 0;
     bool modifiedAfterOpen = true;
+    std::wstring organizerCaption;
     {
         TMainForm form(Options());
         std::vector<std::function<bool()>> steps = {[&] {
             ClickControl(form.Control(I::btSaveCollectionAs));
             return true;
         }};
-        for (auto& step : TypeIntoFileDialog(typed))
+        std::vector<std::function<bool()>> typing = TypeIntoFileDialog(typed);
+        // The name as typed, before Enter.
+        typing.insert(typing.end() - 2, ScreenshotStep(std::string("save-cyrillic-name-") + GetParam()));
+        for (auto& step : typing)
             steps.push_back(step);
         steps.push_back([&] {
             if (!std::filesystem::exists(saved)) return false;
@@ -250,8 +281,21 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
         steps.push_back([&] {
             countAfterOpen = form.Strip().Model().Count();
             modifiedAfterOpen = form.Strip().Model().Modified;
+            ClickControl(form.Control(I::CollectionManagerSpeedButton));
             return true;
         });
+        // The organizer names the file whole in its caption.
+        steps.push_back([&] {
+            if (!Organizer()) return false;
+            organizerCaption = WideWindowText(Organizer());
+            return true;
+        });
+        steps.push_back(ScreenshotStep(std::string("organizer-cyrillic-name-") + GetParam()));
+        steps.push_back([&] {
+            PostMessageA(Organizer(), WM_CLOSE, 0, 0);
+            return true;
+        });
+        steps.push_back([&] { return !Organizer(); });
         Run(form, steps, {5, true, 3000});
     }
     // The same colours as the default collection the window started with, written the same way.
@@ -260,6 +304,7 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     EXPECT_EQ(countAfterDelete, 1u);
     EXPECT_EQ(countAfterOpen, 2u);
     EXPECT_FALSE(modifiedAfterOpen);
+    EXPECT_EQ(organizerCaption.substr(0, typed.size() + 3), typed + L" - ");
     ASSERT_TRUE(registry.ReadPath(kPluginRegistryKey, "PaletteFileName", stored));
     EXPECT_EQ(stored.native(), saved.native());
     // Older versions read the value as a string in the system's code page: the same bytes as
