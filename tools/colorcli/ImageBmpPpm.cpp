@@ -89,10 +89,14 @@ void TImageMetadata::Strip() {
     tiffExifNotRead = false;
 }
 
-int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
+int JpegQualityFor(const TImageMetadata& meta, const TEncodeOptions& options) {
     if (options.quality >= 1 && options.quality <= 100) return options.quality;
-    if (image.meta.jpegQuality >= 1 && image.meta.jpegQuality <= 100) return image.meta.jpegQuality;
+    if (meta.jpegQuality >= 1 && meta.jpegQuality <= 100) return meta.jpegQuality;
     return kDefaultJpegQuality;
+}
+
+int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
+    return JpegQualityFor(image.meta, options);
 }
 
 void ReduceImage16Rows(TCliImage& image, int32_t y0, int32_t y1) {

@@ -144,6 +144,7 @@ struct TEncodeOptions {
 constexpr int kDefaultJpegQuality = 92;
 // The JPEG quality an encoder uses for `image` under `options`.
 int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options);
+int JpegQualityFor(const TImageMetadata& meta, const TEncodeOptions& options);
 
 // Decoders and encoders; all throw EImageError. A decoder reads its stream from its start and
 // leaves `image` as it was when it fails. DecodeImage tells the format by the first bytes.
