@@ -34,6 +34,7 @@
 
 #include "CodecRows.h"
 #include "ImageIO.h"
+#include "RowStream.h"
 
 namespace {
 
@@ -290,29 +291,30 @@ bool JpegOpen(TJpegDecoder& d, TJpegInput& input, TImageMetadata* meta) {
     return true;
 }
 
-// Rows y0..y0+rows-1 into `dst` (rows of width * 3 bytes), skipping what lies before; the decoder
+// Rows y0..y0+rows-1 into `dst` (rows `stride` bytes apart), skipping what lies before; the decoder
 // that reads the last row also reads the file to its end.
-bool JpegDecodeRows(TJpegDecoder& d, JDIMENSION y0, JDIMENSION rows, uint8_t* dst, bool last) {
+bool JpegDecodeRows(TJpegDecoder& d, JDIMENSION y0, JDIMENSION rows, uint8_t* dst, size_t stride, bool last) {
     jpeg_decompress_struct& cinfo = d.cinfo;
     if (setjmp(d.err.jump)) return false;
     if (y0 > cinfo.output_scanline) jpeg_skip_scanlines(&cinfo, y0 - cinfo.output_scanline);
-    const size_t rowBytes = size_t(cinfo.output_width) * 3;
     const JDIMENSION end = y0 + rows;
     while (cinfo.output_scanline < end) {
         JSAMPROW out[16];
         const JDIMENSION n = std::min<JDIMENSION>(16, end - cinfo.output_scanline);
         for (JDIMENSION i = 0; i < n; ++i)
-            out[i] = dst + size_t(cinfo.output_scanline - y0 + i) * rowBytes;
+            out[i] = dst + size_t(cinfo.output_scanline - y0 + i) * stride;
         if (jpeg_read_scanlines(&cinfo, out, n) == 0) ERREXIT(&cinfo, JERR_INPUT_EOF);
     }
     if (last) jpeg_finish_decompress(&cinfo);
     return d.err.mgr.num_warnings == 0;
 }
 
-// Rows of a JPEG stream in order, decoded ahead on worker threads.
+// The stripes of a JPEG stream in order, as rows of StrideFor(width) bytes; with threads, decoded
+// ahead by up to kJpegMaxDecoders decoders.
 class TJpegStreamReader {
   public:
-    // Reads the header; throws EImageError for a file that is refused.
+    // Reads the header; throws EImageError for a file that is refused. `threads` counts the
+    // caller's: 1 decodes in Next itself.
     TJpegStreamReader(TStream& in, int threads);
     ~TJpegStreamReader();
     TJpegStreamReader(const TJpegStreamReader&) = delete;
@@ -322,21 +324,24 @@ class TJpegStreamReader {
     int32_t Height() const { return height_; }
     bool Gray() const { return gray_; }
     const TImageMetadata& Meta() const { return meta_; }
-    // The next rows from the top (at most `rows`) into rows of `stride` bytes at `dst`; how many were
-    // given, 0 after the last. Throws EImageError where the data is damaged.
-    int32_t Read(uint8_t* dst, size_t stride, int32_t rows);
+    // The next stripe's rows swapped into `pixels` (which may come back larger than they need), and
+    // their count; false after the last. Throws EImageError where the data is damaged.
+    bool Next(std::vector<uint8_t>& pixels, int32_t& rows);
 
   private:
     struct TSlot {
-        std::unique_ptr<uint8_t[]> pixels;
+        std::vector<uint8_t> pixels;
         int64_t stripe = -1; // held by this slot once ready
         bool ready = false;
         std::string error;
     };
     void Work(size_t index);
+    // Decodes `stripe` into `pixels` with decoders_[index]; the error's words, or empty.
+    std::string Decode(size_t index, int64_t stripe, std::vector<uint8_t>& pixels);
 
     TJpegInput input_;
     int32_t width_ = 0, height_ = 0, stripeRows_ = 0;
+    size_t stride_ = 0;
     int64_t stripes_ = 0;
     bool gray_ = false;
     TImageMetadata meta_;
@@ -346,8 +351,7 @@ class TJpegStreamReader {
     std::condition_variable changed_;
     bool stop_ = false;
     int64_t taken_ = 0;    // stripes given to decoders
-    int64_t consumed_ = 0; // stripes read out completely
-    int32_t rowInStripe_ = 0;
+    int64_t consumed_ = 0; // stripes handed out
     std::vector<std::thread> threads_;
 };
 
@@ -355,30 +359,33 @@ TJpegStreamReader::TJpegStreamReader(TStream& in, int threads) {
     input_.stream = &in;
     auto first = std::make_unique<TJpegDecoder>();
     if (!JpegOpen(*first, input_, &meta_)) throw EImageError(JpegMessage(first->err));
-    const bool multiScan = first->multiScan;
     const jpeg_decompress_struct& cinfo = first->cinfo;
     width_ = int32_t(cinfo.output_width);
     height_ = int32_t(cinfo.output_height);
+    stride_ = size_t(StrideFor(width_));
     gray_ = cinfo.jpeg_color_space == JCS_GRAYSCALE;
     // Stripes of whole iMCU rows of about 2 MiB.
     const int32_t unit = std::max(1, cinfo.max_v_samp_factor) * DCTSIZE;
-    const size_t unitBytes = size_t(unit) * size_t(width_) * 3;
+    const size_t unitBytes = size_t(unit) * stride_;
     stripeRows_ = unit * int32_t(std::clamp<size_t>((size_t(2) << 20) / unitBytes, 1, 64));
     stripeRows_ = std::min(stripeRows_, height_);
     stripes_ = (height_ + stripeRows_ - 1) / stripeRows_;
-    // A progressive file is held whole by each decoder: one is enough.
+    // A file of several scans is held whole by each decoder: one is enough.
     int decoders = std::clamp(threads, 1, kJpegMaxDecoders);
-    if (multiScan) decoders = 1;
+    if (first->multiScan) decoders = 1;
     decoders = int(std::min<int64_t>(decoders, stripes_));
-    slots_.resize(size_t(decoders) * 2);
     decoders_.resize(size_t(decoders));
     decoders_[0] = std::move(first);
+    if (threads <= 1) return;
+    slots_.resize(size_t(decoders) * 2);
     for (size_t i = 0; i < decoders_.size(); ++i) {
         try {
             threads_.emplace_back([this, i] { Work(i); });
         } catch (const std::system_error&) {
-            if (threads_.empty()) throw EImageError("JPEG: cannot start a thread");
-            break; // fewer decoders will do
+            if (!threads_.empty()) break; // fewer decoders will do
+            slots_.clear();               // none: Next decodes
+            decoders_.resize(1);
+            break;
         }
     }
 }
@@ -393,84 +400,103 @@ TJpegStreamReader::~TJpegStreamReader() {
         t.join();
 }
 
-void TJpegStreamReader::Work(size_t index) {
+std::string TJpegStreamReader::Decode(size_t index, int64_t stripe, std::vector<uint8_t>& pixels) {
     std::unique_ptr<TJpegDecoder>& decoder = decoders_[index];
-    const size_t rowBytes = size_t(width_) * 3, slots = slots_.size();
+    const int32_t y0 = int32_t(stripe) * stripeRows_, rows = std::min(stripeRows_, height_ - y0);
+    try {
+        if (pixels.size() < stride_ * size_t(rows)) pixels.resize(stride_ * size_t(stripeRows_));
+        if (!decoder) {
+            decoder = std::make_unique<TJpegDecoder>();
+            if (!JpegOpen(*decoder, input_, nullptr)) return JpegMessage(decoder->err);
+        }
+        if (!JpegDecodeRows(*decoder, JDIMENSION(y0), JDIMENSION(rows), pixels.data(), stride_,
+                            stripe == stripes_ - 1))
+            return JpegMessage(decoder->err);
+    } catch (const std::bad_alloc&) {
+        return "JPEG: not enough memory";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+void TJpegStreamReader::Work(size_t index) {
+    const int64_t slots = int64_t(slots_.size());
     for (;;) {
         int64_t stripe;
         {
             std::unique_lock lock(mutex_);
             if (stop_ || taken_ >= stripes_) return;
             stripe = taken_++;
-            changed_.wait(lock, [&] { return stop_ || consumed_ > stripe - int64_t(slots); });
+            changed_.wait(lock, [&] { return stop_ || consumed_ > stripe - slots; });
             if (stop_) return;
         }
-        TSlot& slot = slots_[size_t(stripe) % slots];
-        const int32_t y0 = int32_t(stripe) * stripeRows_, rows = std::min(stripeRows_, height_ - y0);
-        std::string error;
-        try {
-            if (!slot.pixels) slot.pixels.reset(new uint8_t[rowBytes * size_t(stripeRows_)]);
-            if (!decoder) {
-                decoder = std::make_unique<TJpegDecoder>();
-                if (!JpegOpen(*decoder, input_, nullptr)) error = JpegMessage(decoder->err);
-            }
-            if (error.empty() && !JpegDecodeRows(*decoder, JDIMENSION(y0), JDIMENSION(rows), slot.pixels.get(),
-                                                 stripe == stripes_ - 1))
-                error = JpegMessage(decoder->err);
-        } catch (const std::bad_alloc&) {
-            error = "JPEG: not enough memory";
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
+        TSlot& slot = slots_[size_t(stripe % slots)];
+        std::string error = Decode(index, stripe, slot.pixels);
+        const bool failed = !error.empty();
         {
             std::lock_guard lock(mutex_);
             slot.stripe = stripe;
             slot.ready = true;
-            slot.error = error;
+            slot.error = std::move(error);
         }
         changed_.notify_all();
-        if (!error.empty()) return; // this decoder is spent; the reader stops at this stripe
+        if (failed) return; // this decoder is spent; the reader stops at this stripe
     }
 }
 
-int32_t TJpegStreamReader::Read(uint8_t* dst, size_t stride, int32_t rows) {
-    const size_t rowBytes = size_t(width_) * 3;
-    int32_t given = 0;
-    while (given < rows && consumed_ < stripes_) {
-        TSlot& slot = slots_[size_t(consumed_) % slots_.size()];
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return slot.ready && slot.stripe == consumed_; });
-            if (!slot.error.empty()) throw EImageError(slot.error);
+bool TJpegStreamReader::Next(std::vector<uint8_t>& pixels, int32_t& rows) {
+    if (consumed_ >= stripes_) return false;
+    rows = std::min(stripeRows_, height_ - int32_t(consumed_) * stripeRows_);
+    if (threads_.empty()) {
+        const std::string error = Decode(0, consumed_, pixels);
+        if (!error.empty()) {
+            consumed_ = stripes_; // the decoder is spent
+            throw EImageError(error);
         }
-        const int32_t y0 = int32_t(consumed_) * stripeRows_, inStripe = std::min(stripeRows_, height_ - y0);
-        const int32_t n = std::min(rows - given, inStripe - rowInStripe_);
-        for (int32_t i = 0; i < n; ++i)
-            std::memcpy(dst + size_t(given + i) * stride, slot.pixels.get() + size_t(rowInStripe_ + i) * rowBytes,
-                        rowBytes);
-        given += n;
-        rowInStripe_ += n;
-        if (rowInStripe_ == inStripe) {
-            {
-                std::lock_guard lock(mutex_);
-                slot.ready = false;
-                slot.stripe = -1;
-                ++consumed_;
-            }
-            rowInStripe_ = 0;
-            changed_.notify_all();
-        }
+        ++consumed_;
+        return true;
     }
-    return given;
+    TSlot& slot = slots_[size_t(consumed_) % slots_.size()];
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return slot.ready && slot.stripe == consumed_; });
+        if (!slot.error.empty()) throw EImageError(slot.error);
+        pixels.swap(slot.pixels);
+        slot.ready = false;
+        slot.stripe = -1;
+        ++consumed_;
+    }
+    changed_.notify_all();
+    return true;
 }
+
+class TJpegBandReader final : public TImageReader {
+  public:
+    TJpegBandReader(TStream& in, int threads) : reader_(in, threads) {
+        header_.width = reader_.Width();
+        header_.height = reader_.Height();
+        header_.gray = reader_.Gray();
+        header_.meta = reader_.Meta();
+    }
+    bool ReadBand(TCliImage& band) override {
+        int32_t rows = 0;
+        if (!reader_.Next(band.pixels, rows)) return false;
+        ShapeBand(band, header_, rows);
+        return true;
+    }
+
+  private:
+    TJpegStreamReader reader_;
+};
 
 // ----------------------------------------------------------------------------------- encoding
 
 // Natural-order index of each coefficient in zigzag order.
-constexpr std::array<uint8_t, 64> kZigzag = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::array<uint8_t, 64> kZigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // How often each Huffman symbol occurs, per table (0 luma, 1 chroma).
 struct TJpegCounts {
@@ -550,7 +576,7 @@ TJpegHuffman OptimalHuffman(const std::array<int64_t, 256>& counts) {
     while (longest > 0 && bits[longest] == 0)
         --longest;
     if (longest == 0) return h; // no symbol at all
-    --bits[longest]; // the reserved symbol's code
+    --bits[longest];            // the reserved symbol's code
     for (int i = 1; i <= 16; ++i)
         h.bits[i] = uint8_t(bits[i]);
     int p = 0;
@@ -654,6 +680,24 @@ struct TJpegCompressor {
     TJpegCompressor& operator=(const TJpegCompressor&) = delete;
 };
 
+// Where the scan's coded data starts: after the scan header (or the end, without one).
+size_t JpegScanStart(const std::vector<uint8_t>& jpeg) {
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const int marker = jpeg[at + 1];
+        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        at += 2 + length;
+        if (marker == 0xDA) break;
+    }
+    return std::min(at, jpeg.size());
+}
+
+// The coded data of a stripe's scan: after its scan header, before its end marker.
+std::pair<size_t, size_t> JpegScanData(const std::vector<uint8_t>& jpeg) {
+    const size_t end = jpeg.size() >= 2 ? jpeg.size() - 2 : 0;
+    return {std::min(JpegScanStart(jpeg), end), end};
+}
+
 // Everything up to the first byte of the scan's data, with `tables` (null: the standard ones).
 bool JpegWriteHeader(TJpegCompressor& c, const TJpegLayout& l, const std::vector<TJpegSegment>& segments,
                      const TJpegTables* tables, const uint8_t* zeroRow, std::vector<uint8_t>& out) {
@@ -669,11 +713,13 @@ bool JpegWriteHeader(TJpegCompressor& c, const TJpegLayout& l, const std::vector
     jpeg_start_compress(&cinfo, TRUE);
     for (const TJpegSegment& s : segments)
         jpeg_write_marker(&cinfo, s.marker, s.data.data(), unsigned(s.data.size()));
-    // The frame and scan headers go out with the first row; one row codes nothing yet.
+    // The frame and scan headers go out with the first row, and in a picture of one row its data
+    // too, which is cut off.
     JSAMPROW row = const_cast<JSAMPROW>(zeroRow);
     jpeg_write_scanlines(&cinfo, &row, 1);
     out.resize(out.size() - c.dest.pub.free_in_buffer);
     jpeg_abort_compress(&cinfo);
+    out.resize(JpegScanStart(out));
     return true;
 }
 
@@ -729,8 +775,8 @@ void JpegCountCoefficients(jpeg_decompress_struct& d, jvirt_barray_ptr* arrays, 
         for (int ci = 0; ci < d.num_components; ++ci) {
             const jpeg_component_info& comp = d.comp_info[ci];
             rows[ci] = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), arrays[ci],
-                                                   mr * JDIMENSION(comp.v_samp_factor),
-                                                   JDIMENSION(comp.v_samp_factor), FALSE);
+                                                    mr * JDIMENSION(comp.v_samp_factor),
+                                                    JDIMENSION(comp.v_samp_factor), FALSE);
         }
         for (JDIMENSION mc = 0; mc < mcuCols; ++mc)
             for (int ci = 0; ci < d.num_components; ++ci) {
@@ -778,8 +824,8 @@ bool JpegCountStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe, TJpegC
 }
 
 // The stripe's coefficients coded again with `tables`.
-bool JpegRecodeStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe,
-                      const TJpegTables& tables, std::vector<uint8_t>& out) {
+bool JpegRecodeStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe, const TJpegTables& tables,
+                      std::vector<uint8_t>& out) {
     if (setjmp(r.c.err.jump)) return false;
     if (!r.dCreated) {
         jpeg_create_decompress(&r.d);
@@ -807,23 +853,11 @@ bool JpegRecodeStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe,
     return true;
 }
 
-// The coded data of a stripe's scan: after its scan header, before its end marker.
-std::pair<size_t, size_t> JpegScanData(const std::vector<uint8_t>& jpeg) {
-    size_t at = 2;
-    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
-        const int marker = jpeg[at + 1];
-        const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
-        at += 2 + length;
-        if (marker == 0xDA) break;
-    }
-    const size_t end = jpeg.size() >= 2 ? jpeg.size() - 2 : 0;
-    return {std::min(at, end), end};
-}
-
 // Rows in, a JPEG file out to `sink` in order: the header and each stripe as it is done, or, with
 // optimised tables, everything once the last stripe has been counted.
 class TJpegStreamWriter {
   public:
+    // `threads` counts the caller's: 1 compresses in Write and Finish themselves.
     TJpegStreamWriter(int32_t width, int32_t height, bool gray, const TImageMetadata& meta, int quality,
                       bool optimize, int threads, std::vector<std::string>* dropped, TByteSink sink);
     ~TJpegStreamWriter();
@@ -836,6 +870,7 @@ class TJpegStreamWriter {
     void Finish();
 
   private:
+    enum class TJob { Encode, Recode };
     struct TStripe {
         std::unique_ptr<uint8_t[]> pixels;
         int32_t rows = 0;
@@ -843,8 +878,13 @@ class TJpegStreamWriter {
         bool done = false;
         std::string error;
     };
-    enum class TJob { Encode, Recode };
+    struct TCoders {
+        std::unique_ptr<TJpegCompressor> encoder;
+        std::unique_ptr<TJpegReCoder> recoder;
+    };
     void Work();
+    // Does `job` on `stripe` (no lock held); the error's words, or empty.
+    std::string Run(TJob job, TStripe& stripe, TCoders& coders, TJpegCounts& counts) const;
     void Submit();
     // Hands finished stripes to the sink in order (with `lock` held, released around the sink).
     void Drain(std::unique_lock<std::mutex>& lock);
@@ -863,6 +903,7 @@ class TJpegStreamWriter {
     std::deque<std::pair<TJob, int64_t>> queue_;
     TJpegCounts counts_; // of the stripes counted so far
     TJpegTables tables_;
+    TCoders own_; // the caller's, without threads
     std::mutex mutex_;
     std::condition_variable work_, done_;
     bool stop_ = false;
@@ -875,23 +916,21 @@ class TJpegStreamWriter {
 TJpegStreamWriter::TJpegStreamWriter(int32_t width, int32_t height, bool gray, const TImageMetadata& meta,
                                      int quality, bool optimize, int threads,
                                      std::vector<std::string>* dropped, TByteSink sink)
-    : layout_(JpegLayoutFor(width, height, gray, meta, quality)),
-      optimize_(optimize),
-      segments_(JpegSegmentsFromMetadata(meta, dropped)),
-      sink_(std::move(sink)) {
+    : layout_(JpegLayoutFor(width, height, gray, meta, quality)), optimize_(optimize),
+      segments_(JpegSegmentsFromMetadata(meta, dropped)), sink_(std::move(sink)) {
     // Made first, so that what libjpeg refuses is refused before any thread starts.
     const std::vector<uint8_t> header = Header(nullptr);
     if (!optimize_) sink_(header.data(), header.size());
-    const int workers = std::clamp(threads, 1, 64);
+    // The caller copies rows and writes the file meanwhile.
+    const int workers = threads <= 1 ? 0 : std::clamp(threads - 1, 1, 64);
     for (int i = 0; i < workers; ++i) {
         try {
             threads_.emplace_back([this] { Work(); });
         } catch (const std::system_error&) {
-            if (threads_.empty()) throw EImageError("JPEG: cannot start a thread");
-            break;
+            break; // fewer will do, and none means the caller compresses
         }
     }
-    maxInFlight_ = threads_.size() * 2;
+    maxInFlight_ = std::max<size_t>(1, threads_.size() * 2);
 }
 
 TJpegStreamWriter::~TJpegStreamWriter() {
@@ -913,50 +952,51 @@ std::vector<uint8_t> TJpegStreamWriter::Header(const TJpegTables* tables) const 
     return header;
 }
 
+std::string TJpegStreamWriter::Run(TJob job, TStripe& stripe, TCoders& coders, TJpegCounts& counts) const {
+    try {
+        std::vector<uint8_t> bytes;
+        if (!coders.recoder && (optimize_ || job == TJob::Recode))
+            coders.recoder = std::make_unique<TJpegReCoder>();
+        if (job == TJob::Encode) {
+            if (!coders.encoder) coders.encoder = std::make_unique<TJpegCompressor>();
+            if (!JpegEncodeStripe(*coders.encoder, layout_, stripe.pixels.get(), stripe.rows, bytes)) {
+                const std::string error = std::string("JPEG: ") + coders.encoder->err.message;
+                coders.encoder.reset(); // after a failure its state is unknown
+                return error;
+            }
+            stripe.pixels.reset();
+            if (optimize_ && !JpegCountStripe(*coders.recoder, bytes, counts)) {
+                const std::string error = std::string("JPEG: ") + coders.recoder->c.err.message;
+                coders.recoder.reset();
+                return error;
+            }
+        } else if (!JpegRecodeStripe(*coders.recoder, stripe.bytes, tables_, bytes)) {
+            const std::string error = std::string("JPEG: ") + coders.recoder->c.err.message;
+            coders.recoder.reset();
+            return error;
+        }
+        stripe.bytes = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        return "JPEG: not enough memory";
+    }
+    return {};
+}
+
 void TJpegStreamWriter::Work() {
-    std::unique_ptr<TJpegCompressor> encoder;
-    std::unique_ptr<TJpegReCoder> recoder;
+    TCoders coders;
     for (;;) {
         std::pair<TJob, int64_t> job;
         TStripe* stripe;
         {
             std::unique_lock lock(mutex_);
             work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (queue_.empty()) return;
+            if (stop_) return;
             job = queue_.front();
             queue_.pop_front();
             stripe = &stripes_[size_t(job.second - first_)]; // a deque keeps its elements in place
         }
-        std::string error;
         TJpegCounts counts;
-        try {
-            if (job.first == TJob::Encode) {
-                if (!encoder) encoder = std::make_unique<TJpegCompressor>();
-                std::vector<uint8_t> bytes;
-                if (!JpegEncodeStripe(*encoder, layout_, stripe->pixels.get(), stripe->rows, bytes)) {
-                    error = std::string("JPEG: ") + encoder->err.message;
-                    encoder.reset(); // after a failure its state is unknown
-                } else if (optimize_) {
-                    if (!recoder) recoder = std::make_unique<TJpegReCoder>();
-                    if (!JpegCountStripe(*recoder, bytes, counts)) {
-                        error = std::string("JPEG: ") + recoder->c.err.message;
-                        recoder.reset();
-                    }
-                }
-                stripe->bytes = std::move(bytes);
-                stripe->pixels.reset();
-            } else {
-                if (!recoder) recoder = std::make_unique<TJpegReCoder>();
-                std::vector<uint8_t> bytes;
-                if (!JpegRecodeStripe(*recoder, stripe->bytes, tables_, bytes)) {
-                    error = std::string("JPEG: ") + recoder->c.err.message;
-                    recoder.reset();
-                }
-                stripe->bytes = std::move(bytes);
-            }
-        } catch (const std::bad_alloc&) {
-            error = "JPEG: not enough memory";
-        }
+        std::string error = Run(job.first, *stripe, coders, counts);
         {
             std::lock_guard lock(mutex_);
             if (optimize_ && job.first == TJob::Encode) counts_.Add(counts);
@@ -973,9 +1013,20 @@ void TJpegStreamWriter::Submit() {
     TStripe& s = stripes_.emplace_back();
     s.pixels = std::move(current_);
     s.rows = rowsInStripe_;
+    rowsInStripe_ = 0;
+    if (threads_.empty()) {
+        lock.unlock();
+        TJpegCounts counts;
+        s.error = Run(TJob::Encode, s, own_, counts);
+        s.done = true;
+        counts_.Add(counts);
+        ++filled_;
+        lock.lock();
+        if (!optimize_) Drain(lock);
+        return;
+    }
     queue_.emplace_back(TJob::Encode, filled_++);
     ++inFlight_;
-    rowsInStripe_ = 0;
     work_.notify_one();
     // Keeps the stripes in memory to a few per thread.
     for (;;) {
@@ -1026,7 +1077,7 @@ void TJpegStreamWriter::Write(const uint8_t* rows, size_t stride, int32_t count)
 }
 
 void TJpegStreamWriter::Finish() {
-    if (finished_) return;
+    if (finished_) throw EImageError("JPEG: the picture is already finished");
     if (rowsWritten_ != layout_.height) throw EImageError("JPEG: the picture's rows did not all arrive");
     finished_ = true;
     std::unique_lock lock(mutex_);
@@ -1034,11 +1085,10 @@ void TJpegStreamWriter::Finish() {
     if (optimize_) {
         for (const TStripe& s : stripes_)
             if (!s.error.empty()) throw EImageError(s.error);
-        const TJpegCounts& total = counts_;
         for (size_t t = 0; t < 2; ++t) {
             tables_.dcUsed[t] = tables_.acUsed[t] = t == 0 || !layout_.gray;
-            tables_.dc[t] = OptimalHuffman(total.dc[t]);
-            tables_.ac[t] = OptimalHuffman(total.ac[t]);
+            tables_.dc[t] = OptimalHuffman(counts_.dc[t]);
+            tables_.ac[t] = OptimalHuffman(counts_.ac[t]);
         }
         lock.unlock();
         const std::vector<uint8_t> header = Header(&tables_);
@@ -1046,24 +1096,67 @@ void TJpegStreamWriter::Finish() {
         lock.lock();
         for (TStripe& s : stripes_)
             s.done = false;
-        for (int64_t i = 0; i < layout_.stripes; ++i) {
-            queue_.emplace_back(TJob::Recode, i);
-            ++inFlight_;
+        if (threads_.empty()) {
+            lock.unlock();
+            TJpegCounts unused;
+            while (!stripes_.empty()) {
+                TStripe& s = stripes_.front();
+                s.error = Run(TJob::Recode, s, own_, unused);
+                s.done = true;
+                lock.lock();
+                Drain(lock); // writes it and lets it go
+                lock.unlock();
+            }
+            lock.lock();
+        } else {
+            for (int64_t i = 0; i < layout_.stripes; ++i) {
+                queue_.emplace_back(TJob::Recode, i);
+                ++inFlight_;
+            }
+            work_.notify_all();
+            while (!stripes_.empty()) {
+                done_.wait(lock, [&] { return stripes_.front().done; });
+                Drain(lock);
+            }
         }
-        work_.notify_all();
-        while (!stripes_.empty()) {
-            done_.wait(lock, [&] { return stripes_.front().done; });
-            Drain(lock);
-        }
-    } else {
-        Drain(lock);
     }
+    Drain(lock);
     lock.unlock();
     const uint8_t end[2] = {0xFF, 0xD9};
     sink_(end, 2);
 }
 
+class TJpegBandWriter final : public TImageWriter {
+  public:
+    TJpegBandWriter(TStream& out, const TImageHeader& header, const TEncodeOptions& options)
+        : header_(header),
+          writer_(header.width, header.height, header.gray, header.meta, JpegQualityFor(header.meta, options),
+                  true, options.threads, options.dropped,
+                  [&out](const uint8_t* data, size_t n) { out.Write(data, n); }) {}
+    void WriteBand(TCliImage& band) override {
+        if (band.width != header_.width || band.depth != 8 || band.height < 0 ||
+            band.pixels.size() < size_t(band.stride) * size_t(band.height))
+            throw EImageError("JPEG: rows do not fit the picture");
+        if (band.height > 0) writer_.Write(band.pixels.data(), size_t(band.stride), band.height);
+    }
+    void Finish() override { writer_.Finish(); }
+
+  private:
+    TImageHeader header_;
+    TJpegStreamWriter writer_;
+};
+
 } // namespace
+
+std::unique_ptr<TImageReader> OpenJpegReader(TStream& in, int threads) {
+    in.Seek(0);
+    return std::make_unique<TJpegBandReader>(in, threads);
+}
+
+std::unique_ptr<TImageWriter> OpenJpegWriter(TStream& out, const TImageHeader& header,
+                                             const TEncodeOptions& options) {
+    return std::make_unique<TJpegBandWriter>(out, header, options);
+}
 
 void DecodeJpeg(TStream& in, TCliImage& image) {
     in.Seek(0);
@@ -1074,13 +1167,12 @@ void DecodeJpeg(TStream& in, TCliImage& image) {
         out.gray = reader.Gray();
         out.meta = reader.Meta();
         // Rows exist only once their data has been decoded.
-        int32_t y = 0;
-        while (y < out.height) {
-            const int32_t want = std::min<int32_t>(out.height - y, 256);
-            GrowImageRows(out, y + want);
-            const int32_t got = reader.Read(out.Row(y), size_t(out.stride), want);
-            if (got == 0) throw EImageError("JPEG: corrupt data");
-            y += got;
+        std::vector<uint8_t> stripe;
+        int32_t y = 0, rows = 0;
+        while (reader.Next(stripe, rows)) {
+            GrowImageRows(out, y + rows);
+            std::memcpy(out.Row(y), stripe.data(), size_t(out.stride) * size_t(rows));
+            y += rows;
         }
     }
     image = std::move(out);
@@ -1089,8 +1181,9 @@ void DecodeJpeg(TStream& in, TCliImage& image) {
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped) {
     CheckImageSize(image.width, image.height);
     std::vector<uint8_t> out;
-    TJpegStreamWriter writer(image.width, image.height, image.gray, image.meta, quality, true, DefaultThreads(),
-                             dropped, [&out](const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); });
+    TJpegStreamWriter writer(
+        image.width, image.height, image.gray, image.meta, quality, true, DefaultThreads(), dropped,
+        [&out](const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); });
     writer.Write(image.Row(0), size_t(image.stride), image.height);
     writer.Finish();
     return out;
