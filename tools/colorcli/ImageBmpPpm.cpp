@@ -12,9 +12,14 @@ void CheckImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1)
         throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) +
                           ")");
-    if (width > kMaxImageSide || height > kMaxImageSide ||
-        uint64_t(width) * uint64_t(height) > kMaxImagePixels)
-        throw EImageError("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > kMaxImageSide || height > kMaxImageSide)
+        throw EImageError("image too large (" + size + "): at most " + std::to_string(kMaxImageSide) +
+                          " pixels a side");
+    if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+        throw EImageError("image too large (" + size + "): a 32-bit build takes at most " +
+                          std::to_string(kMaxImagePixels) +
+                          " pixels (2^28); the 64-bit build takes any size memory holds");
 }
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
@@ -41,12 +46,14 @@ void BeginImageRows(TCliImage& image, int64_t width, int64_t height, bool withAl
 namespace {
 
 // Doubles the capacity as rows arrive, so the copies stay linear, but never reserves past the
-// declared size: a file that ends early has cost about what it held.
+// declared size: a file that ends early has cost about what it held. Once a quarter of the rows
+// have arrived the rest is reserved at once (pages are only touched as rows fill them), so the
+// image is never held twice by a last doubling: the copy is of a quarter at most.
 template <typename T> void GrowTo(std::vector<T>& v, size_t size, size_t full, T fill) {
     if (size <= v.size()) return;
     if (size > v.capacity()) {
         constexpr size_t kFirst = size_t(1) << 20;
-        v.reserve(std::min(full, std::max({size, v.capacity() * 2, kFirst})));
+        v.reserve(size >= full / 4 ? full : std::min(full, std::max({size, v.capacity() * 2, kFirst})));
     }
     v.resize(size, fill);
 }

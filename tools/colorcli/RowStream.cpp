@@ -16,14 +16,9 @@ class TWholeImageReader final : public TImageReader {
         } catch (const EStreamError& e) {
             throw EImageError(std::string("cannot read the data: ") + e.what());
         }
-        header_.width = image_.width;
-        header_.height = image_.height;
-        header_.hasAlpha = image_.hasAlpha;
-        header_.depth = image_.depth;
-        header_.gray = image_.gray;
-        header_.meta = std::move(image_.meta);
-        image_.meta = {};
+        TakeHeader();
     }
+    explicit TWholeImageReader(TCliImage&& image) : image_(std::move(image)) { TakeHeader(); }
     bool ReadBand(TCliImage& band) override {
         if (given_) return false;
         given_ = true;
@@ -32,6 +27,16 @@ class TWholeImageReader final : public TImageReader {
     }
 
   private:
+    void TakeHeader() {
+        header_.width = image_.width;
+        header_.height = image_.height;
+        header_.hasAlpha = image_.hasAlpha;
+        header_.depth = image_.depth;
+        header_.gray = image_.gray;
+        header_.meta = std::move(image_.meta);
+        image_.meta = {};
+    }
+
     TCliImage image_;
     bool given_ = false;
 };
@@ -44,10 +49,11 @@ class TWholeImageWriter final : public TImageWriter {
     void WriteBand(TCliImage& band) override {
         if (band.height <= 0 || done_ + band.height > header_.height || band.width != header_.width)
             throw EImageError("rows do not fit the image");
-        if (done_ == 0 && band.height == header_.height) {
+        const int32_t rows = band.height;
+        if (done_ == 0 && rows == header_.height) {
             std::swap(image_, band); // one band is the whole image: no copy
         } else {
-            if (done_ == 0) ShapeBand(image_, header_, header_.height, header_.depth == 16);
+            if (done_ == 0) ShapeBand(image_, header_, header_.height);
             const bool deep = header_.depth == 16;
             for (int32_t y = 0; y < band.height; ++y) {
                 if (deep) {
@@ -60,20 +66,14 @@ class TWholeImageWriter final : public TImageWriter {
                 }
             }
         }
-        done_ += band.height;
+        done_ += rows;
     }
     void Finish() override {
         if (done_ != header_.height) throw EImageError("not every row was written");
         image_.depth = header_.depth;
         image_.gray = header_.gray;
         image_.hasAlpha = header_.hasAlpha;
-        image_.meta = header_.meta;
-        if (image_.depth == 16 && image_.pixels.size() != size_t(image_.stride) * size_t(image_.height)) {
-            // The encoders read only pixels16 at 16 bits; the 8-bit rows are kept consistent anyway.
-            image_.pixels.resize(size_t(image_.stride) * size_t(image_.height));
-            if (image_.hasAlpha) image_.alpha.resize(size_t(image_.width) * size_t(image_.height));
-            ReduceImage16(image_);
-        }
+        image_.meta = header_.meta; // the encoders read only pixels16 at 16 bits
         encode_(image_, out_, options_);
     }
 
@@ -115,6 +115,10 @@ void ShapeBand(TCliImage& band, const TImageHeader& header, int32_t rows, bool w
 
 std::unique_ptr<TImageReader> OpenWholeImageReader(TStream& in, TWholeDecode decode) {
     return std::make_unique<TWholeImageReader>(in, decode);
+}
+
+std::unique_ptr<TImageReader> OpenWholeImageReader(TCliImage&& image) {
+    return std::make_unique<TWholeImageReader>(std::move(image));
 }
 
 std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHeader& header,
@@ -162,6 +166,24 @@ std::unique_ptr<TImageReader> OpenImageReader(TStream& in, int threads) {
     }
     // The rest decode whole, with DecodeImage's words for what is not an image.
     return OpenWholeImageReader(in, [](TStream& s, TCliImage& image) { DecodeImage(s, image); });
+}
+
+TImageFileInput OpenImageFileReader(const std::string& path, int threads) {
+    TImageFileInput input;
+    input.stream = OpenImageFile(path);
+    uint8_t magic[kFormatMagicBytes];
+    const size_t got = input.stream->Read(magic, sizeof magic);
+    input.format = DetectImageFormat(std::span<const uint8_t>(magic, got));
+    try {
+        input.reader = OpenImageReader(*input.stream, threads);
+    } catch (const EImageError& e) {
+        throw EImageError(path + ": " + e.what());
+    } catch (const EStreamError& e) {
+        throw EImageError(path + ": cannot read the data: " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw EImageError(path + ": not enough memory for the image");
+    }
+    return input;
 }
 
 std::unique_ptr<TImageWriter> OpenImageWriter(TStream& out, TImageFormat format, const TImageHeader& header,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ImageIO.h"
 #include "engine/Stream.h"
@@ -64,6 +65,15 @@ std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int threads);
 // Any format we read, told by its first bytes (BMP and PPM decode whole at the open).
 std::unique_ptr<TImageReader> OpenImageReader(TStream& in, int threads);
 
+// An image file opened for reading: the reader reads the stream, which it must not outlive.
+// Throws EImageError naming the path, in LoadImageFile's words.
+struct TImageFileInput {
+    std::unique_ptr<TFileStream> stream;
+    std::unique_ptr<TImageReader> reader;
+    TImageFormat format = TImageFormat::Unknown;
+};
+TImageFileInput OpenImageFileReader(const std::string& path, int threads);
+
 // `header` is the file to write: its depth is the written depth (8, or 16 for PNG and TIFF), its
 // gray and meta are written as given (meta already stripped when asked). Formats without alpha
 // leave it out. Anything of meta the format cannot hold is appended to *options.dropped, by the
@@ -82,6 +92,8 @@ std::unique_ptr<TImageWriter> OpenImageWriter(TStream& out, TImageFormat format,
 // gives it as one band; the writer gathers the bands and encodes at Finish.
 using TWholeDecode = void (*)(TStream& in, TCliImage& image);
 std::unique_ptr<TImageReader> OpenWholeImageReader(TStream& in, TWholeDecode decode);
+// An image already in memory, given up to the reader.
+std::unique_ptr<TImageReader> OpenWholeImageReader(TCliImage&& image);
 using TWholeEncode = void (*)(const TCliImage& image, TStream& out, const TEncodeOptions& options);
 std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHeader& header,
                                                    const TEncodeOptions& options, TWholeEncode encode);
