@@ -145,6 +145,7 @@ struct TEncodeOptions {
     std::vector<std::string>* dropped = nullptr;
     int depth = 0;      // of the written samples, 8 or 16; 0: the image's (formats without 16 write 8)
     bool strip = false; // write none of image.meta's profile, EXIF, XMP, IPTC, texts, resolution
+    bool jpegOptimize = true; // Huffman tables made for the picture: a smaller file of the same pixels
 };
 constexpr int kDefaultJpegQuality = 92;
 // The JPEG quality an encoder uses for `image` under `options`.

@@ -789,19 +789,23 @@ void JpegCountCoefficients(jpeg_decompress_struct& d, jvirt_barray_ptr* arrays, 
                         const int diff = block[0] - last[ci];
                         last[ci] = block[0];
                         ++dc[size_t(std::bit_width(unsigned(std::abs(diff))))];
-                        int run = 0;
+                        // The nonzero coefficients as bits in zigzag order: the runs are the gaps.
+                        JCOEF zigzag[64];
+                        uint64_t nonzero = 0;
                         for (int k = 1; k < 64; ++k) {
-                            const int value = block[kZigzag[size_t(k)]];
-                            if (value == 0) {
-                                ++run;
-                                continue;
-                            }
+                            zigzag[k] = block[kZigzag[size_t(k)]];
+                            nonzero |= uint64_t(zigzag[k] != 0) << k;
+                        }
+                        int previous = 0;
+                        for (; nonzero; nonzero &= nonzero - 1) {
+                            const int k = std::countr_zero(nonzero);
+                            int run = k - previous - 1;
                             for (; run > 15; run -= 16)
                                 ++ac[0xF0];
-                            ++ac[size_t((run << 4) + std::bit_width(unsigned(std::abs(value))))];
-                            run = 0;
+                            ++ac[size_t((run << 4) + std::bit_width(unsigned(std::abs(int(zigzag[k])))))];
+                            previous = k;
                         }
-                        if (run > 0) ++ac[0];
+                        if (previous < 63) ++ac[0];
                     }
             }
     }
@@ -1131,7 +1135,7 @@ class TJpegBandWriter final : public TImageWriter {
     TJpegBandWriter(TStream& out, const TImageHeader& header, const TEncodeOptions& options)
         : header_(header),
           writer_(header.width, header.height, header.gray, header.meta, JpegQualityFor(header.meta, options),
-                  true, options.threads, options.dropped,
+                  options.jpegOptimize, options.threads, options.dropped,
                   [&out](const uint8_t* data, size_t n) { out.Write(data, n); }) {}
     void WriteBand(TCliImage& band) override {
         if (band.width != header_.width || band.depth != 8 || band.height < 0 ||
