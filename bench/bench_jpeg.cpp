@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -120,8 +120,9 @@ int main(int argc, char** argv) {
     size_t plainBytes = 0, plainOptBytes = 0;
     const double plainEncode = Best(runs, [&] { plainBytes = PlainEncode(image, quality, false); });
     const double plainOpt = Best(runs, [&] { plainOptBytes = PlainEncode(image, quality, true); });
-    std::printf("libjpeg, one thread: decode %.3f s, encode %.3f s (%zu bytes), optimised %.3f s (%zu bytes)\n",
-                plainDecode, plainEncode, plainBytes, plainOpt, plainOptBytes);
+    std::printf(
+        "libjpeg, one thread: decode %.3f s, encode %.3f s (%zu bytes), optimised %.3f s (%zu bytes)\n",
+        plainDecode, plainEncode, plainBytes, plainOpt, plainOptBytes);
 
     TImageHeader header;
     header.width = image.width;
@@ -155,10 +156,11 @@ int main(int argc, char** argv) {
                 writer->Finish();
                 bytes[optimize] = out.bytes;
             });
-        std::printf("%2d threads: decode %.3f s (%.2fx libjpeg, %.3f s processor), encode %.3f s (%.2fx), optimised %.3f s "
+        std::printf("%2d threads: decode %.3f s (%.2fx libjpeg, %.3f s processor), encode %.3f s (%.2fx), "
+                    "optimised %.3f s "
                     "(%.2fx libjpeg's optimised, %.2fx our standard; %.1f%% smaller)\n",
-                    threads, decode, plainDecode / decode, decodeCpu, encode[0], plainEncode / encode[0], encode[1],
-                    plainOpt / encode[1], encode[0] / encode[1],
+                    threads, decode, plainDecode / decode, decodeCpu, encode[0], plainEncode / encode[0],
+                    encode[1], plainOpt / encode[1], encode[0] / encode[1],
                     100.0 * (1.0 - double(bytes[1]) / double(bytes[0])));
     }
     return 0;

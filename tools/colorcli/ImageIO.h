@@ -143,8 +143,8 @@ struct TEncodeOptions {
     int quality = 0; // JPEG 1..100; 0: the input JPEG's (meta.jpegQuality), else kDefaultJpegQuality
     // Receives, one line each, what of image.meta the format could not hold.
     std::vector<std::string>* dropped = nullptr;
-    int depth = 0;      // of the written samples, 8 or 16; 0: the image's (formats without 16 write 8)
-    bool strip = false; // write none of image.meta's profile, EXIF, XMP, IPTC, texts, resolution
+    int depth = 0;            // of the written samples, 8 or 16; 0: the image's (formats without 16 write 8)
+    bool strip = false;       // write none of image.meta's profile, EXIF, XMP, IPTC, texts, resolution
     bool jpegOptimize = true; // Huffman tables made for the picture: a smaller file of the same pixels
 };
 constexpr int kDefaultJpegQuality = 92;

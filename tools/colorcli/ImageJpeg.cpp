@@ -139,28 +139,6 @@ void JpegSkipInput(j_decompress_ptr cinfo, long count) {
 }
 void JpegTermSource(j_decompress_ptr) {}
 
-// Bytes in memory (our own stripes): all there at once, so more wanted is an error.
-boolean JpegFillMemory(j_decompress_ptr cinfo) {
-    ERREXIT(cinfo, JERR_INPUT_EOF);
-    return FALSE;
-}
-void JpegSkipMemory(j_decompress_ptr cinfo, long count) {
-    if (count <= 0) return;
-    if (size_t(count) > cinfo->src->bytes_in_buffer) ERREXIT(cinfo, JERR_INPUT_EOF);
-    cinfo->src->next_input_byte += count;
-    cinfo->src->bytes_in_buffer -= size_t(count);
-}
-
-void JpegSetMemorySource(jpeg_source_mgr& src, const std::vector<uint8_t>& bytes) {
-    src.init_source = JpegInitSource;
-    src.fill_input_buffer = JpegFillMemory;
-    src.skip_input_data = JpegSkipMemory;
-    src.resync_to_restart = jpeg_resync_to_restart;
-    src.term_source = JpegTermSource;
-    src.next_input_byte = bytes.data();
-    src.bytes_in_buffer = bytes.size();
-}
-
 // Appends to a vector that grows as needed.
 struct TJpegDest {
     jpeg_destination_mgr pub;
@@ -492,12 +470,6 @@ class TJpegBandReader final : public TImageReader {
 
 // ----------------------------------------------------------------------------------- encoding
 
-// Natural-order index of each coefficient in zigzag order.
-constexpr std::array<uint8_t, 64> kZigzag = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-
 // How often each Huffman symbol occurs, per table (0 luma, 1 chroma).
 struct TJpegCounts {
     std::array<std::array<int64_t, 256>, 2> dc{}, ac{};
@@ -750,111 +722,217 @@ bool JpegEncodeStripe(TJpegCompressor& c, const TJpegLayout& l, const uint8_t* p
     return true;
 }
 
-struct TJpegReCoder {
-    jpeg_decompress_struct d{};
-    jpeg_source_mgr src{};
-    TJpegCompressor c;
-    bool dCreated = false;
+// The scan data of our own stripes, coded with the standard tables, is read here symbol by
+// symbol: counting its symbols and coding them again with other tables needs no coefficients.
 
-    TJpegReCoder() { d.err = &c.err.mgr; }
-    ~TJpegReCoder() {
-        if (dCreated) jpeg_destroy_decompress(&d);
-    }
-    TJpegReCoder(const TJpegReCoder&) = delete;
-    TJpegReCoder& operator=(const TJpegReCoder&) = delete;
+// Decoding one table: codes of up to 9 bits at one look, longer ones by their length.
+struct TJpegHuffDecoder {
+    uint16_t fast[512] = {}; // length << 8 | symbol; 0 for codes longer than 9 bits
+    int32_t maxCode[18] = {};
+    int32_t valueOffset[18] = {};
+    uint8_t values[256] = {};
 };
 
-// The symbols of one stripe of ours, in the order its scan codes them.
-void JpegCountCoefficients(jpeg_decompress_struct& d, jvirt_barray_ptr* arrays, TJpegCounts& counts) {
-    const int maxH = d.max_h_samp_factor, maxV = d.max_v_samp_factor;
-    const JDIMENSION mcuCols = (d.image_width + JDIMENSION(8 * maxH) - 1) / JDIMENSION(8 * maxH);
-    const JDIMENSION mcuRows = (d.image_height + JDIMENSION(8 * maxV) - 1) / JDIMENSION(8 * maxV);
-    int last[MAX_COMPONENTS] = {};
-    for (JDIMENSION mr = 0; mr < mcuRows; ++mr) {
-        JBLOCKARRAY rows[MAX_COMPONENTS];
-        for (int ci = 0; ci < d.num_components; ++ci) {
-            const jpeg_component_info& comp = d.comp_info[ci];
-            rows[ci] = (*d.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d), arrays[ci],
-                                                    mr * JDIMENSION(comp.v_samp_factor),
-                                                    JDIMENSION(comp.v_samp_factor), FALSE);
+TJpegHuffDecoder JpegHuffDecoder(const TJpegHuffman& h) {
+    TJpegHuffDecoder d;
+    std::memcpy(d.values, h.values, sizeof d.values);
+    int32_t code = 0, p = 0;
+    for (int len = 1; len <= 16; ++len) {
+        d.valueOffset[len] = p - code;
+        for (int i = 0; i < h.bits[len]; ++i, ++code, ++p)
+            if (len <= 9)
+                for (int32_t f = code << (9 - len); f < (code + 1) << (9 - len); ++f)
+                    d.fast[f] = uint16_t(len << 8 | h.values[p]);
+        d.maxCode[len] = h.bits[len] ? code - 1 : -1;
+        code <<= 1;
+    }
+    d.maxCode[17] = INT32_MAX; // ends the search: no code is longer
+    return d;
+}
+
+struct TJpegHuffEncoder {
+    uint16_t code[256] = {};
+    uint8_t size[256] = {};
+};
+
+TJpegHuffEncoder JpegHuffEncoder(const TJpegHuffman& h) {
+    TJpegHuffEncoder e;
+    uint32_t code = 0;
+    int p = 0;
+    for (int len = 1; len <= 16; ++len) {
+        for (int i = 0; i < h.bits[len]; ++i, ++code, ++p) {
+            e.code[h.values[p]] = uint16_t(code);
+            e.size[h.values[p]] = uint8_t(len);
         }
-        for (JDIMENSION mc = 0; mc < mcuCols; ++mc)
-            for (int ci = 0; ci < d.num_components; ++ci) {
-                const jpeg_component_info& comp = d.comp_info[ci];
-                auto& dc = counts.dc[size_t(comp.dc_tbl_no & 1)];
-                auto& ac = counts.ac[size_t(comp.ac_tbl_no & 1)];
-                for (int v = 0; v < comp.v_samp_factor; ++v)
-                    for (int h = 0; h < comp.h_samp_factor; ++h) {
-                        const JCOEF* block = rows[ci][v][mc * JDIMENSION(comp.h_samp_factor) + JDIMENSION(h)];
-                        const int diff = block[0] - last[ci];
-                        last[ci] = block[0];
-                        ++dc[size_t(std::bit_width(unsigned(std::abs(diff))))];
-                        // The nonzero coefficients as bits in zigzag order: the runs are the gaps.
-                        JCOEF zigzag[64];
-                        uint64_t nonzero = 0;
-                        for (int k = 1; k < 64; ++k) {
-                            zigzag[k] = block[kZigzag[size_t(k)]];
-                            nonzero |= uint64_t(zigzag[k] != 0) << k;
-                        }
-                        int previous = 0;
-                        for (; nonzero; nonzero &= nonzero - 1) {
-                            const int k = std::countr_zero(nonzero);
-                            int run = k - previous - 1;
-                            for (; run > 15; run -= 16)
-                                ++ac[0xF0];
-                            ++ac[size_t((run << 4) + std::bit_width(unsigned(std::abs(int(zigzag[k])))))];
-                            previous = k;
-                        }
-                        if (previous < 63) ++ac[0];
-                    }
+        code <<= 1;
+    }
+    return e;
+}
+
+// Bits of scan data, the stuffed zero after each 0xFF left out; zeros after the end.
+struct TJpegBitReader {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t bits = 0;
+    int count = 0;
+
+    void Fill() {
+        if (count >= 32) return; // a code and its value take at most 32
+        if (end - p >= 8) {
+            uint64_t w = 0;
+            for (int i = 0; i < 8; ++i)
+                w = w << 8 | p[i];
+            const uint64_t inverted = ~w;
+            // No 0xFF among them: as many whole bytes as fit, at once.
+            if (((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) == 0) {
+                const int take = (64 - count) >> 3;
+                bits |= (w >> (64 - 8 * take)) << (64 - count - 8 * take);
+                count += 8 * take;
+                p += take;
+                return;
             }
+        }
+        while (count <= 56) {
+            uint8_t b = 0;
+            if (p < end) {
+                b = *p++;
+                if (b == 0xFF && p < end && *p == 0) ++p;
+            }
+            bits |= uint64_t(b) << (56 - count);
+            count += 8;
+        }
     }
+    uint32_t Take(int n) { // 1..32 bits
+        const uint32_t v = uint32_t(bits >> (64 - n));
+        bits <<= n;
+        count -= n;
+        return v;
+    }
+    // The next symbol; -1 where no code matches (never in data of ours).
+    int Symbol(const TJpegHuffDecoder& d) {
+        const uint32_t look = uint32_t(bits >> 55);
+        if (const uint16_t f = d.fast[look]) {
+            Take(f >> 8);
+            return f & 0xFF;
+        }
+        int len = 10;
+        int32_t code = int32_t(bits >> (64 - len));
+        while (code > d.maxCode[len])
+            code = int32_t(bits >> (64 - ++len));
+        if (len > 16) return -1;
+        Take(len);
+        return d.values[d.valueOffset[len] + code];
+    }
+};
+
+// Bytes of scan data with a zero stuffed after each 0xFF; the last byte padded with ones.
+struct TJpegBitWriter {
+    std::vector<uint8_t>& out;
+    uint64_t bits = 0;
+    int count = 0;
+
+    void Put(uint32_t value, int n) {
+        bits = bits << n | value;
+        count += n;
+        while (count >= 8) {
+            const uint8_t b = uint8_t(bits >> (count - 8));
+            out.push_back(b);
+            if (b == 0xFF) out.push_back(0);
+            count -= 8;
+        }
+    }
+    void Flush() {
+        if (count > 0) Put((1u << (8 - count)) - 1, 8 - count);
+    }
+};
+
+// What each block of a stripe's MCUs is coded with, in scan order.
+struct TJpegBlockTables {
+    int dc[10], ac[10];
+    int blocks = 0;
+};
+
+TJpegBlockTables JpegBlockTables(const TJpegLayout& l) {
+    TJpegBlockTables t;
+    for (int i = 0; i < (l.gray ? 1 : l.hSampling * l.vSampling); ++i)
+        t.dc[t.blocks] = t.ac[t.blocks] = 0, ++t.blocks;
+    if (!l.gray)
+        for (int c = 0; c < 2; ++c)
+            t.dc[t.blocks] = t.ac[t.blocks] = 1, ++t.blocks;
+    return t;
 }
 
-bool JpegCountStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe, TJpegCounts& counts) {
-    if (setjmp(r.c.err.jump)) return false;
-    if (!r.dCreated) {
-        jpeg_create_decompress(&r.d);
-        r.dCreated = true;
-        r.d.mem->max_memory_to_use = kJpegMaxMemory;
-    }
-    JpegSetMemorySource(r.src, stripe);
-    r.d.src = &r.src;
-    jpeg_read_header(&r.d, TRUE);
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&r.d);
-    JpegCountCoefficients(r.d, arrays, counts);
-    jpeg_abort_decompress(&r.d);
+int64_t JpegStripeMcus(const TJpegLayout& l, int32_t rows) {
+    const int64_t w = 8 * l.hSampling, h = 8 * l.vSampling;
+    return (int64_t(l.width) + w - 1) / w * ((int64_t(rows) + h - 1) / h);
+}
+
+// Walks the symbols of a stripe's scan: with `writer`, codes them again with `encoders`, else
+// counts them. False when the data does not decode (it is always ours, so never).
+template <bool kWrite>
+bool JpegWalkScan(const TJpegLayout& l, int32_t rows, const uint8_t* data, size_t size,
+                  const std::array<TJpegHuffDecoder, 4>& decoders, TJpegCounts* counts,
+                  const std::array<TJpegHuffEncoder, 4>* encoders, TJpegBitWriter* writer) {
+    const TJpegBlockTables tables = JpegBlockTables(l);
+    TJpegBitReader in{data, data + size};
+    in.Fill();
+    for (int64_t mcu = JpegStripeMcus(l, rows); mcu > 0; --mcu)
+        for (int b = 0; b < tables.blocks; ++b) {
+            const int dcTable = tables.dc[b], acTable = tables.ac[b];
+            in.Fill();
+            const int dc = in.Symbol(decoders[size_t(dcTable)]);
+            if (dc < 0 || dc > 15) return false;
+            const uint32_t dcBits = dc ? in.Take(dc) : 0;
+            if constexpr (kWrite) {
+                const TJpegHuffEncoder& e = (*encoders)[size_t(dcTable)];
+                writer->Put(e.code[dc], e.size[dc]);
+                if (dc) writer->Put(dcBits, dc);
+            } else {
+                ++counts->dc[size_t(dcTable)][size_t(dc)];
+            }
+            for (int k = 1; k < 64; ++k) {
+                in.Fill();
+                const int rs = in.Symbol(decoders[size_t(2 + acTable)]);
+                if (rs < 0) return false;
+                const int run = rs >> 4, bits = rs & 15;
+                const uint32_t value = bits ? in.Take(bits) : 0;
+                if constexpr (kWrite) {
+                    const TJpegHuffEncoder& e = (*encoders)[size_t(2 + acTable)];
+                    writer->Put(e.code[rs], e.size[rs]);
+                    if (bits) writer->Put(value, bits);
+                } else {
+                    ++counts->ac[size_t(acTable)][size_t(rs)];
+                }
+                if (bits == 0 && run != 15) break; // end of block
+                k += run;
+            }
+        }
+    if constexpr (kWrite) writer->Flush();
     return true;
 }
 
-// The stripe's coefficients coded again with `tables`.
-bool JpegRecodeStripe(TJpegReCoder& r, const std::vector<uint8_t>& stripe, const TJpegTables& tables,
-                      std::vector<uint8_t>& out) {
-    if (setjmp(r.c.err.jump)) return false;
-    if (!r.dCreated) {
-        jpeg_create_decompress(&r.d);
-        r.dCreated = true;
-        r.d.mem->max_memory_to_use = kJpegMaxMemory;
+// The standard tables libjpeg codes every stripe with: DC 0 and 1, then AC 0 and 1.
+bool JpegReadStandardTables(TJpegCompressor& c, const TJpegLayout& l, TJpegHuffman* tables) {
+    if (setjmp(c.err.jump)) return false;
+    jpeg_create_compress(&c.cinfo);
+    c.created = true;
+    JpegSetUp(c.cinfo, l);
+    for (int i = 0; i < 4; ++i) {
+        const JHUFF_TBL* t = i < 2 ? c.cinfo.dc_huff_tbl_ptrs[i] : c.cinfo.ac_huff_tbl_ptrs[i - 2];
+        std::memcpy(tables[i].bits, t->bits, sizeof tables[i].bits);
+        std::memcpy(tables[i].values, t->huffval, sizeof tables[i].values);
     }
-    if (!r.c.created) {
-        jpeg_create_compress(&r.c.cinfo);
-        r.c.created = true;
-    }
-    JpegSetMemorySource(r.src, stripe);
-    r.d.src = &r.src;
-    jpeg_read_header(&r.d, TRUE);
-    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&r.d);
-    jpeg_compress_struct& cinfo = r.c.cinfo;
-    jpeg_copy_critical_parameters(&r.d, &cinfo);
-    cinfo.write_JFIF_header = FALSE;
-    cinfo.write_Adobe_marker = FALSE;
-    JpegSetTables(cinfo, tables);
-    JpegSetDest(r.c.dest, out);
-    cinfo.dest = &r.c.dest.pub;
-    jpeg_write_coefficients(&cinfo, arrays);
-    jpeg_finish_compress(&cinfo);
-    jpeg_abort_decompress(&r.d);
     return true;
+}
+
+std::array<TJpegHuffDecoder, 4> JpegStandardDecoders(const TJpegLayout& l) {
+    TJpegCompressor c;
+    TJpegHuffman tables[4];
+    if (!JpegReadStandardTables(c, l, tables)) throw EImageError(std::string("JPEG: ") + c.err.message);
+    std::array<TJpegHuffDecoder, 4> d;
+    for (size_t i = 0; i < 4; ++i)
+        d[i] = JpegHuffDecoder(tables[i]);
+    return d;
 }
 
 // Rows in, a JPEG file out to `sink` in order: the header and each stripe as it is done, or, with
@@ -878,13 +956,13 @@ class TJpegStreamWriter {
     struct TStripe {
         std::unique_ptr<uint8_t[]> pixels;
         int32_t rows = 0;
-        std::vector<uint8_t> bytes; // a JPEG of its own
+        std::vector<uint8_t> bytes; // a JPEG of its own, or only its scan data once coded again
+        bool scanOnly = false;
         bool done = false;
         std::string error;
     };
     struct TCoders {
         std::unique_ptr<TJpegCompressor> encoder;
-        std::unique_ptr<TJpegReCoder> recoder;
     };
     void Work();
     // Does `job` on `stripe` (no lock held); the error's words, or empty.
@@ -906,8 +984,10 @@ class TJpegStreamWriter {
     std::unique_ptr<uint8_t[]> current_;
     std::deque<std::pair<TJob, int64_t>> queue_;
     TJpegCounts counts_; // of the stripes counted so far
+    std::array<TJpegHuffDecoder, 4> standard_;
     TJpegTables tables_;
-    TCoders own_; // the caller's, without threads
+    std::array<TJpegHuffEncoder, 4> encoders_; // of tables_
+    TCoders own_;                              // the caller's, without threads
     std::mutex mutex_;
     std::condition_variable work_, done_;
     bool stop_ = false;
@@ -925,6 +1005,7 @@ TJpegStreamWriter::TJpegStreamWriter(int32_t width, int32_t height, bool gray, c
     // Made first, so that what libjpeg refuses is refused before any thread starts.
     const std::vector<uint8_t> header = Header(nullptr);
     if (!optimize_) sink_(header.data(), header.size());
+    if (optimize_) standard_ = JpegStandardDecoders(layout_);
     // The caller copies rows and writes the file meanwhile.
     const int workers = threads <= 1 ? 0 : std::clamp(threads - 1, 1, 64);
     for (int i = 0; i < workers; ++i) {
@@ -958,10 +1039,8 @@ std::vector<uint8_t> TJpegStreamWriter::Header(const TJpegTables* tables) const 
 
 std::string TJpegStreamWriter::Run(TJob job, TStripe& stripe, TCoders& coders, TJpegCounts& counts) const {
     try {
-        std::vector<uint8_t> bytes;
-        if (!coders.recoder && (optimize_ || job == TJob::Recode))
-            coders.recoder = std::make_unique<TJpegReCoder>();
         if (job == TJob::Encode) {
+            std::vector<uint8_t> bytes;
             if (!coders.encoder) coders.encoder = std::make_unique<TJpegCompressor>();
             if (!JpegEncodeStripe(*coders.encoder, layout_, stripe.pixels.get(), stripe.rows, bytes)) {
                 const std::string error = std::string("JPEG: ") + coders.encoder->err.message;
@@ -969,17 +1048,22 @@ std::string TJpegStreamWriter::Run(TJob job, TStripe& stripe, TCoders& coders, T
                 return error;
             }
             stripe.pixels.reset();
-            if (optimize_ && !JpegCountStripe(*coders.recoder, bytes, counts)) {
-                const std::string error = std::string("JPEG: ") + coders.recoder->c.err.message;
-                coders.recoder.reset();
-                return error;
-            }
-        } else if (!JpegRecodeStripe(*coders.recoder, stripe.bytes, tables_, bytes)) {
-            const std::string error = std::string("JPEG: ") + coders.recoder->c.err.message;
-            coders.recoder.reset();
-            return error;
+            const auto [begin, end] = JpegScanData(bytes);
+            if (optimize_ && !JpegWalkScan<false>(layout_, stripe.rows, bytes.data() + begin, end - begin,
+                                                  standard_, &counts, nullptr, nullptr))
+                return "JPEG: a stripe does not decode";
+            stripe.bytes = std::move(bytes);
+        } else {
+            const auto [begin, end] = JpegScanData(stripe.bytes);
+            std::vector<uint8_t> coded;
+            coded.reserve(end - begin);
+            TJpegBitWriter writer{coded};
+            if (!JpegWalkScan<true>(layout_, stripe.rows, stripe.bytes.data() + begin, end - begin, standard_,
+                                    nullptr, &encoders_, &writer))
+                return "JPEG: a stripe does not decode";
+            stripe.bytes = std::move(coded);
+            stripe.scanOnly = true;
         }
-        stripe.bytes = std::move(bytes);
     } catch (const std::bad_alloc&) {
         return "JPEG: not enough memory";
     }
@@ -1045,7 +1129,8 @@ void TJpegStreamWriter::Drain(std::unique_lock<std::mutex>& lock) {
         TStripe& s = stripes_.front();
         if (!s.error.empty()) throw EImageError(s.error);
         const bool last = first_ == layout_.stripes - 1;
-        const auto [begin, end] = JpegScanData(s.bytes);
+        const auto [begin, end] =
+            s.scanOnly ? std::pair<size_t, size_t>(0, s.bytes.size()) : JpegScanData(s.bytes);
         std::vector<uint8_t> bytes = std::move(s.bytes);
         lock.unlock();
         sink_(bytes.data() + begin, end - begin);
@@ -1093,6 +1178,8 @@ void TJpegStreamWriter::Finish() {
             tables_.dcUsed[t] = tables_.acUsed[t] = t == 0 || !layout_.gray;
             tables_.dc[t] = OptimalHuffman(counts_.dc[t]);
             tables_.ac[t] = OptimalHuffman(counts_.ac[t]);
+            encoders_[t] = JpegHuffEncoder(tables_.dc[t]);
+            encoders_[2 + t] = JpegHuffEncoder(tables_.ac[t]);
         }
         lock.unlock();
         const std::vector<uint8_t> header = Header(&tables_);
