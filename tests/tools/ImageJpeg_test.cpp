@@ -24,9 +24,15 @@ struct TPicture {
 
 // Sizes that leave partial MCUs at the right and bottom, one stripe and many.
 const TPicture kPictures[] = {
-    {"4:2:0, several stripes", 701, 523, 2, 2}, {"4:2:2", 333, 701, 2, 1},   {"4:4:4", 250, 613, 1, 1},
-    {"4:4:0", 190, 400, 1, 2},                  {"gray", 517, 389, 0, 0},    {"one pixel", 1, 1, 2, 2},
-    {"one row", 613, 1, 2, 2},                  {"one column", 1, 613, 2, 2}, {"wide", 4100, 40, 2, 2},
+    {"4:2:0, several stripes", 701, 523, 2, 2},
+    {"4:2:2", 333, 701, 2, 1},
+    {"4:4:4", 250, 613, 1, 1},
+    {"4:4:0", 190, 400, 1, 2},
+    {"gray", 517, 389, 0, 0},
+    {"one pixel", 1, 1, 2, 2},
+    {"one row", 613, 1, 2, 2},
+    {"one column", 1, 613, 2, 2},
+    {"wide", 4100, 40, 2, 2},
 };
 
 // A photograph's mix of smooth areas, edges and grain.
@@ -59,7 +65,8 @@ void LibjpegExit(j_common_ptr cinfo) {
 
 // libjpeg on its own: every row in order, optimised tables, one restart interval every
 // `restart` MCUs, the picture's sampling.
-bool PlainEncode(const TCliImage& img, int quality, unsigned restart, unsigned char** out, unsigned long* size) {
+bool PlainEncode(const TCliImage& img, int quality, unsigned restart, unsigned char** out,
+                 unsigned long* size) {
     jpeg_compress_struct c{};
     TLibjpegError e;
     c.err = jpeg_std_error(&e.mgr);
@@ -162,7 +169,8 @@ std::vector<uint8_t> Streamed(const TCliImage& img, int quality, int threads, in
 }
 
 // Every band of OpenJpegReader, joined.
-std::vector<uint8_t> StreamedPixels(const std::vector<uint8_t>& file, int threads, TImageHeader* header = nullptr) {
+std::vector<uint8_t> StreamedPixels(const std::vector<uint8_t>& file, int threads,
+                                    TImageHeader* header = nullptr) {
     TSpanStream in(file);
     auto reader = OpenJpegReader(in, threads);
     if (header) *header = reader->Header();

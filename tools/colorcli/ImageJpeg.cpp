@@ -45,8 +45,9 @@ namespace {
 constexpr long kJpegMaxMemory = 1L << 30;
 // Real progressive files have a dozen scans; thousands only make the decoder loop.
 constexpr int kJpegMaxScans = 1000;
-// Decoders beyond this add Huffman work (each skips through the whole file) for little gain.
-constexpr int kJpegMaxDecoders = 6;
+// Each decoder reads (Huffman only) through everything before its stripe: beyond two that costs
+// more processor time than it saves on a busy machine.
+constexpr int kJpegMaxDecoders = 2;
 
 struct TJpegError {
     jpeg_error_mgr mgr;
