@@ -726,9 +726,10 @@ bool JpegEncodeStripe(TJpegCompressor& c, const TJpegLayout& l, const uint8_t* p
 // The scan data of our own stripes, coded with the standard tables, is read here symbol by
 // symbol: counting its symbols and coding them again with other tables needs no coefficients.
 
-// Decoding one table: codes of up to 9 bits at one look, longer ones by their length.
+// Decoding one table: codes of up to kJpegFastBits at one look, longer ones by their length.
+constexpr int kJpegFastBits = 11;
 struct TJpegHuffDecoder {
-    uint16_t fast[512] = {}; // length << 8 | symbol; 0 for codes longer than 9 bits
+    uint16_t fast[1 << kJpegFastBits] = {}; // length << 8 | symbol; 0 for longer codes
     int32_t maxCode[18] = {};
     int32_t valueOffset[18] = {};
     uint8_t values[256] = {};
@@ -741,8 +742,8 @@ TJpegHuffDecoder JpegHuffDecoder(const TJpegHuffman& h) {
     for (int len = 1; len <= 16; ++len) {
         d.valueOffset[len] = p - code;
         for (int i = 0; i < h.bits[len]; ++i, ++code, ++p)
-            if (len <= 9)
-                for (int32_t f = code << (9 - len); f < (code + 1) << (9 - len); ++f)
+            if (len <= kJpegFastBits)
+                for (int32_t f = code << (kJpegFastBits - len); f < (code + 1) << (kJpegFastBits - len); ++f)
                     d.fast[f] = uint16_t(len << 8 | h.values[p]);
         d.maxCode[len] = h.bits[len] ? code - 1 : -1;
         code <<= 1;
@@ -811,12 +812,12 @@ struct TJpegBitReader {
     }
     // The next symbol; -1 where no code matches (never in data of ours).
     int Symbol(const TJpegHuffDecoder& d) {
-        const uint32_t look = uint32_t(bits >> 55);
+        const uint32_t look = uint32_t(bits >> (64 - kJpegFastBits));
         if (const uint16_t f = d.fast[look]) {
             Take(f >> 8);
             return f & 0xFF;
         }
-        int len = 10;
+        int len = kJpegFastBits + 1;
         int32_t code = int32_t(bits >> (64 - len));
         while (code > d.maxCode[len])
             code = int32_t(bits >> (64 - ++len));
