@@ -45,9 +45,9 @@ namespace {
 constexpr long kJpegMaxMemory = 1L << 30;
 // Real progressive files have a dozen scans; thousands only make the decoder loop.
 constexpr int kJpegMaxScans = 1000;
-// Each decoder reads (Huffman only) through everything before its stripe: beyond two that costs
-// more processor time than it saves on a busy machine.
-constexpr int kJpegMaxDecoders = 2;
+// Each decoder reads (Huffman only) through everything before its stripe: beyond three that costs
+// more processor time than it saves, and on a busy machine the extra work slows the whole run.
+constexpr int kJpegMaxDecoders = 3;
 
 struct TJpegError {
     jpeg_error_mgr mgr;
