@@ -105,6 +105,63 @@ bool PlainEncode(const TCliImage& img, int quality, unsigned restart, unsigned c
     return true;
 }
 
+// A picture of several decoder stripes.
+const TPicture kTall = {"tall", 1203, 1801, 2, 2};
+
+struct TLibjpegLayout {
+    const char* name;
+    int h0, v0, h1, v1; // luma and chroma sampling
+    bool gray, progressive, arithmetic;
+};
+const TLibjpegLayout kLibjpegLayouts[] = {
+    {"libjpeg 4:2:0", 2, 2, 1, 1, false, false, false},
+    {"libjpeg 4:2:2", 2, 1, 1, 1, false, false, false},
+    {"libjpeg 4:4:4", 1, 1, 1, 1, false, false, false},
+    {"libjpeg 4:1:1", 4, 1, 1, 1, false, false, false},
+    {"libjpeg 1x4 luma", 1, 4, 1, 1, false, false, false},
+    {"libjpeg 2x2 chroma", 2, 2, 1, 2, false, false, false},
+    {"libjpeg gray", 1, 1, 1, 1, true, false, false},
+    {"libjpeg progressive", 2, 2, 1, 1, false, true, false},
+    {"libjpeg arithmetic", 2, 2, 1, 1, false, false, true},
+};
+
+std::vector<uint8_t> LibjpegFile(const TCliImage& img, const TLibjpegLayout& l) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(img.width);
+    c.image_height = JDIMENSION(img.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    if (l.gray) {
+        jpeg_set_colorspace(&c, JCS_GRAYSCALE);
+    } else {
+        c.comp_info[0].h_samp_factor = l.h0;
+        c.comp_info[0].v_samp_factor = l.v0;
+        for (int i = 1; i < 3; ++i) {
+            c.comp_info[i].h_samp_factor = l.h1;
+            c.comp_info[i].v_samp_factor = l.v1;
+        }
+    }
+    if (l.progressive) jpeg_simple_progression(&c);
+    c.arith_code = l.arithmetic;
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(img.Row(int32_t(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::vector<uint8_t> file(out, out + size);
+    free(out);
+    return file;
+}
+
 // libjpeg's rows of a file, one after another, as blue, green, red.
 std::vector<uint8_t> PlainDecode(const std::vector<uint8_t>& file, int32_t& w, int32_t& h) {
     jpeg_decompress_struct d{};
@@ -274,36 +331,12 @@ TEST(ImageJpeg, StreamedReadGivesLibjpegsPixelsForEveryLayoutAndThreadCount) {
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
     for (const TPicture& p : kPictures)
         files.emplace_back(p.name, EncodeJpeg(Picture(p), 88)); // with restart intervals
-    for (const TPicture& p : {kPictures[0], kPictures[1], kPictures[4]}) {
-        // Without restart intervals (libjpeg's own), and progressive.
-        const TCliImage img = Picture(p);
-        for (bool progressive : {false, true}) {
-            jpeg_compress_struct c{};
-            jpeg_error_mgr e;
-            c.err = jpeg_std_error(&e);
-            jpeg_create_compress(&c);
-            unsigned char* out = nullptr;
-            unsigned long size = 0;
-            jpeg_mem_dest(&c, &out, &size);
-            c.image_width = JDIMENSION(img.width);
-            c.image_height = JDIMENSION(img.height);
-            c.input_components = 3;
-            c.in_color_space = JCS_EXT_BGR;
-            jpeg_set_defaults(&c);
-            if (img.gray) jpeg_set_colorspace(&c, JCS_GRAYSCALE);
-            if (progressive) jpeg_simple_progression(&c);
-            jpeg_start_compress(&c, TRUE);
-            while (c.next_scanline < c.image_height) {
-                JSAMPROW row = const_cast<JSAMPROW>(img.Row(int32_t(c.next_scanline)));
-                jpeg_write_scanlines(&c, &row, 1);
-            }
-            jpeg_finish_compress(&c);
-            jpeg_destroy_compress(&c);
-            files.emplace_back(std::string(p.name) + (progressive ? ", progressive" : ", one interval"),
-                               std::vector<uint8_t>(out, out + size));
-            free(out);
-        }
-    }
+    // Tall enough for several decoders' stripes (about 2 MiB of pixels each); libjpeg's own files
+    // have no restart intervals, and some have layouts our writer never makes.
+    const TCliImage tall = Picture(kTall);
+    files.emplace_back("tall, ours", EncodeJpeg(tall, 88));
+    for (const TLibjpegLayout& l : kLibjpegLayouts)
+        files.emplace_back(l.name, LibjpegFile(tall, l));
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         int32_t w = 0, h = 0;
@@ -328,7 +361,7 @@ TEST(ImageJpeg, StreamedReadGivesLibjpegsPixelsForEveryLayoutAndThreadCount) {
 }
 
 TEST(ImageJpeg, CutFilesAreRefusedAtTheirCutWithEveryThreadCount) {
-    const std::vector<uint8_t> file = EncodeJpeg(Picture(kPictures[0]), 90);
+    const std::vector<uint8_t> file = EncodeJpeg(Picture(kTall), 90);
     for (size_t keep : {size_t(200), file.size() / 3, file.size() / 2, file.size() - 40, file.size() - 1}) {
         const std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(keep));
         for (int threads : {1, 4}) {
@@ -345,7 +378,7 @@ TEST(ImageJpeg, CutFilesAreRefusedAtTheirCutWithEveryThreadCount) {
                 error = e.what();
             }
             EXPECT_EQ(error.rfind("JPEG: ", 0), 0u) << error;
-            EXPECT_LT(rows, 523);
+            EXPECT_LT(rows, kTall.height);
             TCliImage image;
             EXPECT_THROW(DecodeImage(cut, image), EImageError);
             EXPECT_EQ(image.width, 0);
