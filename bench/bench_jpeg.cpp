@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
                 TCounting out;
                 TEncodeOptions options;
                 options.threads = threads;
-                options.jpegOptimize = optimize != 0;
+                if (!optimize) options.jpegOptimizeBudget = 0;
                 auto writer = OpenJpegWriter(out, header, options);
                 TCliImage band;
                 const int32_t rows = BandRowsFor(image.width, 8, false);

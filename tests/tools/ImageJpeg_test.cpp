@@ -66,7 +66,7 @@ void LibjpegExit(j_common_ptr cinfo) {
 // libjpeg on its own: every row in order, optimised tables, one restart interval every
 // `restart` MCUs, the picture's sampling.
 bool PlainEncode(const TCliImage& img, int quality, unsigned restart, unsigned char** out,
-                 unsigned long* size) {
+                 unsigned long* size, bool optimize = true) {
     jpeg_compress_struct c{};
     TLibjpegError e;
     c.err = jpeg_std_error(&e.mgr);
@@ -88,7 +88,7 @@ bool PlainEncode(const TCliImage& img, int quality, unsigned restart, unsigned c
         c.comp_info[0].h_samp_factor = img.meta.jpegHSampling;
         c.comp_info[0].v_samp_factor = img.meta.jpegVSampling;
     }
-    c.optimize_coding = TRUE;
+    c.optimize_coding = optimize;
     c.restart_interval = restart;
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
@@ -207,11 +207,13 @@ TImageHeader HeaderOf(const TCliImage& img) {
 }
 
 // Through OpenJpegWriter in bands of `bandRows` (the last one shorter).
-std::vector<uint8_t> Streamed(const TCliImage& img, int quality, int threads, int32_t bandRows) {
+std::vector<uint8_t> Streamed(const TCliImage& img, int quality, int threads, int32_t bandRows,
+                              uint64_t budget = TEncodeOptions().jpegOptimizeBudget) {
     TMemoryStream out;
     TEncodeOptions options;
     options.threads = threads;
     options.quality = quality;
+    options.jpegOptimizeBudget = budget;
     const TImageHeader header = HeaderOf(img);
     auto writer = OpenJpegWriter(out, header, options);
     TCliImage band;
@@ -292,6 +294,25 @@ TEST(ImageJpeg, BandsAndThreadsNeverChangeTheBytes) {
             EXPECT_EQ(back.meta.jpegVSampling, p.v);
         }
     }
+}
+
+TEST(ImageJpeg, APictureBeyondTheBudgetForOptimisingGetsTheStandardTables) {
+    const TCliImage img = Picture(kTall);
+    const std::vector<uint8_t> optimised = Streamed(img, 90, 3, 64);
+    unsigned char* plain = nullptr;
+    unsigned long size = 0;
+    ASSERT_TRUE(PlainEncode(img, 90, RestartInterval(optimised), &plain, &size, false));
+    const std::vector<uint8_t> standard(plain, plain + size);
+    free(plain);
+    ASSERT_LT(optimised.size(), standard.size());
+    // Never, from the start, part way (after the first stripes are held) and just short of the end.
+    for (uint64_t budget :
+         {uint64_t(0), uint64_t(1), uint64_t(standard.size() / 3), uint64_t(standard.size() - 2000)})
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::to_string(budget) + " bytes, " + std::to_string(threads) + " threads");
+            EXPECT_TRUE(Streamed(img, 90, threads, 64, budget) == standard);
+        }
+    EXPECT_TRUE(Streamed(img, 90, 4, 64, standard.size() + 100000) == optimised);
 }
 
 TEST(ImageJpeg, OptimisedTablesMakeASmallerFileOfTheSamePixels) {

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -941,9 +942,10 @@ std::array<TJpegHuffDecoder, 4> JpegStandardDecoders(const TJpegLayout& l) {
 // optimised tables, everything once the last stripe has been counted.
 class TJpegStreamWriter {
   public:
-    // `threads` counts the caller's: 1 compresses in Write and Finish themselves.
+    // `threads` counts the caller's: 1 compresses in Write and Finish themselves. `budget`: the
+    // coded bytes that may be held to optimise the Huffman tables (0: the standard tables).
     TJpegStreamWriter(int32_t width, int32_t height, bool gray, const TImageMetadata& meta, int quality,
-                      bool optimize, int threads, std::vector<std::string>* dropped, TByteSink sink);
+                      uint64_t budget, int threads, std::vector<std::string>* dropped, TByteSink sink);
     ~TJpegStreamWriter();
     TJpegStreamWriter(const TJpegStreamWriter&) = delete;
     TJpegStreamWriter& operator=(const TJpegStreamWriter&) = delete;
@@ -972,10 +974,15 @@ class TJpegStreamWriter {
     void Submit();
     // Hands finished stripes to the sink in order (with `lock` held, released around the sink).
     void Drain(std::unique_lock<std::mutex>& lock);
+    // Once the stripes held pass the budget: the standard tables after all, and what is held goes out.
+    void KeepToBudget(std::unique_lock<std::mutex>& lock);
     std::vector<uint8_t> Header(const TJpegTables* tables) const;
 
     TJpegLayout layout_;
-    bool optimize_;
+    bool optimize_;              // changed with mutex_ held
+    std::atomic<bool> counting_; // what the workers read of it
+    uint64_t budget_, held_ = 0; // the bytes that may be held, and those held
+    std::vector<uint8_t> standardHeader_;
     std::vector<TJpegSegment> segments_;
     TByteSink sink_;
     std::deque<TStripe> stripes_; // from stripe first_ on
@@ -1000,13 +1007,14 @@ class TJpegStreamWriter {
 };
 
 TJpegStreamWriter::TJpegStreamWriter(int32_t width, int32_t height, bool gray, const TImageMetadata& meta,
-                                     int quality, bool optimize, int threads,
+                                     int quality, uint64_t budget, int threads,
                                      std::vector<std::string>* dropped, TByteSink sink)
-    : layout_(JpegLayoutFor(width, height, gray, meta, quality)), optimize_(optimize),
-      segments_(JpegSegmentsFromMetadata(meta, dropped)), sink_(std::move(sink)) {
+    : layout_(JpegLayoutFor(width, height, gray, meta, quality)), optimize_(budget > 0),
+      counting_(budget > 0), budget_(budget), segments_(JpegSegmentsFromMetadata(meta, dropped)),
+      sink_(std::move(sink)) {
     // Made first, so that what libjpeg refuses is refused before any thread starts.
-    const std::vector<uint8_t> header = Header(nullptr);
-    if (!optimize_) sink_(header.data(), header.size());
+    standardHeader_ = Header(nullptr);
+    if (!optimize_) sink_(standardHeader_.data(), standardHeader_.size());
     if (optimize_) standard_ = JpegStandardDecoders(layout_);
     // The caller copies rows and writes the file meanwhile.
     const int workers = threads <= 1 ? 0 : std::clamp(threads - 1, 1, 64);
@@ -1051,7 +1059,7 @@ std::string TJpegStreamWriter::Run(TJob job, TStripe& stripe, TCoders& coders, T
             }
             stripe.pixels.reset();
             const auto [begin, end] = JpegScanData(bytes);
-            if (optimize_ && !JpegWalkScan<false>(layout_, stripe.rows, bytes.data() + begin, end - begin,
+            if (counting_ && !JpegWalkScan<false>(layout_, stripe.rows, bytes.data() + begin, end - begin,
                                                   standard_, &counts, nullptr, nullptr))
                 return "JPEG: a stripe does not decode";
             stripe.bytes = std::move(bytes);
@@ -1089,7 +1097,10 @@ void TJpegStreamWriter::Work() {
         std::string error = Run(job.first, *stripe, coders, counts);
         {
             std::lock_guard lock(mutex_);
-            if (optimize_ && job.first == TJob::Encode) counts_.Add(counts);
+            if (optimize_ && job.first == TJob::Encode) {
+                counts_.Add(counts);
+                held_ += stripe->bytes.size();
+            }
             stripe->done = true;
             stripe->error = std::move(error);
             --inFlight_;
@@ -1110,8 +1121,10 @@ void TJpegStreamWriter::Submit() {
         s.error = Run(TJob::Encode, s, own_, counts);
         s.done = true;
         counts_.Add(counts);
+        held_ += s.bytes.size();
         ++filled_;
         lock.lock();
+        KeepToBudget(lock);
         if (!optimize_) Drain(lock);
         return;
     }
@@ -1120,10 +1133,20 @@ void TJpegStreamWriter::Submit() {
     work_.notify_one();
     // Keeps the stripes in memory to a few per thread.
     for (;;) {
+        KeepToBudget(lock);
         if (!optimize_) Drain(lock);
         if (inFlight_ < maxInFlight_) break;
         done_.wait(lock);
     }
+}
+
+void TJpegStreamWriter::KeepToBudget(std::unique_lock<std::mutex>& lock) {
+    if (!optimize_ || held_ <= budget_) return;
+    optimize_ = false;
+    counting_ = false;
+    lock.unlock();
+    sink_(standardHeader_.data(), standardHeader_.size());
+    lock.lock();
 }
 
 void TJpegStreamWriter::Drain(std::unique_lock<std::mutex>& lock) {
@@ -1173,6 +1196,7 @@ void TJpegStreamWriter::Finish() {
     finished_ = true;
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return inFlight_ == 0; });
+    KeepToBudget(lock);
     if (optimize_) {
         for (const TStripe& s : stripes_)
             if (!s.error.empty()) throw EImageError(s.error);
@@ -1224,7 +1248,7 @@ class TJpegBandWriter final : public TImageWriter {
     TJpegBandWriter(TStream& out, const TImageHeader& header, const TEncodeOptions& options)
         : header_(header),
           writer_(header.width, header.height, header.gray, header.meta, JpegQualityFor(header.meta, options),
-                  options.jpegOptimize, options.threads, options.dropped,
+                  options.jpegOptimizeBudget, options.threads, options.dropped,
                   [&out](const uint8_t* data, size_t n) { out.Write(data, n); }) {}
     void WriteBand(TCliImage& band) override {
         if (band.width != header_.width || band.depth != 8 || band.height < 0 ||
@@ -1275,7 +1299,8 @@ std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector
     CheckImageSize(image.width, image.height);
     std::vector<uint8_t> out;
     TJpegStreamWriter writer(
-        image.width, image.height, image.gray, image.meta, quality, true, DefaultThreads(), dropped,
+        image.width, image.height, image.gray, image.meta, quality, TEncodeOptions().jpegOptimizeBudget,
+        DefaultThreads(), dropped,
         [&out](const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); });
     writer.Write(image.Row(0), size_t(image.stride), image.height);
     writer.Finish();
