@@ -138,9 +138,6 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
 std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodePng);
 }
-std::unique_ptr<TImageReader> OpenJpegReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodeJpeg);
-}
 std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodeTiff);
 }
@@ -150,13 +147,6 @@ std::unique_ptr<TImageWriter> OpenPngWriter(TStream& out, const TImageHeader& he
                                 [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
                                     WritePng(image, PngSettingsFor(o.png), o.threads,
                                              [&s](const uint8_t* data, size_t n) { s.Write(data, n); });
-                                });
-}
-std::unique_ptr<TImageWriter> OpenJpegWriter(TStream& out, const TImageHeader& header,
-                                             const TEncodeOptions& options) {
-    return OpenWholeImageWriter(out, header, options,
-                                [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
-                                    WriteBytes(s, EncodeJpeg(image, JpegQualityFor(image, o), o.dropped));
                                 });
 }
 std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
