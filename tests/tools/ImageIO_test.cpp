@@ -486,14 +486,18 @@ TEST(ImageSize, SidesUpTo65535AreTakenAndEveryLimitIsNamed) {
             badimages::BmpDeclaring(int32_t(c.w), int32_t(c.h)),
             badimages::TiffDeclaringHugeSize(uint32_t(c.w), uint32_t(c.h), badimages::kTiffLzw),
         };
-        for (const std::vector<uint8_t>& file : files) {
+        for (size_t f = 0; f < files.size(); ++f) {
             TCliImage image;
             try {
-                DecodeImage(file, image);
+                DecodeImage(files[f], image);
                 EXPECT_TRUE(c.w * c.h <= 16) << "a file of a few bytes decoded whole";
             } catch (const EImageError& e) {
-                EXPECT_EQ(std::string(e.what()).find("image too large") != std::string::npos, !taken)
-                    << e.what();
+                // A 32-bit libtiff refuses a strip of 2^32 bytes or more in its own words, first.
+                const bool tiffFirst = kImageSizeBounded32 && f == 2 && c.w * c.h * 3 >= int64_t(1) << 32;
+                if (!tiffFirst) {
+                    EXPECT_EQ(std::string(e.what()).find("image too large") != std::string::npos, !taken)
+                        << e.what();
+                }
                 EXPECT_TRUE(image.pixels.empty());
             }
         }

@@ -53,7 +53,15 @@ class TWholeImageWriter final : public TImageWriter {
         if (done_ == 0 && rows == header_.height) {
             std::swap(image_, band); // one band is the whole image: no copy
         } else {
-            if (done_ == 0) ShapeBand(image_, header_, header_.height);
+            if (done_ == 0) {
+                // Reserved at once, filled band by band: pages are touched as rows arrive.
+                const size_t w = size_t(header_.width), h = size_t(header_.height);
+                ShapeBand(image_, header_, 0);
+                image_.pixels.reserve(header_.depth == 16 ? 0 : size_t(image_.stride) * h);
+                image_.alpha.reserve(header_.depth == 16 || !header_.hasAlpha ? 0 : w * h);
+                image_.pixels16.reserve(header_.depth == 16 ? w * h * size_t(image_.Channels16()) : 0);
+            }
+            ShapeBand(image_, header_, done_ + rows);
             const bool deep = header_.depth == 16;
             for (int32_t y = 0; y < band.height; ++y) {
                 if (deep) {
@@ -127,18 +135,8 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
 }
 
 // Whole-image stand-ins for the formats that will stream; each moves into its codec's file.
-std::unique_ptr<TImageReader> OpenJpegReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodeJpeg);
-}
 std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodeTiff);
-}
-std::unique_ptr<TImageWriter> OpenJpegWriter(TStream& out, const TImageHeader& header,
-                                             const TEncodeOptions& options) {
-    return OpenWholeImageWriter(out, header, options,
-                                [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
-                                    WriteBytes(s, EncodeJpeg(image, JpegQualityFor(image, o), o.dropped));
-                                });
 }
 std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
                                              const TEncodeOptions& options) {
