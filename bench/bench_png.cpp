@@ -10,6 +10,7 @@
 
 #include "BenchUtil.h"
 #include "ImageIO.h"
+#include "PngReader.h"
 #include "engine/Stream.h"
 
 namespace {
@@ -44,7 +45,17 @@ int main(int argc, char** argv) {
         argc > 2 ? std::atoi(argv[2]) : int(std::max(1u, std::thread::hardware_concurrency()));
     const size_t pixelBytes = size_t(image.width) * 3 * size_t(image.height);
     std::printf("%s: %dx%d%s\n", argv[1], image.width, image.height, image.hasAlpha ? " with alpha" : "");
-
+    if (DetectImageFormat(file) == TImageFormat::Png) {
+        // Our reader beside libpng's on the same bytes.
+        TSpanStream in(file);
+        TCliImage other;
+        const double libpng = bench::BestSeconds([&] { DecodePngLibpng(in, other); }, 3);
+        TCliImage ours;
+        bool taken = true;
+        const double fast = bench::BestSeconds([&] { taken = taken && DecodePngFast(in, ours); }, 3);
+        std::printf("decoding: libpng %.1f ms, ours %.1f ms (%.2fx libpng)%s\n", libpng * 1e3, fast * 1e3,
+                    libpng / fast, taken ? "" : "; ours declined the file");
+    }
     std::vector<uint8_t> copy(image.pixels.size());
     const double memcpySeconds = bench::BestSeconds(
         [&] {

@@ -88,7 +88,7 @@ ExternalProject_Add(ext_lerc
 add_library(win_jbig_build STATIC ${_src}/jbigkit/libjbig/jbig.c ${_src}/jbigkit/libjbig/jbig_ar.c)
 file(GLOB _deflate_sources ${_src}/libdeflate/lib/*.c ${_src}/libdeflate/lib/x86/*.c)
 add_library(win_deflate_build STATIC ${_deflate_sources})
-target_include_directories(win_deflate_build PRIVATE ${_src}/libdeflate)
+target_include_directories(win_deflate_build PUBLIC ${_src}/libdeflate) # colorcli's PNG reader uses it too
 
 # The codecs of Debian's libtiff; colorcli decides which compressions it takes.
 ExternalProject_Add(ext_tiff

@@ -1,19 +1,62 @@
 // colorcli's image reading over arbitrary bytes, through the same dispatch on the first bytes
 // that reading a file uses: PNG, JPEG, TIFF, BMP and PPM. A refused file leaves the image alone;
-// an accepted one is complete and survives our PNG writer and reader unchanged.
+// an accepted one is complete and survives our PNG writer and reader unchanged. PNG's two readers
+// (ours, libpng's) and the streamed one agree on every file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ImageIO.h"
+#include "PngReader.h"
 #include "RowStream.h"
 
 namespace {
 
 void Require(bool ok) {
     if (!ok) std::abort();
+}
+
+bool SamePixels(const TCliImage& a, const TCliImage& b) {
+    if (a.width != b.width || a.height != b.height || a.hasAlpha != b.hasAlpha || a.gray != b.gray ||
+        a.depth != b.depth || a.alpha != b.alpha || a.pixels16 != b.pixels16)
+        return false;
+    for (int32_t y = 0; y < a.height; ++y)
+        if (std::memcmp(a.Row(y), b.Row(y), size_t(a.width) * 3) != 0) return false;
+    return true;
+}
+
+// Our PNG reader takes only what libpng takes, with libpng's pixels; the streamed reader gives
+// DecodePng's rows or its refusal in the same words.
+void CheckPngReaders(const std::vector<uint8_t>& bytes, bool decoded, const TCliImage& image,
+                     const std::string& refusal) {
+    TSpanStream in(bytes);
+    TCliImage ours;
+    if (DecodePngFast(in, ours)) {
+        TCliImage libpng;
+        DecodePngLibpng(in, libpng); // throws, and so fails, where libpng refuses what ours took
+        Require(SamePixels(ours, libpng));
+    }
+    std::string message;
+    int32_t rows = 0;
+    try {
+        auto reader = OpenPngReader(in, 1);
+        TCliImage band;
+        while (reader->ReadBand(band)) {
+            Require(decoded && rows + band.height <= image.height);
+            for (int32_t y = 0; y < band.height; ++y)
+                Require(image.depth == 16
+                            ? std::memcmp(band.Row16(y), image.Row16(rows + y),
+                                          size_t(image.width) * size_t(image.Channels16()) * 2) == 0
+                            : std::memcmp(band.Row(y), image.Row(rows + y), size_t(image.width) * 3) == 0);
+            rows += band.height;
+        }
+    } catch (const EImageError& e) {
+        message = e.what();
+    }
+    Require(message == refusal && (!decoded || rows == image.height));
 }
 
 // A JPEG read band by band on the caller's thread (DecodeImage reads it with decoders ahead on
@@ -45,14 +88,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so a read one byte past the data is caught.
     const std::vector<uint8_t> bytes(data, data + size);
     TCliImage image;
+    const bool png = DetectImageFormat(bytes) == TImageFormat::Png;
     const bool jpeg = DetectImageFormat(bytes) == TImageFormat::Jpeg;
     try {
         DecodeImage(bytes, image);
-    } catch (const EImageError&) {
+    } catch (const EImageError& e) {
         Require(image.width == 0 && image.pixels.empty());
+        if (png) CheckPngReaders(bytes, false, image, e.what());
         if (jpeg) CompareStreamedJpeg(bytes, nullptr);
         return 0;
     }
+    if (png && uint64_t(image.width) * uint64_t(image.height) <= (uint64_t(1) << 20))
+        CheckPngReaders(bytes, true, image, "");
     // Large pictures from small inputs are legitimate; rows are compared on the smaller ones.
     if (jpeg && uint64_t(image.width) * uint64_t(image.height) <= (uint64_t(1) << 22))
         CompareStreamedJpeg(bytes, &image);

@@ -1,5 +1,6 @@
-// PNG through libpng: read from a stream, written to memory. libpng reports errors by longjmp: the
-// functions that call setjmp hold only trivially destructible locals, and everything that owns
+// PNG through libpng: read from a stream, written to memory. DecodePng first tries our own reader
+// (PngReader.cpp), which takes the common files faster; libpng reads the rest. libpng reports errors by
+// longjmp: the functions that call setjmp hold only trivially destructible locals, and everything that owns
 // memory lives in their callers. Rows are allocated as they decode, and a file too small for its
 // declared size is refused at once.
 
@@ -17,6 +18,8 @@
 
 #include "CodecRows.h"
 #include "ImageIO.h"
+#include "PngReader.h"
+#include "RowStream.h"
 
 namespace {
 
@@ -130,6 +133,38 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     return true;
 }
 
+// The same reading as PngReadInto, into one row that is kept for none.
+bool PngReadRows(png_structp png, png_infop info, uint64_t fileSize, std::vector<uint8_t>& row) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_user_limits(png, kMaxImageSide + 1, kMaxImageSide + 1);
+    png_set_chunk_malloc_max(png, kPngChunkMallocMax);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
+                                       "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
+    png_read_info(png, info);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    CheckImageSize(w, h);
+    const uint64_t rawBytes = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(bitDepth) / 8;
+    if (rawBytes > fileSize * kDeflateMaxRatio + 65536) {
+        char text[128];
+        std::snprintf(text, sizeof text, "file of %llu bytes is too small for %ux%u pixels",
+                      static_cast<unsigned long long>(fileSize), unsigned(w), unsigned(h));
+        png_error(png, text);
+    }
+    png_set_expand(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row.resize(png_get_rowbytes(png, info) + 1);
+    for (int p = 0; p < passes; ++p)
+        for (png_uint_32 y = 0; y < h; ++y)
+            png_read_row(png, row.data(), nullptr);
+    return true;
+}
+
 bool PngWriteFrom(png_structp png, png_infop info, const TCliImage& image, std::vector<uint8_t>& buffer,
                   std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -149,6 +184,17 @@ bool PngWriteFrom(png_structp png, png_infop info, const TCliImage& image, std::
 } // namespace
 
 void DecodePng(TStream& in, TCliImage& image) {
+    TCliImage out;
+    if (!DecodePngFast(in, out)) return DecodePngLibpng(in, image);
+    try {
+        ReadPngMetadata(in, out.meta);
+    } catch (const EStreamError&) {
+        // As below: the pixels are whole.
+    }
+    image = std::move(out);
+}
+
+void DecodePngLibpng(TStream& in, TCliImage& image) {
     in.Seek(0);
     TPngError err{};
     TPngSource src{&in};
@@ -172,6 +218,28 @@ void DecodePng(TStream& in, TCliImage& image) {
         // What the pixels did not need and cannot be read is not carried; the pixels are whole.
     }
     image = std::move(out);
+}
+
+std::string PngLibpngVerdict(TStream& in) {
+    in.Seek(0);
+    TPngError err{};
+    TPngSource src{&in};
+    std::vector<uint8_t> row;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    struct Guard {
+        png_structp& png;
+        png_infop& info;
+        ~Guard() { png_destroy_read_struct(&png, &info, nullptr); }
+    } guard{png, info};
+    if (!png || !info) return "PNG: not enough memory";
+    png_set_read_fn(png, &src, PngReadData);
+    try {
+        if (!PngReadRows(png, info, in.Size(), row)) return std::string("PNG: ") + err.message;
+    } catch (const EImageError& e) {
+        return e.what();
+    }
+    return {};
 }
 
 std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
@@ -205,4 +273,60 @@ std::vector<uint8_t> EncodePngLibpng(const TCliImage& image) {
     png_set_write_fn(png, &out, PngWriteData, PngFlush);
     if (!PngWriteFrom(png, info, image, buffer, rows)) throw EImageError(std::string("PNG: ") + err.message);
     return out;
+}
+
+namespace {
+
+// Bands inflated by zlib as they are asked for. A fault part way is libpng's to word.
+class TPngStreamReader final : public TImageReader {
+  public:
+    TPngStreamReader(TStream& in, std::unique_ptr<TPngStreamedRows> rows, TImageMetadata meta)
+        : in_(in), rows_(std::move(rows)) {
+        header_.width = rows_->Width();
+        header_.height = rows_->Height();
+        header_.hasAlpha = rows_->HasAlpha();
+        header_.depth = uint8_t(rows_->Depth());
+        header_.gray = rows_->Gray();
+        header_.meta = std::move(meta);
+    }
+    bool ReadBand(TCliImage& band) override {
+        const int32_t done = rows_->RowsDone();
+        if (done >= header_.height) return false;
+        const int32_t rows =
+            std::min(BandRowsFor(header_.width, header_.depth, header_.hasAlpha), header_.height - done);
+        ShapeBand(band, header_, rows);
+        if (!rows_->Next(rows, band, 0, false)) {
+            const std::string verdict = PngLibpngVerdict(in_);
+            throw EImageError(verdict.empty() ? "PNG: damaged image data" : verdict);
+        }
+        return true;
+    }
+
+  private:
+    TStream& in_;
+    std::unique_ptr<TPngStreamedRows> rows_;
+};
+
+} // namespace
+
+std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
+    auto rows = std::make_unique<TPngStreamedRows>();
+    bool taken = false;
+    try {
+        taken = rows->Open(in);
+    } catch (const std::bad_alloc&) {
+    } catch (const EStreamError&) {
+    }
+    // Every file ours does not take is libpng's, whole, in its words.
+    if (!taken) return OpenWholeImageReader(in, DecodePngLibpng);
+    // The metadata of the whole file, also what follows the image data.
+    TImageMetadata meta;
+    const uint64_t at = in.Position();
+    try {
+        ReadPngMetadata(in, meta);
+    } catch (const EStreamError&) {
+        // What the pixels do not need and cannot be read is not carried, as DecodePng does.
+    }
+    in.Seek(at);
+    return std::make_unique<TPngStreamReader>(in, std::move(rows), std::move(meta));
 }

@@ -135,19 +135,8 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
 }
 
 // Whole-image stand-ins for the formats that will stream; each moves into its codec's file.
-std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodePng);
-}
 std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodeTiff);
-}
-std::unique_ptr<TImageWriter> OpenPngWriter(TStream& out, const TImageHeader& header,
-                                            const TEncodeOptions& options) {
-    return OpenWholeImageWriter(out, header, options,
-                                [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
-                                    WritePng(image, PngSettingsFor(o.png), o.threads,
-                                             [&s](const uint8_t* data, size_t n) { s.Write(data, n); });
-                                });
 }
 std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
                                              const TEncodeOptions& options) {
