@@ -180,9 +180,10 @@ std::vector<uint8_t> EncodePngLibpng(const TCliImage& image);
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = kDefaultJpegQuality);
 // `dropped` receives what of image.meta JPEG could not hold.
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped);
-std::vector<uint8_t> EncodeTiff(const TCliImage& image);
+// TIFF strips are compressed on options.threads; `dropped` receives what of image.meta TIFF could not hold.
+std::vector<uint8_t> EncodeTiff(const TCliImage& image, const TEncodeOptions& options = {});
 // The same TIFF straight into `out` (which must seek), with no copy of the file in memory.
-void WriteTiff(const TCliImage& image, TStream& out);
+void WriteTiff(const TCliImage& image, TStream& out, const TEncodeOptions& options = {});
 std::vector<uint8_t> EncodeBmp(const TCliImage& image);
 std::vector<uint8_t> EncodePpm(const TCliImage& image);
 

@@ -7,11 +7,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include <tiffio.h>
+#include <zlib.h>
 
 #include "CodecRows.h"
 #include "ImageIO.h"
@@ -32,9 +37,11 @@ constexpr uint64_t kTiffCheckedStrileBytes = uint64_t(16) << 20;
 // More samples than this per pixel are no photograph.
 constexpr uint16_t kTiffMaxSamples = 8;
 
-// Reads from a stream (decoding) or writes into a vector (encoding).
+// Reads from a stream (decoding) or writes into a vector (encoding). Several handles may read one
+// stream at once, each at its own position, when they share `lock`.
 struct TTiffMemory {
     TStream* source = nullptr;
+    std::mutex* lock = nullptr;
     std::vector<uint8_t>* writeData = nullptr;
     TStream* sink = nullptr; // encoding straight into a file
     uint64_t size = 0;
@@ -54,6 +61,8 @@ tmsize_t TiffRead(thandle_t h, void* buf, tmsize_t n) {
         return tmsize_t(count);
     }
     try {
+        std::unique_lock<std::mutex> hold;
+        if (m->lock) hold = std::unique_lock<std::mutex>(*m->lock);
         if (m->source->Position() != m->pos) m->source->Seek(m->pos);
         const size_t got = m->source->Read(buf, size_t(count));
         m->pos += got;
@@ -162,6 +171,77 @@ void TiffOpen(TTiffHandle& handle, TTiffMemory& memory, const char* mode) {
 
 [[noreturn]] void TiffFail(const TTiffHandle& handle, const char* what) {
     throw EImageError(std::string("TIFF: ") + (handle.error.message[0] ? handle.error.message : what));
+}
+
+// The threads of one image, kept for all its bands: Run() gives every thread the same job (the
+// caller's thread is worker 0) and returns when all have done it. A job must not throw.
+class TTiffPool {
+  public:
+    explicit TTiffPool(int threads) {
+        for (int i = 1; i < threads; ++i) {
+            try {
+                threads_.emplace_back([this, i] { Loop(i); });
+            } catch (const std::system_error&) {
+                break; // fewer threads will do
+            }
+        }
+    }
+    ~TTiffPool() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    TTiffPool(const TTiffPool&) = delete;
+    TTiffPool& operator=(const TTiffPool&) = delete;
+    int Size() const { return int(threads_.size()) + 1; }
+    void Run(const std::function<void(int)>& job) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            job_ = &job;
+            pending_ = threads_.size();
+            ++generation_;
+        }
+        wake_.notify_all();
+        job(0);
+        std::unique_lock<std::mutex> hold(lock_);
+        done_.wait(hold, [this] { return pending_ == 0; });
+        job_ = nullptr;
+    }
+
+  private:
+    void Loop(int worker) {
+        uint64_t seen = 0;
+        for (;;) {
+            const std::function<void(int)>* job;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [&] { return stop_ || generation_ != seen; });
+                if (stop_) return;
+                seen = generation_;
+                job = job_;
+            }
+            (*job)(worker);
+            std::lock_guard<std::mutex> hold(lock_);
+            if (--pending_ == 0) done_.notify_one();
+        }
+    }
+    std::vector<std::thread> threads_;
+    std::mutex lock_;
+    std::condition_variable wake_, done_;
+    const std::function<void(int)>* job_ = nullptr;
+    size_t pending_ = 0;
+    uint64_t generation_ = 0;
+    bool stop_ = false;
+};
+
+// Threads for one image's strips: every core, but not more than there are pieces to share.
+int TiffThreads(uint64_t pieces) {
+    const unsigned cores = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 16);
+    return int(std::clamp<uint64_t>(pieces, 1, cores));
 }
 
 // Sample layouts converted here, row by row from strips or tile by tile; the rest goes through
@@ -393,49 +473,236 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
     }
 }
 
-// The file's EXIF directory, and the camera's tags of its first directory, as one TIFF-structured
-// block in the file's byte order (values copied as stored). Pointers to further directories inside
-// it are dropped: their offsets would be wrong. Empty when the directories do not read soundly.
+// Decoded bytes that the threads of one image hold at once, in their strips or tiles and in the
+// rows grown ahead of the data.
+constexpr uint64_t kTiffBandBytes64 = uint64_t(64) << 20;
+
+// Strips or tiles decoded on every core, each worker through a libtiff handle of its own over the
+// same stream, a band at a time: the image grows by a band before it is decoded, so memory follows
+// the data. The first piece that fails in file order is the one reported, as a reading in order
+// would. False when it does not apply (one strip, or pieces too large to hold one a thread): the
+// caller reads row by row then. `reduced` tells whether the 8-bit rows were made as well.
+bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb,
+                      TCliImage& out, bool reduce, bool& reduced) {
+    TIFF* tif = handle.tif;
+    const bool tiled = TIFFIsTiled(tif);
+    const uint32_t w = uint32_t(out.width), h = uint32_t(out.height);
+    const tmsize_t pixelBytes = tmsize_t(layout.spp) * (layout.bps / 8);
+    uint32_t pw = w, ph = 0;
+    tmsize_t pieceBytes = 0, pieceRow = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &ph);
+        pieceBytes = TIFFTileSize(tif);
+        pieceRow = TIFFTileRowSize(tif);
+        if (pw == 0 || ph == 0 || pieceBytes <= 0 || pieceRow < tmsize_t(pw) * pixelBytes ||
+            pieceBytes < pieceRow * tmsize_t(ph))
+            TiffFail(handle, "tile layout does not fit its pixels");
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &ph);
+        ph = std::clamp<uint32_t>(ph, 1, h);
+        pieceRow = TIFFScanlineSize(tif);
+        if (pieceRow < tmsize_t(w) * pixelBytes) TiffFail(handle, "scanline shorter than its pixels");
+        pieceBytes = TIFFVStripSize(tif, ph);
+        if (ph >= h || pieceBytes <= 0) return false;
+    }
+    if (uint64_t(pieceBytes) > kTiffCheckedStrileBytes) return false;
+    const uint64_t across = (uint64_t(w) + pw - 1) / pw, down = (uint64_t(h) + ph - 1) / ph;
+    const int wanted = std::min<int>(TiffThreads(across * down),
+                                     int(std::max<uint64_t>(1, kTiffBandBytes64 / uint64_t(pieceBytes))));
+    // Worker 0 reads through the caller's handle; the others open the same file again.
+    std::mutex lock;
+    struct TUnshare {
+        TTiffMemory& m;
+        ~TUnshare() { m.lock = nullptr; }
+    } unshare{memory};
+    memory.lock = &lock;
+    std::vector<std::unique_ptr<TTiffMemory>> memories;
+    std::vector<std::unique_ptr<TTiffHandle>> handles;
+    std::vector<TTiffHandle*> readers = {&handle};
+    for (int i = 1; i < wanted; ++i) {
+        auto m = std::make_unique<TTiffMemory>();
+        m->source = memory.source;
+        m->lock = &lock;
+        m->size = memory.size;
+        auto hd = std::make_unique<TTiffHandle>();
+        try {
+            TiffOpen(*hd, *m, "rm");
+        } catch (const EImageError&) {
+            break; // fewer threads will do
+        }
+        if (jpegRgb) TIFFSetField(hd->tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        readers.push_back(hd.get());
+        memories.push_back(std::move(m));
+        handles.push_back(std::move(hd));
+    }
+    TTiffPool pool(int(readers.size()));
+    const int threads = std::min<int>(pool.Size(), int(readers.size()));
+    std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads));
+    const uint64_t bandDown = std::clamp<uint64_t>(
+        (uint64_t(threads) * 4 + across - 1) / across, 1,
+        std::max<uint64_t>(1, kTiffBandBytes64 / (uint64_t(pieceBytes) * across)));
+    const int n16 = out.Channels16();
+    reduced = reduce && !tiled && out.depth == 16;
+    for (uint64_t band = 0; band < down; band += bandDown) {
+        const uint64_t bandEnd = std::min(down, band + bandDown);
+        GrowImageRows(out, int32_t(std::min<uint64_t>(h, bandEnd * ph)));
+        std::atomic<uint64_t> next{band * across};
+        const uint64_t end = bandEnd * across;
+        std::mutex failLock;
+        uint64_t failed = UINT64_MAX;
+        std::string failure;
+        const std::function<void(int)> job = [&](int worker) {
+            if (worker >= threads) return;
+            TTiffHandle& reader = *readers[size_t(worker)];
+            std::vector<uint8_t>& buf = buffers[size_t(worker)];
+            for (uint64_t i; (i = next.fetch_add(1)) < end;) {
+                const uint64_t py = i / across, px = i % across;
+                const uint32_t y0 = uint32_t(py * ph), x0 = uint32_t(px * pw);
+                const uint32_t rows = std::min<uint32_t>(ph, h - y0), cols = std::min<uint32_t>(pw, w - x0);
+                const char* what = nullptr;
+                try {
+                    if (buf.empty()) buf.resize(size_t(pieceBytes));
+                    tmsize_t got;
+                    if (tiled) {
+                        got = TIFFReadEncodedTile(reader.tif, TIFFComputeTile(reader.tif, x0, y0, 0, 0), buf.data(),
+                                                  pieceBytes);
+                        if (got < 0) what = "cannot read the pixels";
+                    } else {
+                        const tmsize_t want = tmsize_t(rows) * pieceRow;
+                        got = TIFFReadEncodedStrip(reader.tif, uint32_t(py), buf.data(), want);
+                        if (got < want) what = "cannot read the pixels";
+                    }
+                } catch (const std::bad_alloc&) {
+                    what = "not enough memory for the image";
+                }
+                if (what) {
+                    std::lock_guard<std::mutex> hold(failLock);
+                    if (i < failed) {
+                        failed = i;
+                        failure = std::string("TIFF: ") + (reader.error.message[0] ? reader.error.message : what);
+                    }
+                    continue;
+                }
+                for (uint32_t r = 0; r < rows; ++r) {
+                    const int32_t y = int32_t(y0 + r);
+                    TiffConvert(layout, buf.data() + size_t(r) * size_t(pieceRow), cols, out.Row(y) + 3 * size_t(x0),
+                                layout.alpha ? out.AlphaRow(y) + x0 : nullptr,
+                                out.depth == 16 ? out.Row16(y) + size_t(n16) * x0 : nullptr);
+                }
+                if (reduced) ReduceImage16Rows(out, int32_t(y0), int32_t(y0 + rows));
+            }
+        };
+        pool.Run(job);
+        if (failed != UINT64_MAX) throw EImageError(failure);
+    }
+    return true;
+}
+
+// The file's EXIF and GPS directories, and the camera's tags of its first directory, as one
+// TIFF-structured block in the file's byte order (values copied as stored). Pointers to further
+// directories inside them are dropped: their offsets would be wrong. A directory that does not read
+// soundly is left out and `unsound` set; empty when neither reads.
 constexpr uint32_t kTiffExifMaxEntries = 1000;
 constexpr uint64_t kTiffExifMaxBytes = uint64_t(4) << 20;
+constexpr uint16_t kTagExifIfd = 34665, kTagGpsIfd = 34853, kTagInteropIfd = 40965;
+constexpr uint8_t kTiffTypeBytes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+
+bool TiffCameraTag(uint16_t t) {
+    return t == 270 || t == 271 || t == 272 || t == 305 || t == 306 || t == 315 || t == 33432;
+}
 
 struct TIfdEntry {
     uint8_t head[8]; // tag, type, count as stored
     std::vector<uint8_t> value;
 };
 
-std::vector<uint8_t> TiffExifBlock(TStream& in, uint64_t mainIfd, uint64_t exifIfd) {
+struct TByteOrder {
+    bool little = true;
+    uint16_t U16(const uint8_t* b) const { return uint16_t(little ? b[0] | b[1] << 8 : b[0] << 8 | b[1]); }
+    uint32_t U32(const uint8_t* b) const {
+        return little ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
+                      : uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
+    }
+    void Put16(uint8_t* b, uint16_t v) const {
+        b[little ? 0 : 1] = uint8_t(v), b[little ? 1 : 0] = uint8_t(v >> 8);
+    }
+    void Put32(uint8_t* b, uint32_t v) const {
+        for (int i = 0; i < 4; ++i)
+            b[little ? i : 3 - i] = uint8_t(v >> (8 * i));
+    }
+};
+
+// Directories laid out from `start` in a block whose first byte lies at `base` in its file: each
+// with its entries and the pointers that follow them (tag, index of the directory pointed to), then
+// every value that does not fit an entry, at even offsets; `where` receives each directory's place
+// in the block. Empty when an offset would not fit 32 bits.
+struct TIfdPlan {
+    std::vector<TIfdEntry> entries;
+    std::vector<std::pair<uint16_t, size_t>> pointers;
+};
+std::vector<uint8_t> TiffLayOutIfds(const std::vector<TIfdPlan>& ifds, TByteOrder order, size_t start,
+                                    uint64_t base, std::vector<size_t>* where = nullptr) {
+    std::vector<size_t> at(ifds.size());
+    size_t end = start;
+    for (size_t i = 0; i < ifds.size(); ++i) {
+        at[i] = end;
+        end += 2 + 12 * (ifds[i].entries.size() + ifds[i].pointers.size()) + 4;
+    }
+    std::vector<uint8_t> block(end);
+    for (size_t i = 0; i < ifds.size(); ++i) {
+        const TIfdPlan& ifd = ifds[i];
+        order.Put16(block.data() + at[i], uint16_t(ifd.entries.size() + ifd.pointers.size()));
+        size_t e = at[i] + 2;
+        for (const TIfdEntry& entry : ifd.entries) {
+            std::memcpy(block.data() + e, entry.head, 8);
+            if (entry.value.size() <= 4) {
+                std::memcpy(block.data() + e + 8, entry.value.data(), entry.value.size());
+            } else {
+                if (base + block.size() + entry.value.size() > UINT32_MAX) return {};
+                order.Put32(block.data() + e + 8, uint32_t(base + block.size()));
+                block.insert(block.end(), entry.value.begin(), entry.value.end());
+                if (block.size() % 2) block.push_back(0);
+            }
+            e += 12;
+        }
+        for (const auto& [tag, target] : ifd.pointers) {
+            if (base + at[target] > UINT32_MAX) return {};
+            order.Put16(block.data() + e, tag);
+            order.Put16(block.data() + e + 2, TIFF_LONG);
+            order.Put32(block.data() + e + 4, 1);
+            order.Put32(block.data() + e + 8, uint32_t(base + at[target]));
+            e += 12;
+        }
+    }
+    if (where) *where = at;
+    return block;
+}
+
+std::vector<uint8_t> TiffExifBlock(TStream& in, uint64_t mainIfd, uint64_t exifIfd, uint64_t gpsIfd,
+                                   bool& unsound) {
     const uint64_t size = in.Size();
     uint8_t header[8];
     in.Seek(0);
+    unsound = true;
     if (size < 8 || in.Read(header, 8) != 8) return {};
-    const bool little = header[0] == 'I';
-    auto u16 = [&](const uint8_t* b) { return uint16_t(little ? b[0] | b[1] << 8 : b[0] << 8 | b[1]); };
-    auto u32 = [&](const uint8_t* b) {
-        return little ? uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24
-                      : uint32_t(b[3]) | uint32_t(b[2]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[0]) << 24;
-    };
-    auto put32 = [&](uint8_t* b, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[little ? i : 3 - i] = uint8_t(v >> (8 * i));
-    };
-    if (u16(header + 2) != 42) return {}; // classic TIFF only
-    static const uint8_t typeBytes[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    const TByteOrder order{header[0] == 'I'};
+    if (order.U16(header + 2) != 42) return {}; // classic TIFF only
     uint64_t total = 0;
     auto readIfd = [&](uint64_t offset, auto keep, std::vector<TIfdEntry>& out) {
         uint8_t cnt[2];
         if (offset + 2 > size) return false;
         in.Seek(offset);
         if (in.Read(cnt, 2) != 2) return false;
-        const uint32_t n = u16(cnt);
+        const uint32_t n = order.U16(cnt);
         if (n > kTiffExifMaxEntries || offset + 2 + 12 * uint64_t(n) > size) return false;
         std::vector<uint8_t> raw(12 * size_t(n));
         if (in.Read(raw.data(), raw.size()) != raw.size()) return false;
         for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* e = raw.data() + 12 * size_t(i);
-            const uint16_t tag = u16(e), type = u16(e + 2);
+            const uint16_t tag = order.U16(e), type = order.U16(e + 2);
             if (type == 0 || type >= 14 || type == 13 || !keep(tag)) continue;
-            const uint64_t bytes = uint64_t(u32(e + 4)) * typeBytes[type];
+            const uint64_t bytes = uint64_t(order.U32(e + 4)) * kTiffTypeBytes[type];
             total += bytes;
             if (total > kTiffExifMaxBytes) return false;
             TIfdEntry entry;
@@ -443,7 +710,7 @@ std::vector<uint8_t> TiffExifBlock(TStream& in, uint64_t mainIfd, uint64_t exifI
             if (bytes <= 4) {
                 entry.value.assign(e + 8, e + 8 + bytes);
             } else {
-                const uint64_t at = u32(e + 8);
+                const uint64_t at = order.U32(e + 8);
                 if (at > size || bytes > size - at) return false;
                 entry.value.resize(size_t(bytes));
                 in.Seek(at);
@@ -453,49 +720,124 @@ std::vector<uint8_t> TiffExifBlock(TStream& in, uint64_t mainIfd, uint64_t exifI
         }
         return true;
     };
-    std::vector<TIfdEntry> camera, exif;
-    auto cameraTag = [](uint16_t t) {
-        return t == 270 || t == 271 || t == 272 || t == 305 || t == 306 || t == 315 || t == 33432;
-    };
-    auto exifTag = [](uint16_t t) { return t != 40965; }; // the interoperability pointer
-    if (!readIfd(mainIfd, cameraTag, camera) || !readIfd(exifIfd, exifTag, exif) || exif.empty()) return {};
-    // Header, the first directory (camera tags and the EXIF pointer, which sorts last), the EXIF
-    // directory, then the values that do not fit an entry, at even offsets.
-    const size_t ifd0 = 8, n0 = camera.size() + 1;
-    const size_t ifd1 = ifd0 + 2 + 12 * n0 + 4;
-    size_t data = ifd1 + 2 + 12 * exif.size() + 4;
-    std::vector<uint8_t> block(data);
+    std::vector<TIfdEntry> camera, exif, gps;
+    if (!readIfd(mainIfd, TiffCameraTag, camera)) return {};
+    auto notPointer = [](uint16_t t) { return t != kTagInteropIfd; };
+    bool bad = false;
+    if (exifIfd && !readIfd(exifIfd, notPointer, exif)) exif.clear(), bad = true;
+    if (gpsIfd && !readIfd(gpsIfd, notPointer, gps)) gps.clear(), bad = true;
+    unsound = bad;
+    if (exif.empty() && gps.empty()) {
+        unsound = unsound || exifIfd || gpsIfd;
+        return {};
+    }
+    // Header, the first directory (camera tags, then the pointers, which sort last), the EXIF and
+    // GPS directories, then their values.
+    std::vector<TIfdPlan> ifds(1);
+    ifds[0].entries = std::move(camera);
+    if (!exif.empty()) {
+        ifds[0].pointers.push_back({kTagExifIfd, ifds.size()});
+        ifds.push_back({std::move(exif), {}});
+    }
+    if (!gps.empty()) {
+        ifds[0].pointers.push_back({kTagGpsIfd, ifds.size()});
+        ifds.push_back({std::move(gps), {}});
+    }
+    std::vector<uint8_t> block = TiffLayOutIfds(ifds, order, 8, 0);
     std::memcpy(block.data(), header, 4);
-    put32(block.data() + 4, uint32_t(ifd0));
-    auto writeIfd = [&](size_t at, const std::vector<TIfdEntry>& entries, bool pointer) {
-        const size_t n = entries.size() + (pointer ? 1 : 0);
-        block[at + (little ? 0 : 1)] = uint8_t(n & 0xFF);
-        block[at + (little ? 1 : 0)] = uint8_t(n >> 8);
-        size_t e = at + 2;
-        for (const TIfdEntry& entry : entries) {
-            std::memcpy(block.data() + e, entry.head, 8);
-            if (entry.value.size() <= 4) {
-                std::memcpy(block.data() + e + 8, entry.value.data(), entry.value.size());
-            } else {
-                data = block.size();
-                put32(block.data() + e + 8, uint32_t(data));
-                block.insert(block.end(), entry.value.begin(), entry.value.end());
-                if (block.size() % 2) block.push_back(0);
-            }
-            e += 12;
-        }
-        if (pointer) {
-            const uint16_t tag = TIFFTAG_EXIFIFD, type = TIFF_LONG;
-            uint8_t* q = block.data() + at + 2 + 12 * entries.size();
-            q[little ? 0 : 1] = uint8_t(tag & 0xFF), q[little ? 1 : 0] = uint8_t(tag >> 8);
-            q[little ? 2 : 3] = uint8_t(type), q[little ? 3 : 2] = 0;
-            put32(q + 4, 1);
-            put32(q + 8, uint32_t(ifd1));
-        }
-    };
-    writeIfd(ifd0, camera, true);
-    writeIfd(ifd1, exif, false);
+    order.Put32(block.data() + 4, 8);
     return block;
+}
+
+// What TIFF output takes from an EXIF block (TIFF-structured bytes from any reader): the camera's
+// text tags of its first directory, and the EXIF and GPS directories' entries with their values
+// as stored, sorted by tag, one of each. Pointers and entries whose values lie outside the block
+// are left out, and `unsound` says so.
+struct TExifForTiff {
+    TByteOrder order;
+    std::vector<std::pair<uint16_t, std::string>> camera;
+    std::vector<TIfdEntry> exif, gps;
+    bool unsound = false;
+};
+
+TExifForTiff TiffExifFromBlock(const std::vector<uint8_t>& b) {
+    TExifForTiff out;
+    const size_t size = b.size();
+    if (size < 8 || !((b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'))) {
+        out.unsound = true;
+        return out;
+    }
+    out.order.little = b[0] == 'I';
+    const TByteOrder order = out.order;
+    if (order.U16(b.data() + 2) != 42) {
+        out.unsound = true;
+        return out;
+    }
+    // Every entry of the directory at `offset`, or false when the directory itself lies outside.
+    auto entries = [&](uint64_t offset, std::vector<TIfdEntry>& list) {
+        if (offset < 8 || offset + 2 > size) return false;
+        const uint32_t n = order.U16(b.data() + offset);
+        if (n > kTiffExifMaxEntries || offset + 2 + 12 * uint64_t(n) > size) return false;
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = b.data() + offset + 2 + 12 * size_t(i);
+            const uint16_t type = order.U16(e + 2);
+            TIfdEntry entry;
+            std::memcpy(entry.head, e, 8);
+            if (type == 0 || type >= 14) {
+                out.unsound = true;
+                continue;
+            }
+            const uint64_t bytes = uint64_t(order.U32(e + 4)) * kTiffTypeBytes[type];
+            if (bytes <= 4) {
+                entry.value.assign(e + 8, e + 8 + bytes);
+            } else {
+                const uint64_t at = order.U32(e + 8);
+                if (at > size || bytes > size - at) {
+                    out.unsound = true;
+                    continue;
+                }
+                entry.value.assign(b.data() + at, b.data() + at + bytes);
+            }
+            list.push_back(std::move(entry));
+        }
+        return true;
+    };
+    auto tagOf = [&](const TIfdEntry& e) { return order.U16(e.head); };
+    auto typeOf = [&](const TIfdEntry& e) { return order.U16(e.head + 2); };
+    std::vector<TIfdEntry> first;
+    if (!entries(order.U32(b.data() + 4), first)) {
+        out.unsound = true;
+        return out;
+    }
+    auto sub = [&](uint16_t pointer, std::vector<TIfdEntry>& list) {
+        for (const TIfdEntry& e : first) {
+            if (tagOf(e) != pointer) continue;
+            if ((typeOf(e) != TIFF_LONG && typeOf(e) != 13) || e.value.size() != 4 ||
+                !entries(order.U32(e.value.data()), list)) {
+                out.unsound = true;
+                list.clear();
+            }
+            break;
+        }
+        // Pointers in it cannot be carried; every directory sorted, one entry a tag.
+        std::erase_if(list, [&](const TIfdEntry& e) { return typeOf(e) == 13 || tagOf(e) == kTagInteropIfd; });
+        std::stable_sort(list.begin(), list.end(),
+                         [&](const TIfdEntry& x, const TIfdEntry& y) { return tagOf(x) < tagOf(y); });
+        list.erase(std::unique(list.begin(), list.end(),
+                               [&](const TIfdEntry& x, const TIfdEntry& y) { return tagOf(x) == tagOf(y); }),
+                   list.end());
+    };
+    sub(kTagExifIfd, out.exif);
+    sub(kTagGpsIfd, out.gps);
+    for (const TIfdEntry& e : first) {
+        if (!TiffCameraTag(tagOf(e)) || typeOf(e) != TIFF_ASCII) continue;
+        const auto nul = std::find(e.value.begin(), e.value.end(), uint8_t(0));
+        std::string text(e.value.begin(), nul);
+        if (!text.empty() && std::none_of(out.camera.begin(), out.camera.end(),
+                                          [&](const auto& c) { return c.first == tagOf(e); }))
+            out.camera.emplace_back(tagOf(e), std::move(text));
+    }
+    return out;
 }
 
 // Profile, XMP, IPTC and resolution as tags; libtiff has read them whole and bounded.
@@ -510,8 +852,6 @@ void TiffReadMetadata(TIFF* tif, TImageMetadata& meta) {
     if (TIFFGetField(tif, TIFFTAG_XMLPACKET, &n, &p) && p && n) meta.xmp = bytes(p, n);
     // libtiff counts this tag in bytes (it is UNDEFINED there).
     if (TIFFGetField(tif, TIFFTAG_RICHTIFFIPTC, &n, &p) && p && n) meta.iptc = bytes(p, n);
-    uint64_t exifOffset = 0;
-    meta.tiffExifNotRead = TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0;
     float x = 0, y = 0;
     uint16_t unit = RESUNIT_INCH;
     if (TIFFGetField(tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(tif, TIFFTAG_YRESOLUTION, &y) && x > 0 &&
@@ -635,6 +975,7 @@ void DecodeTiff(TStream& in, TCliImage& image) {
                           "-bit samples are not supported (1, 2, 4, 8 and 16 bits are)");
 
     TCliImage out;
+    bool reduced = false; // the 8-bit rows made as the 16-bit ones were read
     auto layout = std::make_unique<TTiffLayout>();
     uint16_t direct = photometric;
     // libjpeg turns JPEG-compressed YCbCr into RGB itself.
@@ -659,12 +1000,11 @@ void DecodeTiff(TStream& in, TCliImage& image) {
             ReserveImageRows(out);
         if (layout->planar && TIFFIsTiled(tif))
             throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
+        const bool upright = orientation == ORIENTATION_TOPLEFT;
         if (layout->planar)
             TiffReadPlanes(handle, *layout, out);
-        else if (TIFFIsTiled(tif))
-            TiffReadTiles(handle, *layout, out);
-        else
-            TiffReadStrips(handle, *layout, out);
+        else if (!TiffReadParallel(handle, memory, *layout, direct != photometric, out, upright, reduced))
+            TIFFIsTiled(tif) ? TiffReadTiles(handle, *layout, out) : TiffReadStrips(handle, *layout, out);
     } else {
         if (direct != photometric) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
         BeginImageRows(out, w, h, extraCount > 0);
@@ -672,44 +1012,204 @@ void DecodeTiff(TStream& in, TCliImage& image) {
     }
     if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
     if (direct8or16 && out.depth == 16) TiffTurnUpright16(out, orientation);
-    if (out.depth == 16) ReduceInParallel(out);
+    if (out.depth == 16 && !reduced) ReduceInParallel(out);
     TiffReadMetadata(tif, out.meta);
-    uint64_t exifOffset = 0;
-    if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset) && exifOffset != 0) {
+    uint64_t exifOffset = 0, gpsOffset = 0;
+    if (!TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset)) exifOffset = 0;
+    if (!TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsOffset)) gpsOffset = 0;
+    if (exifOffset != 0 || gpsOffset != 0) {
+        bool unsound = true;
         try {
-            out.meta.exif = TiffExifBlock(in, TIFFCurrentDirOffset(tif), exifOffset);
+            out.meta.exif = TiffExifBlock(in, TIFFCurrentDirOffset(tif), exifOffset, gpsOffset, unsound);
         } catch (const EStreamError&) {
             out.meta.exif.clear(); // the pixels are whole; the note says what was not carried
+            unsound = true;
         }
-        out.meta.tiffExifNotRead = out.meta.exif.empty();
+        out.meta.tiffExifNotRead = unsound;
     }
     out.meta.tiffCompression = compression;
     image = std::move(out);
 }
 
 namespace {
-void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory);
+void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory, const TEncodeOptions& options);
 } // namespace
 
-std::vector<uint8_t> EncodeTiff(const TCliImage& image) {
+std::vector<uint8_t> EncodeTiff(const TCliImage& image, const TEncodeOptions& options) {
     std::vector<uint8_t> out;
     TTiffMemory memory;
     memory.writeData = &out;
-    TiffEncodeInto(image, memory);
+    TiffEncodeInto(image, memory, options);
     return out;
 }
 
-void WriteTiff(const TCliImage& image, TStream& out) {
+void WriteTiff(const TCliImage& image, TStream& out, const TEncodeOptions& options) {
     TTiffMemory memory;
     memory.sink = &out;
-    TiffEncodeInto(image, memory);
+    TiffEncodeInto(image, memory, options);
 }
 
 namespace {
-void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory) {
+
+// A strip we write holds about this many bytes: every core gets strips to compress, and a reader
+// holds little at once. The same for any number of threads, so the file is too.
+constexpr uint64_t kTiffStripBytes = uint64_t(256) << 10;
+
+// TIFF's LZW: codes of 9 to 12 bits, most significant bit first; Clear (256) first and whenever the
+// table is full, End of Information (257) last. The code width grows one code before it must, as
+// every TIFF reader expects.
+class TLzwEncoder {
+  public:
+    // Appends the codes of `n` bytes to `out`.
+    void Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out);
+
+  private:
+    static constexpr int kHashBits = 14;
+    static constexpr uint32_t kHashSize = 1u << kHashBits;
+    // A slot holds its generation (top 12 bits) and key (prefix code and byte): the table is
+    // emptied by counting a generation on, not by clearing it.
+    std::vector<uint32_t> keys_ = std::vector<uint32_t>(kHashSize, 0);
+    std::vector<uint16_t> codes_ = std::vector<uint16_t>(kHashSize, 0);
+    uint32_t generation_ = 0;
+    void Empty() {
+        if (++generation_ == 4096) {
+            std::fill(keys_.begin(), keys_.end(), 0);
+            generation_ = 1;
+        }
+    }
+};
+
+void TLzwEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
+    constexpr uint32_t kClear = 256, kEnd = 257, kFirst = 258, kFull = 4094;
+    const size_t start = out.size();
+    // At most a 12-bit code a byte, a Clear every 3836 codes, the last code and End.
+    out.resize(start + (n + n / 3836 + 4) * 3 / 2 + 8);
+    uint8_t* op = out.data() + start;
+    uint32_t acc = 0, bits = 0, width = 9, maxCode = 511, next = kFirst;
+    auto put = [&](uint32_t code) {
+        acc = acc << width | code;
+        bits += width;
+        while (bits >= 8) {
+            bits -= 8;
+            *op++ = uint8_t(acc >> bits);
+        }
+        acc &= (1u << bits) - 1;
+    };
+    Empty();
+    put(kClear);
+    if (n > 0) {
+        uint32_t prefix = in[0];
+        for (size_t i = 1; i < n; ++i) {
+            const uint32_t c = in[i], key = prefix << 8 | c;
+            uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
+            bool found = false;
+            for (uint32_t e; ((e = keys_[h]) >> 20) == generation_; h = (h + 1) & (kHashSize - 1))
+                if ((e & 0xFFFFF) == key) {
+                    prefix = codes_[h];
+                    found = true;
+                    break;
+                }
+            if (found) continue;
+            put(prefix);
+            prefix = c;
+            keys_[h] = generation_ << 20 | key;
+            codes_[h] = uint16_t(next++);
+            if (next == kFull) {
+                put(kClear);
+                Empty();
+                width = 9, maxCode = 511, next = kFirst;
+            } else if (next > maxCode) {
+                ++width;
+                maxCode = (1u << width) - 1;
+            }
+        }
+        // The reader adds one more entry on the last code, and may widen for End.
+        put(prefix);
+        if (++next == kFull)
+            put(kClear), width = 9;
+        else if (next > maxCode)
+            ++width;
+    }
+    put(kEnd);
+    if (bits > 0) *op++ = uint8_t(acc << (8 - bits));
+    out.resize(size_t(op - out.data()));
+}
+
+// One image row in the file's sample order (red, green, blue or gray, then alpha), horizontally
+// differenced when `predict`, in the file's byte order.
+void TiffPackRow(const TCliImage& image, int32_t y, bool deep, bool swap, bool predict, uint16_t* row16,
+                 uint8_t* row8) {
+    const int colors = image.gray ? 1 : 3;
+    const int spp = colors + (image.hasAlpha ? 1 : 0);
+    const size_t count = size_t(image.width) * size_t(spp);
+    if (deep) {
+        const uint16_t* s = image.Row16(y);
+        const int n16 = image.Channels16();
+        uint16_t* d = row16;
+        for (int32_t x = 0; x < image.width; ++x, s += n16, d += spp) {
+            if (image.gray) {
+                d[0] = s[0];
+            } else {
+                d[0] = s[2], d[1] = s[1], d[2] = s[0];
+            }
+            if (image.hasAlpha) d[colors] = s[3];
+        }
+        if (predict)
+            for (size_t i = count - 1; i >= size_t(spp); --i)
+                row16[i] = uint16_t(row16[i] - row16[i - size_t(spp)]);
+        if (swap)
+            for (size_t i = 0; i < count; ++i)
+                row16[i] = uint16_t(row16[i] << 8 | row16[i] >> 8);
+        return;
+    }
+    const uint8_t* s = image.Row(y);
+    const uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+    uint8_t* d = row8;
+    for (int32_t x = 0; x < image.width; ++x, d += spp) {
+        if (image.gray) {
+            d[0] = s[3 * x];
+        } else {
+            d[0] = s[3 * x + 2], d[1] = s[3 * x + 1], d[2] = s[3 * x];
+        }
+        if (a) d[colors] = a[x];
+    }
+    if (predict)
+        for (size_t i = count - 1; i >= size_t(spp); --i)
+            row8[i] = uint8_t(row8[i] - row8[i - size_t(spp)]);
+}
+
+// Our EXIF and GPS directories, written after the strips and pointed to from the main directory;
+// the camera's text tags go into the main directory itself.
+void TiffWriteExif(TTiffHandle& handle, TTiffMemory& memory, TExifForTiff& exif) {
+    TIFF* tif = handle.tif;
+    for (const auto& [tag, text] : exif.camera)
+        TIFFSetField(tif, tag, text.c_str());
+    if (exif.exif.empty() && exif.gps.empty()) return;
+    std::vector<TIfdPlan> ifds;
+    std::vector<uint32_t> pointers;
+    if (!exif.exif.empty()) ifds.push_back({std::move(exif.exif), {}}), pointers.push_back(TIFFTAG_EXIFIFD);
+    if (!exif.gps.empty()) ifds.push_back({std::move(exif.gps), {}}), pointers.push_back(TIFFTAG_GPSIFD);
+    const uint64_t at = (memory.size + 1) & ~uint64_t(1);
+    std::vector<size_t> where;
+    const std::vector<uint8_t> bytes = TiffLayOutIfds(ifds, exif.order, 0, at, &where);
+    if (bytes.empty()) TiffFail(handle, "file too large for its EXIF directory");
+    memory.pos = at;
+    if (TiffWrite(&memory, const_cast<uint8_t*>(bytes.data()), tmsize_t(bytes.size())) != tmsize_t(bytes.size()))
+        TiffFail(handle, "cannot write the file");
+    for (size_t i = 0; i < pointers.size(); ++i)
+        TIFFSetField(tif, pointers[i], uint64_t(at + where[i]));
+}
+
+void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory, const TEncodeOptions& options) {
     CheckImageSize(image.width, image.height);
+    // The file takes the EXIF block's byte order, so that its entries are kept byte for byte.
+    TExifForTiff exif;
+    if (!image.meta.exif.empty()) {
+        exif = TiffExifFromBlock(image.meta.exif);
+        if (exif.unsound && options.dropped) options.dropped->push_back("EXIF entries that do not read soundly");
+    }
     TTiffHandle handle;
-    TiffOpen(handle, memory, "w");
+    TiffOpen(handle, memory, exif.order.little ? "wl" : "wb");
     TIFF* tif = handle.tif;
     const bool deep = image.depth == 16;
     const uint16_t colors = image.gray ? 1 : 3;
@@ -728,43 +1228,72 @@ void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory) {
             ? kept
             : COMPRESSION_LZW;
     TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    if (compression != COMPRESSION_NONE) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    const bool predict = compression != COMPRESSION_NONE;
+    if (predict) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
     if (image.hasAlpha) {
         const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     TiffWriteMetadata(tif, image.meta);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    std::vector<uint8_t> line(size_t(image.width) * spp * (deep ? 2 : 1));
-    uint16_t* line16 = reinterpret_cast<uint16_t*>(line.data());
-    const int n16 = image.Channels16();
-    for (int32_t y = 0; y < image.height; ++y) {
-        if (deep) {
-            const uint16_t* s = image.Row16(y);
-            uint16_t* d = line16;
-            for (int32_t x = 0; x < image.width; ++x, s += n16, d += spp) {
-                if (image.gray) {
-                    d[0] = s[0];
-                } else {
-                    d[0] = s[2], d[1] = s[1], d[2] = s[0];
+    const size_t rowBytes = size_t(image.width) * spp * (deep ? 2 : 1);
+    const uint32_t h = uint32_t(image.height);
+    const uint32_t rowsPerStrip = uint32_t(std::clamp<uint64_t>(kTiffStripBytes / rowBytes, 1, h));
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    const uint32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
+    const bool swap = deep && !exif.order.little;
+
+    // Strips are packed and compressed a band at a time on every thread, and written in order.
+    TTiffPool pool(int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips))));
+    const uint32_t band = uint32_t(std::min<uint64_t>(strips, uint64_t(pool.Size()) * 4));
+    std::vector<std::vector<uint8_t>> done(band);
+    std::vector<std::vector<uint16_t>> scratch(static_cast<size_t>(pool.Size()));
+    std::vector<std::unique_ptr<TLzwEncoder>> lzw(static_cast<size_t>(pool.Size()));
+    for (uint32_t first = 0; first < strips; first += band) {
+        const uint32_t last = std::min(strips, first + band);
+        std::atomic<uint32_t> next{first};
+        std::atomic<bool> failed{false};
+        const std::function<void(int)> job = [&](int worker) {
+            try {
+                std::vector<uint16_t>& buf = scratch[size_t(worker)];
+                for (uint32_t s; !failed && (s = next.fetch_add(1)) < last;) {
+                    const uint32_t y0 = s * rowsPerStrip, rows = std::min(rowsPerStrip, h - y0);
+                    const size_t bytes = rowBytes * rows;
+                    buf.resize((bytes + 1) / 2);
+                    uint8_t* b = reinterpret_cast<uint8_t*>(buf.data());
+                    for (uint32_t r = 0; r < rows; ++r)
+                        TiffPackRow(image, int32_t(y0 + r), deep, swap, predict, buf.data() + r * rowBytes / 2,
+                                    b + r * rowBytes);
+                    std::vector<uint8_t>& out = done[s - first];
+                    out.clear();
+                    if (compression == COMPRESSION_NONE) {
+                        out.assign(b, b + bytes);
+                    } else if (compression == COMPRESSION_LZW) {
+                        auto& encoder = lzw[size_t(worker)];
+                        if (!encoder) encoder = std::make_unique<TLzwEncoder>();
+                        encoder->Encode(b, bytes, out);
+                    } else {
+                        uLongf size = compressBound(uLong(bytes));
+                        out.resize(size);
+                        if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) != Z_OK) {
+                            failed = true;
+                            break;
+                        }
+                        out.resize(size);
+                    }
                 }
-                if (image.hasAlpha) d[colors] = s[3];
+            } catch (const std::bad_alloc&) {
+                failed = true;
             }
-        } else {
-            const uint8_t* s = image.Row(y);
-            uint8_t* d = line.data();
-            for (int32_t x = 0; x < image.width; ++x, d += spp) {
-                if (image.gray) {
-                    d[0] = s[3 * x];
-                } else {
-                    d[0] = s[3 * x + 2], d[1] = s[3 * x + 1], d[2] = s[3 * x];
-                }
-                if (image.hasAlpha) d[colors] = image.AlphaRow(y)[x];
-            }
+        };
+        pool.Run(job);
+        if (failed) TiffFail(handle, "not enough memory to compress the pixels");
+        for (uint32_t s = first; s < last; ++s) {
+            std::vector<uint8_t>& out = done[s - first];
+            if (TIFFWriteRawStrip(tif, s, out.data(), tmsize_t(out.size())) != tmsize_t(out.size()))
+                TiffFail(handle, "cannot write the pixels");
         }
-        if (TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) < 0)
-            TiffFail(handle, "cannot write the pixels");
     }
+    TiffWriteExif(handle, memory, exif);
     if (TIFFFlush(tif) != 1) TiffFail(handle, "cannot write the file");
     TIFFClose(tif);
     handle.tif = nullptr;
