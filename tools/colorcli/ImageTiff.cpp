@@ -474,14 +474,18 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
 }
 
 // Decoded bytes that the threads of one image hold at once, in their strips or tiles and in the
-// rows grown ahead of the data.
-constexpr uint64_t kTiffBandBytes64 = uint64_t(64) << 20;
+// rows grown ahead of the data; and how much the first pieces, read on one thread, must give
+// before any other thread starts.
+constexpr uint64_t kTiffBandBytesMax = uint64_t(64) << 20;
+constexpr uint64_t kTiffFirstBandBytes = uint64_t(4) << 20;
 
 // Strips or tiles decoded on every core, each worker through a libtiff handle of its own over the
-// same stream, a band at a time: the image grows by a band before it is decoded, so memory follows
-// the data. The first piece that fails in file order is the one reported, as a reading in order
-// would. False when it does not apply (one strip, or pieces too large to hold one a thread): the
-// caller reads row by row then. `reduced` tells whether the 8-bit rows were made as well.
+// same stream, a band at a time. The first pieces are read on this thread alone, each before its
+// rows exist, so a file whose data does not decode costs what the old reading in order cost; then
+// every band is at most what has been decoded so far, so memory follows the data. The first piece
+// that fails in file order is the one reported, as a reading in order would. False when this does
+// not apply (one strip, or pieces too large to hold one a thread): the caller reads row by row
+// then. `reduced` tells whether the 8-bit rows were made as well.
 bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb,
                       TCliImage& out, bool reduce, bool& reduced) {
     TIFF* tif = handle.tif;
@@ -508,9 +512,57 @@ bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayou
     }
     if (uint64_t(pieceBytes) > kTiffCheckedStrileBytes) return false;
     const uint64_t across = (uint64_t(w) + pw - 1) / pw, down = (uint64_t(h) + ph - 1) / ph;
-    const int wanted = std::min<int>(TiffThreads(across * down),
-                                     int(std::max<uint64_t>(1, kTiffBandBytes64 / uint64_t(pieceBytes))));
+    const uint64_t pieces = across * down;
+    const int n16 = out.Channels16();
+    reduced = reduce && !tiled && out.depth == 16;
+
+    // One piece decoded into `buf`; false with `failure` set when it does not decode.
+    auto decode = [&](TTiffHandle& reader, std::vector<uint8_t>& buf, uint64_t i, std::string& failure) {
+        const uint32_t y0 = uint32_t(i / across * ph), x0 = uint32_t(i % across * pw);
+        const char* what = nullptr;
+        try {
+            if (buf.empty()) buf.resize(size_t(pieceBytes));
+            if (tiled) {
+                if (TIFFReadEncodedTile(reader.tif, TIFFComputeTile(reader.tif, x0, y0, 0, 0), buf.data(),
+                                        pieceBytes) < 0)
+                    what = "cannot read the pixels";
+            } else {
+                const tmsize_t want = tmsize_t(std::min<uint32_t>(ph, h - y0)) * pieceRow;
+                if (TIFFReadEncodedStrip(reader.tif, uint32_t(i), buf.data(), want) < want)
+                    what = "cannot read the pixels";
+            }
+        } catch (const std::bad_alloc&) {
+            what = "not enough memory for the image";
+        }
+        if (what) failure = std::string("TIFF: ") + (reader.error.message[0] ? reader.error.message : what);
+        return what == nullptr;
+    };
+    auto store = [&](const std::vector<uint8_t>& buf, uint64_t i) {
+        const uint32_t y0 = uint32_t(i / across * ph), x0 = uint32_t(i % across * pw);
+        const uint32_t rows = std::min<uint32_t>(ph, h - y0), cols = std::min<uint32_t>(pw, w - x0);
+        for (uint32_t r = 0; r < rows; ++r) {
+            const int32_t y = int32_t(y0 + r);
+            TiffConvert(layout, buf.data() + size_t(r) * size_t(pieceRow), cols, out.Row(y) + 3 * size_t(x0),
+                        layout.alpha ? out.AlphaRow(y) + x0 : nullptr,
+                        out.depth == 16 ? out.Row16(y) + size_t(n16) * x0 : nullptr);
+        }
+        if (reduced) ReduceImage16Rows(out, int32_t(y0), int32_t(y0 + rows));
+    };
+    auto rowsThrough = [&](uint64_t last) { return int32_t(std::min<uint64_t>(h, (last / across + 1) * ph)); };
+
+    std::vector<std::vector<uint8_t>> buffers(1);
+    uint64_t i = 0;
+    for (; i < pieces && i * uint64_t(pieceBytes) < kTiffFirstBandBytes; ++i) {
+        std::string failure;
+        if (!decode(handle, buffers[0], i, failure)) throw EImageError(failure);
+        GrowImageRows(out, rowsThrough(i));
+        store(buffers[0], i);
+    }
+    if (i == pieces) return true;
+
     // Worker 0 reads through the caller's handle; the others open the same file again.
+    const int wanted = std::min<int>(TiffThreads(pieces - i),
+                                     int(std::max<uint64_t>(1, kTiffBandBytesMax / uint64_t(pieceBytes))));
     std::mutex lock;
     struct TUnshare {
         TTiffMemory& m;
@@ -520,7 +572,7 @@ bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayou
     std::vector<std::unique_ptr<TTiffMemory>> memories;
     std::vector<std::unique_ptr<TTiffHandle>> handles;
     std::vector<TTiffHandle*> readers = {&handle};
-    for (int i = 1; i < wanted; ++i) {
+    for (int k = 1; k < wanted; ++k) {
         auto m = std::make_unique<TTiffMemory>();
         m->source = memory.source;
         m->lock = &lock;
@@ -538,63 +590,33 @@ bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayou
     }
     TTiffPool pool(int(readers.size()));
     const int threads = std::min<int>(pool.Size(), int(readers.size()));
-    std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads));
-    const uint64_t bandDown = std::clamp<uint64_t>(
-        (uint64_t(threads) * 4 + across - 1) / across, 1,
-        std::max<uint64_t>(1, kTiffBandBytes64 / (uint64_t(pieceBytes) * across)));
-    const int n16 = out.Channels16();
-    reduced = reduce && !tiled && out.depth == 16;
-    for (uint64_t band = 0; band < down; band += bandDown) {
-        const uint64_t bandEnd = std::min(down, band + bandDown);
-        GrowImageRows(out, int32_t(std::min<uint64_t>(h, bandEnd * ph)));
-        std::atomic<uint64_t> next{band * across};
-        const uint64_t end = bandEnd * across;
+    buffers.resize(size_t(threads));
+    while (i < pieces) {
+        const uint64_t decoded = i * uint64_t(pieceBytes);
+        const uint64_t bandPieces =
+            std::clamp<uint64_t>(std::min<uint64_t>(kTiffBandBytesMax, decoded) / uint64_t(pieceBytes), 1,
+                                 uint64_t(threads) * 4);
+        const uint64_t end = std::min(pieces, i + bandPieces);
+        GrowImageRows(out, rowsThrough(end - 1));
+        std::atomic<uint64_t> next{i};
         std::mutex failLock;
         uint64_t failed = UINT64_MAX;
         std::string failure;
         const std::function<void(int)> job = [&](int worker) {
             if (worker >= threads) return;
-            TTiffHandle& reader = *readers[size_t(worker)];
-            std::vector<uint8_t>& buf = buffers[size_t(worker)];
-            for (uint64_t i; (i = next.fetch_add(1)) < end;) {
-                const uint64_t py = i / across, px = i % across;
-                const uint32_t y0 = uint32_t(py * ph), x0 = uint32_t(px * pw);
-                const uint32_t rows = std::min<uint32_t>(ph, h - y0), cols = std::min<uint32_t>(pw, w - x0);
-                const char* what = nullptr;
-                try {
-                    if (buf.empty()) buf.resize(size_t(pieceBytes));
-                    tmsize_t got;
-                    if (tiled) {
-                        got = TIFFReadEncodedTile(reader.tif, TIFFComputeTile(reader.tif, x0, y0, 0, 0), buf.data(),
-                                                  pieceBytes);
-                        if (got < 0) what = "cannot read the pixels";
-                    } else {
-                        const tmsize_t want = tmsize_t(rows) * pieceRow;
-                        got = TIFFReadEncodedStrip(reader.tif, uint32_t(py), buf.data(), want);
-                        if (got < want) what = "cannot read the pixels";
-                    }
-                } catch (const std::bad_alloc&) {
-                    what = "not enough memory for the image";
-                }
-                if (what) {
+            std::string why;
+            for (uint64_t k; (k = next.fetch_add(1)) < end;) {
+                if (!decode(*readers[size_t(worker)], buffers[size_t(worker)], k, why)) {
                     std::lock_guard<std::mutex> hold(failLock);
-                    if (i < failed) {
-                        failed = i;
-                        failure = std::string("TIFF: ") + (reader.error.message[0] ? reader.error.message : what);
-                    }
+                    if (k < failed) failed = k, failure = why;
                     continue;
                 }
-                for (uint32_t r = 0; r < rows; ++r) {
-                    const int32_t y = int32_t(y0 + r);
-                    TiffConvert(layout, buf.data() + size_t(r) * size_t(pieceRow), cols, out.Row(y) + 3 * size_t(x0),
-                                layout.alpha ? out.AlphaRow(y) + x0 : nullptr,
-                                out.depth == 16 ? out.Row16(y) + size_t(n16) * x0 : nullptr);
-                }
-                if (reduced) ReduceImage16Rows(out, int32_t(y0), int32_t(y0 + rows));
+                store(buffers[size_t(worker)], k);
             }
         };
         pool.Run(job);
         if (failed != UINT64_MAX) throw EImageError(failure);
+        i = end;
     }
     return true;
 }
