@@ -31,7 +31,9 @@ colorcli solve IMAGE [options]
 
   IMAGE is a PNG, JPEG, TIFF, BMP or binary PPM (P6) file: RGB, RGBA, gray or gray+alpha,
   8 bits per sample, or 16 bits for PNG and TIFF. Alpha is kept unchanged on output. The light
-  and dark points of IMAGE are computed once, as the workspace does at start-up.
+  and dark points of IMAGE are computed once, as the workspace does at start-up. Images may be
+  up to 65535 pixels a side, bounded only by memory (the 32-bit colorcli.exe takes at most
+  2^28 = 268435456 pixels; JPEG itself stops at 65500 a side); solve holds the image once.
 
   16-bit images: the measurements (regions, light and dark points, automatic white and black)
   read the image reduced to 8 bits with round(v / 257), so a 16-bit solve picks the same tables
@@ -42,8 +44,10 @@ colorcli solve IMAGE [options]
   export-cube's table does. 12-bit TIFF samples are refused; 16-bit TIFF in separate planes is
   read (in strips) and written interleaved; a PNG's sBIT is not applied (every bit is kept).
 
-  Gray images are read as three equal channels and written gray again when the correction
-  leaves the channels equal; otherwise as RGB, with a note on stderr.
+  Gray images are read as three equal channels and written gray again when the correction's
+  tables of the three channels are equal at every level (of the 16-bit tables for a 16-bit
+  input); otherwise as RGB, with a note on stderr. The tables decide, not the pixels, so that
+  the choice is made before the first row is written.
 
   What travels with the pixels: the ICC profile, EXIF, XMP, IPTC, PNG text chunks and the
   resolution are written to every output format that can hold them, byte for byte (a profile
@@ -114,7 +118,10 @@ colorcli apply --exp FILE.exp IMAGE... --out-dir DIR [--jobs N] [--png-compressi
   were written. An image that fails is reported in its place and the others are still done;
   the exit status is then 1. Every output is checked before anything is written: one that
   would replace an input (DIR is the input's folder) is refused, and of two inputs of one name
-  only the first one given is written.
+  only the first one given is written. Each image flows through in bands of rows: reading,
+  correcting and writing run at once on threads of their own, a few bands apart, and an image
+  that fails part way leaves no output file. Notes about an image come on stderr just before
+  its line.
     --png-compression fast|small   as for solve
     --depth, --quality, --strip    as for solve; depth, profile and metadata are kept as there
 

@@ -240,7 +240,8 @@ namespace {
 struct TApplyResult {
     bool finished = false;
     bool ok = false;
-    std::string message; // the line to print: the output on success, else the error
+    std::string message;            // the line to print: the output on success, else the error
+    std::vector<std::string> notes; // for stderr, before the line
 };
 
 } // namespace
@@ -253,6 +254,7 @@ int RunApply(std::span<const std::string> args) {
     }
     TCorrection correction;
     correction.blocks.push_back(LoadExperienceOrThrow(o.expPath).Lut);
+    const TPreparedCorrection prepared(correction);
 
     std::error_code ec;
     const fs::path outDir = CliPath(o.outDir);
@@ -311,10 +313,9 @@ int RunApply(std::span<const std::string> args) {
     auto runOne = [&](size_t i) {
         TApplyResult r;
         try {
-            TCliImage image;
-            TImageFormat format = TImageFormat::Unknown;
-            LoadImageFile(o.images[i], image, &format);
-            WriteCorrectedImage(image, correction, outputs[i], format, encode);
+            const TImageFileInput input = OpenImageFileReader(o.images[i], encode.threads);
+            WriteCorrectedImage(*input.reader, o.images[i], prepared, outputs[i], input.format, encode,
+                                r.notes);
             r.ok = true;
             r.message = o.images[i] + " -> " + outputs[i];
         } catch (const std::bad_alloc&) {
@@ -371,8 +372,10 @@ int RunApply(std::span<const std::string> args) {
         }
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return results[i].finished; });
-        const TApplyResult r = results[i];
+        const TApplyResult r = std::move(results[i]);
         lock.unlock();
+        for (const std::string& note : r.notes)
+            std::fprintf(stderr, "%s\n", note.c_str());
         if (r.ok) {
             ++writtenCount;
             std::printf("%s%s\n", step.c_str(), r.message.c_str());

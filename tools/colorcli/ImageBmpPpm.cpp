@@ -12,9 +12,14 @@ void CheckImageSize(int64_t width, int64_t height) {
     if (width < 1 || height < 1)
         throw EImageError("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) +
                           ")");
-    if (width > kMaxImageSide || height > kMaxImageSide ||
-        uint64_t(width) * uint64_t(height) > kMaxImagePixels)
-        throw EImageError("image too large (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > kMaxImageSide || height > kMaxImageSide)
+        throw EImageError("image too large (" + size + "): at most " + std::to_string(kMaxImageSide) +
+                          " pixels a side");
+    if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
+        throw EImageError("image too large (" + size + "): a 32-bit build takes at most " +
+                          std::to_string(kMaxImagePixels) +
+                          " pixels (2^28); the 64-bit build takes any size memory holds");
 }
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
@@ -89,10 +94,14 @@ void TImageMetadata::Strip() {
     tiffExifNotRead = false;
 }
 
-int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
+int JpegQualityFor(const TImageMetadata& meta, const TEncodeOptions& options) {
     if (options.quality >= 1 && options.quality <= 100) return options.quality;
-    if (image.meta.jpegQuality >= 1 && image.meta.jpegQuality <= 100) return image.meta.jpegQuality;
+    if (meta.jpegQuality >= 1 && meta.jpegQuality <= 100) return meta.jpegQuality;
     return kDefaultJpegQuality;
+}
+
+int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options) {
+    return JpegQualityFor(image.meta, options);
 }
 
 void ReduceImage16Rows(TCliImage& image, int32_t y0, int32_t y1) {

@@ -122,18 +122,21 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, co
     throw EImageError("unknown image format");
 }
 
-void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format) {
+std::unique_ptr<TFileStream> OpenImageFile(const std::string& path) {
     std::error_code ec;
     // A directory or a device would report a size that means nothing.
     const std::filesystem::path where = CliPath(path);
     if (std::filesystem::exists(where, ec) && !std::filesystem::is_regular_file(where, ec))
         throw EImageError("cannot read " + path + ": not a regular file");
-    std::unique_ptr<TFileStream> in;
     try {
-        in = OpenCliFile(path);
+        return OpenCliFile(path);
     } catch (const std::exception&) {
         throw EImageError("cannot read " + path);
     }
+}
+
+void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format) {
+    const std::unique_ptr<TFileStream> in = OpenImageFile(path);
     if (format) {
         uint8_t magic[kFormatMagicBytes];
         const size_t got = in->Read(magic, sizeof magic);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,9 +25,12 @@ class EImageError : public std::runtime_error {
 
 enum class TImageFormat { Unknown, Png, Jpeg, Tiff, Bmp, Ppm };
 
-// Largest image we take: keeps every row and plane size well inside 32-bit offsets.
-constexpr int32_t kMaxImageSide = 1 << 20;
-constexpr uint64_t kMaxImagePixels = uint64_t(1) << 28;
+// Largest image we take: 65535 pixels a side, the exchange file's own limit, so a 64-bit build
+// is bounded only by memory. A 32-bit build's address space cannot hold more than 2^28 pixels.
+constexpr int32_t kMaxImageSide = 65535;
+constexpr bool kImageSizeBounded32 = sizeof(void*) < 8;
+constexpr uint64_t kMaxImagePixels =
+    kImageSizeBounded32 ? uint64_t(1) << 28 : uint64_t(kMaxImageSide) * uint64_t(kMaxImageSide);
 
 // What a file carries besides its pixels, kept as the file's bytes and written to every output
 // format that can hold it. Nothing here is interpreted beyond what writing it needs.
@@ -94,7 +98,8 @@ void ReduceImage16Rows(TCliImage& image, int32_t y0, int32_t y1);
 // True when every pixel's three channels are equal (8-bit rows, and pixels16 at depth 16).
 bool ImageChannelsEqual(const TCliImage& image);
 
-// Throws EImageError when a side is not 1..kMaxImageSide or the image is too large.
+// Throws EImageError when a side is not 1..kMaxImageSide or the image has more than
+// kMaxImagePixels pixels; the message names the limit.
 void CheckImageSize(int64_t width, int64_t height);
 
 // For decoders that fill an image from its top row down: BeginImageRows sets the checked size and
@@ -144,6 +149,7 @@ struct TEncodeOptions {
 constexpr int kDefaultJpegQuality = 92;
 // The JPEG quality an encoder uses for `image` under `options`.
 int JpegQualityFor(const TCliImage& image, const TEncodeOptions& options);
+int JpegQualityFor(const TImageMetadata& meta, const TEncodeOptions& options);
 
 // Decoders and encoders; all throw EImageError. A decoder reads its stream from its start and
 // leaves `image` as it was when it fails. DecodeImage tells the format by the first bytes.
@@ -213,5 +219,7 @@ std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageForma
 // `format`, when given, receives the format the file's bytes are in. The file is read as a stream:
 // its format is told from its first bytes, and a decoder reads only as far as its data goes.
 void LoadImageFile(const std::string& path, TCliImage& image, TImageFormat* format = nullptr);
+// The file LoadImageFile reads, opened with its words for what cannot be read.
+std::unique_ptr<TFileStream> OpenImageFile(const std::string& path);
 void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat format,
                    bool* alphaDropped = nullptr, const TEncodeOptions& options = {});

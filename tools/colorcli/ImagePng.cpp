@@ -63,7 +63,7 @@ void PngFlush(png_structp) {}
 bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
                  std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+    png_set_user_limits(png, kMaxImageSide + 1, kMaxImageSide + 1); // our check below names the limit
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
     // libpng would allocate a text or profile chunk whole at the length it claims; none of them

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -112,68 +114,266 @@ void WriteTextOutput(const std::string& path, const std::string& text) {
         throw std::runtime_error("cannot write " + path + ": " + reason);
 }
 
+TPreparedCorrection::TPreparedCorrection(const TCorrection& correction) : source_(correction) {
+    composed_.blocks.push_back(correction.Composed());
+}
+
+const TLut16Set& TPreparedCorrection::Luts16() const {
+    std::call_once(built16_,
+                   [this] { luts16_ = std::make_unique<TLut16Set>(BuildCorrectionLut16(source_)); });
+    return *luts16_;
+}
+
+bool TPreparedCorrection::KeepsGray(int depth) const {
+    if (depth == 16) {
+        const TLut16Set& l = Luts16();
+        return std::equal(l.Table(0), l.Table(0) + kLut16Size, l.Table(1)) &&
+               std::equal(l.Table(0), l.Table(0) + kLut16Size, l.Table(2));
+    }
+    const TLutBlock& b = composed_.blocks.front();
+    return std::equal(b.Table(0), b.Table(0) + 256, b.Table(1)) &&
+           std::equal(b.Table(0), b.Table(0) + 256, b.Table(2));
+}
+
 namespace {
 
-// The 16-bit samples through the correction's 16-bit tables, rows shared among `threads`.
-void ApplyCorrection16(TCliImage& image, const TCorrection& correction, int threads) {
-    const TLut16Set luts = BuildCorrectionLut16(correction);
-    const int n = image.Channels16();
-    const TImageDesc16 desc{image.pixels16.data(), image.width, image.height, image.width * n, uint8_t(n), 3};
-    const int workers = std::clamp(threads, 1, std::max(1, image.height / 64));
+// Bands handed from one stage to the next, at most `capacity` waiting. Close ends the stream
+// after what waits; Abort drops it, so that a stage blocked on either side returns at once.
+class TBandQueue {
+  public:
+    explicit TBandQueue(size_t capacity) : capacity_(capacity) {}
+    bool Push(TCliImage& band) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return aborted_ || bands_.size() < capacity_; });
+        if (aborted_) return false;
+        bands_.push_back(std::move(band));
+        changed_.notify_all();
+        return true;
+    }
+    bool Pop(TCliImage& band) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return aborted_ || closed_ || !bands_.empty(); });
+        if (aborted_ || bands_.empty()) return false;
+        band = std::move(bands_.front());
+        bands_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    // A band to reuse, if one waits; never blocks.
+    bool TryPop(TCliImage& band) {
+        std::lock_guard lock(mutex_);
+        if (bands_.empty()) return false;
+        band = std::move(bands_.front());
+        bands_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+    void Close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    void Abort() {
+        std::lock_guard lock(mutex_);
+        aborted_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<TCliImage> bands_;
+    size_t capacity_;
+    bool closed_ = false, aborted_ = false;
+};
+
+// Runs part(y0, y1) over rows 0..rows-1, split among up to `threads` threads when the rows are
+// many enough to pay for starting them; this thread takes a share and whatever could not start.
+template <class F> void ForRows(int32_t rows, int64_t rowBytes, int threads, const F& part) {
+    constexpr int64_t kBytesPerThread = int64_t(4) << 20;
+    const int workers = int(std::clamp<int64_t>(rows * rowBytes / kBytesPerThread, 1, std::max(1, threads)));
+    auto share = [&](int t) {
+        part(int32_t(int64_t(rows) * t / workers), int32_t(int64_t(rows) * (t + 1) / workers));
+    };
     std::vector<std::thread> pool;
-    for (int t = 1; t < workers; ++t) {
+    int started = 1;
+    for (; started < workers; ++started) {
         try {
-            pool.emplace_back([&, t] {
-                ApplyLut16Rows(luts, desc, desc, int32_t(int64_t(image.height) * t / workers),
-                               int32_t(int64_t(image.height) * (t + 1) / workers));
-            });
+            pool.emplace_back(share, started);
         } catch (const std::system_error&) {
             break;
         }
     }
-    // This thread takes the first share and whatever a thread that could not start would have.
-    const int started = int(pool.size()) + 1;
-    ApplyLut16Rows(luts, desc, desc, 0, int32_t(int64_t(image.height) / workers));
+    share(0);
     for (int t = started; t < workers; ++t)
-        ApplyLut16Rows(luts, desc, desc, int32_t(int64_t(image.height) * t / workers),
-                       int32_t(int64_t(image.height) * (t + 1) / workers));
+        share(t);
     for (std::thread& th : pool)
         th.join();
 }
 
-void Note(const std::string& path, const std::string& text) {
-    std::fprintf(stderr, "colorcli: note: %s: %s\n", path.c_str(), text.c_str());
+// Every sample of the band through the tables of its depth, then to the written depth.
+void CorrectBand(TCliImage& band, const TPreparedCorrection& correction, const TImageHeader& written,
+                 int threads) {
+    if (band.depth == 16) {
+        const TLut16Set& luts = correction.Luts16();
+        const int n = band.Channels16();
+        const TImageDesc16 desc{band.pixels16.data(), band.width, band.height, band.width * n, uint8_t(n), 3};
+        ForRows(band.height, int64_t(band.width) * n * 2, threads,
+                [&](int32_t y0, int32_t y1) { ApplyLut16Rows(luts, desc, desc, y0, y1); });
+    } else {
+        ForRows(band.height, band.stride, threads, [&](int32_t y0, int32_t y1) {
+            TImageDesc rows = band.Desc();
+            rows.pixels += ptrdiff_t(y0) * rows.stride;
+            rows.height = y1 - y0;
+            ApplyCorrection(rows, rows, correction.Composed());
+        });
+    }
+    if (band.depth == 16 && written.depth == 8) {
+        band.pixels.resize(size_t(band.stride) * size_t(band.height));
+        band.alpha.resize(band.hasAlpha ? size_t(band.width) * size_t(band.height) : 0);
+        ReduceImage16Rows(band, 0, band.height);
+        band.depth = 8;
+    } else if (band.depth == 8 && written.depth == 16) {
+        SetImageDepth(band, 16);
+    }
+    band.gray = written.gray;
+}
+
+// The message of the exception in flight, for a line that names a file.
+std::string ErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return "not enough memory for the image";
+    } catch (const EStreamError& e) {
+        return std::string("cannot read the data: ") + e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+std::string NoteLine(const std::string& path, const std::string& text) {
+    return "colorcli: note: " + path + ": " + text;
 }
 
 } // namespace
 
-void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
-                         TImageFormat format, const TEncodeOptions& options) {
+void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
+                         const TPreparedCorrection& correction, const std::string& path, TImageFormat format,
+                         const TEncodeOptions& options, std::vector<std::string>& notes) {
     if (format == TImageFormat::Unknown) format = FormatFromExtension(path);
-    if (options.strip) image.meta.Strip();
-    // Every kernel reads a pixel before it writes it, so the source can take the result.
-    if (image.depth == 16)
-        ApplyCorrection16(image, correction, options.threads);
-    else
-        ApplyCorrection(image.Desc(), image.Desc(), correction);
-    const int wanted = options.depth ? options.depth : image.depth;
-    const int depth = FormatHolds16(format) ? wanted : 8;
-    if (depth != wanted)
-        Note(path, std::string(ImageFormatName(format)) + " holds 8 bits per sample; written at 8");
-    SetImageDepth(image, depth);
-    if (image.gray && !ImageChannelsEqual(image)) {
-        image.gray = false;
-        Note(path, "the correction made the gray image's channels differ; written as RGB");
+    const TImageHeader& input = reader.Header();
+    TImageHeader written = input;
+    if (options.strip) written.meta.Strip();
+    const int wanted = options.depth ? options.depth : input.depth;
+    if (wanted != 8 && wanted != 16) throw EImageError("depth must be 8 or 16");
+    written.depth = uint8_t(FormatHolds16(format) ? wanted : 8);
+    if (written.depth != wanted)
+        notes.push_back(
+            NoteLine(path, std::string(ImageFormatName(format)) + " holds 8 bits per sample; written at 8"));
+    // Decided before the first row, from the tables alone: the rows are not all here yet.
+    if (input.gray && !correction.KeepsGray(input.depth)) {
+        written.gray = false;
+        notes.push_back(NoteLine(
+            path, "the correction treats the channels differently; the gray image is written as RGB"));
     }
-    std::vector<std::string> dropped = MetadataNotHeld(image.meta, format);
+    std::vector<std::string> dropped = MetadataNotHeld(written.meta, format);
     TEncodeOptions encode = options;
     encode.dropped = &dropped;
-    bool alphaDropped = false;
-    SaveImageFile(path, image, format, &alphaDropped, encode);
-    if (alphaDropped)
-        std::fprintf(stderr, "colorcli: warning: %s cannot hold alpha; written without it\n", path.c_str());
+    const int threads = std::max(1, options.threads);
+
+    std::exception_ptr readError, encodeError;
+    std::string reason;
+    const bool saved = SaveCliFile(
+        path,
+        [&](TStream& out) {
+            std::unique_ptr<TImageWriter> writer;
+            try {
+                writer = OpenImageWriter(out, format, written, encode);
+            } catch (const EImageError&) {
+                encodeError = std::current_exception();
+                return false;
+            }
+            // Three bands may wait before the correction and three before the writer; the
+            // writer's used bands go back to the reader (no more than ten ever exist).
+            TBandQueue decoded(3), corrected(3), spare(16);
+            std::exception_ptr correctError;
+            std::thread decoding, correcting;
+            struct TStop {
+                TBandQueue &a, &b, &c;
+                std::thread &t1, &t2;
+                ~TStop() {
+                    a.Abort(), b.Abort(), c.Abort();
+                    if (t1.joinable()) t1.join();
+                    if (t2.joinable()) t2.join();
+                }
+            } stop{decoded, corrected, spare, decoding, correcting};
+            decoding = std::thread([&] {
+                try {
+                    for (;;) {
+                        TCliImage band;
+                        spare.TryPop(band);
+                        if (!reader.ReadBand(band) || !decoded.Push(band)) break;
+                    }
+                } catch (...) {
+                    readError = std::current_exception();
+                    corrected.Abort(); // the writer stops at once; nothing is kept
+                }
+                decoded.Close();
+            });
+            correcting = std::thread([&] {
+                try {
+                    for (TCliImage band; decoded.Pop(band);) {
+                        CorrectBand(band, correction, written, threads);
+                        if (!corrected.Push(band)) break;
+                    }
+                } catch (...) {
+                    correctError = std::current_exception();
+                    decoded.Abort();
+                    corrected.Abort();
+                }
+                corrected.Close();
+            });
+            try {
+                for (TCliImage band; corrected.Pop(band);) {
+                    writer->WriteBand(band);
+                    spare.Push(band);
+                }
+                decoding.join();
+                correcting.join();
+                if (correctError) std::rethrow_exception(correctError);
+                if (readError) return false;
+                writer->Finish();
+            } catch (const EImageError&) {
+                encodeError = std::current_exception();
+                return false;
+            }
+            return true;
+        },
+        reason);
+    if (readError) throw EImageError(inputName + ": " + ErrorText(readError));
+    if (encodeError) std::rethrow_exception(encodeError);
+    if (!saved) throw EImageError("cannot write " + path + ": " + reason);
+    if (input.hasAlpha && (format == TImageFormat::Jpeg || format == TImageFormat::Ppm))
+        notes.push_back("colorcli: warning: " + path + " cannot hold alpha; written without it");
     for (const std::string& d : dropped)
-        Note(path, std::string(ImageFormatName(format)) + " output does not keep the " + d);
+        notes.push_back(
+            NoteLine(path, std::string(ImageFormatName(format)) + " output does not keep the " + d));
+}
+
+void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
+                         TImageFormat format, const TEncodeOptions& options) {
+    const std::unique_ptr<TImageReader> reader = OpenWholeImageReader(std::move(image));
+    image = {};
+    std::vector<std::string> notes;
+    struct TPrint {
+        std::vector<std::string>& lines;
+        ~TPrint() {
+            for (const std::string& line : lines)
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    } print{notes};
+    WriteCorrectedImage(*reader, path, TPreparedCorrection(correction), path, format, options, notes);
 }
 
 TEncodeOptions EncodeOptionsFor(TPngCompression png, int threads, const TOutputChoices& output) {

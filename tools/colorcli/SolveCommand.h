@@ -1,11 +1,16 @@
 #pragma once
 // The steps of `solve`, kept apart so that later subcommands can reuse them.
 
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "CliArgs.h"
 #include "ImageIO.h"
+#include "RowStream.h"
 #include "engine/CorrectionData.h"
+#include "engine/Lut16.h"
 #include "engine/RefRegions.h"
 #include "engine/Solver.h"
 
@@ -36,10 +41,32 @@ std::string LutJson(const TLutBlock& block);
 // "-" writes to standard output. Throws std::runtime_error when the file cannot be written.
 void WriteTextOutput(const std::string& path, const std::string& text);
 
-// Applies the correction to the pixels in place (alpha unchanged; 16-bit images through the
-// correction's 16-bit tables) and writes the image in `format`, or in the format of the path's
-// extension when it is Unknown, at options.depth (or the image's), with its metadata unless
-// options.strip. What the format cannot hold is told on stderr. Throws EImageError.
+// A correction made ready once for any number of images: its 8-bit tables composed, its 16-bit
+// tables built on first need (from any thread).
+class TPreparedCorrection {
+  public:
+    explicit TPreparedCorrection(const TCorrection& correction);
+    const TCorrection& Composed() const { return composed_; }
+    const TLut16Set& Luts16() const;
+    // Gray stays gray when the tables of the three channels are equal at every level of `depth`.
+    bool KeepsGray(int depth) const;
+
+  private:
+    TCorrection source_, composed_;
+    mutable std::once_flag built16_;
+    mutable std::unique_ptr<TLut16Set> luts16_;
+};
+
+// Rows from `reader` through the correction (alpha unchanged; 16-bit samples through the 16-bit
+// tables) into `path`, in `format` (or the path's extension's when Unknown), at options.depth (or
+// the input's), with the metadata unless options.strip. Decoding, correcting and encoding overlap
+// on their own threads, a few bands apart. Gray output when the input is gray and KeepsGray. The
+// notes for stderr are appended to `notes`, whole lines. Nothing is left at `path` when any step
+// fails. Throws EImageError naming `inputName` for a reading error and `path` for a writing one.
+void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
+                         const TPreparedCorrection& correction, const std::string& path, TImageFormat format,
+                         const TEncodeOptions& options, std::vector<std::string>& notes);
+// The same for an image in memory (which is given up) and notes straight to stderr.
 void WriteCorrectedImage(TCliImage& image, const TCorrection& correction, const std::string& path,
                          TImageFormat format = TImageFormat::Unknown, const TEncodeOptions& options = {});
 
