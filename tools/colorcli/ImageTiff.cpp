@@ -20,6 +20,7 @@
 
 #include "CodecRows.h"
 #include "ImageIO.h"
+#include "RowStream.h"
 #include "engine/Lut16.h"
 
 namespace {
@@ -473,61 +474,139 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
     }
 }
 
-// Decoded bytes that the threads of one image hold at once, in their strips or tiles and in the
-// rows grown ahead of the data; and how much the first pieces, read on one thread, must give
-// before any other thread starts.
+// Decoded bytes that the threads of one image hold at once in their strips or tiles, and how much
+// the first pieces, read on one thread, must give before any other thread starts.
 constexpr uint64_t kTiffBandBytesMax = uint64_t(64) << 20;
 constexpr uint64_t kTiffFirstBandBytes = uint64_t(4) << 20;
+// Decoded bytes of a band that a streaming reader gives at once.
+constexpr uint64_t kTiffStreamBandBytes = uint64_t(8) << 20;
 
-// Strips or tiles decoded on every core, each worker through a libtiff handle of its own over the
-// same stream, a band at a time. The first pieces are read on this thread alone, each before its
-// rows exist, so a file whose data does not decode costs what the old reading in order cost; then
-// every band is at most what has been decoded so far, so memory follows the data. The first piece
-// that fails in file order is the one reported, as a reading in order would. False when this does
-// not apply (one strip, or pieces too large to hold one a thread): the caller reads row by row
-// then. `reduced` tells whether the 8-bit rows were made as well.
-bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb,
-                      TCliImage& out, bool reduce, bool& reduced) {
-    TIFF* tif = handle.tif;
-    const bool tiled = TIFFIsTiled(tif);
-    const uint32_t w = uint32_t(out.width), h = uint32_t(out.height);
-    const tmsize_t pixelBytes = tmsize_t(layout.spp) * (layout.bps / 8);
-    uint32_t pw = w, ph = 0;
-    tmsize_t pieceBytes = 0, pieceRow = 0;
-    if (tiled) {
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pw);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &ph);
-        pieceBytes = TIFFTileSize(tif);
-        pieceRow = TIFFTileRowSize(tif);
-        if (pw == 0 || ph == 0 || pieceBytes <= 0 || pieceRow < tmsize_t(pw) * pixelBytes ||
-            pieceBytes < pieceRow * tmsize_t(ph))
-            TiffFail(handle, "tile layout does not fit its pixels");
-    } else {
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &ph);
-        ph = std::clamp<uint32_t>(ph, 1, h);
-        pieceRow = TIFFScanlineSize(tif);
-        if (pieceRow < tmsize_t(w) * pixelBytes) TiffFail(handle, "scanline shorter than its pixels");
-        pieceBytes = TIFFVStripSize(tif, ph);
-        if (ph >= h || pieceBytes <= 0) return false;
+// The strips or tiles of an image, decoded on several threads: each worker reads through a libtiff
+// handle of its own over the same stream. Pieces are numbered in file order, left to right and
+// top to bottom; Decode stores a range of them into rows that already exist. The first piece that
+// fails in file order is the one reported, as a reading in order would.
+class TTiffPieces {
+  public:
+    // False when this does not apply (one strip, or pieces too large to hold one a thread): the
+    // image is read row by row then.
+    bool Init(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb, int32_t width,
+              int32_t height, int depth) {
+        handle_ = &handle, memory_ = &memory, layout_ = &layout, jpegRgb_ = jpegRgb;
+        TIFF* tif = handle.tif;
+        tiled_ = TIFFIsTiled(tif);
+        w_ = uint32_t(width), h_ = uint32_t(height), depth_ = depth;
+        const tmsize_t pixelBytes = tmsize_t(layout.spp) * (layout.bps / 8);
+        pw_ = w_;
+        if (tiled_) {
+            TIFFGetField(tif, TIFFTAG_TILEWIDTH, &pw_);
+            TIFFGetField(tif, TIFFTAG_TILELENGTH, &ph_);
+            pieceBytes_ = TIFFTileSize(tif);
+            pieceRow_ = TIFFTileRowSize(tif);
+            if (pw_ == 0 || ph_ == 0 || pieceBytes_ <= 0 || pieceRow_ < tmsize_t(pw_) * pixelBytes ||
+                pieceBytes_ < pieceRow_ * tmsize_t(ph_))
+                TiffFail(handle, "tile layout does not fit its pixels");
+        } else {
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &ph_);
+            ph_ = std::clamp<uint32_t>(ph_, 1, h_);
+            pieceRow_ = TIFFScanlineSize(tif);
+            if (pieceRow_ < tmsize_t(w_) * pixelBytes) TiffFail(handle, "scanline shorter than its pixels");
+            pieceBytes_ = TIFFVStripSize(tif, ph_);
+            if (ph_ >= h_ || pieceBytes_ <= 0) return false;
+        }
+        if (uint64_t(pieceBytes_) > kTiffCheckedStrileBytes) return false;
+        across_ = (uint64_t(w_) + pw_ - 1) / pw_;
+        pieces_ = across_ * ((uint64_t(h_) + ph_ - 1) / ph_);
+        readers_ = {&handle};
+        buffers_.resize(1);
+        return true;
     }
-    if (uint64_t(pieceBytes) > kTiffCheckedStrileBytes) return false;
-    const uint64_t across = (uint64_t(w) + pw - 1) / pw, down = (uint64_t(h) + ph - 1) / ph;
-    const uint64_t pieces = across * down;
-    const int n16 = out.Channels16();
-    reduced = reduce && !tiled && out.depth == 16;
+    ~TTiffPieces() {
+        pool_.reset();
+        if (memory_) memory_->lock = nullptr;
+    }
 
-    // One piece decoded into `buf`; false with `failure` set when it does not decode.
-    auto decode = [&](TTiffHandle& reader, std::vector<uint8_t>& buf, uint64_t i, std::string& failure) {
-        const uint32_t y0 = uint32_t(i / across * ph), x0 = uint32_t(i % across * pw);
+    uint64_t Count() const { return pieces_; }
+    uint64_t Across() const { return across_; }
+    uint64_t Bytes() const { return uint64_t(pieceBytes_); }
+    // The first image row of a piece, and the row after the last row of pieces up to `last`.
+    uint32_t FirstRow(uint64_t i) const { return uint32_t(i / across_ * ph_); }
+    uint32_t RowsThrough(uint64_t last) const { return uint32_t(std::min<uint64_t>(h_, (last / across_ + 1) * ph_)); }
+    int Threads() const { return pool_ ? std::min<int>(pool_->Size(), int(readers_.size())) : 1; }
+
+    // Up to `wanted` threads from now on (more handles on the same stream, one a thread).
+    void Start(int wanted) {
+        if (pool_) return;
+        wanted = std::min<int>(wanted, int(std::max<uint64_t>(1, kTiffBandBytesMax / Bytes())));
+        memory_->lock = &lock_;
+        for (int k = 1; k < wanted; ++k) {
+            auto m = std::make_unique<TTiffMemory>();
+            m->source = memory_->source;
+            m->lock = &lock_;
+            m->size = memory_->size;
+            auto hd = std::make_unique<TTiffHandle>();
+            try {
+                TiffOpen(*hd, *m, "rm");
+            } catch (const EImageError&) {
+                break; // fewer threads will do
+            }
+            if (jpegRgb_) TIFFSetField(hd->tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            readers_.push_back(hd.get());
+            memories_.push_back(std::move(m));
+            handles_.push_back(std::move(hd));
+        }
+        pool_ = std::make_unique<TTiffPool>(int(readers_.size()));
+        buffers_.resize(size_t(Threads()));
+    }
+
+    // Piece `i` into worker 0's buffer, for Store; throws when it does not decode.
+    void DecodeOne(uint64_t i) {
+        std::string failure;
+        if (!DecodeInto(0, i, failure)) throw EImageError(failure);
+    }
+    // Worker 0's buffer into `target`, whose row 0 is image row `row0`.
+    void StoreOne(uint64_t i, TCliImage& target, uint32_t row0, bool reduce) { Store(0, i, target, row0, reduce); }
+
+    // Pieces first..end-1 into `target` on every thread (the 8-bit rows of 16-bit ones too when
+    // `reduce`, which wants whole rows: strips).
+    void Decode(uint64_t first, uint64_t end, TCliImage& target, uint32_t row0, bool reduce) {
+        std::atomic<uint64_t> next{first};
+        std::mutex failLock;
+        uint64_t failed = UINT64_MAX;
+        std::string failure;
+        const int threads = Threads();
+        const std::function<void(int)> job = [&](int worker) {
+            if (worker >= threads) return;
+            std::string why;
+            for (uint64_t k; (k = next.fetch_add(1)) < end;) {
+                if (!DecodeInto(worker, k, why)) {
+                    std::lock_guard<std::mutex> hold(failLock);
+                    if (k < failed) failed = k, failure = why;
+                    continue;
+                }
+                Store(worker, k, target, row0, reduce);
+            }
+        };
+        if (pool_)
+            pool_->Run(job);
+        else
+            job(0);
+        if (failed != UINT64_MAX) throw EImageError(failure);
+    }
+
+  private:
+    bool DecodeInto(int worker, uint64_t i, std::string& failure) {
+        TTiffHandle& reader = *readers_[size_t(worker)];
+        std::vector<uint8_t>& buf = buffers_[size_t(worker)];
+        const uint32_t y0 = FirstRow(i), x0 = uint32_t(i % across_ * pw_);
         const char* what = nullptr;
         try {
-            if (buf.empty()) buf.resize(size_t(pieceBytes));
-            if (tiled) {
+            if (buf.empty()) buf.resize(size_t(pieceBytes_));
+            if (tiled_) {
                 if (TIFFReadEncodedTile(reader.tif, TIFFComputeTile(reader.tif, x0, y0, 0, 0), buf.data(),
-                                        pieceBytes) < 0)
+                                        pieceBytes_) < 0)
                     what = "cannot read the pixels";
             } else {
-                const tmsize_t want = tmsize_t(std::min<uint32_t>(ph, h - y0)) * pieceRow;
+                const tmsize_t want = tmsize_t(std::min<uint32_t>(ph_, h_ - y0)) * pieceRow_;
                 if (TIFFReadEncodedStrip(reader.tif, uint32_t(i), buf.data(), want) < want)
                     what = "cannot read the pixels";
             }
@@ -536,90 +615,37 @@ bool TiffReadParallel(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayou
         }
         if (what) failure = std::string("TIFF: ") + (reader.error.message[0] ? reader.error.message : what);
         return what == nullptr;
-    };
-    auto store = [&](const std::vector<uint8_t>& buf, uint64_t i) {
-        const uint32_t y0 = uint32_t(i / across * ph), x0 = uint32_t(i % across * pw);
-        const uint32_t rows = std::min<uint32_t>(ph, h - y0), cols = std::min<uint32_t>(pw, w - x0);
+    }
+    void Store(int worker, uint64_t i, TCliImage& target, uint32_t row0, bool reduce) {
+        const std::vector<uint8_t>& buf = buffers_[size_t(worker)];
+        const uint32_t y0 = FirstRow(i), x0 = uint32_t(i % across_ * pw_);
+        const uint32_t rows = std::min<uint32_t>(ph_, h_ - y0), cols = std::min<uint32_t>(pw_, w_ - x0);
+        const size_t n16 = size_t(target.Channels16());
         for (uint32_t r = 0; r < rows; ++r) {
-            const int32_t y = int32_t(y0 + r);
-            TiffConvert(layout, buf.data() + size_t(r) * size_t(pieceRow), cols, out.Row(y) + 3 * size_t(x0),
-                        layout.alpha ? out.AlphaRow(y) + x0 : nullptr,
-                        out.depth == 16 ? out.Row16(y) + size_t(n16) * x0 : nullptr);
+            const int32_t y = int32_t(y0 + r - row0);
+            TiffConvert(*layout_, buf.data() + size_t(r) * size_t(pieceRow_), cols,
+                        depth_ == 16 ? nullptr : target.Row(y) + 3 * size_t(x0),
+                        layout_->alpha && depth_ != 16 ? target.AlphaRow(y) + x0 : nullptr,
+                        depth_ == 16 ? target.Row16(y) + n16 * x0 : nullptr);
         }
-        if (reduced) ReduceImage16Rows(out, int32_t(y0), int32_t(y0 + rows));
-    };
-    auto rowsThrough = [&](uint64_t last) { return int32_t(std::min<uint64_t>(h, (last / across + 1) * ph)); };
+        if (reduce && depth_ == 16) ReduceImage16Rows(target, int32_t(y0 - row0), int32_t(y0 + rows - row0));
+    }
 
-    std::vector<std::vector<uint8_t>> buffers(1);
-    uint64_t i = 0;
-    for (; i < pieces && i * uint64_t(pieceBytes) < kTiffFirstBandBytes; ++i) {
-        std::string failure;
-        if (!decode(handle, buffers[0], i, failure)) throw EImageError(failure);
-        GrowImageRows(out, rowsThrough(i));
-        store(buffers[0], i);
-    }
-    if (i == pieces) return true;
-
-    // Worker 0 reads through the caller's handle; the others open the same file again.
-    const int wanted = std::min<int>(TiffThreads(pieces - i),
-                                     int(std::max<uint64_t>(1, kTiffBandBytesMax / uint64_t(pieceBytes))));
-    std::mutex lock;
-    struct TUnshare {
-        TTiffMemory& m;
-        ~TUnshare() { m.lock = nullptr; }
-    } unshare{memory};
-    memory.lock = &lock;
-    std::vector<std::unique_ptr<TTiffMemory>> memories;
-    std::vector<std::unique_ptr<TTiffHandle>> handles;
-    std::vector<TTiffHandle*> readers = {&handle};
-    for (int k = 1; k < wanted; ++k) {
-        auto m = std::make_unique<TTiffMemory>();
-        m->source = memory.source;
-        m->lock = &lock;
-        m->size = memory.size;
-        auto hd = std::make_unique<TTiffHandle>();
-        try {
-            TiffOpen(*hd, *m, "rm");
-        } catch (const EImageError&) {
-            break; // fewer threads will do
-        }
-        if (jpegRgb) TIFFSetField(hd->tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        readers.push_back(hd.get());
-        memories.push_back(std::move(m));
-        handles.push_back(std::move(hd));
-    }
-    TTiffPool pool(int(readers.size()));
-    const int threads = std::min<int>(pool.Size(), int(readers.size()));
-    buffers.resize(size_t(threads));
-    while (i < pieces) {
-        const uint64_t decoded = i * uint64_t(pieceBytes);
-        const uint64_t bandPieces =
-            std::clamp<uint64_t>(std::min<uint64_t>(kTiffBandBytesMax, decoded) / uint64_t(pieceBytes), 1,
-                                 uint64_t(threads) * 4);
-        const uint64_t end = std::min(pieces, i + bandPieces);
-        GrowImageRows(out, rowsThrough(end - 1));
-        std::atomic<uint64_t> next{i};
-        std::mutex failLock;
-        uint64_t failed = UINT64_MAX;
-        std::string failure;
-        const std::function<void(int)> job = [&](int worker) {
-            if (worker >= threads) return;
-            std::string why;
-            for (uint64_t k; (k = next.fetch_add(1)) < end;) {
-                if (!decode(*readers[size_t(worker)], buffers[size_t(worker)], k, why)) {
-                    std::lock_guard<std::mutex> hold(failLock);
-                    if (k < failed) failed = k, failure = why;
-                    continue;
-                }
-                store(buffers[size_t(worker)], k);
-            }
-        };
-        pool.Run(job);
-        if (failed != UINT64_MAX) throw EImageError(failure);
-        i = end;
-    }
-    return true;
-}
+    TTiffHandle* handle_ = nullptr;
+    TTiffMemory* memory_ = nullptr;
+    const TTiffLayout* layout_ = nullptr;
+    bool jpegRgb_ = false, tiled_ = false;
+    uint32_t w_ = 0, h_ = 0, pw_ = 0, ph_ = 0;
+    int depth_ = 8;
+    tmsize_t pieceBytes_ = 0, pieceRow_ = 0;
+    uint64_t across_ = 1, pieces_ = 0;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<TTiffMemory>> memories_;
+    std::vector<std::unique_ptr<TTiffHandle>> handles_;
+    std::vector<TTiffHandle*> readers_;
+    std::vector<std::vector<uint8_t>> buffers_;
+    std::unique_ptr<TTiffPool> pool_;
+};
 
 // The file's EXIF and GPS directories, and the camera's tags of its first directory, as one
 // TIFF-structured block in the file's byte order (values copied as stored). Pointers to further
@@ -967,108 +993,192 @@ void TiffReadRgbaBands(const TTiffHandle& handle, bool alpha, TCliImage& out) {
     }
 }
 
-} // namespace
-
-void DecodeTiff(TStream& in, TCliImage& image) {
+// A TIFF opened for reading: its tags checked, its layout and metadata read, nothing decoded.
+struct TTiffInput {
+    TStream* in = nullptr;
     TTiffMemory memory;
-    memory.source = &in;
-    memory.size = in.Size();
     TTiffHandle handle;
-    TiffOpen(handle, memory, "rm");
-    TIFF* tif = handle.tif;
-
+    TTiffLayout layout;
     uint32_t w = 0, h = 0;
-    uint16_t bps = 1, spp = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
-    uint16_t compression = COMPRESSION_NONE;
-    uint16_t* extra = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h))
-        TiffFail(handle, "image size missing");
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) photometric = 0xFFFF;
-    CheckImageSize(w, h);
-    if (spp > kTiffMaxSamples)
-        throw EImageError("TIFF: " + std::to_string(spp) + " samples per pixel are not supported");
-    if (bps != 1 && bps != 2 && bps != 4 && bps != 8 && bps != 16)
-        throw EImageError("TIFF: " + std::to_string(bps) +
-                          "-bit samples are not supported (1, 2, 4, 8 and 16 bits are)");
+    uint16_t photometric = 0, direct = 0, compression = COMPRESSION_NONE, orientation = ORIENTATION_TOPLEFT;
+    uint16_t extraCount = 0, spp = 1, bps = 1;
+    bool direct8or16 = false;
+    TImageHeader header;
+};
 
-    TCliImage out;
-    bool reduced = false; // the 8-bit rows made as the 16-bit ones were read
-    auto layout = std::make_unique<TTiffLayout>();
-    uint16_t direct = photometric;
+void TiffOpenInput(TStream& in, TTiffInput& t) {
+    t.in = &in;
+    t.memory.source = &in;
+    t.memory.size = in.Size();
+    TiffOpen(t.handle, t.memory, "rm");
+    TIFF* tif = t.handle.tif;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t* extra = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &t.w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &t.h))
+        TiffFail(t.handle, "image size missing");
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &t.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &t.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &t.extraCount, &extra);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &t.compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &t.photometric)) t.photometric = 0xFFFF;
+    CheckImageSize(t.w, t.h);
+    if (t.spp > kTiffMaxSamples)
+        throw EImageError("TIFF: " + std::to_string(t.spp) + " samples per pixel are not supported");
+    if (t.bps != 1 && t.bps != 2 && t.bps != 4 && t.bps != 8 && t.bps != 16)
+        throw EImageError("TIFF: " + std::to_string(t.bps) +
+                          "-bit samples are not supported (1, 2, 4, 8 and 16 bits are)");
+    t.direct = t.photometric;
     // libjpeg turns JPEG-compressed YCbCr into RGB itself.
-    if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG &&
+    if (t.photometric == PHOTOMETRIC_YCBCR && t.compression == COMPRESSION_JPEG &&
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
-        direct = PHOTOMETRIC_RGB;
-    uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+        t.direct = PHOTOMETRIC_RGB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &t.orientation);
     // 8-bit files stored in another corner are turned round by libtiff's RGBA reader; 16-bit ones
     // are read here at full depth and turned round the same way afterwards.
-    const bool direct8or16 = (orientation == ORIENTATION_TOPLEFT || bps == 16) &&
-                             TiffDirectLayout(tif, direct, bps, spp, planar, *layout);
+    t.direct8or16 = (t.orientation == ORIENTATION_TOPLEFT || t.bps == 16) &&
+                    TiffDirectLayout(tif, t.direct, t.bps, t.spp, planar, t.layout);
     // Read row by row, strips never sit in memory whole; tiles and libtiff's RGBA reader do.
-    TiffCheckStrilesInFile(handle, memory.size);
-    if (TIFFIsTiled(tif) || !direct8or16) TiffCheckStriles(handle, compression, TIFFIsTiled(tif));
-    if (direct8or16) {
-        out.depth = bps == 16 && photometric != PHOTOMETRIC_PALETTE ? 16 : 8;
-        out.gray = layout->colorChannels == 1 && photometric != PHOTOMETRIC_PALETTE;
-        BeginImageRows(out, w, h, layout->alpha);
-        // Uncompressed samples that the file holds in full prove the size: no growing copies.
-        if (compression == COMPRESSION_NONE && in.Size() >= uint64_t(w) * h * spp * (bps / 8))
-            ReserveImageRows(out);
-        if (layout->planar && TIFFIsTiled(tif))
-            throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
-        const bool upright = orientation == ORIENTATION_TOPLEFT;
-        if (layout->planar)
-            TiffReadPlanes(handle, *layout, out);
-        else if (!TiffReadParallel(handle, memory, *layout, direct != photometric, out, upright, reduced))
-            TIFFIsTiled(tif) ? TiffReadTiles(handle, *layout, out) : TiffReadStrips(handle, *layout, out);
+    TiffCheckStrilesInFile(t.handle, t.memory.size);
+    if (TIFFIsTiled(tif) || !t.direct8or16) TiffCheckStriles(t.handle, t.compression, TIFFIsTiled(tif));
+    if (t.direct8or16 && t.layout.planar && TIFFIsTiled(tif))
+        throw EImageError("TIFF: 16-bit samples in separate tiled planes are not supported");
+
+    TImageHeader& hd = t.header;
+    hd.width = int32_t(t.w);
+    hd.height = int32_t(t.h);
+    if (t.direct8or16) {
+        hd.depth = t.bps == 16 && t.photometric != PHOTOMETRIC_PALETTE ? 16 : 8;
+        hd.gray = t.layout.colorChannels == 1 && t.photometric != PHOTOMETRIC_PALETTE;
+        hd.hasAlpha = t.layout.alpha;
     } else {
-        if (direct != photometric) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
-        BeginImageRows(out, w, h, extraCount > 0);
-        TiffReadRgbaBands(handle, extraCount > 0, out);
+        hd.hasAlpha = t.extraCount > 0;
     }
-    if (!ImageRowsComplete(out)) TiffFail(handle, "pixel data incomplete");
-    if (direct8or16 && out.depth == 16) TiffTurnUpright16(out, orientation);
-    if (out.depth == 16 && !reduced) ReduceInParallel(out);
-    TiffReadMetadata(tif, out.meta);
+    TiffReadMetadata(tif, hd.meta);
     uint64_t exifOffset = 0, gpsOffset = 0;
     if (!TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset)) exifOffset = 0;
     if (!TIFFGetField(tif, TIFFTAG_GPSIFD, &gpsOffset)) gpsOffset = 0;
     if (exifOffset != 0 || gpsOffset != 0) {
         bool unsound = true;
         try {
-            out.meta.exif = TiffExifBlock(in, TIFFCurrentDirOffset(tif), exifOffset, gpsOffset, unsound);
+            hd.meta.exif = TiffExifBlock(in, TIFFCurrentDirOffset(tif), exifOffset, gpsOffset, unsound);
         } catch (const EStreamError&) {
-            out.meta.exif.clear(); // the pixels are whole; the note says what was not carried
+            hd.meta.exif.clear(); // the pixels are whole; the note says what was not carried
             unsound = true;
         }
-        out.meta.tiffExifNotRead = unsound;
+        hd.meta.tiffExifNotRead = unsound;
     }
-    out.meta.tiffCompression = compression;
+    hd.meta.tiffCompression = t.compression;
+}
+
+// Whether the file's rows can be given band by band as they are decoded: samples converted
+// here, not in planes, stored top row first, in strips or tiles small enough.
+bool TiffStreams(TTiffInput& t, TTiffPieces& pieces) {
+    return t.direct8or16 && !t.layout.planar && t.orientation == ORIENTATION_TOPLEFT &&
+           pieces.Init(t.handle, t.memory, t.layout, t.direct != t.photometric, int32_t(t.w), int32_t(t.h),
+                       t.header.depth);
+}
+
+// Gives the image band by band, a band of strips or tile rows decoded on `threads` at a time. The
+// first piece is decoded before the first band exists, so a file whose data does not decode
+// costs one piece.
+class TTiffReader final : public TImageReader {
+  public:
+    TTiffReader(std::unique_ptr<TTiffInput> input, std::unique_ptr<TTiffPieces> pieces, int threads)
+        : input_(std::move(input)), pieces_(std::move(pieces)), threads_(std::max(1, threads)) {
+        header_ = input_->header;
+        // Whole rows of pieces a band, about kTiffStreamBandBytes, at least one piece a thread.
+        const uint64_t rowBytes = pieces_->Bytes() * pieces_->Across();
+        bandRows_ = std::max<uint64_t>({1, kTiffStreamBandBytes / rowBytes,
+                                        (uint64_t(threads_) + pieces_->Across() - 1) / pieces_->Across()});
+    }
+    bool ReadBand(TCliImage& band) override {
+        const uint64_t first = next_;
+        if (first >= pieces_->Count()) return false;
+        const uint64_t end = std::min(pieces_->Count(), first + bandRows_ * pieces_->Across());
+        const uint32_t row0 = pieces_->FirstRow(first), rows = pieces_->RowsThrough(end - 1) - row0;
+        uint64_t from = first;
+        if (first == 0) pieces_->DecodeOne(0);
+        ShapeBand(band, header_, int32_t(rows));
+        if (first == 0) {
+            pieces_->StoreOne(0, band, row0, false);
+            from = 1;
+            pieces_->Start(threads_);
+        }
+        pieces_->Decode(from, end, band, row0, false);
+        next_ = end;
+        return true;
+    }
+
+  private:
+    std::unique_ptr<TTiffInput> input_;
+    std::unique_ptr<TTiffPieces> pieces_;
+    int threads_;
+    uint64_t bandRows_ = 1, next_ = 0;
+};
+
+} // namespace
+
+void DecodeTiff(TStream& in, TCliImage& image) {
+    auto input = std::make_unique<TTiffInput>();
+    TiffOpenInput(in, *input);
+    TTiffInput& t = *input;
+    TIFF* tif = t.handle.tif;
+    TCliImage out;
+    bool reduced = false; // the 8-bit rows made as the 16-bit ones were read
+    if (t.direct8or16) {
+        out.depth = t.header.depth;
+        out.gray = t.header.gray;
+        BeginImageRows(out, t.w, t.h, t.layout.alpha);
+        // Uncompressed samples that the file holds in full prove the size: no growing copies.
+        if (t.compression == COMPRESSION_NONE && in.Size() >= uint64_t(t.w) * t.h * t.spp * (t.bps / 8))
+            ReserveImageRows(out);
+        TTiffPieces pieces;
+        if (t.layout.planar) {
+            TiffReadPlanes(t.handle, t.layout, out);
+        } else if (!pieces.Init(t.handle, t.memory, t.layout, t.direct != t.photometric, int32_t(t.w), int32_t(t.h),
+                                out.depth)) {
+            TIFFIsTiled(tif) ? TiffReadTiles(t.handle, t.layout, out) : TiffReadStrips(t.handle, t.layout, out);
+        } else {
+            // The first pieces on this thread alone, each decoded before its rows exist; then bands
+            // on every thread, none larger than what has been decoded so far: memory follows the data.
+            reduced = t.orientation == ORIENTATION_TOPLEFT && !TIFFIsTiled(tif);
+            uint64_t i = 0;
+            for (; i < pieces.Count() && i * pieces.Bytes() < kTiffFirstBandBytes; ++i) {
+                pieces.DecodeOne(i);
+                GrowImageRows(out, int32_t(pieces.RowsThrough(i)));
+                pieces.StoreOne(i, out, 0, reduced);
+            }
+            if (i < pieces.Count()) pieces.Start(TiffThreads(pieces.Count() - i));
+            while (i < pieces.Count()) {
+                const uint64_t band = std::clamp<uint64_t>(std::min(kTiffBandBytesMax, i * pieces.Bytes()) / pieces.Bytes(),
+                                                           1, uint64_t(pieces.Threads()) * 4);
+                const uint64_t end = std::min(pieces.Count(), i + band);
+                GrowImageRows(out, int32_t(pieces.RowsThrough(end - 1)));
+                pieces.Decode(i, end, out, 0, reduced);
+                i = end;
+            }
+        }
+    } else {
+        if (t.direct != t.photometric) TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
+        BeginImageRows(out, t.w, t.h, t.extraCount > 0);
+        TiffReadRgbaBands(t.handle, t.extraCount > 0, out);
+    }
+    if (!ImageRowsComplete(out)) TiffFail(t.handle, "pixel data incomplete");
+    if (t.direct8or16 && out.depth == 16) TiffTurnUpright16(out, t.orientation);
+    if (out.depth == 16 && !reduced) ReduceInParallel(out);
+    out.meta = std::move(t.header.meta);
     image = std::move(out);
 }
 
-namespace {
-void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory, const TEncodeOptions& options);
-} // namespace
-
-std::vector<uint8_t> EncodeTiff(const TCliImage& image, const TEncodeOptions& options) {
-    std::vector<uint8_t> out;
-    TTiffMemory memory;
-    memory.writeData = &out;
-    TiffEncodeInto(image, memory, options);
-    return out;
-}
-
-void WriteTiff(const TCliImage& image, TStream& out, const TEncodeOptions& options) {
-    TTiffMemory memory;
-    memory.sink = &out;
-    TiffEncodeInto(image, memory, options);
+std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int threads) {
+    auto input = std::make_unique<TTiffInput>();
+    TiffOpenInput(in, *input);
+    auto pieces = std::make_unique<TTiffPieces>();
+    if (TiffStreams(*input, *pieces)) return std::make_unique<TTiffReader>(std::move(input), std::move(pieces), threads);
+    pieces.reset();
+    input.reset();
+    return OpenWholeImageReader(in, DecodeTiff);
 }
 
 namespace {
@@ -1159,22 +1269,25 @@ void TLzwEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out)
 
 // One image row in the file's sample order (red, green, blue or gray, then alpha), horizontally
 // differenced when `predict`, in the file's byte order.
-void TiffPackRow(const TCliImage& image, int32_t y, bool deep, bool swap, bool predict, uint16_t* row16,
-                 uint8_t* row8) {
-    const int colors = image.gray ? 1 : 3;
-    const int spp = colors + (image.hasAlpha ? 1 : 0);
+struct TStripFormat {
+    bool deep = false, gray = false, alpha = false, swap = false, predict = false;
+};
+void TiffPackRow(const TCliImage& image, int32_t y, const TStripFormat& f, uint16_t* row16, uint8_t* row8) {
+    const bool deep = f.deep, swap = f.swap, predict = f.predict, gray = f.gray, hasAlpha = f.alpha;
+    const int colors = gray ? 1 : 3;
+    const int spp = colors + (hasAlpha ? 1 : 0);
     const size_t count = size_t(image.width) * size_t(spp);
     if (deep) {
         const uint16_t* s = image.Row16(y);
         const int n16 = image.Channels16();
         uint16_t* d = row16;
         for (int32_t x = 0; x < image.width; ++x, s += n16, d += spp) {
-            if (image.gray) {
+            if (gray) {
                 d[0] = s[0];
             } else {
                 d[0] = s[2], d[1] = s[1], d[2] = s[0];
             }
-            if (image.hasAlpha) d[colors] = s[3];
+            if (hasAlpha) d[colors] = s[3];
         }
         if (predict)
             for (size_t i = count - 1; i >= size_t(spp); --i)
@@ -1185,10 +1298,10 @@ void TiffPackRow(const TCliImage& image, int32_t y, bool deep, bool swap, bool p
         return;
     }
     const uint8_t* s = image.Row(y);
-    const uint8_t* a = image.hasAlpha ? image.AlphaRow(y) : nullptr;
+    const uint8_t* a = hasAlpha ? image.AlphaRow(y) : nullptr;
     uint8_t* d = row8;
     for (int32_t x = 0; x < image.width; ++x, d += spp) {
-        if (image.gray) {
+        if (gray) {
             d[0] = s[3 * x];
         } else {
             d[0] = s[3 * x + 2], d[1] = s[3 * x + 1], d[2] = s[3 * x];
@@ -1222,102 +1335,218 @@ void TiffWriteExif(TTiffHandle& handle, TTiffMemory& memory, TExifForTiff& exif)
         TIFFSetField(tif, pointers[i], uint64_t(at + where[i]));
 }
 
-void TiffEncodeInto(const TCliImage& image, TTiffMemory& memory, const TEncodeOptions& options) {
-    CheckImageSize(image.width, image.height);
-    // The file takes the EXIF block's byte order, so that its entries are kept byte for byte.
-    TExifForTiff exif;
-    if (!image.meta.exif.empty()) {
-        exif = TiffExifFromBlock(image.meta.exif);
-        if (exif.unsound && options.dropped) options.dropped->push_back("EXIF entries that do not read soundly");
+// Writes a TIFF as its rows arrive: they are gathered into a band of strips, which every thread
+// packs and compresses at once, and the strips are written raw in order, so the file never
+// depends on the threads. Rows that already make whole strips of a band are compressed where
+// they lie. Finish writes the EXIF directories and libtiff's directory.
+class TTiffWriter final : public TImageWriter {
+  public:
+    TTiffWriter(std::unique_ptr<TTiffMemory> memory, const TImageHeader& header, const TEncodeOptions& options)
+        : memory_(std::move(memory)), header_(header) {
+        CheckImageSize(header.width, header.height);
+        // The file takes the EXIF block's byte order, so that its entries are kept byte for byte.
+        if (!header.meta.exif.empty()) {
+            exif_ = TiffExifFromBlock(header.meta.exif);
+            if (exif_.unsound && options.dropped)
+                options.dropped->push_back("EXIF entries that do not read soundly");
+        }
+        TiffOpen(handle_, *memory_, exif_.order.little ? "wl" : "wb");
+        TIFF* tif = handle_.tif;
+        const bool deep = header.depth == 16;
+        const uint16_t colors = header.gray ? 1 : 3;
+        const uint16_t spp = uint16_t(colors + (header.hasAlpha ? 1 : 0));
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(header.width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(header.height));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, header.gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+        // The input's compression where it is one of ours (an uncompressed file stays fast to read).
+        const uint16_t kept = header.meta.tiffCompression;
+        compression_ = kept == COMPRESSION_NONE || kept == COMPRESSION_ADOBE_DEFLATE || kept == COMPRESSION_DEFLATE
+                           ? kept
+                           : COMPRESSION_LZW;
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, compression_);
+        format_ = {deep, header.gray, header.hasAlpha, deep && !exif_.order.little, compression_ != COMPRESSION_NONE};
+        if (format_.predict) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (header.hasAlpha) {
+            const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+        }
+        TiffWriteMetadata(tif, header.meta);
+        rowBytes_ = size_t(header.width) * spp * (deep ? 2 : 1);
+        const uint32_t h = uint32_t(header.height);
+        rowsPerStrip_ = uint32_t(std::clamp<uint64_t>(kTiffStripBytes / rowBytes_, 1, h));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
+        strips_ = (h + rowsPerStrip_ - 1) / rowsPerStrip_;
+        pool_ = std::make_unique<TTiffPool>(int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips_))));
+        band_ = uint32_t(std::min<uint64_t>(strips_, uint64_t(pool_->Size()) * 4));
+        done_.resize(band_);
+        scratch_.resize(size_t(pool_->Size()));
+        lzw_.resize(size_t(pool_->Size()));
     }
-    TTiffHandle handle;
-    TiffOpen(handle, memory, exif.order.little ? "wl" : "wb");
-    TIFF* tif = handle.tif;
-    const bool deep = image.depth == 16;
-    const uint16_t colors = image.gray ? 1 : 3;
-    const uint16_t spp = uint16_t(colors + (image.hasAlpha ? 1 : 0));
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, deep ? 16 : 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, image.gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    // The input's compression where it is one of ours (an uncompressed file stays fast to read).
-    const uint16_t kept = image.meta.tiffCompression;
-    const uint16_t compression =
-        kept == COMPRESSION_NONE || kept == COMPRESSION_ADOBE_DEFLATE || kept == COMPRESSION_DEFLATE
-            ? kept
-            : COMPRESSION_LZW;
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    const bool predict = compression != COMPRESSION_NONE;
-    if (predict) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
-    if (image.hasAlpha) {
-        const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
-    }
-    TiffWriteMetadata(tif, image.meta);
-    const size_t rowBytes = size_t(image.width) * spp * (deep ? 2 : 1);
-    const uint32_t h = uint32_t(image.height);
-    const uint32_t rowsPerStrip = uint32_t(std::clamp<uint64_t>(kTiffStripBytes / rowBytes, 1, h));
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    const uint32_t strips = (h + rowsPerStrip - 1) / rowsPerStrip;
-    const bool swap = deep && !exif.order.little;
 
-    // Strips are packed and compressed a band at a time on every thread, and written in order.
-    TTiffPool pool(int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips))));
-    const uint32_t band = uint32_t(std::min<uint64_t>(strips, uint64_t(pool.Size()) * 4));
-    std::vector<std::vector<uint8_t>> done(band);
-    std::vector<std::vector<uint16_t>> scratch(static_cast<size_t>(pool.Size()));
-    std::vector<std::unique_ptr<TLzwEncoder>> lzw(static_cast<size_t>(pool.Size()));
-    for (uint32_t first = 0; first < strips; first += band) {
-        const uint32_t last = std::min(strips, first + band);
-        std::atomic<uint32_t> next{first};
-        std::atomic<bool> failed{false};
-        const std::function<void(int)> job = [&](int worker) {
-            try {
-                std::vector<uint16_t>& buf = scratch[size_t(worker)];
-                for (uint32_t s; !failed && (s = next.fetch_add(1)) < last;) {
-                    const uint32_t y0 = s * rowsPerStrip, rows = std::min(rowsPerStrip, h - y0);
-                    const size_t bytes = rowBytes * rows;
-                    buf.resize((bytes + 1) / 2);
-                    uint8_t* b = reinterpret_cast<uint8_t*>(buf.data());
-                    for (uint32_t r = 0; r < rows; ++r)
-                        TiffPackRow(image, int32_t(y0 + r), deep, swap, predict, buf.data() + r * rowBytes / 2,
-                                    b + r * rowBytes);
-                    std::vector<uint8_t>& out = done[s - first];
-                    out.clear();
-                    if (compression == COMPRESSION_NONE) {
-                        out.assign(b, b + bytes);
-                    } else if (compression == COMPRESSION_LZW) {
-                        auto& encoder = lzw[size_t(worker)];
-                        if (!encoder) encoder = std::make_unique<TLzwEncoder>();
-                        encoder->Encode(b, bytes, out);
-                    } else {
-                        uLongf size = compressBound(uLong(bytes));
-                        out.resize(size);
-                        if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) != Z_OK) {
-                            failed = true;
-                            break;
-                        }
-                        out.resize(size);
-                    }
+    // Without Finish the file is abandoned: libtiff's state is freed, and nothing more written.
+    ~TTiffWriter() override {
+        pool_.reset();
+        if (handle_.tif) TIFFCleanup(handle_.tif);
+        handle_.tif = nullptr;
+    }
+    TTiffWriter(const TTiffWriter&) = delete;
+    TTiffWriter& operator=(const TTiffWriter&) = delete;
+
+    void WriteBand(TCliImage& band) override { Write(band); }
+
+    void Write(const TCliImage& band) {
+        if (band.height <= 0 || band.width != header_.width || rows_ + uint32_t(band.height) > uint32_t(header_.height))
+            throw EImageError("TIFF: rows do not fit the image");
+        const uint32_t h = uint32_t(header_.height);
+        for (uint32_t y = 0; y < uint32_t(band.height);) {
+            const uint32_t left = uint32_t(band.height) - y;
+            if (pending_ == 0) {
+                // Whole strips straight from the band: a band's worth, or the image's last ones.
+                const uint32_t whole = rows_ + left == h ? strips_ - rows_ / rowsPerStrip_ : left / rowsPerStrip_;
+                if (whole >= band_ || (whole > 0 && rows_ + left == h)) {
+                    const uint32_t first = rows_ / rowsPerStrip_;
+                    Compress(band, int64_t(rows_) - int64_t(y), first, first + whole);
+                    const uint32_t rows = std::min(h, (first + whole) * rowsPerStrip_) - rows_;
+                    y += rows, rows_ += rows;
+                    continue;
                 }
-            } catch (const std::bad_alloc&) {
-                failed = true;
             }
-        };
-        pool.Run(job);
-        if (failed) TiffFail(handle, "not enough memory to compress the pixels");
-        for (uint32_t s = first; s < last; ++s) {
-            std::vector<uint8_t>& out = done[s - first];
-            if (TIFFWriteRawStrip(tif, s, out.data(), tmsize_t(out.size())) != tmsize_t(out.size()))
-                TiffFail(handle, "cannot write the pixels");
+            // Gathered until a band of strips or the image is complete.
+            if (pending_ == 0) ShapeBand(gathered_, header_, int32_t(std::min(h - rows_, band_ * rowsPerStrip_)));
+            const uint32_t take = std::min(left, uint32_t(gathered_.height) - pending_);
+            for (uint32_t r = 0; r < take; ++r) {
+                const int32_t from = int32_t(y + r), to = int32_t(pending_ + r);
+                if (format_.deep) {
+                    std::memcpy(gathered_.Row16(to), band.Row16(from),
+                                size_t(band.width) * size_t(band.Channels16()) * 2);
+                } else {
+                    std::memcpy(gathered_.Row(to), band.Row(from), size_t(band.width) * 3);
+                    if (format_.alpha) std::memcpy(gathered_.AlphaRow(to), band.AlphaRow(from), size_t(band.width));
+                }
+            }
+            y += take, rows_ += take, pending_ += take;
+            if (pending_ == uint32_t(gathered_.height)) {
+                const uint32_t first = (rows_ - pending_) / rowsPerStrip_;
+                Compress(gathered_, int64_t(rows_ - pending_), first, (rows_ + rowsPerStrip_ - 1) / rowsPerStrip_);
+                pending_ = 0;
+            }
         }
     }
-    TiffWriteExif(handle, memory, exif);
-    if (TIFFFlush(tif) != 1) TiffFail(handle, "cannot write the file");
-    TIFFClose(tif);
-    handle.tif = nullptr;
+
+    void Finish() override {
+        if (rows_ != uint32_t(header_.height)) throw EImageError("TIFF: not every row was written");
+        TiffWriteExif(handle_, *memory_, exif_);
+        if (TIFFFlush(handle_.tif) != 1) TiffFail(handle_, "cannot write the file");
+        TIFFClose(handle_.tif);
+        handle_.tif = nullptr;
+    }
+
+  private:
+    // Strips first..end-1, whose rows lie in `src` from its row 0 = image row `row0`, packed and
+    // compressed a band at a time on every thread, then written in order.
+    void Compress(const TCliImage& src, int64_t row0, uint32_t first, uint32_t end) {
+        const uint32_t h = uint32_t(header_.height);
+        for (uint32_t from = first; from < end; from += band_) {
+            const uint32_t last = std::min(end, from + band_);
+            std::atomic<uint32_t> next{from};
+            std::atomic<bool> failed{false};
+            const std::function<void(int)> job = [&](int worker) {
+                try {
+                    std::vector<uint16_t>& buf = scratch_[size_t(worker)];
+                    for (uint32_t s; !failed && (s = next.fetch_add(1)) < last;) {
+                        const uint32_t y0 = s * rowsPerStrip_, rows = std::min(rowsPerStrip_, h - y0);
+                        const size_t bytes = rowBytes_ * rows;
+                        buf.resize((bytes + 1) / 2);
+                        uint8_t* b = reinterpret_cast<uint8_t*>(buf.data());
+                        for (uint32_t r = 0; r < rows; ++r)
+                            TiffPackRow(src, int32_t(int64_t(y0 + r) - row0), format_, buf.data() + r * rowBytes_ / 2,
+                                        b + r * rowBytes_);
+                        std::vector<uint8_t>& out = done_[s - from];
+                        out.clear();
+                        if (compression_ == COMPRESSION_NONE) {
+                            out.assign(b, b + bytes);
+                        } else if (compression_ == COMPRESSION_LZW) {
+                            auto& encoder = lzw_[size_t(worker)];
+                            if (!encoder) encoder = std::make_unique<TLzwEncoder>();
+                            encoder->Encode(b, bytes, out);
+                        } else {
+                            uLongf size = compressBound(uLong(bytes));
+                            out.resize(size);
+                            if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) != Z_OK) {
+                                failed = true;
+                                break;
+                            }
+                            out.resize(size);
+                        }
+                    }
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+            };
+            pool_->Run(job);
+            if (failed) TiffFail(handle_, "not enough memory to compress the pixels");
+            for (uint32_t s = from; s < last; ++s) {
+                std::vector<uint8_t>& out = done_[s - from];
+                if (TIFFWriteRawStrip(handle_.tif, s, out.data(), tmsize_t(out.size())) != tmsize_t(out.size()))
+                    TiffFail(handle_, "cannot write the pixels");
+            }
+        }
+    }
+
+    std::unique_ptr<TTiffMemory> memory_;
+    TImageHeader header_;
+    TExifForTiff exif_;
+    TTiffHandle handle_;
+    uint16_t compression_ = COMPRESSION_LZW;
+    TStripFormat format_;
+    size_t rowBytes_ = 0;
+    uint32_t rowsPerStrip_ = 1, strips_ = 0, band_ = 1;
+    uint32_t rows_ = 0, pending_ = 0; // rows written, and of them gathered but not yet compressed
+    TCliImage gathered_;
+    std::unique_ptr<TTiffPool> pool_;
+    std::vector<std::vector<uint8_t>> done_;
+    std::vector<std::vector<uint16_t>> scratch_;
+    std::vector<std::unique_ptr<TLzwEncoder>> lzw_;
+};
+
+TImageHeader TiffHeaderOf(const TCliImage& image) {
+    TImageHeader h;
+    h.width = image.width;
+    h.height = image.height;
+    h.hasAlpha = image.hasAlpha;
+    h.depth = image.depth;
+    h.gray = image.gray;
+    h.meta = image.meta;
+    return h;
 }
+
 } // namespace
+
+std::vector<uint8_t> EncodeTiff(const TCliImage& image, const TEncodeOptions& options) {
+    std::vector<uint8_t> out;
+    auto memory = std::make_unique<TTiffMemory>();
+    memory->writeData = &out;
+    TTiffWriter writer(std::move(memory), TiffHeaderOf(image), options);
+    writer.Write(image);
+    writer.Finish();
+    return out;
+}
+
+void WriteTiff(const TCliImage& image, TStream& out, const TEncodeOptions& options) {
+    auto memory = std::make_unique<TTiffMemory>();
+    memory->sink = &out;
+    TTiffWriter writer(std::move(memory), TiffHeaderOf(image), options);
+    writer.Write(image);
+    writer.Finish();
+}
+
+std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
+                                             const TEncodeOptions& options) {
+    auto memory = std::make_unique<TTiffMemory>();
+    memory->sink = &out;
+    return std::make_unique<TTiffWriter>(std::move(memory), header, options);
+}

@@ -126,15 +126,12 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
     return std::make_unique<TWholeImageWriter>(out, header, options, encode);
 }
 
-// Whole-image stand-ins for the formats that will stream; each moves into its codec's file.
+// Whole-image stand-ins for the formats that will stream; each moves into its codec's file (TIFF's has).
 std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodePng);
 }
 std::unique_ptr<TImageReader> OpenJpegReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodeJpeg);
-}
-std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodeTiff);
 }
 std::unique_ptr<TImageWriter> OpenPngWriter(TStream& out, const TImageHeader& header,
                                             const TEncodeOptions& options) {
@@ -150,12 +147,6 @@ std::unique_ptr<TImageWriter> OpenJpegWriter(TStream& out, const TImageHeader& h
                                 [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
                                     WriteBytes(s, EncodeJpeg(image, JpegQualityFor(image, o), o.dropped));
                                 });
-}
-std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
-                                             const TEncodeOptions& options) {
-    return OpenWholeImageWriter(
-        out, header, options,
-        [](const TCliImage& image, TStream& s, const TEncodeOptions&) { WriteTiff(image, s); });
 }
 
 std::unique_ptr<TImageReader> OpenImageReader(TStream& in, int threads) {
