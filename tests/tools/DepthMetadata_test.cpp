@@ -321,7 +321,8 @@ TEST_F(DepthMetadata, TiffExifAndGpsTravelTagByTag) {
             EXPECT_EQ(got.at(key), entry) << key;
         }
         // A TIFF from the JPEG keeps them as well.
-        ASSERT_EQ(Run({"solve", P("exif_" + tag + "_out.jpg"), "--out", P("exif_" + tag + "_jpg.tif")}).code, 0);
+        ASSERT_EQ(Run({"solve", P("exif_" + tag + "_out.jpg"), "--out", P("exif_" + tag + "_jpg.tif")}).code,
+                  0);
         EXPECT_EQ(Read(P("exif_" + tag + "_jpg.tif")).meta.exif, loaded.meta.exif);
     }
 }

@@ -15,6 +15,7 @@
 #include <tiffio.h>
 
 #include "ImageIO.h"
+#include "RowStream.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +54,15 @@ TCliImage Picture(int32_t w, int32_t h, int depth, bool alpha, bool gray, bool s
 
 // Names of this run's own, so that runs side by side do not meet.
 std::string TempPath(const std::string& name) {
-    static const std::string run = std::to_string(std::random_device{}()) + "_" +
-                                   std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const std::string run =
+        std::to_string(std::random_device{}()) + "_" +
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     return (fs::temp_directory_path() / ("tiffcodec_" + run + "_" + name)).string();
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
 }
 
 // The file's samples as libtiff decodes them, row by row, in file order (red, green, blue or gray,
@@ -139,8 +142,9 @@ TEST(TiffWriter, LibtiffReadsEverySampleAndTheBytesDoNotDependOnTheThreads) {
         for (const Layout& l : layouts)
             for (const uint16_t compression : compressions)
                 for (const bool smooth : {false, true}) {
-                    const std::string tag = std::to_string(depth) + (l.alpha ? "a" : "") + (l.gray ? "g" : "") + "c" +
-                                            std::to_string(compression) + (smooth ? "s" : "n");
+                    const std::string tag = std::to_string(depth) + (l.alpha ? "a" : "") +
+                                            (l.gray ? "g" : "") + "c" + std::to_string(compression) +
+                                            (smooth ? "s" : "n");
                     SCOPED_TRACE(tag);
                     // Tall enough for several strips at every layout.
                     TCliImage img = Picture(301, 900, depth, l.alpha, l.gray, smooth, uint32_t(++index));
@@ -155,7 +159,8 @@ TEST(TiffWriter, LibtiffReadsEverySampleAndTheBytesDoNotDependOnTheThreads) {
                     EXPECT_EQ(r.bps, depth);
                     EXPECT_EQ(r.spp, (l.gray ? 1 : 3) + (l.alpha ? 1 : 0));
                     EXPECT_EQ(r.compression, compression);
-                    EXPECT_EQ(r.predictor, compression == COMPRESSION_NONE ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL);
+                    EXPECT_EQ(r.predictor,
+                              compression == COMPRESSION_NONE ? PREDICTOR_NONE : PREDICTOR_HORIZONTAL);
                     EXPECT_GT(r.strips, 1u);
                     ASSERT_EQ(r.samples, FileOrder(img));
                     // And our own reader gives back the image.
@@ -201,9 +206,12 @@ TEST(TiffReader, StripsAndTilesFromLibtiffReadOnEveryThread) {
         int depth;
         uint16_t spp, compression;
         bool tiled;
-    } cases[] = {{8, 3, COMPRESSION_LZW, false},      {16, 3, COMPRESSION_LZW, false},
-                 {16, 4, COMPRESSION_ADOBE_DEFLATE, false}, {8, 2, COMPRESSION_PACKBITS, false},
-                 {16, 1, COMPRESSION_NONE, false},    {8, 3, COMPRESSION_LZW, true},
+    } cases[] = {{8, 3, COMPRESSION_LZW, false},
+                 {16, 3, COMPRESSION_LZW, false},
+                 {16, 4, COMPRESSION_ADOBE_DEFLATE, false},
+                 {8, 2, COMPRESSION_PACKBITS, false},
+                 {16, 1, COMPRESSION_NONE, false},
+                 {8, 3, COMPRESSION_LZW, true},
                  {16, 4, COMPRESSION_ADOBE_DEFLATE, true}};
     const uint32_t w = 150, h = 173; // not a multiple of the strips or tiles
     for (const Case& c : cases) {
@@ -280,7 +288,8 @@ TEST(TiffReader, StripsAndTilesFromLibtiffReadOnEveryThread) {
         tif = TIFFOpen(path.c_str(), "r");
         ASSERT_NE(tif, nullptr);
         const uint32_t pieces = c.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-        const uint64_t offset = TIFFGetStrileOffset(tif, pieces / 2), count = TIFFGetStrileByteCount(tif, pieces / 2);
+        const uint64_t offset = TIFFGetStrileOffset(tif, pieces / 2),
+                       count = TIFFGetStrileByteCount(tif, pieces / 2);
         TIFFClose(tif);
         fs::remove(path);
         ASSERT_GT(count, 2u);
@@ -292,5 +301,98 @@ TEST(TiffReader, StripsAndTilesFromLibtiffReadOnEveryThread) {
         kept.Allocate(2, 2, false);
         EXPECT_THROW(DecodeImage(bytes, kept), EImageError);
         EXPECT_EQ(kept.width, 2);
+    }
+}
+
+// The streaming writer fed bands of any height (one row, a few, more than a band of strips, the
+// rest at once) writes the whole-image writer's bytes; the streaming reader's bands, joined, are
+// the whole-image reading of the file, with the same header.
+TEST(TiffStream, BandsOfAnyHeightGiveTheWholeImagesBytesAndPixels) {
+    struct Case {
+        int depth;
+        bool alpha, gray;
+        uint16_t compression;
+    } cases[] = {{8, false, false, COMPRESSION_LZW},
+                 {8, true, false, COMPRESSION_NONE},
+                 {16, false, true, COMPRESSION_ADOBE_DEFLATE},
+                 {16, true, false, COMPRESSION_LZW}};
+    for (const Case& c : cases) {
+        const std::string tag = std::to_string(c.depth) + (c.alpha ? "a" : "") + (c.gray ? "g" : "") + "c" +
+                                std::to_string(c.compression);
+        SCOPED_TRACE(tag);
+        TCliImage img = Picture(203, 6000, c.depth, c.alpha, c.gray, false, 77);
+        img.meta.tiffCompression = c.compression;
+        img.meta.xmp = {'<', 'x', '/', '>'};
+        const std::vector<uint8_t> whole = EncodeTiff(img, Threads(3));
+
+        TImageHeader header;
+        header.width = img.width, header.height = img.height, header.hasAlpha = img.hasAlpha;
+        header.depth = uint8_t(c.depth), header.gray = img.gray, header.meta = img.meta;
+        const std::string path = TempPath("stream" + tag + ".tif");
+        {
+            TFileStream out(path, TFileStream::Mode::Create);
+            TEncodeOptions o = Threads(4);
+            const std::unique_ptr<TImageWriter> writer = OpenTiffWriter(out, header, o);
+            const int32_t heights[] = {1, 7, 300, 2, 3000};
+            int32_t y = 0;
+            for (size_t k = 0; y < img.height; ++k) {
+                const int32_t rows =
+                    k < std::size(heights) ? std::min(heights[k], img.height - y) : img.height - y;
+                TCliImage band;
+                ShapeBand(band, header, rows);
+                for (int32_t r = 0; r < rows; ++r) {
+                    if (c.depth == 16) {
+                        std::memcpy(band.Row16(r), img.Row16(y + r),
+                                    size_t(img.width) * size_t(img.Channels16()) * 2);
+                    } else {
+                        std::memcpy(band.Row(r), img.Row(y + r), size_t(img.width) * 3);
+                        if (c.alpha) std::memcpy(band.AlphaRow(r), img.AlphaRow(y + r), size_t(img.width));
+                    }
+                }
+                writer->WriteBand(band);
+                y += rows;
+            }
+            writer->Finish();
+            out.Close();
+        }
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> streamed((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        EXPECT_EQ(streamed, whole);
+
+        TCliImage decoded;
+        DecodeImage(whole, decoded);
+        TFileStream file(path, TFileStream::Mode::Read);
+        const std::unique_ptr<TImageReader> reader = OpenTiffReader(file, 4);
+        const TImageHeader& got = reader->Header();
+        EXPECT_EQ(got.width, decoded.width);
+        EXPECT_EQ(got.height, decoded.height);
+        EXPECT_EQ(got.depth, decoded.depth);
+        EXPECT_EQ(got.gray, decoded.gray);
+        EXPECT_EQ(got.hasAlpha, decoded.hasAlpha);
+        EXPECT_EQ(got.meta.xmp, img.meta.xmp);
+        EXPECT_EQ(got.meta.tiffCompression, c.compression);
+        int32_t y = 0, bands = 0;
+        for (TCliImage band; reader->ReadBand(band); ++bands) {
+            ASSERT_LE(y + band.height, decoded.height);
+            for (int32_t r = 0; r < band.height; ++r) {
+                if (c.depth == 16) {
+                    ASSERT_EQ(0, std::memcmp(band.Row16(r), decoded.Row16(y + r),
+                                             size_t(img.width) * size_t(img.Channels16()) * 2))
+                        << y + r;
+                } else {
+                    ASSERT_EQ(0, std::memcmp(band.Row(r), decoded.Row(y + r), size_t(img.width) * 3))
+                        << y + r;
+                    if (c.alpha) {
+                        ASSERT_EQ(0,
+                                  std::memcmp(band.AlphaRow(r), decoded.AlphaRow(y + r), size_t(img.width)));
+                    }
+                }
+            }
+            y += band.height;
+        }
+        EXPECT_EQ(y, decoded.height);
+        EXPECT_GT(bands, 1);
+        fs::remove(path);
     }
 }

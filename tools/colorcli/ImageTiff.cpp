@@ -2,13 +2,13 @@
 // its own limits, and memory follows the data, not the header.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -478,7 +478,8 @@ void TiffReadTiles(const TTiffHandle& handle, const TTiffLayout& layout, TCliIma
 // the first pieces, read on one thread, must give before any other thread starts.
 constexpr uint64_t kTiffBandBytesMax = uint64_t(64) << 20;
 constexpr uint64_t kTiffFirstBandBytes = uint64_t(4) << 20;
-// Decoded bytes of a band that a streaming reader gives at once.
+// Decoded bytes of a band that a streaming reader gives at once, at least and at most.
+constexpr uint64_t kTiffStreamBandMin = uint64_t(2) << 20;
 constexpr uint64_t kTiffStreamBandBytes = uint64_t(8) << 20;
 
 // The strips or tiles of an image, decoded on several threads: each worker reads through a libtiff
@@ -489,8 +490,8 @@ class TTiffPieces {
   public:
     // False when this does not apply (one strip, or pieces too large to hold one a thread): the
     // image is read row by row then.
-    bool Init(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb, int32_t width,
-              int32_t height, int depth) {
+    bool Init(TTiffHandle& handle, TTiffMemory& memory, const TTiffLayout& layout, bool jpegRgb,
+              int32_t width, int32_t height, int depth) {
         handle_ = &handle, memory_ = &memory, layout_ = &layout, jpegRgb_ = jpegRgb;
         TIFF* tif = handle.tif;
         tiled_ = TIFFIsTiled(tif);
@@ -530,7 +531,9 @@ class TTiffPieces {
     uint64_t Bytes() const { return uint64_t(pieceBytes_); }
     // The first image row of a piece, and the row after the last row of pieces up to `last`.
     uint32_t FirstRow(uint64_t i) const { return uint32_t(i / across_ * ph_); }
-    uint32_t RowsThrough(uint64_t last) const { return uint32_t(std::min<uint64_t>(h_, (last / across_ + 1) * ph_)); }
+    uint32_t RowsThrough(uint64_t last) const {
+        return uint32_t(std::min<uint64_t>(h_, (last / across_ + 1) * ph_));
+    }
     int Threads() const { return pool_ ? std::min<int>(pool_->Size(), int(readers_.size())) : 1; }
 
     // Up to `wanted` threads from now on (more handles on the same stream, one a thread).
@@ -564,7 +567,9 @@ class TTiffPieces {
         if (!DecodeInto(0, i, failure)) throw EImageError(failure);
     }
     // Worker 0's buffer into `target`, whose row 0 is image row `row0`.
-    void StoreOne(uint64_t i, TCliImage& target, uint32_t row0, bool reduce) { Store(0, i, target, row0, reduce); }
+    void StoreOne(uint64_t i, TCliImage& target, uint32_t row0, bool reduce) {
+        Store(0, i, target, row0, reduce);
+    }
 
     // Pieces first..end-1 into `target` on every thread (the 8-bit rows of 16-bit ones too when
     // `reduce`, which wants whole rows: strips).
@@ -868,7 +873,8 @@ TExifForTiff TiffExifFromBlock(const std::vector<uint8_t>& b) {
             break;
         }
         // Pointers in it cannot be carried; every directory sorted, one entry a tag.
-        std::erase_if(list, [&](const TIfdEntry& e) { return typeOf(e) == 13 || tagOf(e) == kTagInteropIfd; });
+        std::erase_if(list,
+                      [&](const TIfdEntry& e) { return typeOf(e) == 13 || tagOf(e) == kTagInteropIfd; });
         std::stable_sort(list.begin(), list.end(),
                          [&](const TIfdEntry& x, const TIfdEntry& y) { return tagOf(x) < tagOf(y); });
         list.erase(std::unique(list.begin(), list.end(),
@@ -1087,10 +1093,13 @@ class TTiffReader final : public TImageReader {
     TTiffReader(std::unique_ptr<TTiffInput> input, std::unique_ptr<TTiffPieces> pieces, int threads)
         : input_(std::move(input)), pieces_(std::move(pieces)), threads_(std::max(1, threads)) {
         header_ = input_->header;
-        // Whole rows of pieces a band, about kTiffStreamBandBytes, at least one piece a thread.
-        const uint64_t rowBytes = pieces_->Bytes() * pieces_->Across();
-        bandRows_ = std::max<uint64_t>({1, kTiffStreamBandBytes / rowBytes,
-                                        (uint64_t(threads_) + pieces_->Across() - 1) / pieces_->Across()});
+        // Whole rows of pieces a band: two pieces a thread, at least kTiffStreamBandMin bytes, at
+        // most kTiffStreamBandBytes unless one row of tiles is more.
+        const uint64_t bytes = pieces_->Bytes();
+        const uint64_t want =
+            std::clamp<uint64_t>(std::max<uint64_t>(kTiffStreamBandMin / bytes, uint64_t(threads_) * 2), 1,
+                                 std::max<uint64_t>(1, kTiffStreamBandBytes / bytes));
+        bandRows_ = (want + pieces_->Across() - 1) / pieces_->Across();
     }
     bool ReadBand(TCliImage& band) override {
         const uint64_t first = next_;
@@ -1136,9 +1145,10 @@ void DecodeTiff(TStream& in, TCliImage& image) {
         TTiffPieces pieces;
         if (t.layout.planar) {
             TiffReadPlanes(t.handle, t.layout, out);
-        } else if (!pieces.Init(t.handle, t.memory, t.layout, t.direct != t.photometric, int32_t(t.w), int32_t(t.h),
-                                out.depth)) {
-            TIFFIsTiled(tif) ? TiffReadTiles(t.handle, t.layout, out) : TiffReadStrips(t.handle, t.layout, out);
+        } else if (!pieces.Init(t.handle, t.memory, t.layout, t.direct != t.photometric, int32_t(t.w),
+                                int32_t(t.h), out.depth)) {
+            TIFFIsTiled(tif) ? TiffReadTiles(t.handle, t.layout, out)
+                             : TiffReadStrips(t.handle, t.layout, out);
         } else {
             // The first pieces on this thread alone, each decoded before its rows exist; then bands
             // on every thread, none larger than what has been decoded so far: memory follows the data.
@@ -1151,8 +1161,9 @@ void DecodeTiff(TStream& in, TCliImage& image) {
             }
             if (i < pieces.Count()) pieces.Start(TiffThreads(pieces.Count() - i));
             while (i < pieces.Count()) {
-                const uint64_t band = std::clamp<uint64_t>(std::min(kTiffBandBytesMax, i * pieces.Bytes()) / pieces.Bytes(),
-                                                           1, uint64_t(pieces.Threads()) * 4);
+                const uint64_t band =
+                    std::clamp<uint64_t>(std::min(kTiffBandBytesMax, i * pieces.Bytes()) / pieces.Bytes(), 1,
+                                         uint64_t(pieces.Threads()) * 4);
                 const uint64_t end = std::min(pieces.Count(), i + band);
                 GrowImageRows(out, int32_t(pieces.RowsThrough(end - 1)));
                 pieces.Decode(i, end, out, 0, reduced);
@@ -1175,7 +1186,8 @@ std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int threads) {
     auto input = std::make_unique<TTiffInput>();
     TiffOpenInput(in, *input);
     auto pieces = std::make_unique<TTiffPieces>();
-    if (TiffStreams(*input, *pieces)) return std::make_unique<TTiffReader>(std::move(input), std::move(pieces), threads);
+    if (TiffStreams(*input, *pieces))
+        return std::make_unique<TTiffReader>(std::move(input), std::move(pieces), threads);
     pieces.reset();
     input.reset();
     return OpenWholeImageReader(in, DecodeTiff);
@@ -1329,7 +1341,8 @@ void TiffWriteExif(TTiffHandle& handle, TTiffMemory& memory, TExifForTiff& exif)
     const std::vector<uint8_t> bytes = TiffLayOutIfds(ifds, exif.order, 0, at, &where);
     if (bytes.empty()) TiffFail(handle, "file too large for its EXIF directory");
     memory.pos = at;
-    if (TiffWrite(&memory, const_cast<uint8_t*>(bytes.data()), tmsize_t(bytes.size())) != tmsize_t(bytes.size()))
+    if (TiffWrite(&memory, const_cast<uint8_t*>(bytes.data()), tmsize_t(bytes.size())) !=
+        tmsize_t(bytes.size()))
         TiffFail(handle, "cannot write the file");
     for (size_t i = 0; i < pointers.size(); ++i)
         TIFFSetField(tif, pointers[i], uint64_t(at + where[i]));
@@ -1341,7 +1354,8 @@ void TiffWriteExif(TTiffHandle& handle, TTiffMemory& memory, TExifForTiff& exif)
 // they lie. Finish writes the EXIF directories and libtiff's directory.
 class TTiffWriter final : public TImageWriter {
   public:
-    TTiffWriter(std::unique_ptr<TTiffMemory> memory, const TImageHeader& header, const TEncodeOptions& options)
+    TTiffWriter(std::unique_ptr<TTiffMemory> memory, const TImageHeader& header,
+                const TEncodeOptions& options)
         : memory_(std::move(memory)), header_(header) {
         CheckImageSize(header.width, header.height);
         // The file takes the EXIF block's byte order, so that its entries are kept byte for byte.
@@ -1364,11 +1378,13 @@ class TTiffWriter final : public TImageWriter {
         TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
         // The input's compression where it is one of ours (an uncompressed file stays fast to read).
         const uint16_t kept = header.meta.tiffCompression;
-        compression_ = kept == COMPRESSION_NONE || kept == COMPRESSION_ADOBE_DEFLATE || kept == COMPRESSION_DEFLATE
-                           ? kept
-                           : COMPRESSION_LZW;
+        compression_ =
+            kept == COMPRESSION_NONE || kept == COMPRESSION_ADOBE_DEFLATE || kept == COMPRESSION_DEFLATE
+                ? kept
+                : COMPRESSION_LZW;
         TIFFSetField(tif, TIFFTAG_COMPRESSION, compression_);
-        format_ = {deep, header.gray, header.hasAlpha, deep && !exif_.order.little, compression_ != COMPRESSION_NONE};
+        format_ = {deep, header.gray, header.hasAlpha, deep && !exif_.order.little,
+                   compression_ != COMPRESSION_NONE};
         if (format_.predict) TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         if (header.hasAlpha) {
             const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
@@ -1380,7 +1396,8 @@ class TTiffWriter final : public TImageWriter {
         rowsPerStrip_ = uint32_t(std::clamp<uint64_t>(kTiffStripBytes / rowBytes_, 1, h));
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip_);
         strips_ = (h + rowsPerStrip_ - 1) / rowsPerStrip_;
-        pool_ = std::make_unique<TTiffPool>(int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips_))));
+        pool_ = std::make_unique<TTiffPool>(
+            int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips_))));
         band_ = uint32_t(std::min<uint64_t>(strips_, uint64_t(pool_->Size()) * 4));
         done_.resize(band_);
         scratch_.resize(size_t(pool_->Size()));
@@ -1399,14 +1416,16 @@ class TTiffWriter final : public TImageWriter {
     void WriteBand(TCliImage& band) override { Write(band); }
 
     void Write(const TCliImage& band) {
-        if (band.height <= 0 || band.width != header_.width || rows_ + uint32_t(band.height) > uint32_t(header_.height))
+        if (band.height <= 0 || band.width != header_.width ||
+            rows_ + uint32_t(band.height) > uint32_t(header_.height))
             throw EImageError("TIFF: rows do not fit the image");
         const uint32_t h = uint32_t(header_.height);
         for (uint32_t y = 0; y < uint32_t(band.height);) {
             const uint32_t left = uint32_t(band.height) - y;
             if (pending_ == 0) {
                 // Whole strips straight from the band: a band's worth, or the image's last ones.
-                const uint32_t whole = rows_ + left == h ? strips_ - rows_ / rowsPerStrip_ : left / rowsPerStrip_;
+                const uint32_t whole =
+                    rows_ + left == h ? strips_ - rows_ / rowsPerStrip_ : left / rowsPerStrip_;
                 if (whole >= band_ || (whole > 0 && rows_ + left == h)) {
                     const uint32_t first = rows_ / rowsPerStrip_;
                     Compress(band, int64_t(rows_) - int64_t(y), first, first + whole);
@@ -1416,7 +1435,8 @@ class TTiffWriter final : public TImageWriter {
                 }
             }
             // Gathered until a band of strips or the image is complete.
-            if (pending_ == 0) ShapeBand(gathered_, header_, int32_t(std::min(h - rows_, band_ * rowsPerStrip_)));
+            if (pending_ == 0)
+                ShapeBand(gathered_, header_, int32_t(std::min(h - rows_, band_ * rowsPerStrip_)));
             const uint32_t take = std::min(left, uint32_t(gathered_.height) - pending_);
             for (uint32_t r = 0; r < take; ++r) {
                 const int32_t from = int32_t(y + r), to = int32_t(pending_ + r);
@@ -1425,13 +1445,15 @@ class TTiffWriter final : public TImageWriter {
                                 size_t(band.width) * size_t(band.Channels16()) * 2);
                 } else {
                     std::memcpy(gathered_.Row(to), band.Row(from), size_t(band.width) * 3);
-                    if (format_.alpha) std::memcpy(gathered_.AlphaRow(to), band.AlphaRow(from), size_t(band.width));
+                    if (format_.alpha)
+                        std::memcpy(gathered_.AlphaRow(to), band.AlphaRow(from), size_t(band.width));
                 }
             }
             y += take, rows_ += take, pending_ += take;
             if (pending_ == uint32_t(gathered_.height)) {
                 const uint32_t first = (rows_ - pending_) / rowsPerStrip_;
-                Compress(gathered_, int64_t(rows_ - pending_), first, (rows_ + rowsPerStrip_ - 1) / rowsPerStrip_);
+                Compress(gathered_, int64_t(rows_ - pending_), first,
+                         (rows_ + rowsPerStrip_ - 1) / rowsPerStrip_);
                 pending_ = 0;
             }
         }
@@ -1463,8 +1485,8 @@ class TTiffWriter final : public TImageWriter {
                         buf.resize((bytes + 1) / 2);
                         uint8_t* b = reinterpret_cast<uint8_t*>(buf.data());
                         for (uint32_t r = 0; r < rows; ++r)
-                            TiffPackRow(src, int32_t(int64_t(y0 + r) - row0), format_, buf.data() + r * rowBytes_ / 2,
-                                        b + r * rowBytes_);
+                            TiffPackRow(src, int32_t(int64_t(y0 + r) - row0), format_,
+                                        buf.data() + r * rowBytes_ / 2, b + r * rowBytes_);
                         std::vector<uint8_t>& out = done_[s - from];
                         out.clear();
                         if (compression_ == COMPRESSION_NONE) {
@@ -1476,7 +1498,8 @@ class TTiffWriter final : public TImageWriter {
                         } else {
                             uLongf size = compressBound(uLong(bytes));
                             out.resize(size);
-                            if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) != Z_OK) {
+                            if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) !=
+                                Z_OK) {
                                 failed = true;
                                 break;
                             }
@@ -1491,7 +1514,8 @@ class TTiffWriter final : public TImageWriter {
             if (failed) TiffFail(handle_, "not enough memory to compress the pixels");
             for (uint32_t s = from; s < last; ++s) {
                 std::vector<uint8_t>& out = done_[s - from];
-                if (TIFFWriteRawStrip(handle_.tif, s, out.data(), tmsize_t(out.size())) != tmsize_t(out.size()))
+                if (TIFFWriteRawStrip(handle_.tif, s, out.data(), tmsize_t(out.size())) !=
+                    tmsize_t(out.size()))
                     TiffFail(handle_, "cannot write the pixels");
             }
         }
