@@ -1,87 +1,131 @@
 #!/usr/bin/env bash
-# colorcli end to end beside ImageMagick, in one run:
-#  1. `colorcli solve` with a white and a black region on a 6000x4000 photograph, written as PNG,
-#     against `convert in.png -channel R -level ... out.png` at ImageMagick's defaults with the same
-#     levels; runs alternate, the best of each is compared.
-#  2. `colorcli apply` on 64 photographs of 3000x2000 at several --jobs, against --jobs 1.
-# The photograph is skimage/data/coffee.png from Debian's python3-skimage package (fetched with
-# `apt-get download`, unpacked with `dpkg-deb -x`, nothing installed), enlarged with a little noise
-# so that it compresses like a camera's picture.
-# Usage: bench/bench_cli.sh [COLORCLI] [RUNS]   (COLORCLI defaults to build/release's)
+# colorcli end to end beside the fastest tools a photographer could use instead, in one run.
+#  1. A strong correction: the sample photograph is given a warm cast by a known transform (red
+#     kept, green x0.85, blue x0.6, blacks lifted), and `colorcli solve` takes it out from real
+#     regions: the blocks that are brightest and darkest in the photograph before the cast.
+#  2. `colorcli apply` of that correction to JPEG, LZW TIFF and PNG at 24 and 96 MP, against
+#     `vips maplut` (libvips) and `convert -clut` (ImageMagick) with the same tables and the same
+#     encoder settings. Runs alternate; each ratio is the median of the ratios of paired runs.
+#     Peak resident memory (GNU time) and the output's size are reported per tool, and the outputs
+#     are checked to be pixel-identical to vips' (JPEG: same quality, tables and subsampling).
+#  3. `colorcli apply` on 64 photographs of 3000x2000 PNG at several --jobs, against --jobs 1.
+# Usage: bench/bench_cli.sh [COLORCLI] [RUNS] [SIZES]
+#   COLORCLI defaults to build/release's; RUNS to 3; SIZES to "24 96" (megapixels, of 24 and 96).
+# Needs: scripts/setup-deps.sh --bench (libvips-tools), scripts/build.sh release.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 colorcli=${1:-$root/build/release/tools/colorcli/colorcli}
 runs=${2:-3}
+sizes=${3:-24 96}
 [ -x "$colorcli" ] || { echo "bench_cli.sh: build colorcli first (scripts/build.sh release)" >&2; exit 2; }
-command -v convert >/dev/null || { echo "bench_cli.sh: ImageMagick's convert is not installed" >&2; exit 2; }
+for tool in convert vips /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench_cli.sh: $tool is missing (scripts/setup-deps.sh --bench)" >&2; exit 2; }
+done
 cache=$root/build/sample-photos
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 . "$root/bench/sample-photos.sh"
-small=$cache/photo-3000x2000.png
-if [ ! -f "$small" ]; then
-  convert "$cache/coffee.png" -filter Lanczos -resize 3000x2000! -attenuate 0.25 +noise Gaussian "$small"
-fi
 
-now() { date +%s.%N; }
-# Seconds of one run of "$@".
-timed() {
-  local t0 t1
-  t0=$(now)
-  "$@" >/dev/null
-  t1=$(now)
-  echo "$t1 - $t0" | bc -l
+# Seconds and peak resident kilobytes of one run of "$@", as "seconds kilobytes".
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" ||
+    { cat "$work/stderr.txt" >&2; echo "bench_cli.sh: failed: $*" >&2; exit 1; }
+  cat "$work/time.txt"
 }
-min() { printf '%s\n' "$@" | sort -g | head -n 1; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
+# Pixels that differ between two images, as ImageMagick counts them.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 
 echo "machine: $(nproc) cores for this process, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-echo "features: $(grep -m1 '^flags' /proc/cpuinfo | tr ' ' '\n' | grep -E '^(ssse3|avx2|avx512bw|avx512vbmi)$' | tr '\n' ' ')"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-convert -version | head -n 1
+echo "$(convert -version | head -n 1)"
+echo "$(vips --version)"
 
-# The brightest and the darkest 100x100 block of the photograph as the white and black regions.
+# --- the cast and the correction, on the 6000x4000 photograph
+cast=(-channel G -evaluate multiply 0.85 -channel B -evaluate multiply 0.6 +channel -level -6%,100%)
 read -r wx wy bx by < <(convert "$cache/coffee.png" -resize 60x40! -colorspace gray txt:- |
   awk -F'[,: ()]+' 'NR > 1 { v = $4; if (hi == "" || v > hi) { hi = v; wx = $1; wy = $2 }
                              if (lo == "" || v < lo) { lo = v; bx = $1; by = $2 } }
                     END { print wx, wy, bx, by }')
 regions=(--white "$((wx * 100)),$((wy * 100)),$((wx * 100 + 100)),$((wy * 100 + 100))"
          --black "$((bx * 100)),$((by * 100)),$((bx * 100 + 100)),$((by * 100 + 100))")
-"$colorcli" solve "$photo" "${regions[@]}" --lut "$work/lut.json" --exp-out "$work/batch.exp"
-# Each channel's levels as ImageMagick's -level: the last input that stays black, the first that is white.
-levels=$(python3 - "$work/lut.json" <<'EOF'
+declare -A input=()
+for mp in $sizes; do
+  case $mp in
+    24) geometry=6000x4000 ;;
+    96) geometry=12000x8000 ;;
+    *) echo "bench_cli.sh: sizes are 24 and 96" >&2; exit 2 ;;
+  esac
+  base=$cache/cast-$geometry
+  if [ ! -f "$base.png" ]; then
+    convert "$photo" -filter Lanczos -resize "$geometry!" "${cast[@]}" "$base.ppm"
+    convert "$base.ppm" -quality 90 -sampling-factor 2x2 "$base.jpg"
+    convert "$base.ppm" -compress LZW "$base.tif"
+    convert "$base.ppm" "$base.png"
+    rm -f "$base.ppm"
+  fi
+  input[$mp]=$base
+done
+first=$(echo "$sizes" | cut -d' ' -f1)
+"$colorcli" solve "${input[$first]}.png" "${regions[@]}" --lut "$work/lut.json" --exp-out "$work/cast.exp" >/dev/null
+# The same tables as a 256x1 image for vips maplut and ImageMagick's -clut.
+python3 - "$work/lut.json" "$work/lut.ppm" <<'EOF'
 import json, sys
-tables = json.load(open(sys.argv[1]))["tables"]
-args = []
-for name, c in (("R", 2), ("G", 1), ("B", 0)):
-    t = tables[c]
-    lo = max(v for v in range(256) if t[v] == t[0])
-    hi = min(v for v in range(256) if t[v] == t[255])
-    args += ["-channel", name, "-level", "%.3f%%,%.3f%%" % (lo / 2.55, hi / 2.55)]
-print(" ".join(args + ["+channel"]))
+t = json.load(open(sys.argv[1]))["tables"]
+with open(sys.argv[2], "wb") as f:
+    f.write(b"P6 256 1 255\n" + bytes(v for i in range(256) for v in (t[2][i], t[1][i], t[0][i])))
 EOF
-)
+python3 - "$work/lut.json" <<'EOF'
+import json, sys
+t = json.load(open(sys.argv[1]))["tables"]
+for name, c in (("red", 2), ("green", 1), ("blue", 0)):
+    print("correction %-5s: 0->%3d 64->%3d 128->%3d 192->%3d 255->%3d" % (name, t[c][0], t[c][64], t[c][128], t[c][192], t[c][255]))
+EOF
 echo "regions: ${regions[*]}"
-echo "ImageMagick: convert in.png $levels out.png"
 
 echo
-echo "== solve on $(basename "$photo") (best of $runs, runs alternate) =="
-im=() fast=() smallest=()
-for ((i = 0; i < runs; ++i)); do
-  # shellcheck disable=SC2086
-  im+=("$(timed convert "$photo" $levels "$work/im.png")")
-  fast+=("$(timed "$colorcli" solve "$photo" "${regions[@]}" --out "$work/fast.png")")
-  smallest+=("$(timed "$colorcli" solve "$photo" "${regions[@]}" --out "$work/small.png" --png-compression small)")
+printf '%-13s %-11s %8s %9s %12s   %s\n' "input" "tool" "seconds" "peak MB" "bytes" "ratio (median of pairs) / pixels differing from vips"
+for mp in $sizes; do
+  for ext in jpg tif png; do
+    in=${input[$mp]}.$ext
+    case $ext in
+      jpg) vipsout="$work/vips.jpg[Q=90,subsample_mode=on]" imopt=(-quality 90 -sampling-factor 2x2) ;;
+      tif) vipsout="$work/vips.tif[compression=lzw]" imopt=(-compress LZW) ;;
+      png) vipsout="$work/vips.png" imopt=() ;;
+    esac
+    declare -a tc=() tv=() ti=()
+    mc=0 mv=0 mi=0
+    for ((i = 0; i < runs; ++i)); do
+      rm -rf "$work/out"
+      read -r s m < <(measure "$colorcli" apply --exp "$work/cast.exp" "$in" --out-dir "$work/out")
+      tc+=("$s") && ((m > mc)) && mc=$m
+      read -r s m < <(measure vips maplut "$in" "$vipsout" "$work/lut.ppm")
+      tv+=("$s") && ((m > mv)) && mv=$m
+      read -r s m < <(measure convert "$in" "$work/lut.ppm" -interpolate Integer -clut "${imopt[@]}" "$work/im.$ext")
+      ti+=("$s") && ((m > mi)) && mi=$m
+    done
+    pv=() pi=()
+    for ((i = 0; i < runs; ++i)); do
+      pv+=("$(echo "${tv[$i]} / ${tc[$i]}" | bc -l)")
+      pi+=("$(echo "${ti[$i]} / ${tc[$i]}" | bc -l)")
+    done
+    out=$work/out/$(basename "$in")
+    label="$(basename "$in" | sed 's/^cast-//')"
+    printf '%-13s %-11s %8.2f %9d %12d   %.2fx vips, %.2fx ImageMagick / %s\n' "$label" colorcli "$(median "${tc[@]}")" \
+      $((mc / 1024)) "$(stat -c %s "$out")" "$(median "${pv[@]}")" "$(median "${pi[@]}")" \
+      "$(differing "$out" "$work/vips.$ext")"
+    printf '%-13s %-11s %8.2f %9d %12d\n' "" "vips" "$(median "${tv[@]}")" $((mv / 1024)) "$(stat -c %s "$work/vips.$ext")"
+    printf '%-13s %-11s %8.2f %9d %12d   / %s\n' "" "ImageMagick" "$(median "${ti[@]}")" $((mi / 1024)) \
+      "$(stat -c %s "$work/im.$ext")" "$(differing "$work/im.$ext" "$work/vips.$ext")"
+  done
 done
-tim=$(min "${im[@]}") tfast=$(min "${fast[@]}") tsmall=$(min "${smallest[@]}")
-printf '%-44s %8.3f s %11d bytes\n' "ImageMagick convert -level (defaults)" "$tim" "$(stat -c %s "$work/im.png")"
-printf '%-44s %8.3f s %11d bytes   %sx faster than ImageMagick (target 3x)\n' "colorcli solve --out (fast)" "$tfast" \
-  "$(stat -c %s "$work/fast.png")" "$(ratio "$tim" "$tfast")"
-printf '%-44s %8.3f s %11d bytes   %sx faster than ImageMagick\n' "colorcli solve --png-compression small" "$tsmall" \
-  "$(stat -c %s "$work/small.png")" "$(ratio "$tim" "$tsmall")"
+echo "(raw pixels: 24 MP = 72 MB, 96 MP = 288 MB)"
 
 echo
 echo "== apply on 64 photographs of 3000x2000 PNG =="
+small=$cache/cast-3000x2000.png
+[ -f "$small" ] || convert "$photo" -filter Lanczos -resize 3000x2000! "${cast[@]}" "$small"
 mkdir -p "$work/in"
 for ((i = 0; i < 64; ++i)); do cp "$small" "$work/in/$(printf 'p%02d' "$i").png"; done
 cores=$(nproc)
@@ -91,15 +135,13 @@ for n in "${jobs_list[@]}"; do best[$n]=; done
 for ((i = 0; i < runs; ++i)); do
   for n in "${jobs_list[@]}"; do
     rm -rf "$work/out"
-    t=$(timed "$colorcli" apply --exp "$work/batch.exp" "$work"/in/*.png --out-dir "$work/out" --jobs "$n")
-    best[$n]=$(min "$t" ${best[$n]})
+    read -r t _ < <(measure "$colorcli" apply --exp "$work/cast.exp" "$work"/in/*.png --out-dir "$work/out" --jobs "$n")
+    best[$n]=$(printf '%s\n' "$t" ${best[$n]} | sort -g | head -n 1)
   done
 done
 for n in "${jobs_list[@]}"; do
   speedup=$(ratio "${best[1]}" "${best[$n]}")
-  printf -- '--jobs %-3s %8.3f s   %6sx --jobs 1   %.2f of %s' "$n" "${best[$n]}" "$speedup" \
+  printf -- '--jobs %-3s %8.3f s   %6sx --jobs 1   %.2f of %s\n' "$n" "${best[$n]}" "$speedup" \
     "$(echo "$speedup / $n" | bc -l)" "$n"
-  [ "$n" = "$cores" ] && printf '   (target 0.70 x %s cores = %.1fx)' "$cores" "$(echo "0.7 * $cores" | bc -l)"
-  printf '\n'
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

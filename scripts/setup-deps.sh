@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need (Debian 12). Safe to run again.
-# Usage: scripts/setup-deps.sh [--bench]   (--bench adds OpenCV for the comparison benchmark)
+# Usage: scripts/setup-deps.sh [--bench]   (--bench adds OpenCV and libvips for the comparison benchmarks)
 set -euo pipefail
 
 packages=(
@@ -24,7 +24,7 @@ packages=(
   openbox x11vnc novnc websockify chromium
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(libopencv-dev)
+  packages+=(libopencv-dev libvips-tools)
 fi
 
 if [[ $(id -u) -eq 0 ]]; then

@@ -171,10 +171,11 @@ TEST(SixteenBitInput, PlanarTiffKeepsEverySampleAndTwelveBitsAreRefused) {
 
 TEST(LyingMetadata, JpegSegmentsThatLieAreDroppedOrJoinedInFileOrder) {
     auto icc = [](int seq, int count, std::vector<uint8_t> body) {
-        TJpegSegment s{
-            0xE2, {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, uint8_t(seq), uint8_t(count)}};
-        s.data.insert(s.data.end(), body.begin(), body.end());
-        return s;
+        std::vector<uint8_t> data{'I', 'C', 'C', '_', 'P', 'R',          'O',
+                                  'F', 'I', 'L', 'E', 0,   uint8_t(seq), uint8_t(count)};
+        data.resize(data.size() + body.size());
+        std::copy(body.begin(), body.end(), data.end() - std::ptrdiff_t(body.size()));
+        return TJpegSegment{0xE2, std::move(data)};
     };
     auto photoshop = [](uint32_t declared, std::vector<uint8_t> body) {
         TJpegSegment s{0xED, {'P', 'h', 'o', 't', 'o', 's', 'h', 'o',  'p',  ' ', '3',
