@@ -1204,63 +1204,88 @@ constexpr uint64_t kTiffStripBytes = uint64_t(256) << 10;
 // every TIFF reader expects.
 class TLzwEncoder {
   public:
-    // Appends the codes of `n` bytes to `out`.
-    void Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out);
+    // The codes of `n` bytes into `out` from its start (grown when short); returns their size.
+    size_t Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out);
 
   private:
     static constexpr int kHashBits = 14;
     static constexpr uint32_t kHashSize = 1u << kHashBits;
-    // A slot holds its generation (top 12 bits) and key (prefix code and byte): the table is
-    // emptied by counting a generation on, not by clearing it.
-    std::vector<uint32_t> keys_ = std::vector<uint32_t>(kHashSize, 0);
+    // Strings of two bytes are looked up directly (most lookups are, in a noisy picture), longer
+    // ones in a hash table. A slot holds its generation in its top bits, so the tables are emptied
+    // by counting a generation on, not by clearing them.
+    std::vector<uint32_t> pairs_ = std::vector<uint32_t>(65536, 0);    // generation << 12 | code
+    std::vector<uint32_t> keys_ = std::vector<uint32_t>(kHashSize, 0); // generation << 20 | key
     std::vector<uint16_t> codes_ = std::vector<uint16_t>(kHashSize, 0);
     uint32_t generation_ = 0;
     void Empty() {
         if (++generation_ == 4096) {
+            std::fill(pairs_.begin(), pairs_.end(), 0);
             std::fill(keys_.begin(), keys_.end(), 0);
             generation_ = 1;
         }
     }
 };
 
-void TLzwEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
+size_t TLzwEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
     constexpr uint32_t kClear = 256, kEnd = 257, kFirst = 258, kFull = 4094;
-    const size_t start = out.size();
-    // At most a 12-bit code a byte, a Clear every 3836 codes, the last code and End.
-    out.resize(start + (n + n / 3836 + 4) * 3 / 2 + 8);
-    uint8_t* op = out.data() + start;
-    uint32_t acc = 0, bits = 0, width = 9, maxCode = 511, next = kFirst;
+    // At most a 12-bit code a byte, a Clear every 3836 codes, the last code and End, and the
+    // four bytes a store may run ahead.
+    const size_t most = (n + n / 3836 + 4) * 3 / 2 + 16;
+    if (out.size() < most) out.resize(most);
+    uint8_t* const begin = out.data();
+    uint8_t* op = begin;
+    uint64_t acc = 0;
+    uint32_t bits = 0, width = 9, maxCode = 511, next = kFirst;
+    // Codes go most significant bit first; 32 bits at a time leave the accumulator.
     auto put = [&](uint32_t code) {
         acc = acc << width | code;
         bits += width;
-        while (bits >= 8) {
-            bits -= 8;
-            *op++ = uint8_t(acc >> bits);
+        if (bits >= 32) {
+            bits -= 32;
+            const uint32_t v = uint32_t(acc >> bits);
+            op[0] = uint8_t(v >> 24), op[1] = uint8_t(v >> 16), op[2] = uint8_t(v >> 8), op[3] = uint8_t(v);
+            op += 4;
         }
-        acc &= (1u << bits) - 1;
     };
     Empty();
     put(kClear);
     if (n > 0) {
         uint32_t prefix = in[0];
+        uint32_t live = generation_;
         for (size_t i = 1; i < n; ++i) {
-            const uint32_t c = in[i], key = prefix << 8 | c;
-            uint32_t h = (key * 2654435761u) >> (32 - kHashBits);
-            bool found = false;
-            for (uint32_t e; ((e = keys_[h]) >> 20) == generation_; h = (h + 1) & (kHashSize - 1))
-                if ((e & 0xFFFFF) == key) {
-                    prefix = codes_[h];
-                    found = true;
-                    break;
+            const uint32_t c = in[i];
+            uint32_t* pair = nullptr;
+            uint32_t h = 0;
+            if (prefix < 256) {
+                pair = &pairs_[prefix << 8 | c];
+                if ((*pair & ~0xFFFu) == (live << 12)) {
+                    prefix = *pair & 0xFFF;
+                    continue;
                 }
-            if (found) continue;
+            } else {
+                const uint32_t key = prefix << 8 | c;
+                h = (key * 2654435761u) >> (32 - kHashBits);
+                bool found = false;
+                for (uint32_t e; ((e = keys_[h]) >> 20) == live; h = (h + 1) & (kHashSize - 1))
+                    if ((e & 0xFFFFF) == key) {
+                        prefix = codes_[h];
+                        found = true;
+                        break;
+                    }
+                if (found) continue;
+            }
             put(prefix);
+            if (pair) {
+                *pair = live << 12 | next;
+            } else {
+                keys_[h] = live << 20 | prefix << 8 | c;
+                codes_[h] = uint16_t(next);
+            }
             prefix = c;
-            keys_[h] = generation_ << 20 | key;
-            codes_[h] = uint16_t(next++);
-            if (next == kFull) {
+            if (++next == kFull) {
                 put(kClear);
                 Empty();
+                live = generation_;
                 width = 9, maxCode = 511, next = kFirst;
             } else if (next > maxCode) {
                 ++width;
@@ -1275,8 +1300,12 @@ void TLzwEncoder::Encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out)
             ++width;
     }
     put(kEnd);
+    while (bits >= 8) {
+        bits -= 8;
+        *op++ = uint8_t(acc >> bits);
+    }
     if (bits > 0) *op++ = uint8_t(acc << (8 - bits));
-    out.resize(size_t(op - out.data()));
+    return size_t(op - begin);
 }
 
 // One image row in the file's sample order (red, green, blue or gray, then alpha), horizontally
@@ -1400,6 +1429,7 @@ class TTiffWriter final : public TImageWriter {
             int(std::clamp<int64_t>(options.threads, 1, std::min<int64_t>(64, strips_))));
         band_ = uint32_t(std::min<uint64_t>(strips_, uint64_t(pool_->Size()) * 4));
         done_.resize(band_);
+        sizes_.resize(band_);
         scratch_.resize(size_t(pool_->Size()));
         lzw_.resize(size_t(pool_->Size()));
     }
@@ -1487,23 +1517,25 @@ class TTiffWriter final : public TImageWriter {
                         for (uint32_t r = 0; r < rows; ++r)
                             TiffPackRow(src, int32_t(int64_t(y0 + r) - row0), format_,
                                         buf.data() + r * rowBytes_ / 2, b + r * rowBytes_);
+                        // Each strip's buffer only grows, so it is cleared once, not for every band.
                         std::vector<uint8_t>& out = done_[s - from];
-                        out.clear();
+                        size_t& size = sizes_[s - from];
                         if (compression_ == COMPRESSION_NONE) {
-                            out.assign(b, b + bytes);
+                            if (out.size() < bytes) out.resize(bytes);
+                            std::memcpy(out.data(), b, bytes);
+                            size = bytes;
                         } else if (compression_ == COMPRESSION_LZW) {
                             auto& encoder = lzw_[size_t(worker)];
                             if (!encoder) encoder = std::make_unique<TLzwEncoder>();
-                            encoder->Encode(b, bytes, out);
+                            size = encoder->Encode(b, bytes, out);
                         } else {
-                            uLongf size = compressBound(uLong(bytes));
-                            out.resize(size);
-                            if (compress2(out.data(), &size, b, uLong(bytes), Z_DEFAULT_COMPRESSION) !=
-                                Z_OK) {
+                            uLongf got = compressBound(uLong(bytes));
+                            if (out.size() < got) out.resize(got);
+                            if (compress2(out.data(), &got, b, uLong(bytes), Z_DEFAULT_COMPRESSION) != Z_OK) {
                                 failed = true;
                                 break;
                             }
-                            out.resize(size);
+                            size = got;
                         }
                     }
                 } catch (const std::bad_alloc&) {
@@ -1513,9 +1545,8 @@ class TTiffWriter final : public TImageWriter {
             pool_->Run(job);
             if (failed) TiffFail(handle_, "not enough memory to compress the pixels");
             for (uint32_t s = from; s < last; ++s) {
-                std::vector<uint8_t>& out = done_[s - from];
-                if (TIFFWriteRawStrip(handle_.tif, s, out.data(), tmsize_t(out.size())) !=
-                    tmsize_t(out.size()))
+                const tmsize_t size = tmsize_t(sizes_[s - from]);
+                if (TIFFWriteRawStrip(handle_.tif, s, done_[s - from].data(), size) != size)
                     TiffFail(handle_, "cannot write the pixels");
             }
         }
@@ -1533,6 +1564,7 @@ class TTiffWriter final : public TImageWriter {
     TCliImage gathered_;
     std::unique_ptr<TTiffPool> pool_;
     std::vector<std::vector<uint8_t>> done_;
+    std::vector<size_t> sizes_;
     std::vector<std::vector<uint16_t>> scratch_;
     std::vector<std::unique_ptr<TLzwEncoder>> lzw_;
 };
