@@ -296,8 +296,62 @@ bool TiffDirectLayout(TIFF* tif, uint16_t photometric, uint16_t bps, uint16_t sp
 
 // `count` pixels of `src` in the file's layout to blue-green-red (and alpha when `a` is given); for
 // 16-bit samples also at full depth into `d16` (Channels16() samples a pixel).
+// The usual layouts with their sizes known to the compiler: RGB or gray, with or without alpha,
+// as many samples as that. False for the rest.
+template <int Colors, bool Alpha>
+void TiffConvertFixed(const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a, uint16_t* d16) {
+    constexpr int spp = Colors + (Alpha ? 1 : 0);
+    if (d16) {
+        constexpr int n = Alpha ? 4 : 3;
+        for (uint32_t x = 0; x < count; ++x, d16 += n, src += 2 * spp) {
+            uint16_t v[spp];
+            std::memcpy(v, src, sizeof v); // native byte order
+            if constexpr (Colors == 3) {
+                d16[0] = v[2], d16[1] = v[1], d16[2] = v[0];
+            } else {
+                d16[0] = d16[1] = d16[2] = v[0];
+            }
+            if constexpr (Alpha) d16[3] = v[Colors];
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < count; ++x, src += spp, dst += 3) {
+        if constexpr (Colors == 3) {
+            dst[0] = src[2], dst[1] = src[1], dst[2] = src[0];
+        } else {
+            dst[0] = dst[1] = dst[2] = src[0];
+        }
+        if constexpr (Alpha) a[x] = src[Colors];
+    }
+}
+bool TiffConvertFast(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a,
+                     uint16_t* d16) {
+    const bool plain = l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_MINISBLACK;
+    const bool deep = l.bps == 16 && d16;
+    if (!plain || !(deep || l.bps == 8) || l.spp != l.colorChannels + (l.alpha ? 1 : 0)) return false;
+    if (!deep) d16 = nullptr;
+    if (l.alpha && !deep && !a) return false;
+    switch (l.colorChannels * 2 + (l.alpha ? 1 : 0)) {
+    case 6:
+        TiffConvertFixed<3, false>(src, count, dst, a, d16);
+        return true;
+    case 7:
+        TiffConvertFixed<3, true>(src, count, dst, a, d16);
+        return true;
+    case 2:
+        TiffConvertFixed<1, false>(src, count, dst, a, d16);
+        return true;
+    case 3:
+        TiffConvertFixed<1, true>(src, count, dst, a, d16);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TiffConvert(const TTiffLayout& l, const uint8_t* src, uint32_t count, uint8_t* dst, uint8_t* a,
                  uint16_t* d16) {
+    if (TiffConvertFast(l, src, count, dst, a, d16)) return;
     if (l.bps == 16 && d16) {
         // Samples only; the 8-bit reduction is made for the whole image afterwards, on every core.
         (void)dst, (void)a;
