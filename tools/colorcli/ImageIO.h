@@ -56,7 +56,7 @@ struct TImageMetadata {
     // Of a TIFF input: its compression code, which TIFF output keeps when it is none, LZW or
     // Deflate (0: not a TIFF; LZW is written then). Not dropped by --strip.
     uint16_t tiffCompression = 0;
-    // A TIFF input had an EXIF directory, which is not read: every output says so.
+    // A TIFF input had an EXIF or GPS directory that does not read soundly: every output says so.
     bool tiffExifNotRead = false;
 
     // Drops everything that describes the picture (profile, EXIF, XMP, IPTC, texts, resolution).
