@@ -355,15 +355,17 @@ TEST(TiffStream, BandsOfAnyHeightGiveTheWholeImagesBytesAndPixels) {
             writer->Finish();
             out.Close();
         }
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> streamed((std::istreambuf_iterator<char>(in)),
-                                            std::istreambuf_iterator<char>());
-        EXPECT_EQ(streamed, whole);
+        {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> streamed((std::istreambuf_iterator<char>(in)),
+                                                std::istreambuf_iterator<char>());
+            EXPECT_EQ(streamed, whole);
+        }
 
         TCliImage decoded;
         DecodeImage(whole, decoded);
-        TFileStream file(path, TFileStream::Mode::Read);
-        const std::unique_ptr<TImageReader> reader = OpenTiffReader(file, 4);
+        auto file = std::make_unique<TFileStream>(path, TFileStream::Mode::Read);
+        std::unique_ptr<TImageReader> reader = OpenTiffReader(*file, 4);
         const TImageHeader& got = reader->Header();
         EXPECT_EQ(got.width, decoded.width);
         EXPECT_EQ(got.height, decoded.height);
@@ -393,6 +395,8 @@ TEST(TiffStream, BandsOfAnyHeightGiveTheWholeImagesBytesAndPixels) {
         }
         EXPECT_EQ(y, decoded.height);
         EXPECT_GT(bands, 1);
+        reader.reset();
+        file.reset();
         fs::remove(path);
     }
 }
