@@ -400,3 +400,66 @@ TEST(TiffStream, BandsOfAnyHeightGiveTheWholeImagesBytesAndPixels) {
         fs::remove(path);
     }
 }
+
+// Strips of several megabytes, fewer to a band than the threads: they are decoded ahead while the
+// bands go out one by one, in order and the same as the whole reading; a damaged strip fails the
+// band that holds it, and the reader ends its threads when it is dropped there.
+TEST(TiffStream, LargeStripsAreDecodedAheadInOrder) {
+    const uint32_t w = 2000, h = 6000, rowsPerStrip = 600; // 3.6 MB a strip
+    const std::string path = TempPath("large_strips.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    std::vector<uint8_t> line(size_t(w) * 3);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (size_t i = 0; i < line.size(); ++i)
+            line[i] = uint8_t((i * 7 + y * 3 + (i * y) % 13) & 0xFF);
+        ASSERT_GE(TIFFWriteScanline(tif, line.data(), y, 0), 0);
+    }
+    TIFFClose(tif);
+    std::vector<uint8_t> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    TCliImage whole;
+    DecodeImage(bytes, whole);
+    int32_t stripsPerBand = 0;
+    {
+        TSpanStream in(bytes);
+        std::unique_ptr<TImageReader> reader = OpenTiffReader(in, 4);
+        int32_t y = 0, bands = 0;
+        for (TCliImage band; reader->ReadBand(band); ++bands) {
+            ASSERT_LE(y + band.height, whole.height);
+            if (bands == 0) stripsPerBand = band.height / int32_t(rowsPerStrip);
+            for (int32_t r = 0; r < band.height; ++r)
+                ASSERT_EQ(0, std::memcmp(band.Row(r), whole.Row(y + r), size_t(w) * 3)) << y + r;
+            y += band.height;
+        }
+        EXPECT_EQ(y, int32_t(h));
+        EXPECT_GT(bands, 2);
+    }
+    ASSERT_GE(stripsPerBand, 1);
+    // Strip 6 of 10 damaged: the bands before the one that holds it arrive, that one fails.
+    tif = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    const uint64_t offset = TIFFGetStrileOffset(tif, 6), count = TIFFGetStrileByteCount(tif, 6);
+    TIFFClose(tif);
+    fs::remove(path);
+    for (uint64_t i = 0; i < count; ++i)
+        bytes[size_t(offset + i)] = 0xFF;
+    TSpanStream in(bytes);
+    std::unique_ptr<TImageReader> reader = OpenTiffReader(in, 4);
+    TCliImage band;
+    for (int k = 0; k < 6 / stripsPerBand; ++k)
+        ASSERT_TRUE(reader->ReadBand(band)) << k;
+    EXPECT_THROW(reader->ReadBand(band), EImageError);
+    reader.reset();
+}

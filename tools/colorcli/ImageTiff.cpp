@@ -535,6 +535,8 @@ constexpr uint64_t kTiffFirstBandBytes = uint64_t(4) << 20;
 // Decoded bytes of a band that a streaming reader gives at once, at least and at most.
 constexpr uint64_t kTiffStreamBandMin = uint64_t(2) << 20;
 constexpr uint64_t kTiffStreamBandBytes = uint64_t(8) << 20;
+// Decoded strips a streaming reader holds ahead of its bands when they are too large to share a band.
+constexpr uint64_t kTiffAheadBytes = uint64_t(32) << 20;
 
 // The strips or tiles of an image, decoded on several threads: each worker reads through a libtiff
 // handle of its own over the same stream. Pieces are numbered in file order, left to right and
@@ -576,6 +578,7 @@ class TTiffPieces {
         return true;
     }
     ~TTiffPieces() {
+        StopAhead();
         pool_.reset();
         if (memory_) memory_->lock = nullptr;
     }
@@ -652,10 +655,46 @@ class TTiffPieces {
         if (failed != UINT64_MAX) throw EImageError(failure);
     }
 
+    // Strips decoded ahead of the reader on every handle's own thread, into `slots` buffers that
+    // the reader empties in order with TakeAhead: large strips keep every thread busy although a
+    // band holds one. Call after Start.
+    void StartAhead(int slots, uint64_t from) {
+        slots_.resize(size_t(std::max(1, slots)));
+        for (TSlot& slot : slots_)
+            slot.piece = UINT64_MAX;
+        ahead_ = consumed_ = from;
+        const int threads = std::min<int>(int(readers_.size()), int(slots_.size()));
+        for (int k = 0; k < threads; ++k) {
+            try {
+                ring_.emplace_back([this, k] { Ahead(*readers_[size_t(k)]); });
+            } catch (const std::system_error&) {
+                if (k == 0) throw EImageError("TIFF: cannot start a thread");
+                break;
+            }
+        }
+    }
+    bool Ahead() const { return !ring_.empty(); }
+    // Piece `i` (the next in order) from its slot into `target`, whose row 0 is image row `row0`.
+    void TakeAhead(uint64_t i, TCliImage& target, uint32_t row0) {
+        TSlot& slot = slots_[size_t(i % slots_.size())];
+        {
+            std::unique_lock<std::mutex> hold(ringLock_);
+            ringDone_.wait(hold, [&] { return slot.piece == i; });
+        }
+        if (!slot.failure.empty()) throw EImageError(slot.failure);
+        Store(slot.buf, i, target, row0, false);
+        {
+            std::lock_guard<std::mutex> hold(ringLock_);
+            consumed_ = i + 1;
+        }
+        ringWake_.notify_all();
+    }
+
   private:
     bool DecodeInto(int worker, uint64_t i, std::string& failure) {
-        TTiffHandle& reader = *readers_[size_t(worker)];
-        std::vector<uint8_t>& buf = buffers_[size_t(worker)];
+        return DecodeInto(*readers_[size_t(worker)], buffers_[size_t(worker)], i, failure);
+    }
+    bool DecodeInto(TTiffHandle& reader, std::vector<uint8_t>& buf, uint64_t i, std::string& failure) {
         const uint32_t y0 = FirstRow(i), x0 = uint32_t(i % across_ * pw_);
         const char* what = nullptr;
         try {
@@ -676,7 +715,9 @@ class TTiffPieces {
         return what == nullptr;
     }
     void Store(int worker, uint64_t i, TCliImage& target, uint32_t row0, bool reduce) {
-        const std::vector<uint8_t>& buf = buffers_[size_t(worker)];
+        Store(buffers_[size_t(worker)], i, target, row0, reduce);
+    }
+    void Store(const std::vector<uint8_t>& buf, uint64_t i, TCliImage& target, uint32_t row0, bool reduce) {
         const uint32_t y0 = FirstRow(i), x0 = uint32_t(i % across_ * pw_);
         const uint32_t rows = std::min<uint32_t>(ph_, h_ - y0), cols = std::min<uint32_t>(pw_, w_ - x0);
         const size_t n16 = size_t(target.Channels16());
@@ -688,6 +729,44 @@ class TTiffPieces {
                         depth_ == 16 ? target.Row16(y) + n16 * x0 : nullptr);
         }
         if (reduce && depth_ == 16) ReduceImage16Rows(target, int32_t(y0 - row0), int32_t(y0 + rows - row0));
+    }
+
+    struct TSlot {
+        std::vector<uint8_t> buf;
+        uint64_t piece = UINT64_MAX; // the piece it holds, once decoded
+        std::string failure;
+    };
+    void Ahead(TTiffHandle& reader) {
+        for (;;) {
+            uint64_t i;
+            {
+                std::unique_lock<std::mutex> hold(ringLock_);
+                ringWake_.wait(
+                    hold, [&] { return stop_ || (ahead_ < pieces_ && ahead_ < consumed_ + slots_.size()); });
+                if (stop_) return;
+                i = ahead_++;
+            }
+            TSlot& slot = slots_[size_t(i % slots_.size())];
+            std::string failure;
+            if (!DecodeInto(reader, slot.buf, i, failure) && failure.empty())
+                failure = "TIFF: cannot read the pixels";
+            {
+                std::lock_guard<std::mutex> hold(ringLock_);
+                slot.failure = std::move(failure);
+                slot.piece = i;
+            }
+            ringDone_.notify_all();
+        }
+    }
+    void StopAhead() {
+        {
+            std::lock_guard<std::mutex> hold(ringLock_);
+            stop_ = true;
+        }
+        ringWake_.notify_all();
+        for (std::thread& t : ring_)
+            t.join();
+        ring_.clear();
     }
 
     TTiffHandle* handle_ = nullptr;
@@ -704,6 +783,12 @@ class TTiffPieces {
     std::vector<TTiffHandle*> readers_;
     std::vector<std::vector<uint8_t>> buffers_;
     std::unique_ptr<TTiffPool> pool_;
+    std::vector<TSlot> slots_;
+    std::vector<std::thread> ring_;
+    std::mutex ringLock_;
+    std::condition_variable ringWake_, ringDone_;
+    uint64_t ahead_ = 0, consumed_ = 0;
+    bool stop_ = false;
 };
 
 // The file's EXIF and GPS directories, and the camera's tags of its first directory, as one
@@ -1166,9 +1251,24 @@ class TTiffReader final : public TImageReader {
         if (first == 0) {
             pieces_->StoreOne(0, band, row0, false);
             from = 1;
-            pieces_->Start(threads_);
+            // Strips so large that a band holds fewer than the threads are decoded ahead, a few
+            // megabytes of them, while the bands go out one by one.
+            const uint64_t perBand = end - first;
+            if (pieces_->Across() == 1 && perBand < uint64_t(threads_) && pieces_->Count() > 2) {
+                const int slots =
+                    int(std::clamp<uint64_t>(kTiffAheadBytes / pieces_->Bytes(), 2, uint64_t(threads_)));
+                pieces_->Start(slots);
+                pieces_->StartAhead(slots, 1);
+            } else {
+                pieces_->Start(threads_);
+            }
         }
-        pieces_->Decode(from, end, band, row0, false);
+        if (pieces_->Ahead()) {
+            for (uint64_t i = from; i < end; ++i)
+                pieces_->TakeAhead(i, band, row0);
+        } else {
+            pieces_->Decode(from, end, band, row0, false);
+        }
         next_ = end;
         return true;
     }
