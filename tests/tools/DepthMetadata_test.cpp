@@ -325,6 +325,15 @@ TEST_F(DepthMetadata, TiffExifAndGpsTravelTagByTag) {
                   0);
         EXPECT_EQ(Read(P("exif_" + tag + "_jpg.tif")).meta.exif, loaded.meta.exif);
     }
+    // An EXIF block whose directories lie outside it cannot become TIFF directories: the TIFF is
+    // written without them and says so.
+    TCliImage pic = Picture(8, 4, 8, false, false, 2);
+    pic.meta.exif = {'I', 'I', 42, 0, 0xF0, 0xFF, 0, 0, 0, 0};
+    const std::string png = Write("bad_exif.png", pic);
+    const TRun r = Run({"solve", png, "--out", P("bad_exif.tif")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("EXIF entries that do not read soundly"), std::string::npos) << r.err;
+    EXPECT_TRUE(Read(P("bad_exif.tif")).meta.exif.empty());
 }
 
 TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
