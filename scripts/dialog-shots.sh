@@ -38,5 +38,7 @@ for language in English Russian; do
     --gtest_filter="*EditorEditsARecorded*:*TranslationIntoANewLanguage*:*EditorNumberBoxes*"
   DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" TINTGATE_SCREENSHOT_LANGUAGE=$language.ini wine "$tests" \
     --gtest_filter="*MenusOpenAtTheControl*"
+  DISPLAY=$display LC_ALL=C.UTF-8 TINTGATE_SHOTS_DIR="$winout" wine "$tests" \
+    --gtest_filter="*TStoredTextTest.ACollectionIsSavedAndOpenedUnderACyrillicName/$language"
 done
 ls "$out"/*.png

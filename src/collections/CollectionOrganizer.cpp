@@ -6,61 +6,92 @@
 
 #include "collections/ColorClipboard.h"
 #include "forms/AnsiText.h"
+#include "platform/FilePath.h"
 
 namespace {
 
 using I = TCollectionOrganizerId;
 using K = TComponentKind;
 
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
-
-#define ROW(id, kind, parent, caption, hint, tag, flags)                                                     \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, hint, 0, 0, tag, TGlyph::None, flags                    \
-    }
-// Add has no Tag of its own: its texts are messages of the language file.
-#define MSGROW(id, kind, parent, caption, hint, captionMessage, hintMessage, flags)                          \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, hint, captionMessage, hintMessage, 0, TGlyph::None,     \
-            flags                                                                                            \
-    }
-
 constexpr TComponentRow kRows[] = {
-    ROW(CollectionToolBar, K::Panel, kFormParent, "", "", 2000, 0),
-    ROW(OpenToolButton, K::ToolButton, P(I::CollectionToolBar), "Open", "Open a collection...", 2001, 0),
-    ROW(OpenDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
-    ROW(SaveToolButton, K::ToolButton, P(I::CollectionToolBar), "Save", "Save the collection...", 2002, 0),
-    ROW(SaveDropButton, K::ToolButton, P(I::CollectionToolBar), "", "", 0, 0),
-    MSGROW(AddToolButton, K::ToolButton, P(I::CollectionToolBar), "Add", "Add color...", 41, 99, 0),
-    ROW(ShowImagesToolButton, K::ToolButton, P(I::CollectionToolBar), "Edit", "Edit the selected color...",
-        2003, 0),
-    ROW(CutToolButton, K::ToolButton, P(I::CollectionToolBar), "Cut", "Cut the selected colors", 2004, 0),
-    ROW(CopyToolButton, K::ToolButton, P(I::CollectionToolBar), "Copy", "Copy the selected colors", 2005, 0),
-    ROW(PasteToolButton, K::ToolButton, P(I::CollectionToolBar), "Paste", "Paste colors", 2006, 0),
-    ROW(DeleteToolButton, K::ToolButton, P(I::CollectionToolBar), "Delete", "Delete the selected colors",
-        2007, 0),
-    ROW(ColorListView, K::Pane, kFormParent, "", "", 0, 0),
-    ROW(OpenPopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
+    FORM_ROW(I::CollectionToolBar, K::Panel).Tag(2000),
+    FORM_ROW(I::OpenToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Open")
+        .Hint("Open a collection...")
+        .Tag(2001),
+    FORM_ROW(I::OpenDropButton, K::ToolButton).In(I::CollectionToolBar),
+    FORM_ROW(I::SaveToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Save")
+        .Hint("Save the collection...")
+        .Tag(2002),
+    FORM_ROW(I::SaveDropButton, K::ToolButton).In(I::CollectionToolBar),
+    // Add has no Tag of its own: its texts are messages of the language file.
+    FORM_ROW(I::AddToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Add", 41)
+        .Hint("Add color...", 99),
+    FORM_ROW(I::ShowImagesToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Edit")
+        .Hint("Edit the selected color...")
+        .Tag(2003),
+    FORM_ROW(I::CutToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Cut")
+        .Hint("Cut the selected colors")
+        .Tag(2004),
+    FORM_ROW(I::CopyToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Copy")
+        .Hint("Copy the selected colors")
+        .Tag(2005),
+    FORM_ROW(I::PasteToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Paste")
+        .Hint("Paste colors")
+        .Tag(2006),
+    FORM_ROW(I::DeleteToolButton, K::ToolButton)
+        .In(I::CollectionToolBar)
+        .Caption("Delete")
+        .Hint("Delete the selected colors")
+        .Tag(2007),
+    FORM_ROW(I::ColorListView, K::Pane),
+    FORM_ROW(I::OpenPopupMenu, K::PopupMenu),
     // A submenu that the window builds from the folder each time the drop-down opens.
-    ROW(CollectionsMenuItem, K::MenuItem, P(I::OpenPopupMenu), "Collections", "", 2018, kRowNotInMenu),
-    ROW(PasteFromMenuItem, K::MenuItem, P(I::OpenPopupMenu), "Paste From...", "", 2019, 0),
-    ROW(SavePopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
-    ROW(SaveAsMenuItem, K::MenuItem, P(I::SavePopupMenu), "Save As...", "", 2020, 0),
-    ROW(CopyToMenuItem, K::MenuItem, P(I::SavePopupMenu), "Copy To...", "", 2021, 0),
-    ROW(ColorPopupMenu, K::PopupMenu, kFormParent, "", "", 0, 0),
-    ROW(OpenAction, K::MenuItem, P(I::ColorPopupMenu), "Open...", "", 2008, 0),
-    ROW(SaveAction, K::MenuItem, P(I::ColorPopupMenu), "Save", "", 2009, 0),
-    ROW(SaveAsAction, K::MenuItem, P(I::ColorPopupMenu), "Save As...", "", 2010, 0),
-    ROW(CutAction, K::MenuItem, P(I::ColorPopupMenu), "Cut", "", 2011, kRowSeparatorBefore),
-    ROW(CopyAction, K::MenuItem, P(I::ColorPopupMenu), "Copy", "", 2012, 0),
-    ROW(CopyToAction, K::MenuItem, P(I::ColorPopupMenu), "Copy To...", "", 2013, 0),
-    ROW(PasteAction, K::MenuItem, P(I::ColorPopupMenu), "Paste", "", 2014, 0),
-    ROW(PasteFromAction, K::MenuItem, P(I::ColorPopupMenu), "Paste From...", "", 2015, 0),
-    ROW(DeleteAction, K::MenuItem, P(I::ColorPopupMenu), "Delete", "", 2016, kRowSeparatorBefore),
-    MSGROW(AddAction, K::MenuItem, P(I::ColorPopupMenu), "Add color...", "", 99, 0, kRowSeparatorBefore),
-    ROW(EditAction, K::MenuItem, P(I::ColorPopupMenu), "Edit...", "", 2017, 0),
+    FORM_ROW(I::CollectionsMenuItem, K::MenuItem)
+        .In(I::OpenPopupMenu)
+        .Caption("Collections")
+        .Tag(2018)
+        .Flags(kRowNotInMenu),
+    FORM_ROW(I::PasteFromMenuItem, K::MenuItem).In(I::OpenPopupMenu).Caption("Paste From...").Tag(2019),
+    FORM_ROW(I::SavePopupMenu, K::PopupMenu),
+    FORM_ROW(I::SaveAsMenuItem, K::MenuItem).In(I::SavePopupMenu).Caption("Save As...").Tag(2020),
+    FORM_ROW(I::CopyToMenuItem, K::MenuItem).In(I::SavePopupMenu).Caption("Copy To...").Tag(2021),
+    FORM_ROW(I::ColorPopupMenu, K::PopupMenu),
+    FORM_ROW(I::OpenAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Open...").Tag(2008),
+    FORM_ROW(I::SaveAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Save").Tag(2009),
+    FORM_ROW(I::SaveAsAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Save As...").Tag(2010),
+    FORM_ROW(I::CutAction, K::MenuItem)
+        .In(I::ColorPopupMenu)
+        .Caption("Cut")
+        .Tag(2011)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::CopyAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Copy").Tag(2012),
+    FORM_ROW(I::CopyToAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Copy To...").Tag(2013),
+    FORM_ROW(I::PasteAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Paste").Tag(2014),
+    FORM_ROW(I::PasteFromAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Paste From...").Tag(2015),
+    FORM_ROW(I::DeleteAction, K::MenuItem)
+        .In(I::ColorPopupMenu)
+        .Caption("Delete")
+        .Tag(2016)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::AddAction, K::MenuItem)
+        .In(I::ColorPopupMenu)
+        .Caption("Add color...", 99)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::EditAction, K::MenuItem).In(I::ColorPopupMenu).Caption("Edit...").Tag(2017),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
@@ -88,10 +119,6 @@ constexpr TOrganizerText kTexts[] = {
     {5, I::DeleteToolButton, "Hint", ""},
     {5, I::DeleteAction, "Hint", ""},
 };
-
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
 
 constexpr int32_t kToolBarHeight = 30;
 constexpr int32_t kToolButtonWidth = 80;
@@ -220,6 +247,19 @@ std::string CollectionDisplayName(const std::string& path, const std::string& co
     return WithoutExtension(inFolder ? path.substr(start) : path);
 }
 
+std::filesystem::path CollectionDisplayPath(const std::filesystem::path& path,
+                                            const std::filesystem::path& collectionsFolder) {
+    // Whether the name stands alone is decided as for the caption; the name keeps every character.
+    const std::string narrow = SystemFromPath(path);
+    const std::string folder = SystemFromPath(collectionsFolder);
+    const bool inFolder = !folder.empty() && SameText(narrow.substr(0, NameStart(narrow)), folder);
+    const std::filesystem::path::string_type shown = (inFolder ? PathFileName(path) : path).native();
+    const std::filesystem::path::string_type name = PathFileName(path).native();
+    const size_t dot = name.rfind('.');
+    if (dot == std::filesystem::path::string_type::npos) return std::filesystem::path(shown);
+    return std::filesystem::path(shown.substr(0, shown.size() - (name.size() - dot)));
+}
+
 std::string OrganizerCaption(const std::string& displayName, const std::string& baseCaption) {
     if (displayName.empty() || SameText(displayName, "Default")) return baseCaption;
     return displayName + " - " + baseCaption;
@@ -305,31 +345,35 @@ void TCollectionOrganizer::Attach(TPalettePanelModel& strip, const std::string& 
 
 void TCollectionOrganizer::SetBaseCaption(const std::string& caption) {
     baseCaption_ = caption;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-void TCollectionOrganizer::SetCollectionsFolder(const std::string& folder) {
+void TCollectionOrganizer::SetCollectionsFolder(const std::filesystem::path& folder) {
 #ifdef _WIN32
-    constexpr char kSeparator = '\\';
+    constexpr wchar_t kSeparator = L'\\';
 #else
     constexpr char kSeparator = '/';
 #endif
-    folder_ = folder;
-    if (!folder_.empty() && !IsSeparator(folder_.back())) folder_ += kSeparator;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    std::filesystem::path::string_type s = folder.native();
+    if (!s.empty() && s.back() != '\\' && s.back() != '/') s += kSeparator;
+    folder_ = std::filesystem::path(std::move(s));
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-void TCollectionOrganizer::SetCurrentFile(const std::string& path) {
+void TCollectionOrganizer::SetCurrentFile(const std::filesystem::path& path) {
     currentFile_ = path;
-    caption_ = OrganizerCaption(CollectionDisplayName(currentFile_, folder_), baseCaption_);
+    caption_ = OrganizerCaption(CollectionDisplayName(SystemFromPath(currentFile_), SystemFromPath(folder_)),
+                                baseCaption_);
 }
 
-TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::string& path) {
+TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::filesystem::path& path) {
     TFileResult r;
     if (!edited_) return r;
-    std::string found = path;
+    std::filesystem::path found = path;
     if (!fileExists_(found)) {
-        found = folder_ + path;
+        found = std::filesystem::path(folder_.native() + path.native());
         if (path.empty() || !fileExists_(found)) {
             r.ignored = true;
             return r;
@@ -338,7 +382,7 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
     TPaletteList loaded;
     bool ok = false;
     try {
-        TFileStream in(found, TFileStream::Mode::Read);
+        TFileStream in(found.native(), TFileStream::Mode::Read);
         ok = loaded.LoadFromStream(in);
     } catch (const std::exception&) {
         ok = false;
@@ -347,7 +391,7 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
         r.message =
             StatusMessageKey(loaded.Status == kPaletteOk ? uint8_t{kPaletteReadError} : loaded.Status);
         // The collection stays as it was, but no longer stands for a file: Save asks for a name.
-        if (EditingStrip()) SetCurrentFile(std::string());
+        if (EditingStrip()) SetCurrentFile({});
         return r;
     }
     edited_->Swap(loaded);
@@ -361,11 +405,13 @@ TCollectionOrganizer::TFileResult TCollectionOrganizer::OpenFile(const std::stri
     return r;
 }
 
-TCollectionOrganizer::TFileResult TCollectionOrganizer::SaveFile(const std::string& path) {
+TCollectionOrganizer::TFileResult TCollectionOrganizer::SaveFile(const std::filesystem::path& path) {
     TFileResult r;
     if (!edited_) return r;
+    std::string reason;
     const bool ok =
-        !path.empty() && SaveFileSafely(path, [this](TStream& s) { return edited_->SaveToStream(s); });
+        !path.empty() && SaveFileSafely(
+                             path.native(), [this](TStream& s) { return edited_->SaveToStream(s); }, reason);
     if (!ok) {
         edited_->Status = kPaletteWriteError;
         r.message = kKeyWriteError;

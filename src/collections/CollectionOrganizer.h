@@ -6,6 +6,7 @@
 // dialogs, message boxes and the clipboard, and carries out the returned strip actions.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -70,6 +71,9 @@ uint32_t StatusMessageKey(uint8_t status);
 // The name shown for a file: its name when it lies directly in the collections folder
 // (compared ignoring case), else the whole path; without the extension in both cases.
 std::string CollectionDisplayName(const std::string& path, const std::string& collectionsFolder);
+// The same name as the path gives it, whatever the system's code page can hold.
+std::filesystem::path CollectionDisplayPath(const std::filesystem::path& path,
+                                            const std::filesystem::path& collectionsFolder);
 // The base caption alone for "Default" (any case) and for no file, else "name - base".
 std::string OrganizerCaption(const std::string& displayName, const std::string& baseCaption);
 
@@ -105,7 +109,7 @@ std::vector<TStateOf<TCollectionOrganizerId>> OrganizerEnabledStates(const TOrga
 
 class TCollectionOrganizer {
   public:
-    using TFileExists = std::function<bool(const std::string&)>;
+    using TFileExists = std::function<bool(const std::filesystem::path&)>;
 
     explicit TCollectionOrganizer(TFileExists fileExists);
 
@@ -116,11 +120,13 @@ class TCollectionOrganizer {
     bool EditingStrip() const { return strip_ && edited_ == &strip_->List(); }
 
     // Kept with a trailing separator.
-    void SetCollectionsFolder(const std::string& folder);
-    const std::string& CollectionsFolder() const { return folder_; }
-    void SetCurrentFile(const std::string& path);
-    const std::string& CurrentFile() const { return currentFile_; }
+    void SetCollectionsFolder(const std::filesystem::path& folder);
+    const std::filesystem::path& CollectionsFolder() const { return folder_; }
+    void SetCurrentFile(const std::filesystem::path& path);
+    const std::filesystem::path& CurrentFile() const { return currentFile_; }
+    // The caption with the file's name in the system's code page; DisplayPath() is that name whole.
     const std::string& Caption() const { return caption_; }
+    std::filesystem::path DisplayPath() const { return CollectionDisplayPath(currentFile_, folder_); }
     const std::string& BaseCaption() const { return baseCaption_; }
     void SetBaseCaption(const std::string& caption);
 
@@ -133,9 +139,9 @@ class TCollectionOrganizer {
     };
     // A missing name is looked for in the collections folder, then ignored. A file that does not
     // load leaves the edited list as it was and, when that is the strip's, no current file.
-    TFileResult OpenFile(const std::string& path);
+    TFileResult OpenFile(const std::filesystem::path& path);
     // Writes the edited list without the trailer; the old file is replaced only on success.
-    TFileResult SaveFile(const std::string& path);
+    TFileResult SaveFile(const std::filesystem::path& path);
 
     // Before Open and a file of the submenu: ask "Collection Was Modified"?
     bool AskBeforeOpen() const { return EditingStrip() && strip_->Modified; }
@@ -173,5 +179,6 @@ class TCollectionOrganizer {
     TPaletteList* edited_ = nullptr;
     TPaletteList temporary_;
     bool pasteFrom_ = false;
-    std::string folder_, currentFile_, caption_, baseCaption_;
+    std::filesystem::path folder_, currentFile_;
+    std::string caption_, baseCaption_;
 };

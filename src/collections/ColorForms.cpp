@@ -10,42 +10,34 @@ namespace {
 
 using K = TComponentKind;
 
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
-
-#define ROW(Ids, id, kind, parent, caption, message, flags)                                                  \
-    TComponentRow {                                                                                          \
-        RowIndex(Ids::id), #id, kind, parent, caption, "", message, 0, 0, TGlyph::None, flags                \
-    }
-#define COMP(Ids, n, letter)                                                                                 \
-    ROW(Ids, lbComp##n, K::Label, kFormParent, letter, 0, 0),                                                \
-        ROW(Ids, edtComp##n, K::Edit, kFormParent, "", 0, 0),                                                \
-        ROW(Ids, scrComp##n, K::ScrollBar, kFormParent, "", 0, 0)
-
 namespace color {
 using I = TColorFormId;
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
 constexpr TComponentRow kRows[] = {
-    ROW(I, Panel1, K::Panel, kFormParent, "", 0, 0),
-    ROW(I, ColorBox, K::Panel, P(I::Panel1), "", 0, 0),
-    ROW(I, rgColorSpace, K::GroupBox, kFormParent, "Color model", kMsgColorSpaceColor, 0),
-    ROW(I, rbtRGB, K::Radio, P(I::rgColorSpace), "RGB", 0, kRowGroupStart),
-    ROW(I, rbtCMYK, K::Radio, P(I::rgColorSpace), "CMYK", 0, 0),
-    COMP(I, 0, "R"),
-    COMP(I, 1, "G"),
-    COMP(I, 2, "B"),
-    COMP(I, 3, ""),
-    ROW(I, lbBrightness, K::Label, kFormParent, "Brightness:", kMsgBrightnessLabel, 0),
-    ROW(I, edtBrightness, K::Edit, kFormParent, "", 0, 0),
-    ROW(I, scrBrightness, K::ScrollBar, kFormParent, "", 0, 0),
-    ROW(I, lbComment, K::Label, kFormParent, "Comment:", kMsgCommentLabel, 0),
-    ROW(I, Memo, K::Memo, kFormParent, "", 0, 0),
-    ROW(I, btOk, K::Button, kFormParent, "OK", 0, 0),
-    ROW(I, btCancel, K::Button, kFormParent, "Cancel", kMsgCancelButton, 0),
-    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, 0),
+    FORM_ROW(I::Panel1, K::Panel),
+    FORM_ROW(I::ColorBox, K::Panel).In(I::Panel1),
+    FORM_ROW(I::rgColorSpace, K::GroupBox).Caption("Color model", kMsgColorSpaceColor),
+    FORM_ROW(I::rbtRGB, K::Radio).In(I::rgColorSpace).Caption("RGB").Flags(kRowGroupStart),
+    FORM_ROW(I::rbtCMYK, K::Radio).In(I::rgColorSpace).Caption("CMYK"),
+    FORM_ROW(I::lbComp0, K::Label).Caption("R"),
+    FORM_ROW(I::edtComp0, K::Edit),
+    FORM_ROW(I::scrComp0, K::ScrollBar),
+    FORM_ROW(I::lbComp1, K::Label).Caption("G"),
+    FORM_ROW(I::edtComp1, K::Edit),
+    FORM_ROW(I::scrComp1, K::ScrollBar),
+    FORM_ROW(I::lbComp2, K::Label).Caption("B"),
+    FORM_ROW(I::edtComp2, K::Edit),
+    FORM_ROW(I::scrComp2, K::ScrollBar),
+    FORM_ROW(I::lbComp3, K::Label),
+    FORM_ROW(I::edtComp3, K::Edit),
+    FORM_ROW(I::scrComp3, K::ScrollBar),
+    FORM_ROW(I::lbBrightness, K::Label).Caption("Brightness:", kMsgBrightnessLabel),
+    FORM_ROW(I::edtBrightness, K::Edit),
+    FORM_ROW(I::scrBrightness, K::ScrollBar),
+    FORM_ROW(I::lbComment, K::Label).Caption("Comment:", kMsgCommentLabel),
+    FORM_ROW(I::Memo, K::Memo),
+    FORM_ROW(I::btOk, K::Button).Caption("OK"),
+    FORM_ROW(I::btCancel, K::Button).Caption("Cancel", kMsgCancelButton),
+    FORM_ROW(I::btHelp, K::Button).Caption("Help", kMsgHelpButton),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
@@ -53,34 +45,36 @@ static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 
 namespace list {
 using I = TEditColListId;
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
 constexpr TComponentRow kRows[] = {
-    ROW(I, lstPoints, K::ListBox, kFormParent, "", 0, 0),
-    ROW(I, btAdd, K::Button, kFormParent, "Add", kMsgAddPoint, 0),
-    ROW(I, btDelete, K::Button, kFormParent, "Delete", kMsgDeletePoint, 0),
-    ROW(I, Panel1, K::Panel, kFormParent, "", 0, 0),
-    ROW(I, ColorBox, K::Panel, P(I::Panel1), "", 0, 0),
-    ROW(I, rgColorSpace, K::GroupBox, kFormParent, "Color model", kMsgColorSpacePoints, 0),
-    ROW(I, rbtRGB, K::Radio, P(I::rgColorSpace), "RGB", 0, kRowGroupStart),
-    ROW(I, rbtCMYK, K::Radio, P(I::rgColorSpace), "CMYK", 0, 0),
-    ROW(I, lbSumName, K::Label, kFormParent, "Points:", kMsgSumName, 0),
-    ROW(I, lbSum, K::Label, kFormParent, "", 0, 0),
-    COMP(I, 0, "R"),
-    COMP(I, 1, "G"),
-    COMP(I, 2, "B"),
-    COMP(I, 3, ""),
-    ROW(I, btOk, K::Button, kFormParent, "OK", 0, 0),
-    ROW(I, btCancel, K::Button, kFormParent, "Cancel", kMsgCancelButton, 0),
-    ROW(I, btHelp, K::Button, kFormParent, "Help", kMsgHelpButton, 0),
+    FORM_ROW(I::lstPoints, K::ListBox),
+    FORM_ROW(I::btAdd, K::Button).Caption("Add", kMsgAddPoint),
+    FORM_ROW(I::btDelete, K::Button).Caption("Delete", kMsgDeletePoint),
+    FORM_ROW(I::Panel1, K::Panel),
+    FORM_ROW(I::ColorBox, K::Panel).In(I::Panel1),
+    FORM_ROW(I::rgColorSpace, K::GroupBox).Caption("Color model", kMsgColorSpacePoints),
+    FORM_ROW(I::rbtRGB, K::Radio).In(I::rgColorSpace).Caption("RGB").Flags(kRowGroupStart),
+    FORM_ROW(I::rbtCMYK, K::Radio).In(I::rgColorSpace).Caption("CMYK"),
+    FORM_ROW(I::lbSumName, K::Label).Caption("Points:", kMsgSumName),
+    FORM_ROW(I::lbSum, K::Label),
+    FORM_ROW(I::lbComp0, K::Label).Caption("R"),
+    FORM_ROW(I::edtComp0, K::Edit),
+    FORM_ROW(I::scrComp0, K::ScrollBar),
+    FORM_ROW(I::lbComp1, K::Label).Caption("G"),
+    FORM_ROW(I::edtComp1, K::Edit),
+    FORM_ROW(I::scrComp1, K::ScrollBar),
+    FORM_ROW(I::lbComp2, K::Label).Caption("B"),
+    FORM_ROW(I::edtComp2, K::Edit),
+    FORM_ROW(I::scrComp2, K::ScrollBar),
+    FORM_ROW(I::lbComp3, K::Label),
+    FORM_ROW(I::edtComp3, K::Edit),
+    FORM_ROW(I::scrComp3, K::ScrollBar),
+    FORM_ROW(I::btOk, K::Button).Caption("OK"),
+    FORM_ROW(I::btCancel, K::Button).Caption("Cancel", kMsgCancelButton),
+    FORM_ROW(I::btHelp, K::Button).Caption("Help", kMsgHelpButton),
 };
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 } // namespace list
-
-#undef COMP
-#undef ROW
 
 // The letter, box and slider rows of the four components, from `top` down.
 template <class Id> void PlaceComponents(TFormLayout& l, int32_t x, int32_t top, int32_t sliderWidth) {

@@ -2,6 +2,7 @@
 
 #include "collections/ProgramFiles.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 #include "platform/Registry.h"
 
 void AddGrassColors(TPaletteList& list) {
@@ -21,19 +22,19 @@ void AddGrassColors(TPaletteList& list) {
 }
 
 std::string TMainCollection::Hint() const {
-    return FileNameOnly(fileName_);
+    return SystemFromPath(PathFileName(fileName_));
 }
 
-std::string TMainCollection::DefaultCollectionPath() const {
-    return JoinPath(programFolder_, kDefaultCollectionFile);
+std::filesystem::path TMainCollection::DefaultCollectionPath() const {
+    return PathFromSystem(JoinPath(programFolder_, kDefaultCollectionFile));
 }
 
-TCollectionMessage TMainCollection::LoadExisting(const std::string& path) {
+TCollectionMessage TMainCollection::LoadExisting(const std::filesystem::path& path) {
     lastPath_ = path;
     TPaletteList fresh;
     bool ok = false;
     try {
-        TFileStream in(path, TFileStream::Mode::Read);
+        TFileStream in(path.native(), TFileStream::Mode::Read);
         ok = LoadCollectionWithTrailer(in, fresh);
     } catch (const std::exception&) {
         fresh.Status = kPaletteReadError;
@@ -45,22 +46,24 @@ TCollectionMessage TMainCollection::LoadExisting(const std::string& path) {
     return TCollectionMessage::None;
 }
 
-TCollectionMessage TMainCollection::LoadCollection(const std::string& path) {
+TCollectionMessage TMainCollection::LoadCollection(const std::filesystem::path& path) {
     lastStatus_ = kPaletteOk;
-    if (FileExists(path)) return LoadExisting(path);
+    if (FileExistsAt(path)) return LoadExisting(path);
     // Never overwrite an existing default collection: it may be this or another user's colours.
-    const std::string defaultPath = DefaultCollectionPath();
-    if (FileExists(defaultPath)) return LoadExisting(defaultPath);
+    const std::filesystem::path defaultPath = DefaultCollectionPath();
+    if (FileExistsAt(defaultPath)) return LoadExisting(defaultPath);
     TPaletteList fresh;
     AddGrassColors(fresh);
     list_.Swap(fresh);
     return SaveCollection(defaultPath);
 }
 
-TCollectionMessage TMainCollection::SaveCollection(const std::string& path) {
+TCollectionMessage TMainCollection::SaveCollection(const std::filesystem::path& path) {
     lastPath_ = path;
+    std::string reason;
     bool ok = !path.empty() &&
-              SaveFileSafely(path, [this](TStream& s) { return SaveCollectionWithTrailer(s, list_); });
+              SaveFileSafely(
+                  path.native(), [this](TStream& s) { return SaveCollectionWithTrailer(s, list_); }, reason);
     if (!ok) {
         list_.Status = kPaletteWriteError;
         lastStatus_ = kPaletteWriteError;
@@ -72,11 +75,11 @@ TCollectionMessage TMainCollection::SaveCollection(const std::string& path) {
 }
 
 TCollectionMessage TMainCollection::LoadAtStartup(TRegistryStore& registry) {
-    std::string path;
-    if (!registry.ReadString(kPluginRegistryKey, kPaletteFileNameValue, path)) path.clear();
+    std::filesystem::path path;
+    if (!registry.ReadPath(kPluginRegistryKey, kPaletteFileNameValue, path)) path.clear();
     return LoadCollection(path);
 }
 
 bool TMainCollection::StoreFileName(TRegistryStore& registry) const {
-    return registry.WriteString(kPluginRegistryKey, kPaletteFileNameValue, fileName_);
+    return registry.WritePath(kPluginRegistryKey, kPaletteFileNameValue, fileName_);
 }

@@ -4,6 +4,7 @@
 
 #include "collections/ColorClipboard.h"
 #include "collections/ProgramFiles.h"
+#include "platform/FilePath.h"
 
 std::string ActiveColorText(const TSpaceColor& stored) {
     const TSpaceColor d = ColorToDisplay(stored);
@@ -88,18 +89,18 @@ TCommandResult TPaletteCommands::AfterLoad(TCollectionMessage message) {
     return r;
 }
 
-TCommandResult TPaletteCommands::LoadCollection(const std::string& path) {
+TCommandResult TPaletteCommands::LoadCollection(const std::filesystem::path& path) {
     return AfterLoad(collection_.LoadCollection(path));
 }
 
-TCommandResult TPaletteCommands::OpenCollection(const std::string& path) {
+TCommandResult TPaletteCommands::OpenCollection(const std::filesystem::path& path) {
     // A name typed into the open dialog that does not exist would otherwise load "default.col"
     // over the colours on the strip.
-    if (!FileExists(path)) return {};
+    if (!FileExistsAt(path)) return {};
     return AfterLoad(collection_.LoadCollection(path));
 }
 
-TCommandResult TPaletteCommands::SaveCollection(const std::string& path) {
+TCommandResult TPaletteCommands::SaveCollection(const std::filesystem::path& path) {
     TCommandResult r;
     const TCollectionMessage message = collection_.SaveCollection(path);
     if (message != TCollectionMessage::None) {
@@ -112,11 +113,9 @@ TCommandResult TPaletteCommands::SaveCollection(const std::string& path) {
     return r;
 }
 
-std::string TPaletteCommands::CollectionsFolder(const std::string& programFolder) const {
-    const std::string& file = collection_.FileName();
-    const std::string name = FileNameOnly(file);
-    if (file.empty() || name.size() == file.size()) return programFolder;
-    return file.substr(0, file.size() - name.size() - 1);
+std::filesystem::path TPaletteCommands::CollectionsFolder(const std::string& programFolder) const {
+    const std::filesystem::path folder = PathFolder(collection_.FileName());
+    return folder.empty() ? PathFromSystem(programFolder) : folder;
 }
 
 TColorDialogStart TPaletteCommands::AddStart(const TSpaceColor& activeColor) const {

@@ -83,16 +83,16 @@ class TPaletteCommands {
 
     // Start-up: the configured file; a missing one loads "default.col" of the program folder when it
     // exists, else the two grass colours, saved there.
-    TCommandResult LoadCollection(const std::string& path);
+    TCommandResult LoadCollection(const std::filesystem::path& path);
     // A file chosen with Open or from the submenu. One that does not exist is ignored; one that does
     // not load leaves the collection, its file, the selection and Modified as they were.
-    TCommandResult OpenCollection(const std::string& path);
-    TCommandResult SaveCollection(const std::string& path);
+    TCommandResult OpenCollection(const std::filesystem::path& path);
+    TCommandResult SaveCollection(const std::filesystem::path& path);
     // Saving for the modified question, when the step is SaveToCurrent.
     TCommandResult SaveToCurrent() { return SaveCollection(collection_.FileName()); }
 
     // Folder searched for the submenu: the current collection file's, else the program folder.
-    std::string CollectionsFolder(const std::string& programFolder) const;
+    std::filesystem::path CollectionsFolder(const std::string& programFolder) const;
 
     bool EditEnabled() const { return strip_.Selected() != nullptr; }
     bool CopyEnabled() const { return !strip_.IsEmpty(); }

@@ -36,3 +36,17 @@ bool FileExists(const std::string& path) {
     std::fclose(f);
     return true;
 }
+
+bool FileExistsAt(const std::filesystem::path& path) {
+    if (path.empty()) return false;
+#ifdef _WIN32
+    std::FILE* f = _wfopen(path.c_str(), L"rb");
+#else
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+#endif
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}

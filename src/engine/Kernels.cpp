@@ -1,5 +1,6 @@
 #include "engine/Kernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -76,6 +77,21 @@ const TChoice& Choice() {
 std::atomic<int> g_forced{-1};
 
 } // namespace
+
+TAutoByteKeys AutoByteKeys(const TAutoScan& s) {
+    // The deficit sum of an unclipped pixel is 3 base - sum, so sum > T reads deficit < 3 base - T;
+    // likewise sum < T reads (sum - 3 vmin) < T - 3 vmin.
+    const int64_t base = s.unclippedWhite ? 254 : 255, vmin = s.unclippedBlack ? 1 : 0;
+    const int64_t light = std::clamp<int64_t>(3 * base - int64_t(s.lightThreshold), 0, 256);
+    const int64_t dark = std::clamp<int64_t>(int64_t(s.darkThreshold) - 3 * vmin, 0, 256);
+    TAutoByteKeys k;
+    k.exact = light <= 255 && dark <= 255;
+    k.lightBase = static_cast<uint8_t>(base);
+    k.darkMin = static_cast<uint8_t>(vmin);
+    k.lightKey = static_cast<uint8_t>(std::min<int64_t>(light, 255));
+    k.darkKey = static_cast<uint8_t>(std::min<int64_t>(dark, 255));
+    return k;
+}
 
 alignas(64) const TDeinterleaveMasks kDeinterleaveMasks = MakeDeinterleave();
 

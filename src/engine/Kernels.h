@@ -21,10 +21,13 @@ struct TPixelArea {
     int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
-// Four copies of the four channel histograms; pixel i of a run adds to copy i mod 4, which breaks the
-// store-to-load chains of runs of equal values.
+// Eight copies of the four channel histograms; pixel i of a run adds to copy i mod 8, so the adds of a
+// run of equal values to one bin are eight pixels apart instead of chained one after the other. Each
+// channel's row is padded so that the same bin of two copies never lies a multiple of 4 KiB apart,
+// which some processors take for the same address.
 struct TCopyHistograms {
-    uint32_t h[4][4][256];
+    static constexpr int kCopies = 8;
+    uint32_t h[kCopies][4][256 + 16];
 };
 
 // The automatic white and black search. A kernel hands `offer` every pixel whose sum could enter a
@@ -37,6 +40,19 @@ struct TAutoScan {
     void* search = nullptr;
     void (*offer)(TAutoScan& scan, const uint8_t* pixel, uint64_t seq) = nullptr;
 };
+
+// The thresholds of a TAutoScan as a test in bytes. A pixel can enter the light list when its
+// deficit sum, the saturating byte sum of lightBase - v (taken mod 256, so that a clipped 255 gives 255
+// where lightBase is 254), is below lightKey; the dark list when the saturating sum of v - darkMin
+// (a clipped 0 gives 255 where darkMin is 1) is below darkKey. A key of 0 lets no pixel in, and a
+// sum of 255 beats no key, so the test is exact while `exact` holds (both keys at most 255).
+struct TAutoByteKeys {
+    uint8_t lightBase = 255, lightKey = 0, darkMin = 0, darkKey = 0;
+    bool exact = false;
+    // No pixel can enter either list, now or later: the thresholds only tighten.
+    bool None() const { return exact && lightKey == 0 && darkKey == 0; }
+};
+TAutoByteKeys AutoByteKeys(const TAutoScan& scan);
 
 // The light and dark points from the tails of each channel. A byte of channel c matters while it is
 // below darkBelow[c] (0..256) or above lightAbove[c] (-1..255); a kernel hands `count` every such byte
@@ -55,8 +71,10 @@ struct TEngineKernels {
                    const uint8_t* tables) = nullptr;
     // Counts of the comparison index (a>=b) | (a>=c)<<1 | (b>=c)<<2 of every pixel.
     void (*countClasses3)(const TPixelArea& area, uint64_t idxCount[8]) = nullptr;
-    // Adds 1 to copy-histograms for every pixel whose comparison index has its bit set in match.
-    void (*countMatching3)(const TPixelArea& area, unsigned match, TCopyHistograms& histograms) = nullptr;
+    // Adds 1 to copy-histograms for every pixel whose comparison index has its bit set in match; with
+    // idxCount, also adds every pixel's index to it as countClasses3 does.
+    void (*countMatching3)(const TPixelArea& area, unsigned match, TCopyHistograms& histograms,
+                           uint64_t* idxCount) = nullptr;
     // One row of the automatic white and black search; seq is the visiting number of its first pixel.
     void (*autoRow3)(const uint8_t* row, int32_t width, uint64_t seq, TAutoScan& scan) = nullptr;
     // The tails of every row of the area; called once every bound of channels 0..2 lies in 0..255.

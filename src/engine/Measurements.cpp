@@ -153,19 +153,25 @@ struct TAutoSearch {
         Sync();
     }
 
+    // The clip tests come before the offer: in a clipped sky most light sums belong to clipped pixels.
     void ScalarRow3(const uint8_t* p, int32_t x, int32_t x1, uint64_t seq) {
         for (; x < x1; ++x, p += 3, ++seq) {
             const int sum = p[0] + p[1] + p[2];
-            if (sum > scan.lightThreshold || sum < scan.darkThreshold) Offer(p, seq);
+            const bool light =
+                sum > scan.lightThreshold && !(unclippedWhite && (p[0] == 255 || p[1] == 255 || p[2] == 255));
+            const bool dark =
+                sum < scan.darkThreshold && !(unclippedBlack && (p[0] == 0 || p[1] == 0 || p[2] == 0));
+            if (light || dark) Offer(p, seq);
         }
     }
 };
 
 // ---------------------------------------------------------------------------------------------
-// Histogram helpers: four copies per channel break the store-to-load chains of runs of equal values.
-constexpr int kCopies = 4;
+// Histogram helpers: copies per channel break the store-to-load chains of runs of equal values.
+constexpr int kCopies = TCopyHistograms::kCopies;
 struct TLocalHistograms : TCopyHistograms {
-    TLocalHistograms() { std::memset(h, 0, sizeof h); }
+    TLocalHistograms() { Clear(); }
+    void Clear() { std::memset(h, 0, sizeof h); }
     void AddTo(THistograms& out, int n) const {
         for (int c = 0; c < n; ++c)
             for (int v = 0; v < 256; ++v) {
@@ -219,11 +225,30 @@ void CountClasses(const TArea& a, uint64_t idxCount[8]) {
     }
 }
 
+// The comparison indices of the order class that most pixels have (the lower class on a tie).
+unsigned DominantMatch(const uint64_t idxCount[8]) {
+    const uint8_t* cls = ClassTables().cls;
+    uint64_t classCount[7] = {};
+    for (int i = 0; i < 8; ++i)
+        classCount[cls[i]] += idxCount[i];
+    int dominant = 1;
+    for (int k = 2; k <= 6; ++k)
+        if (classCount[k] > classCount[dominant]) dominant = k;
+    unsigned match = 0;
+    for (int i = 0; i < 8; ++i)
+        if (cls[i] == dominant) match |= 1u << i;
+    return match;
+}
+
+// Areas from this size on guess the dominant class from a sample of rows (see OrderFilteredHistogram).
+constexpr int64_t kGuessMinPixels = int64_t(1) << 16;
+constexpr int32_t kGuessRowStep = 8;
+
 // Adds the pixels whose comparison index has its bit set in `match`.
 void CountMatching(const TArea& a, unsigned match, TLocalHistograms& L) {
     if (a.step == 3) {
         if (const auto kernel = EngineKernels().countMatching3) {
-            kernel(Area3(a), match, L);
+            kernel(Area3(a), match, L, nullptr);
             return;
         }
     }
@@ -380,23 +405,34 @@ void OrderFilteredHistogram(const TImageDesc& image, const std::optional<TRect>&
     if (a.Empty()) return;
 
     TLocalHistograms local;
+    const TEngineKernels& kernels = EngineKernels();
+    const bool large = static_cast<int64_t>(a.x1 - a.x0) * (a.y1 - a.y0) >= kGuessMinPixels;
     if (!filter && a.step == 3) {
         CountAll3(a, local);
+    } else if (filter && a.step == 3 && large && kernels.countClasses3 && kernels.countMatching3) {
+        // The dominant class guessed from every kGuessRowStep-th row; the pass that counts the guessed
+        // class also counts the classes of the whole area, so a right guess saves the pass that would
+        // count them first, and a wrong one costs one more pass.
+        uint64_t sample[8] = {}, idxCount[8] = {};
+        for (int32_t y = a.y0; y < a.y1; y += kGuessRowStep) {
+            TPixelArea row = Area3(a);
+            row.y0 = y;
+            row.y1 = y + 1;
+            kernels.countClasses3(row, sample);
+        }
+        const unsigned guess = DominantMatch(sample);
+        kernels.countMatching3(Area3(a), guess, local, idxCount);
+        const unsigned match = DominantMatch(idxCount);
+        if (match != guess) {
+            local.Clear();
+            kernels.countMatching3(Area3(a), match, local, nullptr);
+        }
     } else {
         unsigned match = 0xFF;
         if (filter) {
             uint64_t idxCount[8] = {};
             CountClasses(a, idxCount);
-            const uint8_t* cls = ClassTables().cls;
-            uint64_t classCount[7] = {};
-            for (int i = 0; i < 8; ++i)
-                classCount[cls[i]] += idxCount[i];
-            int dominant = 1;
-            for (int k = 2; k <= 6; ++k)
-                if (classCount[k] > classCount[dominant]) dominant = k;
-            match = 0;
-            for (int i = 0; i < 8; ++i)
-                if (cls[i] == dominant) match |= 1u << i;
+            match = DominantMatch(idxCount);
         }
         CountMatching(a, match, local);
     }

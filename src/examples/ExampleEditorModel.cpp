@@ -9,58 +9,55 @@ namespace {
 using K = TComponentKind;
 using I = TMasterEditFormId;
 
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
-
 // Every component carries a Tag of its own, so that a language file can give it caption and hint.
-#define ROW(id, kind, parent, caption, hint)                                                                 \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, hint, 0, 0, kMasterEditFirstTag + RowIndex(I::id),      \
-            TGlyph::None, 0                                                                                  \
-    }
-
 constexpr TComponentRow kRows[] = {
-    ROW(lbCommands, K::Label, kFormParent, "List of commands", ""),
-    ROW(lstCommands, K::Pane, kFormParent, "", ""),
-    ROW(grbNote, K::GroupBox, kFormParent, "Note", ""),
-    ROW(lbNoteText, K::Label, P(I::grbNote), "Text", ""),
-    ROW(memNote, K::Pane, P(I::grbNote), "", ""),
-    ROW(lbNoteDelay, K::Label, P(I::grbNote), "Display time, ms", ""),
-    ROW(NoteDelayEdit, K::Pane, P(I::grbNote), "", ""),
-    ROW(btNoteTimer, K::ToolButton, P(I::grbNote), kStartTimerCaption, ""),
-    ROW(btAddNote, K::Button, P(I::grbNote), "Add", ""),
-    ROW(btInsertNote, K::Button, P(I::grbNote), "Insert", ""),
-    ROW(btModifyNote, K::Button, P(I::grbNote), "Modify note", ""),
-    ROW(GroupBox1, K::GroupBox, kFormParent, "Delay, ms", ""),
-    ROW(DelayEdit, K::Pane, P(I::GroupBox1), "", ""),
-    ROW(btTimer, K::ToolButton, P(I::GroupBox1), kStartTimerCaption, ""),
-    ROW(btAddDelay, K::Button, P(I::GroupBox1), "Add", ""),
-    ROW(btInsertDelay, K::Button, P(I::GroupBox1), "Insert", ""),
-    ROW(btModifyDelay, K::Button, P(I::GroupBox1), "Modify delay", ""),
-    ROW(btDeleteCommand, K::Button, kFormParent, "Delete command(s)", ""),
-    ROW(btMoveUp, K::Button, kFormParent, "Up", "Move command up"),
-    ROW(btMoveDown, K::Button, kFormParent, "Down", "Move command down"),
-    ROW(GroupBox2, K::GroupBox, kFormParent, "Language", ""),
-    ROW(edtLanguage, K::Edit, P(I::GroupBox2), "", ""),
-    ROW(lstLanguage, K::ListBox, P(I::GroupBox2), "", ""),
-    ROW(btAddLanguage, K::Button, P(I::GroupBox2), "Add", ""),
-    ROW(btRenameLanguage, K::Button, P(I::GroupBox2), "Rename", ""),
-    ROW(btDeleteLanguage, K::Button, P(I::GroupBox2), "Delete", ""),
-    ROW(lbImageName, K::Label, kFormParent, "Image name", ""),
-    ROW(edtImageName, K::Edit, kFormParent, "", ""),
-    ROW(btOK, K::Button, kFormParent, "OK", ""),
-    ROW(btCancel, K::Button, kFormParent, "Cancel", ""),
+    FORM_ROW(I::lbCommands, K::Label).Caption("List of commands").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::lstCommands, K::Pane).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::grbNote, K::GroupBox).Caption("Note").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::lbNoteText, K::Label).In(I::grbNote).Caption("Text").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::memNote, K::Pane).In(I::grbNote).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::lbNoteDelay, K::Label)
+        .In(I::grbNote)
+        .Caption("Display time, ms")
+        .TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::NoteDelayEdit, K::Pane).In(I::grbNote).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btNoteTimer, K::ToolButton)
+        .In(I::grbNote)
+        .Caption(kStartTimerCaption)
+        .TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btAddNote, K::Button).In(I::grbNote).Caption("Add").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btInsertNote, K::Button).In(I::grbNote).Caption("Insert").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btModifyNote, K::Button).In(I::grbNote).Caption("Modify note").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::GroupBox1, K::GroupBox).Caption("Delay, ms").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::DelayEdit, K::Pane).In(I::GroupBox1).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btTimer, K::ToolButton)
+        .In(I::GroupBox1)
+        .Caption(kStartTimerCaption)
+        .TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btAddDelay, K::Button).In(I::GroupBox1).Caption("Add").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btInsertDelay, K::Button).In(I::GroupBox1).Caption("Insert").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btModifyDelay, K::Button)
+        .In(I::GroupBox1)
+        .Caption("Modify delay")
+        .TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btDeleteCommand, K::Button).Caption("Delete command(s)").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btMoveUp, K::Button).Caption("Up").Hint("Move command up").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btMoveDown, K::Button).Caption("Down").Hint("Move command down").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::GroupBox2, K::GroupBox).Caption("Language").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::edtLanguage, K::Edit).In(I::GroupBox2).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::lstLanguage, K::ListBox).In(I::GroupBox2).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btAddLanguage, K::Button).In(I::GroupBox2).Caption("Add").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btRenameLanguage, K::Button).In(I::GroupBox2).Caption("Rename").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btDeleteLanguage, K::Button).In(I::GroupBox2).Caption("Delete").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::lbImageName, K::Label).Caption("Image name").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::edtImageName, K::Edit).TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btOK, K::Button).Caption("OK").TagFrom(kMasterEditFirstTag),
+    FORM_ROW(I::btCancel, K::Button).Caption("Cancel").TagFrom(kMasterEditFirstTag),
 };
-#undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 static_assert(kMasterEditFirstTag + static_cast<int>(I::Count) <= kMasterEditCaptionKey,
               "tags apart from keys");
-
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
 
 std::string Formatted(const char* format, int32_t n, const std::string& text) {
     char head[64];

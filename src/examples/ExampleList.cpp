@@ -1,5 +1,7 @@
 #include "examples/ExampleList.h"
 
+#include "platform/FilePath.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -306,33 +308,55 @@ bool TExampleList::SaveToStream(TStream& s) {
 }
 
 bool TExampleList::LoadFromFile(const std::string& path) {
-    FileName = path;
+    return LoadFromPath(PathFromSystem(path));
+}
+
+bool TExampleList::SaveToFile(const std::string& path) {
+    return SaveToPath(PathFromSystem(path));
+}
+
+std::filesystem::path TExampleList::CurrentPath() const {
+    if (!FilePath.empty() && SystemFromPath(FilePath) == FileName) return FilePath;
+    return PathFromSystem(FileName);
+}
+
+bool TExampleList::LoadFromPath(const std::filesystem::path& path) {
+    FileName = SystemFromPath(path);
+    FilePath = path;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
         FileName.clear();
+        FilePath.clear();
         return false;
     }
     bool ok = false;
     try {
-        TFileStream in(path, TFileStream::Mode::Read);
+        TFileStream in(path.native(), TFileStream::Mode::Read);
         ok = LoadFromStream(in);
     } catch (const std::exception&) {
         Status = kShowReadError;
         ReportError(Status);
         ok = false;
     }
-    if (!ok) FileName.clear();
+    if (!ok) {
+        FileName.clear();
+        FilePath.clear();
+    }
     return ok;
 }
 
-bool TExampleList::SaveToFile(const std::string& path) {
-    FileName = path;
+bool TExampleList::SaveToPath(const std::filesystem::path& path) {
+    FileName = SystemFromPath(path);
+    FilePath = path;
     Status = kShowOk;
-    const bool ok = SaveFileSafely(path, [this](TStream& s) { return WriteAll(s); });
+    std::string reason;
+    const bool ok = SaveFileSafely(
+        path.native(), [this](TStream& s) { return WriteAll(s); }, reason);
     if (!ok) {
         Status = kShowWriteError;
         ReportError(Status);
         FileName.clear();
+        FilePath.clear();
     }
     return ok;
 }

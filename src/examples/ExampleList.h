@@ -3,6 +3,7 @@
 // in memory and in their file form.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -158,7 +159,8 @@ std::string ExtractFileName(const std::string& path);
 class TExampleList : public TMyList<TShowCommand> {
   public:
     std::vector<std::string> Languages;
-    std::string FileName; // last file loaded or saved successfully
+    std::string FileName;           // last file loaded or saved successfully, in the system's code page
+    std::filesystem::path FilePath; // the same file whole, for saving again
     TMemoryStream Snapshot;
     TExampleHeader Header;
 
@@ -179,6 +181,11 @@ class TExampleList : public TMyList<TShowCommand> {
     // without a report. The old file survives a failed save.
     bool LoadFromFile(const std::string& path);
     bool SaveToFile(const std::string& path);
+    // The same for a name the user chose, whatever the system's code page can hold.
+    bool LoadFromPath(const std::filesystem::path& path);
+    bool SaveToPath(const std::filesystem::path& path);
+    // The file to save again: FilePath while it is the file FileName names.
+    std::filesystem::path CurrentPath() const;
 
     // Commands, snapshot, header and languages; the image block and the file name stay.
     virtual void Clear();

@@ -7,23 +7,26 @@ namespace {
 using K = TComponentKind;
 using I = TMasterId;
 
-#define ROW(id, kind, caption, hint, tag)                                                                    \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, kFormParent, caption, hint, 0, 0, tag, TGlyph::None, 0                   \
-    }
-
 constexpr TComponentRow kRows[] = {
     // Stays down while recording.
-    ROW(btRecord, K::ToolButton, "Record", "Record a new example", 3000),
-    ROW(btStop, K::Button, "Stop", "Stop recording", 3001),
-    ROW(btContinue, K::Button, "Continue", "Continue recording at the end of the example", 3002),
-    ROW(btPlay, K::Button, "Play", "Play the example", 3003),
-    ROW(btEdit, K::Button, "Edit...", "Edit the commands and notes of the example", 3004),
-    ROW(btOpen, K::Button, "Open...", "Open an example", 3005),
-    ROW(btSave, K::Button, "Save", "Save the example", 3006),
-    ROW(btSaveAs, K::Button, "Save as...", "Save the example under a new name", 3007),
+    FORM_ROW(I::btRecord, K::ToolButton).Caption("Record").Hint("Record a new example").Tag(3000),
+    FORM_ROW(I::btStop, K::Button).Caption("Stop").Hint("Stop recording").Tag(3001),
+    FORM_ROW(I::btContinue, K::Button)
+        .Caption("Continue")
+        .Hint("Continue recording at the end of the example")
+        .Tag(3002),
+    FORM_ROW(I::btPlay, K::Button).Caption("Play").Hint("Play the example").Tag(3003),
+    FORM_ROW(I::btEdit, K::Button)
+        .Caption("Edit...")
+        .Hint("Edit the commands and notes of the example")
+        .Tag(3004),
+    FORM_ROW(I::btOpen, K::Button).Caption("Open...").Hint("Open an example").Tag(3005),
+    FORM_ROW(I::btSave, K::Button).Caption("Save").Hint("Save the example").Tag(3006),
+    FORM_ROW(I::btSaveAs, K::Button)
+        .Caption("Save as...")
+        .Hint("Save the example under a new name")
+        .Tag(3007),
 };
-#undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 

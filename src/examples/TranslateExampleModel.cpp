@@ -11,51 +11,43 @@ namespace {
 using K = TComponentKind;
 using I = TTranslateExampleFormId;
 
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
-
-#define ROW(id, kind, parent, caption)                                                                       \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, "", 0, 0, kTranslateFirstTag + RowIndex(I::id),         \
-            TGlyph::None, 0                                                                                  \
-    }
-
+// Every component carries a Tag of its own, so that a language file can give it caption and hint.
 constexpr TComponentRow kRows[] = {
-    ROW(Panel1, K::Panel, kFormParent, ""),
-    ROW(btOpen, K::Button, P(I::Panel1), "Open"),
-    ROW(btSave, K::Button, P(I::Panel1), "Save"),
-    ROW(btSaveAs, K::Button, P(I::Panel1), "Save as"),
-    ROW(btHelp, K::Button, P(I::Panel1), "Help"),
-    ROW(lbNotes, K::Label, kFormParent, "List of notes"),
-    ROW(lstNotes, K::ListBox, kFormParent, ""),
-    ROW(grbFirstLanguage, K::GroupBox, kFormParent, "First language"),
-    ROW(cmbFirstLanguage, K::Combo, P(I::grbFirstLanguage), ""),
-    ROW(memFirstLanguage, K::Memo, P(I::grbFirstLanguage), ""),
-    ROW(lbDisplayTime1, K::Label, P(I::grbFirstLanguage), ""),
-    ROW(grbSecondLanguage, K::GroupBox, kFormParent, "Second language"),
-    ROW(cmbSecondLanguage, K::Combo, P(I::grbSecondLanguage), ""),
-    ROW(memSecondLanguage, K::Memo, P(I::grbSecondLanguage), ""),
-    ROW(lbSecondTime, K::Label, P(I::grbSecondLanguage), "Display time, ms"),
-    ROW(edtSecondTime, K::Pane, P(I::grbSecondLanguage), ""),
-    ROW(btModifySecond, K::Button, P(I::grbSecondLanguage), "Modify"),
-    ROW(grbLanguage, K::GroupBox, kFormParent, "Language"),
-    ROW(edtLanguage, K::Edit, P(I::grbLanguage), ""),
-    ROW(lstLanguage, K::ListBox, P(I::grbLanguage), ""),
-    ROW(btAddLanguage, K::Button, P(I::grbLanguage), "Add"),
-    ROW(btRenameLanguage, K::Button, P(I::grbLanguage), "Rename"),
-    ROW(btDeleteLanguage, K::Button, P(I::grbLanguage), "Delete"),
-    ROW(btExit, K::Button, kFormParent, "Exit"),
+    FORM_ROW(I::Panel1, K::Panel).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btOpen, K::Button).In(I::Panel1).Caption("Open").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btSave, K::Button).In(I::Panel1).Caption("Save").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btSaveAs, K::Button).In(I::Panel1).Caption("Save as").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btHelp, K::Button).In(I::Panel1).Caption("Help").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::lbNotes, K::Label).Caption("List of notes").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::lstNotes, K::ListBox).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::grbFirstLanguage, K::GroupBox).Caption("First language").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::cmbFirstLanguage, K::Combo).In(I::grbFirstLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::memFirstLanguage, K::Memo).In(I::grbFirstLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::lbDisplayTime1, K::Label).In(I::grbFirstLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::grbSecondLanguage, K::GroupBox).Caption("Second language").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::cmbSecondLanguage, K::Combo).In(I::grbSecondLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::memSecondLanguage, K::Memo).In(I::grbSecondLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::lbSecondTime, K::Label)
+        .In(I::grbSecondLanguage)
+        .Caption("Display time, ms")
+        .TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::edtSecondTime, K::Pane).In(I::grbSecondLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btModifySecond, K::Button)
+        .In(I::grbSecondLanguage)
+        .Caption("Modify")
+        .TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::grbLanguage, K::GroupBox).Caption("Language").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::edtLanguage, K::Edit).In(I::grbLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::lstLanguage, K::ListBox).In(I::grbLanguage).TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btAddLanguage, K::Button).In(I::grbLanguage).Caption("Add").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btRenameLanguage, K::Button).In(I::grbLanguage).Caption("Rename").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btDeleteLanguage, K::Button).In(I::grbLanguage).Caption("Delete").TagFrom(kTranslateFirstTag),
+    FORM_ROW(I::btExit, K::Button).Caption("Exit").TagFrom(kTranslateFirstTag),
 };
-#undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
 static_assert(kTranslateFirstTag + static_cast<int>(I::Count) <= kTranslateCaptionKey,
               "tags apart from keys");
-
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
 
 bool ValidIndex(int i, size_t n) {
     return i >= 0 && static_cast<size_t>(i) < n;
@@ -127,8 +119,8 @@ TCloseStep CloseStep(bool modified, TCloseAnswer answer) {
     }
 }
 
-bool TExampleTranslator::Open(const std::string& path) {
-    const bool ok = example_.LoadFromFile(path);
+bool TExampleTranslator::Open(const std::filesystem::path& path) {
+    const bool ok = example_.LoadFromPath(path);
     notes_.clear();
     // After a failure the window shows nothing, so nothing of an earlier file may stay behind
     // to be saved under another name.
@@ -224,8 +216,8 @@ bool TExampleTranslator::DeleteLanguage(int index) {
     return true;
 }
 
-bool TExampleTranslator::SaveTo(const std::string& path) {
-    const bool ok = example_.SaveToFile(path);
+bool TExampleTranslator::SaveTo(const std::filesystem::path& path) {
+    const bool ok = example_.SaveToPath(path);
     if (ok) modified_ = false;
     return ok;
 }

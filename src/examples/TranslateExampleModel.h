@@ -4,6 +4,7 @@
 // the refresh of the two language boxes, the caption, saving and the close question.
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ class TExampleTranslator {
 
     // Loads the file; the note list is rebuilt either way. A failure leaves the example empty
     // (the error stays in LastError). Modified becomes false. False when it could not be loaded.
-    bool Open(const std::string& path);
+    bool Open(const std::filesystem::path& path);
     // The window's caption for the example's file name ("Translate Example" when it has none).
     std::string Caption(const std::string& plain, const std::string& format) const;
 
@@ -100,7 +101,7 @@ class TExampleTranslator {
 
     // Writes the example; Modified is cleared only when it was written, so that the close
     // question still guards a translation that could not be saved.
-    bool SaveTo(const std::string& path);
+    bool SaveTo(const std::filesystem::path& path);
     bool HasFileName() const { return !example_.FileName.empty(); }
 
     struct TEnabling {

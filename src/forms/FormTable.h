@@ -2,9 +2,9 @@
 // A window as a table of its components, without window code: one row per component with its
 // typed id, name, kind, parent, default texts, the numbers of its texts in the language file, its
 // Tag and its glyph. The layout places rows by id, the enabling rules return states by id, the
-// texts are applied from the rows and the Win32 form creates its windows from them
-// (workspace/win32/toolkit). Each window's ids are an enum class of its own; its rows list them
-// in order, so that row i is the component with id i.
+// texts are applied from the rows and the Win32 form creates its windows from them (forms/win32).
+// Each window's ids are an enum class of its own; its rows list them in order, so that row i is
+// the component with id i.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,7 +60,7 @@ enum TRowFlag : uint8_t {
     kRowNotInMenu = 2,       // a menu entry that exists as a component but is not shown
     kRowSeparatorBefore = 4, // a menu separator comes before the entry
     kRowBoldCaption = 8,     // a tool button that draws its caption in bold
-    // What the component opens or does is not built yet: it stays disabled, whatever the
+    // What the component opens or does is not built yet: the kit keeps it disabled, whatever the
     // enabling rules say, until the work that builds it clears the flag.
     kRowUnbuilt = 16,
 };
@@ -101,6 +101,70 @@ constexpr bool RowsInIdOrder(std::span<const TComponentRow> rows) {
 // A component's id as a row index.
 template <class Id> constexpr uint16_t RowIndex(Id id) {
     return static_cast<uint16_t>(id);
+}
+
+// The name of a row as its id is written: "I::btOK" gives "btOK".
+constexpr const char* RowNameOf(const char* written) {
+    const char* name = written;
+    for (const char* p = written; *p; ++p)
+        if (*p == ':') name = p + 1;
+    return name;
+}
+
+// A row written field by field; what is not written stays empty (no parent: the form's client
+// area). Start it with FORM_ROW, which takes the name from the id, so that a misspelt component
+// does not compile:
+//     FORM_ROW(I::btCancel, K::Button).Caption("Cancel", 35),
+//     FORM_ROW(I::Label2, K::Label).In(I::GroupBox1).Caption("Note 1: ...", kMsgLanguageNote1),
+class TRowWriter {
+  public:
+    constexpr TRowWriter(uint16_t id, const char* name, TComponentKind kind)
+        : row_{id, name, kind, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0} {}
+    template <class Id> constexpr TRowWriter In(Id parent) const {
+        TRowWriter w = *this;
+        w.row_.parent = RowIndex(parent);
+        return w;
+    }
+    // The default English text, and the number in "Messages" of the one that replaces it.
+    constexpr TRowWriter Caption(const char* text, int16_t message = 0) const {
+        TRowWriter w = *this;
+        w.row_.caption = text;
+        w.row_.captionMessage = message;
+        return w;
+    }
+    constexpr TRowWriter Hint(const char* text, int16_t message = 0) const {
+        TRowWriter w = *this;
+        w.row_.hint = text;
+        w.row_.hintMessage = message;
+        return w;
+    }
+    constexpr TRowWriter Tag(int32_t tag) const {
+        TRowWriter w = *this;
+        w.row_.tag = tag;
+        return w;
+    }
+    // The Tag `first` + the row's id, for windows whose every component has texts by Tag.
+    constexpr TRowWriter TagFrom(int32_t first) const { return Tag(first + row_.id); }
+    constexpr TRowWriter Glyph(TGlyph glyph) const {
+        TRowWriter w = *this;
+        w.row_.glyph = glyph;
+        return w;
+    }
+    constexpr TRowWriter Flags(uint8_t flags) const {
+        TRowWriter w = *this;
+        w.row_.flags = flags;
+        return w;
+    }
+    constexpr operator TComponentRow() const { return row_; }
+
+  private:
+    TComponentRow row_;
+};
+#define FORM_ROW(id, kind) TRowWriter(RowIndex(id), RowNameOf(#id), kind)
+
+// A rectangle by its left, top, width and height, as layouts write them.
+constexpr TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
+    return {x, y, x + w, y + h};
 }
 
 // Where the layout put each row, in its parent's client coordinates (half-open).

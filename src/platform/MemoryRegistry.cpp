@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/FilePath.h"
+
 namespace {
 
 // Registry names compare without regard to ASCII case; a leading backslash means the same key.
@@ -30,7 +32,7 @@ const TMemoryRegistry::TValue* TMemoryRegistry::Find(const std::string& key, con
 bool TMemoryRegistry::Store(const std::string& key, const std::string& name, TValueType type,
                             std::vector<uint8_t> bytes) {
     if (readOnly_) return false;
-    keys_[Normalized(key)][Normalized(name)] = TValue{type, std::move(bytes)};
+    keys_[Normalized(key)][Normalized(name)] = TValue{type, std::move(bytes), {}, false};
     return true;
 }
 
@@ -81,4 +83,24 @@ bool TMemoryRegistry::DeleteValue(const std::string& key, const std::string& nam
     if (readOnly_) return false;
     auto k = keys_.find(Normalized(key));
     return k != keys_.end() && k->second.erase(Normalized(name)) != 0;
+}
+
+bool TMemoryRegistry::ReadPath(const std::string& key, const std::string& name,
+                               std::filesystem::path& value) {
+    const TValue* v = Find(key, name, TValueType::String);
+    if (!v) return false;
+    value = v->isPath ? v->path : PathFromSystem(std::string(v->bytes.begin(), v->bytes.end()));
+    return true;
+}
+
+bool TMemoryRegistry::WritePath(const std::string& key, const std::string& name,
+                                const std::filesystem::path& value) {
+    // As the registry does: a string read of it gets the system code page's form.
+    const std::string narrow = SystemFromPath(value);
+    if (!Store(key, name, TValueType::String, std::vector<uint8_t>(narrow.begin(), narrow.end())))
+        return false;
+    TValue& stored = keys_[Normalized(key)][Normalized(name)];
+    stored.path = value;
+    stored.isPath = true;
+    return true;
 }

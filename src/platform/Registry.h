@@ -3,6 +3,7 @@
 // through TRegistryStore, the product through the Win32 registry, tests and native tools in memory.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <span>
 #include <string>
@@ -29,6 +30,12 @@ class TRegistryStore {
                              std::span<const uint8_t> value) = 0;
     // Removes one value; false when it was not there or cannot be removed.
     virtual bool DeleteValue(const std::string& key, const std::string& name) = 0;
+    // A file name as a string value, written whole whatever the system's code page: a reader of the
+    // same value as a string gets it in that code page, byte for byte what it got before for every
+    // name the code page can hold.
+    virtual bool ReadPath(const std::string& key, const std::string& name, std::filesystem::path& value) = 0;
+    virtual bool WritePath(const std::string& key, const std::string& name,
+                           const std::filesystem::path& value) = 0;
 };
 
 // Values in memory, with the registry's typing and case-insensitive names.
@@ -45,6 +52,9 @@ class TMemoryRegistry : public TRegistryStore {
     bool WriteBinary(const std::string& key, const std::string& name,
                      std::span<const uint8_t> value) override;
     bool DeleteValue(const std::string& key, const std::string& name) override;
+    bool ReadPath(const std::string& key, const std::string& name, std::filesystem::path& value) override;
+    bool WritePath(const std::string& key, const std::string& name,
+                   const std::filesystem::path& value) override;
 
     // Makes every write fail, as a locked-down account would.
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
@@ -54,6 +64,9 @@ class TMemoryRegistry : public TRegistryStore {
     struct TValue {
         TValueType type;
         std::vector<uint8_t> bytes; // strings without terminator, integers as 4 little-endian bytes
+        std::filesystem::path
+            path; // a string written as a path, kept whole beside its system-code-page bytes
+        bool isPath = false;
     };
     const TValue* Find(const std::string& key, const std::string& name, TValueType type) const;
     bool Store(const std::string& key, const std::string& name, TValueType type, std::vector<uint8_t> bytes);

@@ -14,52 +14,45 @@ namespace {
 
 using K = TComponentKind;
 
-#define ROW(Id, id, kind, caption, message)                                                                  \
-    TComponentRow {                                                                                          \
-        RowIndex(Id::id), #id, kind, kFormParent, caption, "", message, 0, 0, TGlyph::None, 0                \
-    }
-
 using S = TSaveExperienceFormId;
 constexpr TComponentRow kSaveRows[] = {
-    ROW(S, lbTitle, K::Label, "Title:", 113),    ROW(S, edtTitle, K::Edit, "", 0),
-    ROW(S, lbComment, K::Label, "Comment:", 38), ROW(S, memComment, K::Memo, "", 0),
-    ROW(S, btSave, K::Button, "Save", 112),      ROW(S, btCancel, K::Button, "Cancel", 35),
+    FORM_ROW(S::lbTitle, K::Label).Caption("Title:", 113),
+    FORM_ROW(S::edtTitle, K::Edit),
+    FORM_ROW(S::lbComment, K::Label).Caption("Comment:", 38),
+    FORM_ROW(S::memComment, K::Memo),
+    FORM_ROW(S::btSave, K::Button).Caption("Save", 112),
+    FORM_ROW(S::btCancel, K::Button).Caption("Cancel", 35),
 };
 static_assert(std::size(kSaveRows) == static_cast<size_t>(S::Count), "one row per id");
 static_assert(RowsInIdOrder(kSaveRows), "rows in the order of their ids");
 
 using E = TEditExperienceFormId;
 constexpr TComponentRow kEditRows[] = {
-    ROW(E, lbExperience, K::Label, "Experiences:", 116),
-    ROW(E, lstExperience, K::ListBox, "", 0),
-    ROW(E, lbTitle, K::Label, "Title:", 113),
-    ROW(E, edtTitle, K::Edit, "", 0),
-    ROW(E, lbComment, K::Label, "Comment:", 38),
-    ROW(E, memComment, K::Memo, "", 0),
-    ROW(E, btModify, K::Button, "Modify", 95),
-    ROW(E, btDelete, K::Button, "Delete", 42),
-    ROW(E, btOK, K::Button, "OK", 0),
-    ROW(E, btCancel, K::Button, "Cancel", 35),
-    TComponentRow{RowIndex(E::btHelp), "btHelp", K::Button, kFormParent, "Help", "", 36, 0, 0, TGlyph::None,
-                  0},
+    FORM_ROW(E::lbExperience, K::Label).Caption("Experiences:", 116),
+    FORM_ROW(E::lstExperience, K::ListBox),
+    FORM_ROW(E::lbTitle, K::Label).Caption("Title:", 113),
+    FORM_ROW(E::edtTitle, K::Edit),
+    FORM_ROW(E::lbComment, K::Label).Caption("Comment:", 38),
+    FORM_ROW(E::memComment, K::Memo),
+    FORM_ROW(E::btModify, K::Button).Caption("Modify", 95),
+    FORM_ROW(E::btDelete, K::Button).Caption("Delete", 42),
+    FORM_ROW(E::btOK, K::Button).Caption("OK"),
+    FORM_ROW(E::btCancel, K::Button).Caption("Cancel", 35),
+    FORM_ROW(E::btHelp, K::Button).Caption("Help", 36),
 };
 static_assert(std::size(kEditRows) == static_cast<size_t>(E::Count), "one row per id");
 static_assert(RowsInIdOrder(kEditRows), "rows in the order of their ids");
 
 using L = TSelectLanguageFormId;
 constexpr TComponentRow kSelectRows[] = {
-    ROW(L, lbSelectLanguage, K::Label, "Select your language for the example:", kMsgSelectLanguageLabel),
-    ROW(L, lstLanguages, K::ListBox, "", 0),
-    ROW(L, btOK, K::Button, "OK", 0),
-    ROW(L, btCancel, K::Button, "Cancel", 35),
+    FORM_ROW(L::lbSelectLanguage, K::Label)
+        .Caption("Select your language for the example:", kMsgSelectLanguageLabel),
+    FORM_ROW(L::lstLanguages, K::ListBox),
+    FORM_ROW(L::btOK, K::Button).Caption("OK"),
+    FORM_ROW(L::btCancel, K::Button).Caption("Cancel", 35),
 };
 static_assert(std::size(kSelectRows) == static_cast<size_t>(L::Count), "one row per id");
 static_assert(RowsInIdOrder(kSelectRows), "rows in the order of their ids");
-#undef ROW
-
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
 
 } // namespace
 

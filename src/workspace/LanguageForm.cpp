@@ -12,37 +12,26 @@ namespace {
 using K = TComponentKind;
 using I = TLanguageFormId;
 
-constexpr uint16_t P(I id) {
-    return RowIndex(id);
-}
-
-#define ROW(id, kind, parent, caption, message)                                                              \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, "", message, 0, 0, TGlyph::None, 0                      \
-    }
-
 // Note 1 tells what the dialog does now: the windows take the new texts at once.
 constexpr TComponentRow kRows[] = {
-    ROW(lbLanguageFile, K::Label, kFormParent, "Language file:", kMsgLanguageFileLabel),
-    ROW(cbLanguageFiles, K::Combo, kFormParent, "", 0),
-    ROW(lbLanguage, K::Label, kFormParent, "Language: ", 0),
-    ROW(GroupBox1, K::GroupBox, kFormParent, "", 0),
-    ROW(Label2, K::Label, P(I::GroupBox1),
-        "Note 1: the language chosen here applies at once to every open window.", kMsgLanguageNote1),
-    ROW(Label1, K::Label, P(I::GroupBox1),
-        "Note 2: if you've created the language file yourself contacting the authors, the plugin may crash.",
-        kMsgLanguageNote2),
-    ROW(btOK, K::Button, kFormParent, "OK", 0),
-    ROW(btCancel, K::Button, kFormParent, "Cancel", 35),
-    ROW(btHelp, K::Button, kFormParent, "Help", 36),
+    FORM_ROW(I::lbLanguageFile, K::Label).Caption("Language file:", kMsgLanguageFileLabel),
+    FORM_ROW(I::cbLanguageFiles, K::Combo),
+    FORM_ROW(I::lbLanguage, K::Label).Caption("Language: "),
+    FORM_ROW(I::GroupBox1, K::GroupBox),
+    FORM_ROW(I::Label2, K::Label)
+        .In(I::GroupBox1)
+        .Caption("Note 1: the language chosen here applies at once to every open window.", kMsgLanguageNote1),
+    FORM_ROW(I::Label1, K::Label)
+        .In(I::GroupBox1)
+        .Caption("Note 2: if you've created the language file yourself contacting the authors, the plugin "
+                 "may crash.",
+                 kMsgLanguageNote2),
+    FORM_ROW(I::btOK, K::Button).Caption("OK"),
+    FORM_ROW(I::btCancel, K::Button).Caption("Cancel", 35),
+    FORM_ROW(I::btHelp, K::Button).Caption("Help", 36),
 };
-#undef ROW
 static_assert(std::size(kRows) == static_cast<size_t>(I::Count), "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
-
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
 
 // The list's order: letter case ignored, then as written, so that the order is total.
 bool ListOrder(const std::string& a, const std::string& b) {

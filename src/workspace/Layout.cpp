@@ -11,10 +11,6 @@ constexpr int32_t kScaleWidth = 44; // sbtScale1, wide enough for "16:1"
 constexpr int32_t kZoomWidth = 24;
 constexpr int32_t kZoomHeight = 22;
 
-TRect At(int32_t x, int32_t y, int32_t w, int32_t h) {
-    return {x, y, x + w, y + h};
-}
-
 using I = TMainId;
 
 // The components of one pane's tool row and zoom strip.

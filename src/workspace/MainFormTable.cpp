@@ -8,208 +8,273 @@ using K = TComponentKind;
 using G = TGlyph;
 using I = TMainId;
 
-constexpr uint16_t P(TMainId parent) {
-    return RowIndex(parent);
-}
-constexpr uint16_t kForm = kFormParent;
-
-// A row whose name is its id's own name: a misspelt component does not compile.
-#define ROW(id, kind, parent, caption, hint, captionMessage, hintMessage, ...)                               \
-    TComponentRow {                                                                                          \
-        RowIndex(I::id), #id, kind, parent, caption, hint, captionMessage, hintMessage, __VA_ARGS__          \
-    }
-// Tag, glyph and flags, in that order.
-#define MORE(tag, glyph, flags) tag, glyph, flags
-#define PLAIN MORE(0, G::None, 0)
-#define TOOL(glyph) MORE(0, glyph, 0)
-#define FLAGS(flags) MORE(0, G::None, flags)
-
 // The default layout's English texts; the language file replaces those with a message number
 // when the window is shown, and those with a Tag from section "Common".
 constexpr TComponentRow kRows[] = {
-    ROW(ToolPanel1, K::Panel, kForm, "", "", 0, 0, PLAIN),
-    ROW(ToolPanel2, K::Panel, kForm, "", "", 0, 0, PLAIN),
-    ROW(Panel1, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(Panel2, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(PaintBox1, K::Pane, P(I::Panel1), "", "", 0, 0, PLAIN),
-    ROW(PaintBox2, K::Pane, P(I::Panel2), "", "", 0, 0, PLAIN),
-    ROW(HScrollBar1, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(VScrollBar1, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(HScrollBar2, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(VScrollBar2, K::Pane, kForm, "", "", 0, 0, PLAIN),
-    ROW(BottomPanel, K::Panel, kForm, "", "", 0, 0, PLAIN),
-    ROW(OptionPanel, K::Panel, P(I::BottomPanel), "", "Correction options", 0, 94, PLAIN),
-    ROW(pnlOkCancel, K::Panel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(pnlUndo, K::Panel, P(I::ToolPanel1), "", "", 0, 0, PLAIN),
-    ROW(pnlExperience, K::Panel, P(I::OptionPanel), "", "", 0, 0, PLAIN),
-    ROW(pnlScale1, K::Panel, P(I::ToolPanel1), "", "", 0, 0, PLAIN),
-    ROW(pnlScale2, K::Panel, P(I::ToolPanel2), "", "", 0, 0, PLAIN),
+    FORM_ROW(I::ToolPanel1, K::Panel),
+    FORM_ROW(I::ToolPanel2, K::Panel),
+    FORM_ROW(I::Panel1, K::Pane),
+    FORM_ROW(I::Panel2, K::Pane),
+    FORM_ROW(I::PaintBox1, K::Pane).In(I::Panel1),
+    FORM_ROW(I::PaintBox2, K::Pane).In(I::Panel2),
+    FORM_ROW(I::HScrollBar1, K::Pane),
+    FORM_ROW(I::VScrollBar1, K::Pane),
+    FORM_ROW(I::HScrollBar2, K::Pane),
+    FORM_ROW(I::VScrollBar2, K::Pane),
+    FORM_ROW(I::BottomPanel, K::Panel),
+    FORM_ROW(I::OptionPanel, K::Panel).In(I::BottomPanel).Hint("Correction options", 94),
+    FORM_ROW(I::pnlOkCancel, K::Panel).In(I::BottomPanel),
+    FORM_ROW(I::pnlUndo, K::Panel).In(I::ToolPanel1),
+    FORM_ROW(I::pnlExperience, K::Panel).In(I::OptionPanel),
+    FORM_ROW(I::pnlScale1, K::Panel).In(I::ToolPanel1),
+    FORM_ROW(I::pnlScale2, K::Panel).In(I::ToolPanel2),
 
-    ROW(sbtHand1, K::ToolButton, P(I::ToolPanel1), "", "Hand", 0, 60, TOOL(G::Hand)),
-    ROW(btZoom1, K::ToolButton, P(I::ToolPanel1), "", "Zoom to a rectangle", 0, 134, TOOL(G::Zoom)),
-    ROW(sbtEyeDropper1, K::ToolButton, P(I::ToolPanel1), "", "Eyedropper", 0, 64, TOOL(G::EyeDropper)),
-    ROW(sbtFromImage1, K::ToolButton, P(I::ToolPanel1), "", "Extract new color from image", 0, 0,
-        TOOL(G::FromImage)),
-    ROW(sbtRefWhite, K::ToolButton, P(I::ToolPanel1), "", "Reference white region", 0, 0, TOOL(G::RefWhite)),
-    ROW(sbtRefBlack, K::ToolButton, P(I::ToolPanel1), "", "Reference black region", 0, 0, TOOL(G::RefBlack)),
-    ROW(sbtRefGray, K::ToolButton, P(I::ToolPanel1), "", "Reference gray region", 0, 0, TOOL(G::RefGray)),
-    ROW(sbtRefRegion, K::ToolButton, P(I::ToolPanel1), "", "Reference color region", 0, 0,
-        TOOL(G::RefRegion)),
-    ROW(sbtDeleteActive, K::ToolButton, P(I::ToolPanel1), "", "Delete active region", 0, 65,
-        TOOL(G::DeleteActive)),
-    ROW(sbtDeleteAll, K::ToolButton, P(I::ToolPanel1), "", "Delete all regions", 0, 66, TOOL(G::DeleteAll)),
-    ROW(sbtZoomOut1, K::Pane, P(I::pnlScale1), "-", "Zoom out", 0, 63, PLAIN),
-    ROW(sbtScale1, K::Pane, P(I::pnlScale1), "1:1", "Actual size", 0, 62, PLAIN),
-    ROW(sbtZoomIn1, K::Pane, P(I::pnlScale1), "+", "Zoom in", 0, 61, PLAIN),
-    ROW(btBack, K::ToolButton, P(I::pnlUndo), "", "Back", 0, 68, TOOL(G::Back)),
-    ROW(cmbUndo, K::Combo, P(I::pnlUndo), "", "Undo/Redo", 0, 67, PLAIN),
-    ROW(btForward, K::ToolButton, P(I::pnlUndo), "", "Forward", 0, 69, TOOL(G::Forward)),
+    FORM_ROW(I::sbtHand1, K::ToolButton).In(I::ToolPanel1).Hint("Hand", 60).Glyph(G::Hand),
+    FORM_ROW(I::btZoom1, K::ToolButton).In(I::ToolPanel1).Hint("Zoom to a rectangle", 134).Glyph(G::Zoom),
+    FORM_ROW(I::sbtEyeDropper1, K::ToolButton).In(I::ToolPanel1).Hint("Eyedropper", 64).Glyph(G::EyeDropper),
+    FORM_ROW(I::sbtFromImage1, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Extract new color from image")
+        .Glyph(G::FromImage),
+    FORM_ROW(I::sbtRefWhite, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Reference white region")
+        .Glyph(G::RefWhite),
+    FORM_ROW(I::sbtRefBlack, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Reference black region")
+        .Glyph(G::RefBlack),
+    FORM_ROW(I::sbtRefGray, K::ToolButton).In(I::ToolPanel1).Hint("Reference gray region").Glyph(G::RefGray),
+    FORM_ROW(I::sbtRefRegion, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Reference color region")
+        .Glyph(G::RefRegion),
+    FORM_ROW(I::sbtDeleteActive, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Delete active region", 65)
+        .Glyph(G::DeleteActive),
+    FORM_ROW(I::sbtDeleteAll, K::ToolButton)
+        .In(I::ToolPanel1)
+        .Hint("Delete all regions", 66)
+        .Glyph(G::DeleteAll),
+    FORM_ROW(I::sbtZoomOut1, K::Pane).In(I::pnlScale1).Caption("-").Hint("Zoom out", 63),
+    FORM_ROW(I::sbtScale1, K::Pane).In(I::pnlScale1).Caption("1:1").Hint("Actual size", 62),
+    FORM_ROW(I::sbtZoomIn1, K::Pane).In(I::pnlScale1).Caption("+").Hint("Zoom in", 61),
+    FORM_ROW(I::btBack, K::ToolButton).In(I::pnlUndo).Hint("Back", 68).Glyph(G::Back),
+    FORM_ROW(I::cmbUndo, K::Combo).In(I::pnlUndo).Hint("Undo/Redo", 67),
+    FORM_ROW(I::btForward, K::ToolButton).In(I::pnlUndo).Hint("Forward", 69).Glyph(G::Forward),
 
-    ROW(sbtHand2, K::ToolButton, P(I::ToolPanel2), "", "Hand", 0, 60, TOOL(G::Hand)),
-    ROW(btZoom2, K::ToolButton, P(I::ToolPanel2), "", "Zoom to a rectangle", 0, 134, TOOL(G::Zoom)),
-    ROW(sbtEyeDropper2, K::ToolButton, P(I::ToolPanel2), "", "Eyedropper", 0, 64, TOOL(G::EyeDropper)),
-    ROW(sbtFromImage2, K::ToolButton, P(I::ToolPanel2), "", "Extract new color from image", 0, 0,
-        TOOL(G::FromImage)),
-    ROW(sbtZoomOut2, K::Pane, P(I::pnlScale2), "-", "Zoom out", 0, 63, PLAIN),
-    ROW(sbtScale2, K::Pane, P(I::pnlScale2), "1:1", "Actual size", 0, 62, PLAIN),
-    ROW(sbtZoomIn2, K::Pane, P(I::pnlScale2), "+", "Zoom in", 0, 61, PLAIN),
-    ROW(lbSecondImage, K::Label, P(I::ToolPanel2), "", "", 0, 0, PLAIN),
+    FORM_ROW(I::sbtHand2, K::ToolButton).In(I::ToolPanel2).Hint("Hand", 60).Glyph(G::Hand),
+    FORM_ROW(I::btZoom2, K::ToolButton).In(I::ToolPanel2).Hint("Zoom to a rectangle", 134).Glyph(G::Zoom),
+    FORM_ROW(I::sbtEyeDropper2, K::ToolButton).In(I::ToolPanel2).Hint("Eyedropper", 64).Glyph(G::EyeDropper),
+    FORM_ROW(I::sbtFromImage2, K::ToolButton)
+        .In(I::ToolPanel2)
+        .Hint("Extract new color from image")
+        .Glyph(G::FromImage),
+    FORM_ROW(I::sbtZoomOut2, K::Pane).In(I::pnlScale2).Caption("-").Hint("Zoom out", 63),
+    FORM_ROW(I::sbtScale2, K::Pane).In(I::pnlScale2).Caption("1:1").Hint("Actual size", 62),
+    FORM_ROW(I::sbtZoomIn2, K::Pane).In(I::pnlScale2).Caption("+").Hint("Zoom in", 61),
+    FORM_ROW(I::lbSecondImage, K::Label).In(I::ToolPanel2),
 
-    ROW(lbXPos, K::Label, P(I::BottomPanel), "X:", "", 0, 0, PLAIN),
-    ROW(lbXPosValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbYPos, K::Label, P(I::BottomPanel), "Y:", "", 0, 0, PLAIN),
-    ROW(lbYPosValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbR, K::Label, P(I::BottomPanel), "R:", "", 0, 0, PLAIN),
-    ROW(lbRValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbG, K::Label, P(I::BottomPanel), "G:", "", 0, 0, PLAIN),
-    ROW(lbGValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbB, K::Label, P(I::BottomPanel), "B:", "", 0, 0, PLAIN),
-    ROW(lbBValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbC, K::Label, P(I::BottomPanel), "C:", "", 0, 0, PLAIN),
-    ROW(lbCValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbM, K::Label, P(I::BottomPanel), "M:", "", 0, 0, PLAIN),
-    ROW(lbMValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbY, K::Label, P(I::BottomPanel), "Y:", "", 0, 0, PLAIN),
-    ROW(lbYValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(lbK, K::Label, P(I::BottomPanel), "K:", "", 0, 0, PLAIN),
-    ROW(lbKValue, K::ValueLabel, P(I::BottomPanel), "", "", 0, 0, PLAIN),
-    ROW(chbSynchronize, K::CheckBox, P(I::BottomPanel), "Synchronize", "Synchronize scrolling both windows",
-        75, 76, PLAIN),
+    FORM_ROW(I::lbXPos, K::Label).In(I::BottomPanel).Caption("X:"),
+    FORM_ROW(I::lbXPosValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbYPos, K::Label).In(I::BottomPanel).Caption("Y:"),
+    FORM_ROW(I::lbYPosValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbR, K::Label).In(I::BottomPanel).Caption("R:"),
+    FORM_ROW(I::lbRValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbG, K::Label).In(I::BottomPanel).Caption("G:"),
+    FORM_ROW(I::lbGValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbB, K::Label).In(I::BottomPanel).Caption("B:"),
+    FORM_ROW(I::lbBValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbC, K::Label).In(I::BottomPanel).Caption("C:"),
+    FORM_ROW(I::lbCValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbM, K::Label).In(I::BottomPanel).Caption("M:"),
+    FORM_ROW(I::lbMValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbY, K::Label).In(I::BottomPanel).Caption("Y:"),
+    FORM_ROW(I::lbYValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::lbK, K::Label).In(I::BottomPanel).Caption("K:"),
+    FORM_ROW(I::lbKValue, K::ValueLabel).In(I::BottomPanel),
+    FORM_ROW(I::chbSynchronize, K::CheckBox)
+        .In(I::BottomPanel)
+        .Caption("Synchronize", 75)
+        .Hint("Synchronize scrolling both windows", 76),
 
-    ROW(grbWhitePoint, K::GroupBox, P(I::OptionPanel), "White point (region)", "", 83, 0, PLAIN),
-    ROW(sbtRefWhiteV, K::ToolButton, P(I::grbWhitePoint), "", "Reference white region", 0, 84,
-        TOOL(G::RefWhite)),
-    ROW(cmbWhitePoints, K::Combo, P(I::grbWhitePoint), "", "", 0, 0, PLAIN),
-    ROW(btEditWhiteSheet, K::Button, P(I::grbWhitePoint), "Edit...", "Edit list of white points", 37, 85,
-        PLAIN),
-    ROW(rbtWhiteColor, K::Radio, P(I::grbWhitePoint), "color", "", 81, 0, FLAGS(kRowGroupStart)),
-    ROW(rbtWhiteColorBrightness, K::Radio, P(I::grbWhitePoint), "color && brightness", "", 82, 0, PLAIN),
-    ROW(grbBlackPoint, K::GroupBox, P(I::OptionPanel), "Black point (region)", "", 86, 0, PLAIN),
-    ROW(sbtRefBlackV, K::ToolButton, P(I::grbBlackPoint), "", "Reference black region", 0, 87,
-        TOOL(G::RefBlack)),
-    ROW(cmbBlackPoints, K::Combo, P(I::grbBlackPoint), "", "", 0, 0, PLAIN),
-    ROW(btEditBlackPaint, K::Button, P(I::grbBlackPoint), "Edit...", "Edit list of black points", 37, 88,
-        PLAIN),
-    ROW(rbtBlackColor, K::Radio, P(I::grbBlackPoint), "color", "", 81, 0, FLAGS(kRowGroupStart)),
-    ROW(rbtBlackColorBrightness, K::Radio, P(I::grbBlackPoint), "color && brightness", "", 82, 0, PLAIN),
-    ROW(grbColCorLevel, K::GroupBox, P(I::OptionPanel), "Level", "", 91, 0, PLAIN),
-    ROW(lbWhiteHues, K::Label, P(I::grbColCorLevel), "White:", "", 92, 0, PLAIN),
-    ROW(btWhiteLevel, K::Button, P(I::grbColCorLevel), "soft", "", 0, 0, PLAIN),
-    ROW(lbBlackHues, K::Label, P(I::grbColCorLevel), "Black:", "", 93, 0, PLAIN),
-    ROW(btBlackLevel, K::Button, P(I::grbColCorLevel), "soft", "", 0, 0, PLAIN),
-    ROW(grbGray, K::GroupBox, P(I::OptionPanel), "Gray", "", 89, 0, PLAIN),
-    ROW(sbtRefGrayV, K::ToolButton, P(I::grbGray), "", "Reference gray region", 0, 90, TOOL(G::RefGray)),
-    ROW(grbColorPoint, K::GroupBox, P(I::OptionPanel), "Color point (region)", "", 79, 0, PLAIN),
-    ROW(sbtRefRegionV, K::ToolButton, P(I::grbColorPoint), "", "Reference color region", 0, 80,
-        TOOL(G::RefRegion)),
-    ROW(rbtColor, K::Radio, P(I::grbColorPoint), "color", "", 81, 0, FLAGS(kRowGroupStart)),
-    ROW(rbtColorBrightness, K::Radio, P(I::grbColorPoint), "color && brightness", "", 82, 0, PLAIN),
-    ROW(lbActiveColor, K::Label, P(I::grbColorPoint), "", "", 0, 0, PLAIN),
+    FORM_ROW(I::grbWhitePoint, K::GroupBox).In(I::OptionPanel).Caption("White point (region)", 83),
+    FORM_ROW(I::sbtRefWhiteV, K::ToolButton)
+        .In(I::grbWhitePoint)
+        .Hint("Reference white region", 84)
+        .Glyph(G::RefWhite),
+    FORM_ROW(I::cmbWhitePoints, K::Combo).In(I::grbWhitePoint),
+    FORM_ROW(I::btEditWhiteSheet, K::Button)
+        .In(I::grbWhitePoint)
+        .Caption("Edit...", 37)
+        .Hint("Edit list of white points", 85),
+    FORM_ROW(I::rbtWhiteColor, K::Radio).In(I::grbWhitePoint).Caption("color", 81).Flags(kRowGroupStart),
+    FORM_ROW(I::rbtWhiteColorBrightness, K::Radio).In(I::grbWhitePoint).Caption("color && brightness", 82),
+    FORM_ROW(I::grbBlackPoint, K::GroupBox).In(I::OptionPanel).Caption("Black point (region)", 86),
+    FORM_ROW(I::sbtRefBlackV, K::ToolButton)
+        .In(I::grbBlackPoint)
+        .Hint("Reference black region", 87)
+        .Glyph(G::RefBlack),
+    FORM_ROW(I::cmbBlackPoints, K::Combo).In(I::grbBlackPoint),
+    FORM_ROW(I::btEditBlackPaint, K::Button)
+        .In(I::grbBlackPoint)
+        .Caption("Edit...", 37)
+        .Hint("Edit list of black points", 88),
+    FORM_ROW(I::rbtBlackColor, K::Radio).In(I::grbBlackPoint).Caption("color", 81).Flags(kRowGroupStart),
+    FORM_ROW(I::rbtBlackColorBrightness, K::Radio).In(I::grbBlackPoint).Caption("color && brightness", 82),
+    FORM_ROW(I::grbColCorLevel, K::GroupBox).In(I::OptionPanel).Caption("Level", 91),
+    FORM_ROW(I::lbWhiteHues, K::Label).In(I::grbColCorLevel).Caption("White:", 92),
+    FORM_ROW(I::btWhiteLevel, K::Button).In(I::grbColCorLevel).Caption("soft"),
+    FORM_ROW(I::lbBlackHues, K::Label).In(I::grbColCorLevel).Caption("Black:", 93),
+    FORM_ROW(I::btBlackLevel, K::Button).In(I::grbColCorLevel).Caption("soft"),
+    FORM_ROW(I::grbGray, K::GroupBox).In(I::OptionPanel).Caption("Gray", 89),
+    FORM_ROW(I::sbtRefGrayV, K::ToolButton)
+        .In(I::grbGray)
+        .Hint("Reference gray region", 90)
+        .Glyph(G::RefGray),
+    FORM_ROW(I::grbColorPoint, K::GroupBox).In(I::OptionPanel).Caption("Color point (region)", 79),
+    FORM_ROW(I::sbtRefRegionV, K::ToolButton)
+        .In(I::grbColorPoint)
+        .Hint("Reference color region", 80)
+        .Glyph(G::RefRegion),
+    FORM_ROW(I::rbtColor, K::Radio).In(I::grbColorPoint).Caption("color", 81).Flags(kRowGroupStart),
+    FORM_ROW(I::rbtColorBrightness, K::Radio).In(I::grbColorPoint).Caption("color && brightness", 82),
+    FORM_ROW(I::lbActiveColor, K::Label).In(I::grbColorPoint),
 
-    ROW(btAddColor, K::Button, P(I::OptionPanel), "Add", "Add a color to the collection", 124, 125, PLAIN),
-    ROW(btEditColor, K::Button, P(I::OptionPanel), "Edit", "Edit the selected color", 126, 127, PLAIN),
-    ROW(btDeleteColor, K::Button, P(I::OptionPanel), "Delete", "Delete the selected color", 128, 129, PLAIN),
-    ROW(btOpenCollection, K::Button, P(I::OptionPanel), "Open", "Open a collection", 130, 131, PLAIN),
-    ROW(btSaveCollectionAs, K::Button, P(I::OptionPanel), "Save as", "Save the collection under a new name",
-        132, 133, PLAIN),
-    ROW(CollectionManagerSpeedButton, K::Button, P(I::OptionPanel), "Manager...", "", 0, 0,
-        MORE(1003, G::None, 0)),
-    ROW(cmpPalette, K::Pane, P(I::OptionPanel), "", "", 0, 0, PLAIN),
-    ROW(lbComment, K::Label, P(I::OptionPanel), "", "", 0, 0, PLAIN),
-    ROW(cmbExperience, K::Combo, P(I::pnlExperience), "", "Stored experiences", 0, 121, PLAIN),
-    ROW(btApplyExperience, K::Button, P(I::pnlExperience), "Apply", "Apply selected experience", 117, 118,
-        PLAIN),
-    ROW(btSaveExperience, K::Button, P(I::pnlExperience), "Save", "Save current experience", 112, 119, PLAIN),
-    ROW(btEditExperience, K::Button, P(I::pnlExperience), "Edit...", "Edit experience", 37, 120, PLAIN),
+    FORM_ROW(I::btAddColor, K::Button)
+        .In(I::OptionPanel)
+        .Caption("Add", 124)
+        .Hint("Add a color to the collection", 125),
+    FORM_ROW(I::btEditColor, K::Button)
+        .In(I::OptionPanel)
+        .Caption("Edit", 126)
+        .Hint("Edit the selected color", 127),
+    FORM_ROW(I::btDeleteColor, K::Button)
+        .In(I::OptionPanel)
+        .Caption("Delete", 128)
+        .Hint("Delete the selected color", 129),
+    FORM_ROW(I::btOpenCollection, K::Button)
+        .In(I::OptionPanel)
+        .Caption("Open", 130)
+        .Hint("Open a collection", 131),
+    FORM_ROW(I::btSaveCollectionAs, K::Button)
+        .In(I::OptionPanel)
+        .Caption("Save as", 132)
+        .Hint("Save the collection under a new name", 133),
+    FORM_ROW(I::CollectionManagerSpeedButton, K::Button).In(I::OptionPanel).Caption("Manager...").Tag(1003),
+    FORM_ROW(I::cmpPalette, K::Pane).In(I::OptionPanel),
+    FORM_ROW(I::lbComment, K::Label).In(I::OptionPanel),
+    FORM_ROW(I::cmbExperience, K::Combo).In(I::pnlExperience).Hint("Stored experiences", 121),
+    FORM_ROW(I::btApplyExperience, K::Button)
+        .In(I::pnlExperience)
+        .Caption("Apply", 117)
+        .Hint("Apply selected experience", 118),
+    FORM_ROW(I::btSaveExperience, K::Button)
+        .In(I::pnlExperience)
+        .Caption("Save", 112)
+        .Hint("Save current experience", 119),
+    FORM_ROW(I::btEditExperience, K::Button)
+        .In(I::pnlExperience)
+        .Caption("Edit...", 37)
+        .Hint("Edit experience", 120),
 
-    ROW(sbtFromImage, K::ToolButton, P(I::OptionPanel), "", "Extract new color from image", 0, 78,
-        TOOL(G::FromImage)),
-    ROW(chbAutocorrection, K::CheckBox, P(I::OptionPanel), "Auto-correction",
-        "Use auto-correction for white and black hues", 72, 73, PLAIN),
-    ROW(sbtStart, K::ToolButton, P(I::OptionPanel), "Start", "Start processing", 70, 71,
-        FLAGS(kRowBoldCaption)),
-    ROW(sbtReplaceImage, K::ToolButton, P(I::OptionPanel), "", "Use the processed image as the initial one",
-        0, 74, TOOL(G::ReplaceImage)),
-    ROW(sbtMoveImageRight, K::ToolButton, P(I::OptionPanel), "", "Use the image as the processed one", 0, 123,
-        TOOL(G::MoveRight)),
+    FORM_ROW(I::sbtFromImage, K::ToolButton)
+        .In(I::OptionPanel)
+        .Hint("Extract new color from image", 78)
+        .Glyph(G::FromImage),
+    FORM_ROW(I::chbAutocorrection, K::CheckBox)
+        .In(I::OptionPanel)
+        .Caption("Auto-correction", 72)
+        .Hint("Use auto-correction for white and black hues", 73),
+    FORM_ROW(I::sbtStart, K::ToolButton)
+        .In(I::OptionPanel)
+        .Caption("Start", 70)
+        .Hint("Start processing", 71)
+        .Flags(kRowBoldCaption),
+    FORM_ROW(I::sbtReplaceImage, K::ToolButton)
+        .In(I::OptionPanel)
+        .Hint("Use the processed image as the initial one", 74)
+        .Glyph(G::ReplaceImage),
+    FORM_ROW(I::sbtMoveImageRight, K::ToolButton)
+        .In(I::OptionPanel)
+        .Hint("Use the image as the processed one", 123)
+        .Glyph(G::MoveRight),
 
-    ROW(btOK, K::Button, P(I::pnlOkCancel), "OK", "", 0, 0, PLAIN),
-    ROW(btCancel, K::Button, P(I::pnlOkCancel), "Cancel", "", 35, 0, PLAIN),
-    ROW(btExamples, K::Button, P(I::pnlOkCancel), "Examples", "", 47, 0, PLAIN),
-    ROW(btHelp, K::Button, P(I::pnlOkCancel), "Help", "", 36, 0, PLAIN),
+    FORM_ROW(I::btOK, K::Button).In(I::pnlOkCancel).Caption("OK"),
+    FORM_ROW(I::btCancel, K::Button).In(I::pnlOkCancel).Caption("Cancel", 35),
+    FORM_ROW(I::btExamples, K::Button).In(I::pnlOkCancel).Caption("Examples", 47),
+    FORM_ROW(I::btHelp, K::Button).In(I::pnlOkCancel).Caption("Help", 36),
 
-    ROW(LevelPopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
-    ROW(mnLevelNone, K::MenuItem, P(I::LevelPopupMenu), "none", "", 0, 0, MORE(1010, G::None, 0)),
-    ROW(mnLevelSupersoft, K::MenuItem, P(I::LevelPopupMenu), "supersoft", "", 0, 0, MORE(1011, G::None, 0)),
-    ROW(mnLevelSoft, K::MenuItem, P(I::LevelPopupMenu), "soft", "", 0, 0, MORE(1012, G::None, 0)),
-    ROW(mnLevelMean, K::MenuItem, P(I::LevelPopupMenu), "mean", "", 0, 0, MORE(1013, G::None, 0)),
-    ROW(mnLevelDeep, K::MenuItem, P(I::LevelPopupMenu), "deep", "", 0, 0, MORE(1014, G::None, 0)),
-    ROW(ImagePopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
-    ROW(mnDeleteActive, K::MenuItem, P(I::ImagePopupMenu), "Delete active region", "", 65, 0, PLAIN),
-    ROW(mnDeleteAll, K::MenuItem, P(I::ImagePopupMenu), "Delete all regions", "", 66, 0, PLAIN),
+    FORM_ROW(I::LevelPopupMenu, K::PopupMenu),
+    FORM_ROW(I::mnLevelNone, K::MenuItem).In(I::LevelPopupMenu).Caption("none").Tag(1010),
+    FORM_ROW(I::mnLevelSupersoft, K::MenuItem).In(I::LevelPopupMenu).Caption("supersoft").Tag(1011),
+    FORM_ROW(I::mnLevelSoft, K::MenuItem).In(I::LevelPopupMenu).Caption("soft").Tag(1012),
+    FORM_ROW(I::mnLevelMean, K::MenuItem).In(I::LevelPopupMenu).Caption("mean").Tag(1013),
+    FORM_ROW(I::mnLevelDeep, K::MenuItem).In(I::LevelPopupMenu).Caption("deep").Tag(1014),
+    FORM_ROW(I::ImagePopupMenu, K::PopupMenu),
+    FORM_ROW(I::mnDeleteActive, K::MenuItem).In(I::ImagePopupMenu).Caption("Delete active region", 65),
+    FORM_ROW(I::mnDeleteAll, K::MenuItem).In(I::ImagePopupMenu).Caption("Delete all regions", 66),
     // Acts only while an example is being recorded.
-    ROW(mnCancel, K::MenuItem, P(I::ImagePopupMenu), "Cancel", "", 35, 0, FLAGS(kRowSeparatorBefore)),
-    ROW(ExamplesPopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
-    ROW(mnExample1, K::MenuItem, P(I::ExamplesPopupMenu), "Example 1", "", 48, 0, PLAIN),
-    ROW(mnExample2, K::MenuItem, P(I::ExamplesPopupMenu), "Example 2", "", 49, 0, PLAIN),
-    ROW(mnExample3, K::MenuItem, P(I::ExamplesPopupMenu), "Example 3", "", 122, 0, PLAIN),
-    ROW(mnOtherExamples, K::MenuItem, P(I::ExamplesPopupMenu), "Other examples...", "", 50, 0, PLAIN),
-    ROW(mnOpenExample, K::MenuItem, P(I::ExamplesPopupMenu), "Open example...", "", 51, 0,
-        FLAGS(kRowSeparatorBefore)),
-    ROW(mnTranslateExample, K::MenuItem, P(I::ExamplesPopupMenu), "Translate example...", "", 135, 0, PLAIN),
-    ROW(HelpPopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
-    ROW(mnYourFirstStep, K::MenuItem, P(I::HelpPopupMenu), "Your first step", "", 52, 0, PLAIN),
-    ROW(mnContents, K::MenuItem, P(I::HelpPopupMenu), "Contents", "", 53, 0, PLAIN),
-    ROW(mnOurDevelopments, K::MenuItem, P(I::HelpPopupMenu), "Our developments", "", 54, 0,
-        FLAGS(kRowSeparatorBefore)),
-    ROW(mnOurDealers, K::MenuItem, P(I::HelpPopupMenu), "Our dealers", "", 55, 0, FLAGS(kRowNotInMenu)),
-    ROW(mnOrderingInformation, K::MenuItem, P(I::HelpPopupMenu), "Ordering information", "", 56, 0, PLAIN),
-    ROW(mnTechnicalSupport, K::MenuItem, P(I::HelpPopupMenu), "Technical support", "", 57, 0, PLAIN),
-    ROW(mnLanguage, K::MenuItem, P(I::HelpPopupMenu), "Language...", "", 58, 0, FLAGS(kRowSeparatorBefore)),
-    ROW(CollectionPopupMenu, K::PopupMenu, kForm, "", "", 0, 0, PLAIN),
-    ROW(mnAddColor, K::MenuItem, P(I::CollectionPopupMenu), "Add color...", "", 99, 0, PLAIN),
-    ROW(mnEditColor, K::MenuItem, P(I::CollectionPopupMenu), "Edit color...", "", 100, 0, PLAIN),
-    ROW(mnDeleteColor, K::MenuItem, P(I::CollectionPopupMenu), "Delete color", "", 101, 0, PLAIN),
-    ROW(mnOpenCollection, K::MenuItem, P(I::CollectionPopupMenu), "Open collection...", "", 102, 0,
-        FLAGS(kRowSeparatorBefore)),
-    ROW(mnSaveCollectionAs, K::MenuItem, P(I::CollectionPopupMenu), "Save collection as...", "", 103, 0,
-        PLAIN),
-    ROW(CollectionDivMenuItem, K::MenuItem, P(I::CollectionPopupMenu), "-", "", 0, 0, FLAGS(kRowNotInMenu)),
-    ROW(CollectionMenuItem, K::MenuItem, P(I::CollectionPopupMenu), "Collection", "", 0, 0,
-        MORE(1000, G::None, kRowNotInMenu)),
-    ROW(CopyColorMenuItem, K::MenuItem, P(I::CollectionPopupMenu), "Copy", "", 0, 0,
-        MORE(1001, G::None, kRowSeparatorBefore)),
-    ROW(PasteColorMenuItem, K::MenuItem, P(I::CollectionPopupMenu), "Paste", "", 0, 0,
-        MORE(1002, G::None, 0)),
+    FORM_ROW(I::mnCancel, K::MenuItem).In(I::ImagePopupMenu).Caption("Cancel", 35).Flags(kRowSeparatorBefore),
+    FORM_ROW(I::ExamplesPopupMenu, K::PopupMenu),
+    FORM_ROW(I::mnExample1, K::MenuItem).In(I::ExamplesPopupMenu).Caption("Example 1", 48),
+    FORM_ROW(I::mnExample2, K::MenuItem).In(I::ExamplesPopupMenu).Caption("Example 2", 49),
+    FORM_ROW(I::mnExample3, K::MenuItem).In(I::ExamplesPopupMenu).Caption("Example 3", 122),
+    FORM_ROW(I::mnOtherExamples, K::MenuItem).In(I::ExamplesPopupMenu).Caption("Other examples...", 50),
+    FORM_ROW(I::mnOpenExample, K::MenuItem)
+        .In(I::ExamplesPopupMenu)
+        .Caption("Open example...", 51)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::mnTranslateExample, K::MenuItem)
+        .In(I::ExamplesPopupMenu)
+        .Caption("Translate example...", 135),
+    FORM_ROW(I::HelpPopupMenu, K::PopupMenu),
+    FORM_ROW(I::mnYourFirstStep, K::MenuItem).In(I::HelpPopupMenu).Caption("Your first step", 52),
+    FORM_ROW(I::mnContents, K::MenuItem).In(I::HelpPopupMenu).Caption("Contents", 53),
+    FORM_ROW(I::mnOurDevelopments, K::MenuItem)
+        .In(I::HelpPopupMenu)
+        .Caption("Our developments", 54)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::mnOurDealers, K::MenuItem)
+        .In(I::HelpPopupMenu)
+        .Caption("Our dealers", 55)
+        .Flags(kRowNotInMenu),
+    FORM_ROW(I::mnOrderingInformation, K::MenuItem).In(I::HelpPopupMenu).Caption("Ordering information", 56),
+    FORM_ROW(I::mnTechnicalSupport, K::MenuItem).In(I::HelpPopupMenu).Caption("Technical support", 57),
+    FORM_ROW(I::mnLanguage, K::MenuItem)
+        .In(I::HelpPopupMenu)
+        .Caption("Language...", 58)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::CollectionPopupMenu, K::PopupMenu),
+    FORM_ROW(I::mnAddColor, K::MenuItem).In(I::CollectionPopupMenu).Caption("Add color...", 99),
+    FORM_ROW(I::mnEditColor, K::MenuItem).In(I::CollectionPopupMenu).Caption("Edit color...", 100),
+    FORM_ROW(I::mnDeleteColor, K::MenuItem).In(I::CollectionPopupMenu).Caption("Delete color", 101),
+    FORM_ROW(I::mnOpenCollection, K::MenuItem)
+        .In(I::CollectionPopupMenu)
+        .Caption("Open collection...", 102)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::mnSaveCollectionAs, K::MenuItem)
+        .In(I::CollectionPopupMenu)
+        .Caption("Save collection as...", 103),
+    FORM_ROW(I::CollectionDivMenuItem, K::MenuItem)
+        .In(I::CollectionPopupMenu)
+        .Caption("-")
+        .Flags(kRowNotInMenu),
+    FORM_ROW(I::CollectionMenuItem, K::MenuItem)
+        .In(I::CollectionPopupMenu)
+        .Caption("Collection")
+        .Tag(1000)
+        .Flags(kRowNotInMenu),
+    FORM_ROW(I::CopyColorMenuItem, K::MenuItem)
+        .In(I::CollectionPopupMenu)
+        .Caption("Copy")
+        .Tag(1001)
+        .Flags(kRowSeparatorBefore),
+    FORM_ROW(I::PasteColorMenuItem, K::MenuItem).In(I::CollectionPopupMenu).Caption("Paste").Tag(1002),
 };
 static_assert(std::size(kRows) == kMainIdCount, "one row per id");
 static_assert(RowsInIdOrder(kRows), "rows in the order of their ids");
-
-#undef ROW
-#undef MORE
-#undef TOOL
-#undef FLAGS
-#undef PLAIN
 
 constexpr TExtraText kExtraTexts[] = {
     {RowIndex(I::cmpPalette), "ScrollHint", 97},

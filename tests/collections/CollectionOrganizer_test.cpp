@@ -49,7 +49,7 @@ std::vector<TPaletteColor> Entries(const TPaletteList& list) {
 struct TOrganizerTest : testing::Test {
     TScratchFolder folder;
     TPalettePanelModel strip;
-    TCollectionOrganizer organizer{FileExists};
+    TCollectionOrganizer organizer{FileExistsAt};
     void SetUp() override {
         FillStrip(strip, 5);
         organizer.Attach(strip, kBase);
@@ -315,7 +315,7 @@ TEST_F(TOrganizerTest, CopyAndPasteCarryEveryFieldButTheReservedWords) {
     const std::vector<uint8_t> bytes = organizer.Copy(selected);
 
     TPalettePanelModel other;
-    TCollectionOrganizer second{FileExists};
+    TCollectionOrganizer second{FileExistsAt};
     second.Attach(other, kBase);
     TPaletteActions a;
     ASSERT_TRUE(second.Paste(bytes, a));

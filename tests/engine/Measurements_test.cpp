@@ -19,29 +19,31 @@ struct TTestImage {
     TImageDesc desc;
 };
 
+// `lead` bytes before the first row put its start off any alignment.
 TTestImage MakeImage(int w, int h, int channels, const std::function<uint8_t(int, int, int)>& value,
-                     bool bottomUp = false, int extraPad = 0) {
+                     bool bottomUp = false, int extraPad = 0, int lead = 0) {
     TTestImage img;
     const int stride = (w * channels + 3) / 4 * 4 + extraPad;
-    img.bytes.assign(static_cast<size_t>(h > 0 ? (h - 1) * stride + w * channels : 0), 0);
+    img.bytes.assign(static_cast<size_t>(lead + (h > 0 ? (h - 1) * stride + w * channels : 0)), 0);
     std::mt19937 pad(7);
     for (auto& b : img.bytes)
         b = (pad() & 1) ? 255 : 0;
+    uint8_t* first = img.bytes.data() + lead;
     for (int y = 0; y < h; ++y) {
         const int row = bottomUp ? h - 1 - y : y;
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c)
-                img.bytes[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * channels + c] =
+                first[static_cast<size_t>(row) * stride + static_cast<size_t>(x) * channels + c] =
                     value(x, y, c);
     }
     img.desc.width = w;
     img.desc.height = h;
     img.desc.channels = static_cast<uint8_t>(channels);
     if (bottomUp) {
-        img.desc.pixels = img.bytes.data() + static_cast<size_t>(h - 1) * stride;
+        img.desc.pixels = first + static_cast<size_t>(h - 1) * stride;
         img.desc.stride = -stride;
     } else {
-        img.desc.pixels = img.bytes.data();
+        img.desc.pixels = first;
         img.desc.stride = stride;
     }
     return img;
@@ -424,7 +426,8 @@ enum class TStyle {
     Count
 };
 
-TTestImage StyledImage(TStyle style, int w, int h, int channels, std::mt19937& rng, bool bottomUp, int pad) {
+TTestImage StyledImage(TStyle style, int w, int h, int channels, std::mt19937& rng, bool bottomUp, int pad,
+                       int lead = 0) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const uint8_t few[] = {0, 1, 2, 128, 254, 255};
     const uint8_t colour[4] = {uint8_t(pick(0, 3) == 0 ? 0 : pick(0, 255)),
@@ -480,7 +483,7 @@ TTestImage StyledImage(TStyle style, int w, int h, int channels, std::mt19937& r
     return MakeImage(
         w, h, channels,
         [&](int x, int y, int c) { return v[(static_cast<size_t>(y) * w + x) * channels + c]; }, bottomUp,
-        pad);
+        pad, lead);
 }
 
 TEST_P(Measurements, LightDarkPointsEqualTheFullHistogram) {
@@ -517,6 +520,84 @@ TEST_P(Measurements, LightDarkPointsOfLargeImages) {
         FullHistogramLightDark(img.desc, wantLight, wantDark);
         EXPECT_EQ(light, wantLight) << "style " << st;
         EXPECT_EQ(dark, wantDark) << "style " << st;
+    }
+}
+
+// Every width up to two blocks of the widest kernel and then some, and rows long enough for the packed
+// lists of several blocks; padded strides, starts at every offset within 16 bytes and bottom-up rows.
+// Each level must give exactly what the plain versions give.
+TEST_P(Measurements, KernelsMatchPlainVersionsAtEveryWidthAndPlacement) {
+    std::mt19937 rng(4321);
+    std::vector<int> widths;
+    for (int w = 1; w <= 67; ++w)
+        widths.push_back(w);
+    widths.insert(widths.end(), {1056, 1057, 2200});
+    int round = 0;
+    for (int w : widths)
+        for (int h : {1, 3}) {
+            for (int st = 0; st < static_cast<int>(TStyle::Count); ++st, ++round) {
+                const TStyle style = static_cast<TStyle>(st);
+                const int pad = (round % 4) * 3, lead = round % 16;
+                TTestImage img = StyledImage(style, w, h, 3, rng, round % 3 == 2, pad, lead);
+                const TImageDesc& d = img.desc;
+                SCOPED_TRACE(::testing::Message()
+                             << w << "x" << h << " style " << st << " pad " << pad << " lead " << lead);
+                for (bool filter : {false, true}) {
+                    THistograms got{};
+                    OrderFilteredHistogram(d, std::nullopt, filter, true, got);
+                    const THistograms want = RefHistogram(d, std::nullopt, filter);
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(got[c], want[c]) << "filter " << filter << " channel " << c;
+                }
+                const TRect inner{1, 0, w - 1, h};
+                THistograms got{}, want = RefHistogram(d, inner, true);
+                OrderFilteredHistogram(d, inner, true, true, got);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(got[c], want[c]) << "inner, channel " << c;
+                for (int n : {1, 7, 100})
+                    for (int clip = 0; clip < 4; ++clip) {
+                        const bool uw = clip & 1, ub = clip & 2;
+                        TColorQuad W{9, 9, 9, 9}, B{8, 8, 8, 8}, RW = W, RB = B;
+                        AutoWhiteBlack(d, uint16_t(n), uint16_t(n), uw, ub, W, B);
+                        RefAuto(d, n, n, uw, ub, RW, RB);
+                        ASSERT_EQ(W, RW) << n << " unclipped " << uw << ub;
+                        ASSERT_EQ(B, RB) << n << " unclipped " << uw << ub;
+                    }
+                TColorQuad light, dark, wantLight, wantDark;
+                ImageLightDarkPoints(d, light, dark);
+                FullHistogramLightDark(d, wantLight, wantDark);
+                ASSERT_EQ(light, wantLight);
+                ASSERT_EQ(dark, wantDark);
+            }
+        }
+}
+
+// Large areas: the dominant class of every eighth row is one class or another than that of the whole,
+// rectangles that start on other rows, and images of photograph noise.
+TEST_P(Measurements, FilteredHistogramOfLargeAreasWhateverTheirRowsSuggest) {
+    std::mt19937 rng(555);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int kind = 0; kind < 3; ++kind) {
+        const int w = 301, h = 250;
+        TTestImage img = MakeImage(
+            w, h, 3,
+            [&](int x, int y, int c) {
+                const int base = 20 + (x + y) % 200;
+                if (kind == 2) return static_cast<uint8_t>(std::clamp(base + pick(-40, 40), 0, 255));
+                // Rows 0, 8, 16, ... fall, the others rise (or the other way round for kind 1).
+                const bool falling = (y % 8 == 0) != (kind == 1);
+                return static_cast<uint8_t>(base + (falling ? 2 - c : c) * 15);
+            },
+            kind == 1, kind, kind * 5);
+        for (const std::optional<TRect>& r :
+             {std::optional<TRect>{}, std::optional<TRect>{TRect{3, 1, 300, 249}},
+              std::optional<TRect>{TRect{0, 5, 301, 250}}}) {
+            THistograms got{};
+            OrderFilteredHistogram(img.desc, r, true, true, got);
+            const THistograms want = RefHistogram(img.desc, r, true);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(got[c], want[c]) << "kind " << kind << " channel " << c;
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Registry.h"
 
@@ -102,6 +104,47 @@ TEST_P(RegistryContract, MissingOrMistypedValuesAreNotRead) {
     EXPECT_TRUE(r.DeleteValue(key, "Text"));
     EXPECT_FALSE(r.ReadString(key, "Text", text));
     EXPECT_FALSE(r.DeleteValue(key, "Text"));
+}
+
+// A file name is kept whole whatever the system's code page holds, and a string read of the same
+// value (as older versions make) gets the system code page's bytes, the same as before for a name
+// that page holds.
+TEST_P(RegistryContract, PathValuesKeepEveryCharacterAndReadAsSystemText) {
+    TRegistryStore& r = *store_;
+    const std::string key = TestKey();
+    struct TCase {
+        std::filesystem::path path;
+        std::string systemText; // the string read of it; empty: not held by this system's code page
+    };
+    std::vector<TCase> cases = {{std::filesystem::path("C:\\Colours\\mine.col"), "C:\\Colours\\mine.col"}};
+#ifdef _WIN32
+    const std::wstring cyrillic = L"C:\\\x417\x430\x43A\x430\x442.col";
+    cases.push_back(
+        {std::filesystem::path(cyrillic), GetACP() == 1251 ? "C:\\\xC7\xE0\xEA\xE0\xF2.col" : ""});
+    if (GetACP() == 1252) cases.push_back({std::filesystem::path(L"C:\\Caf\xE9.col"), "C:\\Caf\xE9.col"});
+#endif
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(r.WritePath(key, "File", c.path));
+        std::filesystem::path back;
+        ASSERT_TRUE(r.ReadPath(key, "File", back));
+        EXPECT_EQ(back.native(), c.path.native());
+        std::string text;
+        ASSERT_TRUE(r.ReadString(key, "File", text));
+        if (!c.systemText.empty())
+            EXPECT_EQ(text, c.systemText);
+        else
+            EXPECT_NE(text.find('?'), std::string::npos) << text;
+        // A value an older version wrote as a string reads back as the same name.
+        if (!c.systemText.empty()) {
+            ASSERT_TRUE(r.WriteString(key, "Old", c.systemText));
+            ASSERT_TRUE(r.ReadPath(key, "Old", back));
+            EXPECT_EQ(back.native(), c.path.native());
+        }
+    }
+    std::filesystem::path none;
+    EXPECT_FALSE(r.ReadPath(key, "Missing", none));
+    ASSERT_TRUE(r.WriteInteger(key, "Number", 3));
+    EXPECT_FALSE(r.ReadPath(key, "Number", none));
 }
 
 INSTANTIATE_TEST_SUITE_P(

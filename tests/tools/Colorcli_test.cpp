@@ -560,6 +560,35 @@ TEST_F(ColorcliExperienceTest, ApplyDoesEveryReadableImageAndFailsForTheRest) {
     EXPECT_EQ(std::distance(fs::directory_iterator(outDir), fs::directory_iterator{}), 2); // no temporaries
 }
 
+TEST_F(ColorcliExperienceTest, ApplyWritesAJpegAsTheWholeImageEncoderWouldAndNothingOfACutOne) {
+    TLutBlock lut;
+    const std::string exp = MakeExperience("jpeg.exp", &lut);
+    fs::create_directories(P("jpeg_in"));
+    // Tall enough for many restart intervals and decoder stripes.
+    TCliImage big = Noise(300, 1200, false, 5);
+    for (int32_t y = 0; y < big.height; ++y)
+        for (int32_t x = 0; x < big.width * 3; ++x)
+            big.Row(y)[x] = uint8_t((big.Row(y)[x] % 40) + (x + y) % 180);
+    big.meta.jpegHSampling = big.meta.jpegVSampling = 2;
+    const std::vector<uint8_t> file = EncodeJpeg(big, 90);
+    std::ofstream(P("jpeg_in/whole.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(P("jpeg_in/cut.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size() * 2 / 3));
+    const std::string outDir = P("jpeg_out");
+
+    const TRun r =
+        Run({"apply", "--exp", exp, P("jpeg_in/whole.jpg"), P("jpeg_in/cut.jpg"), "--out-dir", outDir});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("colorcli: [2/2] " + P("jpeg_in/cut.jpg") + ": JPEG: "), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(outDir + "/cut.jpg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outDir), fs::directory_iterator{}), 1); // no temporaries
+
+    TCliImage decoded;
+    DecodeImage(file, decoded);
+    EXPECT_TRUE(Bytes(outDir + "/whole.jpg") == EncodeJpeg(ThroughLut(decoded, lut), 90));
+}
+
 TEST_F(ColorcliExperienceTest, ApplyNeverOverwritesAnInputNorAnEarlierResult) {
     const std::string exp = MakeExperience("inplace.exp");
     fs::create_directories(P("inplace/a"));

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "BadImageFiles.h"
 #include "ImageIO.h"
 
 namespace {
@@ -437,4 +438,68 @@ TEST(BmpPpmReaders, SurviveRandomDamage) {
     // Both outcomes occur, so the damage reaches the checks and not only the magic.
     EXPECT_GT(decoded, 100);
     EXPECT_GT(refused, 100);
+}
+
+// Sides up to 65535 on 64-bit builds, bounded only by memory; a 32-bit build stops at 2^28 pixels.
+// Every message names the limit. The files only declare their size: nothing of it is allocated.
+TEST(ImageSize, SidesUpTo65535AreTakenAndEveryLimitIsNamed) {
+    struct Case {
+        int64_t w, h;
+        bool taken64, taken32;
+    } cases[] = {
+        {1, 1, true, true},
+        {65535, 1, true, true},
+        {1, 65535, true, true},
+        {16384, 16384, true, true},
+        {16385, 16384, true, false},
+        {20000, 20000, true, false},
+        {65535, 65535, true, false},
+        {65536, 1, false, false},
+        {1, 65536, false, false},
+        {65536, 65536, false, false},
+        {int64_t(1) << 31, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+        SCOPED_TRACE(size);
+        const bool taken = kImageSizeBounded32 ? c.taken32 : c.taken64;
+        const std::string limit =
+            c.w > 65535 || c.h > 65535 ? "at most 65535 pixels a side" : "at most 268435456 pixels (2^28)";
+        try {
+            CheckImageSize(c.w, c.h);
+            EXPECT_TRUE(taken);
+        } catch (const EImageError& e) {
+            EXPECT_FALSE(taken);
+            EXPECT_EQ(std::string(e.what()).find("image too large (" + size + "): "), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(limit), std::string::npos) << e.what();
+        }
+        if (c.w > 65536 || c.h > 65536) continue; // no file format field holds these
+        // Files that declare the size and hold a few bytes: one that passes the size check is
+        // refused for its data instead.
+        const std::vector<std::vector<uint8_t>> files = {
+            [&] {
+                std::vector<uint8_t> png = badimages::PngStart(uint32_t(c.w), uint32_t(c.h));
+                badimages::PngChunk(png, "IDAT", {0x78, 0x01, 0x00, 0x05, 0x00, 0xFA, 0xFF, 0, 1, 2, 3, 4});
+                badimages::PngChunk(png, "IEND", {});
+                return png;
+            }(),
+            badimages::BmpDeclaring(int32_t(c.w), int32_t(c.h)),
+            badimages::TiffDeclaringHugeSize(uint32_t(c.w), uint32_t(c.h), badimages::kTiffLzw),
+        };
+        for (size_t f = 0; f < files.size(); ++f) {
+            TCliImage image;
+            try {
+                DecodeImage(files[f], image);
+                EXPECT_TRUE(c.w * c.h <= 16) << "a file of a few bytes decoded whole";
+            } catch (const EImageError& e) {
+                // A 32-bit libtiff refuses a strip of 2^32 bytes or more in its own words, first.
+                const bool tiffFirst = kImageSizeBounded32 && f == 2 && c.w * c.h * 3 >= int64_t(1) << 32;
+                if (!tiffFirst) {
+                    EXPECT_EQ(std::string(e.what()).find("image too large") != std::string::npos, !taken)
+                        << e.what();
+                }
+                EXPECT_TRUE(image.pixels.empty());
+            }
+        }
+    }
 }

@@ -19,7 +19,7 @@ void CheckImageSize(int64_t width, int64_t height) {
     if (uint64_t(width) * uint64_t(height) > kMaxImagePixels)
         throw EImageError("image too large (" + size + "): a 32-bit build takes at most " +
                           std::to_string(kMaxImagePixels) +
-                          " pixels (2^28); the 64-bit build takes any size memory holds");
+                          " pixels (2^28); colorcli64.exe takes any size memory holds");
 }
 
 void TCliImage::Allocate(int32_t w, int32_t h, bool withAlpha) {
@@ -46,12 +46,14 @@ void BeginImageRows(TCliImage& image, int64_t width, int64_t height, bool withAl
 namespace {
 
 // Doubles the capacity as rows arrive, so the copies stay linear, but never reserves past the
-// declared size: a file that ends early has cost about what it held.
+// declared size: a file that ends early has cost about what it held. Once a quarter of the rows
+// have arrived the rest is reserved at once (pages are only touched as rows fill them), so the
+// image is never held twice by a last doubling: the copy is of a quarter at most.
 template <typename T> void GrowTo(std::vector<T>& v, size_t size, size_t full, T fill) {
     if (size <= v.size()) return;
     if (size > v.capacity()) {
         constexpr size_t kFirst = size_t(1) << 20;
-        v.reserve(std::min(full, std::max({size, v.capacity() * 2, kFirst})));
+        v.reserve(size >= full / 4 ? full : std::min(full, std::max({size, v.capacity() * 2, kFirst})));
     }
     v.resize(size, fill);
 }
@@ -273,11 +275,15 @@ void DecodeBmp(TStream& in, TCliImage& image) {
         rowBytes * uint64_t(height - 1) + lastRow > fileSize - offBits)
         throw EImageError("BMP pixel data truncated or outside the file");
 
+    // Rows are filled top-down as they are read (a bottom-up file from its end), so the image is
+    // never zeroed first.
     TCliImage out;
-    out.Allocate(int32_t(width), int32_t(height), withAlpha);
+    BeginImageRows(out, width, height, withAlpha);
+    ReserveImageRows(out);
     std::vector<uint8_t> row(static_cast<size_t>(lastRow));
-    for (int32_t fileRow = 0; fileRow < out.height; ++fileRow) {
-        const int32_t y = topDown ? fileRow : out.height - 1 - fileRow;
+    for (int32_t y = 0; y < out.height; ++y) {
+        const int32_t fileRow = topDown ? y : out.height - 1 - y;
+        GrowImageRows(out, y + 1);
         in.Seek(offBits + uint64_t(fileRow) * rowBytes);
         if (in.Read(row.data(), row.size()) != row.size()) throw EImageError("BMP pixel data truncated");
         const uint8_t* src = row.data();
@@ -435,10 +441,12 @@ void DecodePpm(TStream& in, TCliImage& image) {
     if (in.Size() < start || need > in.Size() - start) throw EImageError("PPM pixel data truncated");
 
     TCliImage out;
-    out.Allocate(int32_t(width), int32_t(height), false);
+    BeginImageRows(out, width, height, false);
+    ReserveImageRows(out);
     std::vector<uint8_t> row(size_t(width) * 3);
     in.Seek(start);
     for (int32_t y = 0; y < out.height; ++y) {
+        GrowImageRows(out, y + 1);
         if (in.Read(row.data(), row.size()) != row.size()) throw EImageError("PPM pixel data truncated");
         const uint8_t* src = row.data();
         uint8_t* dst = out.Row(y);

@@ -145,6 +145,9 @@ struct TEncodeOptions {
     std::vector<std::string>* dropped = nullptr;
     int depth = 0;      // of the written samples, 8 or 16; 0: the image's (formats without 16 write 8)
     bool strip = false; // write none of image.meta's profile, EXIF, XMP, IPTC, texts, resolution
+    // JPEG: the coded bytes that may be held to make Huffman tables for the picture (a smaller file
+    // of the same pixels); a picture that needs more is written with the standard tables. 0: never.
+    uint64_t jpegOptimizeBudget = uint64_t(128) << 20;
 };
 constexpr int kDefaultJpegQuality = 92;
 // The JPEG quality an encoder uses for `image` under `options`.

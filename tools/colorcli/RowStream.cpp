@@ -53,7 +53,15 @@ class TWholeImageWriter final : public TImageWriter {
         if (done_ == 0 && rows == header_.height) {
             std::swap(image_, band); // one band is the whole image: no copy
         } else {
-            if (done_ == 0) ShapeBand(image_, header_, header_.height);
+            if (done_ == 0) {
+                // Reserved at once, filled band by band: pages are touched as rows arrive.
+                const size_t w = size_t(header_.width), h = size_t(header_.height);
+                ShapeBand(image_, header_, 0);
+                image_.pixels.reserve(header_.depth == 16 ? 0 : size_t(image_.stride) * h);
+                image_.alpha.reserve(header_.depth == 16 || !header_.hasAlpha ? 0 : w * h);
+                image_.pixels16.reserve(header_.depth == 16 ? w * h * size_t(image_.Channels16()) : 0);
+            }
+            ShapeBand(image_, header_, done_ + rows);
             const bool deep = header_.depth == 16;
             for (int32_t y = 0; y < band.height; ++y) {
                 if (deep) {
@@ -126,12 +134,9 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
     return std::make_unique<TWholeImageWriter>(out, header, options, encode);
 }
 
-// Whole-image stand-ins for the formats that will stream; each moves into its codec's file (TIFF's has).
+// Whole-image stand-ins for the formats that will stream; each moves into its codec's file.
 std::unique_ptr<TImageReader> OpenPngReader(TStream& in, int) {
     return OpenWholeImageReader(in, DecodePng);
-}
-std::unique_ptr<TImageReader> OpenJpegReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodeJpeg);
 }
 std::unique_ptr<TImageWriter> OpenPngWriter(TStream& out, const TImageHeader& header,
                                             const TEncodeOptions& options) {
@@ -139,13 +144,6 @@ std::unique_ptr<TImageWriter> OpenPngWriter(TStream& out, const TImageHeader& he
                                 [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
                                     WritePng(image, PngSettingsFor(o.png), o.threads,
                                              [&s](const uint8_t* data, size_t n) { s.Write(data, n); });
-                                });
-}
-std::unique_ptr<TImageWriter> OpenJpegWriter(TStream& out, const TImageHeader& header,
-                                             const TEncodeOptions& options) {
-    return OpenWholeImageWriter(out, header, options,
-                                [](const TCliImage& image, TStream& s, const TEncodeOptions& o) {
-                                    WriteBytes(s, EncodeJpeg(image, JpegQualityFor(image, o), o.dropped));
                                 });
 }
 

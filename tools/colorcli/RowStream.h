@@ -1,6 +1,6 @@
 #pragma once
 // Images as a header and then bands of rows, top row first: a reader hands them out as it decodes,
-// a writer encodes them as they come, so a batch never needs a whole image in memory.
+// a writer encodes them as they come, so a batch need not hold a whole image.
 //
 // A band is a TCliImage whose height is its number of rows: width, stride, hasAlpha, depth and gray
 // as the header says, no metadata. At depth 8 the 8-bit rows (and alpha) hold the pixels; at depth 16

@@ -258,6 +258,85 @@ std::string NoteLine(const std::string& path, const std::string& text) {
 
 } // namespace
 
+bool CorrectBands(TImageReader& reader, TImageWriter& writer, const TPreparedCorrection& correction,
+                  const TImageHeader& written, int threads, std::exception_ptr& readError) {
+    // Three bands may wait before the correction and three before the writer; the
+    // writer's used bands go back to the reader (no more than ten ever exist).
+    TBandQueue decoded(3), corrected(3), spare(16);
+    std::exception_ptr correctError;
+    std::thread decoding, correcting;
+    struct TStop {
+        TBandQueue &a, &b, &c;
+        std::thread &t1, &t2;
+        ~TStop() {
+            a.Abort(), b.Abort(), c.Abort();
+            if (t1.joinable()) t1.join();
+            if (t2.joinable()) t2.join();
+        }
+    } stop{decoded, corrected, spare, decoding, correcting};
+    // The reader's errors are kept apart from the writer's: they name the input.
+    auto read = [&](TCliImage& band) {
+        try {
+            return reader.ReadBand(band);
+        } catch (...) {
+            readError = std::current_exception();
+            return false;
+        }
+    };
+    auto decode = [&] {
+        for (;;) {
+            TCliImage band;
+            spare.TryPop(band);
+            if (!read(band) || !decoded.Push(band)) break;
+        }
+        if (readError) decoded.Abort(), corrected.Abort(); // nothing of the image is kept
+        decoded.Close();
+    };
+    auto correct = [&] {
+        try {
+            for (TCliImage band; decoded.Pop(band);) {
+                CorrectBand(band, correction, written, threads);
+                if (!corrected.Push(band)) break;
+            }
+        } catch (...) {
+            correctError = std::current_exception();
+            decoded.Abort(), corrected.Abort();
+        }
+        corrected.Close();
+    };
+    // Stages that get no thread of their own run here, one band at a time.
+    bool ownDecoding = true, ownCorrecting = true;
+    try {
+        decoding = std::thread(decode);
+    } catch (const std::system_error&) {
+        ownDecoding = false;
+    }
+    try {
+        if (ownDecoding) correcting = std::thread(correct);
+    } catch (const std::system_error&) {
+        ownCorrecting = false;
+    }
+    if (!ownDecoding) {
+        for (TCliImage band; read(band);) {
+            CorrectBand(band, correction, written, threads);
+            writer.WriteBand(band);
+        }
+    } else {
+        TBandQueue& ready = ownCorrecting ? corrected : decoded;
+        for (TCliImage band; ready.Pop(band);) {
+            if (!ownCorrecting) CorrectBand(band, correction, written, threads);
+            writer.WriteBand(band);
+            spare.Push(band);
+        }
+        decoding.join();
+        if (ownCorrecting) correcting.join();
+    }
+    if (correctError) std::rethrow_exception(correctError);
+    if (readError) return false;
+    writer.Finish();
+    return true;
+}
+
 void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
                          const TPreparedCorrection& correction, const std::string& path, TImageFormat format,
                          const TEncodeOptions& options, std::vector<std::string>& notes) {
@@ -294,61 +373,12 @@ void WriteCorrectedImage(TImageReader& reader, const std::string& inputName,
                 encodeError = std::current_exception();
                 return false;
             }
-            // Three bands may wait before the correction and three before the writer; the
-            // writer's used bands go back to the reader (no more than ten ever exist).
-            TBandQueue decoded(3), corrected(3), spare(16);
-            std::exception_ptr correctError;
-            std::thread decoding, correcting;
-            struct TStop {
-                TBandQueue &a, &b, &c;
-                std::thread &t1, &t2;
-                ~TStop() {
-                    a.Abort(), b.Abort(), c.Abort();
-                    if (t1.joinable()) t1.join();
-                    if (t2.joinable()) t2.join();
-                }
-            } stop{decoded, corrected, spare, decoding, correcting};
-            decoding = std::thread([&] {
-                try {
-                    for (;;) {
-                        TCliImage band;
-                        spare.TryPop(band);
-                        if (!reader.ReadBand(band) || !decoded.Push(band)) break;
-                    }
-                } catch (...) {
-                    readError = std::current_exception();
-                    corrected.Abort(); // the writer stops at once; nothing is kept
-                }
-                decoded.Close();
-            });
-            correcting = std::thread([&] {
-                try {
-                    for (TCliImage band; decoded.Pop(band);) {
-                        CorrectBand(band, correction, written, threads);
-                        if (!corrected.Push(band)) break;
-                    }
-                } catch (...) {
-                    correctError = std::current_exception();
-                    decoded.Abort();
-                    corrected.Abort();
-                }
-                corrected.Close();
-            });
             try {
-                for (TCliImage band; corrected.Pop(band);) {
-                    writer->WriteBand(band);
-                    spare.Push(band);
-                }
-                decoding.join();
-                correcting.join();
-                if (correctError) std::rethrow_exception(correctError);
-                if (readError) return false;
-                writer->Finish();
+                return CorrectBands(reader, *writer, correction, written, threads, readError);
             } catch (const EImageError&) {
                 encodeError = std::current_exception();
                 return false;
             }
-            return true;
         },
         reason);
     if (readError) throw EImageError(inputName + ": " + ErrorText(readError));

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of `solve`, kept apart so that later subcommands can reuse them.
 
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,13 @@ class TPreparedCorrection {
     mutable std::once_flag built16_;
     mutable std::unique_ptr<TLut16Set> luts16_;
 };
+
+// The rows of `reader` through the correction into `writer` (opened with `written`), then Finish:
+// decoding, correcting and encoding overlap on threads of their own, at most ten bands in all.
+// False, with the reader's error in readError, when the reader failed; the writer's and the
+// correction's errors are thrown.
+bool CorrectBands(TImageReader& reader, TImageWriter& writer, const TPreparedCorrection& correction,
+                  const TImageHeader& written, int threads, std::exception_ptr& readError);
 
 // Rows from `reader` through the correction (alpha unchanged; 16-bit samples through the 16-bit
 // tables) into `path`, in `format` (or the path's extension's when Unknown), at options.depth (or

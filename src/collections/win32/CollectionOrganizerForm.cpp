@@ -9,6 +9,7 @@
 #include "collections/win32/ColorForm.h"
 #include "forms/win32/Text.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ UINT ChromiraClipboardFormat() {
 }
 
 TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* localizer)
-    : TFormOf<I>(CollectionOrganizerRows(), {}), TGXForm(localizer), model_(FileExists),
+    : TFormOf<I>(CollectionOrganizerRows(), {}), TGXForm(localizer), model_(FileExistsAt),
       font_(MakeMessageFont()), boldFont_(MakeMessageFont(true)) {
     ShowMessage = [this](const std::string& text, const char* caption, UINT style) {
         return MessageBoxOwned(text, caption, style);
@@ -74,17 +75,11 @@ TCollectionOrganizerForm::TCollectionOrganizerForm(HWND owner, TGXLocalizer* loc
     model_.SetBaseCaption(kCollectionOrganizerCaption);
 
     // A sizeable tool window, centred on the main window.
-    const TRect client = CollectionOrganizerClient();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
-    const DWORD ex = WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, client.right, client.bottom};
-    AdjustWindowRectEx(&frame, style, FALSE, ex);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &around);
+    const TDialogFrame f = CenteredDialogFrame(owner, CollectionOrganizerClient(),
+                                               kDialogStyle | WS_THICKFRAME | WS_CLIPCHILDREN,
+                                               WS_EX_TOOLWINDOW | WS_EX_CONTROLPARENT);
     CreateFormWindow({"TCollectionOrganizerForm", kCollectionOrganizerName, kCollectionOrganizerCaption,
-                      style, ex, (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2,
-                      w, h, nullptr, owner});
+                      f.style, f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
     CreateComponents(font_.Get(), boldFont_.Get());
 
     list_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "",
@@ -155,7 +150,7 @@ void TCollectionOrganizerForm::AttachStrip(TPalettePanel& strip) {
     UpdateActions();
 }
 
-void TCollectionOrganizerForm::SetCurrentFile(const std::string& path) {
+void TCollectionOrganizerForm::SetCurrentFile(const std::filesystem::path& path) {
     model_.SetCurrentFile(path);
     ShowCaption();
 }
@@ -185,14 +180,13 @@ void TCollectionOrganizerForm::LanguageChanged(const std::string& programFolder)
 void TCollectionOrganizerForm::ShowCaption() {
     // The form's own caption has no component of its own.
     if (!Handle()) return;
-    // The file's name is the system's text, the rest the language file's.
+    // The file's name whole, the rest the language file's text.
     const std::string& caption = model_.Caption();
     const std::string& base = model_.BaseCaption();
-    const bool endsWithBase = caption.size() >= base.size() &&
-                              caption.compare(caption.size() - base.size(), base.size(), base) == 0;
+    const bool named = caption != base && caption.size() >= base.size() &&
+                       caption.compare(caption.size() - base.size(), base.size(), base) == 0;
     const std::wstring shown =
-        endsWithBase ? SystemText(caption.substr(0, caption.size() - base.size())) + LanguageText(base)
-                     : LanguageText(caption);
+        named ? model_.DisplayPath().native() + L" - " + LanguageText(base) : LanguageText(caption);
     if (WideWindowText(Handle()) != shown) SetWindowTextW(Handle(), shown.c_str());
 }
 
@@ -278,6 +272,10 @@ void TCollectionOrganizerForm::FillIcons() {
         ListView_SetItemState(list_, again, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         ListView_EnsureVisible(list_, again, FALSE);
     }
+    // Placed while the list does not draw: turning drawing back on arranges the icons too, but
+    // with drawing on, Wine invalidates each icon it moves on its own, a third of a second at
+    // 10,000 colours; arranged here, nothing moves then.
+    ListView_Arrange(list_, LVA_DEFAULT);
     SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list_, nullptr, TRUE);
     strip_->Refresh();
@@ -338,13 +336,13 @@ void TCollectionOrganizerForm::ShowResult(const TCollectionOrganizer::TFileResul
 
 void TCollectionOrganizerForm::OpenWithDialog() {
     if (!dialogs_.open) return;
-    const std::optional<std::string> path = dialogs_.open(Handle(), model_.CollectionsFolder());
+    const std::optional<std::filesystem::path> path = dialogs_.open(Handle(), model_.CollectionsFolder());
     if (path) ShowResult(model_.OpenFile(*path));
 }
 
 bool TCollectionOrganizerForm::SaveAsWithDialog() {
     if (!model_.Attached() || !dialogs_.save) return false;
-    const std::optional<std::string> path = dialogs_.save(Handle(), model_.CollectionsFolder());
+    const std::optional<std::filesystem::path> path = dialogs_.save(Handle(), model_.CollectionsFolder());
     if (!path) return false;
     const TCollectionOrganizer::TFileResult r = model_.SaveFile(*path);
     ShowResult(r);
@@ -464,10 +462,12 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
                 RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
         collectionsMenu_.Reset();
     }
-    std::string folder = model_.CollectionsFolder();
+    // The names the system's code page holds; the menu's entries are narrow.
+    const std::string withSeparator = SystemFromPath(model_.CollectionsFolder());
+    std::string folder = withSeparator;
     if (!folder.empty()) folder.pop_back(); // FindFiles adds the separator
-    collectionFiles_ = CollectionMenuEntries(
-        model_.CollectionsFolder(), folder.empty() ? std::vector<std::string>() : FindFiles(folder, "*.col"));
+    collectionFiles_ = CollectionMenuEntries(withSeparator, folder.empty() ? std::vector<std::string>()
+                                                                           : FindFiles(folder, "*.col"));
     // Shown only when there is something to choose.
     if (collectionFiles_.empty()) return;
     collectionsMenu_.Reset(CreatePopupMenu());
@@ -481,20 +481,15 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
 
 void TCollectionOrganizerForm::CollectionFileClick(size_t index) {
     if (!model_.Attached() || index >= collectionFiles_.size()) return;
-    const std::string path = collectionFiles_[index].hint;
+    const std::filesystem::path path = PathFromSystem(collectionFiles_[index].hint);
     if (!ConfirmModified()) return;
     ShowResult(model_.OpenFile(path));
 }
 
 void TCollectionOrganizerForm::DropDown(I button, I menu) {
-    RECT r;
-    GetWindowRect(Control(button), &r);
     UpdateActions();
     if (menu == I::OpenPopupMenu) RebuildCollectionsMenu();
-    SetForegroundWindow(Handle());
-    TrackPopupMenu(Menu(menu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON, r.left, r.bottom, 0, Handle(),
-                   nullptr);
-    PostMessageA(Handle(), WM_NULL, 0, 0);
+    PopupBelow(menu, Control(button));
 }
 
 bool TCollectionOrganizerForm::RunIfEnabled(I action, void (TCollectionOrganizerForm::*command)()) {
@@ -575,16 +570,10 @@ LRESULT TCollectionOrganizerForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) 
         case NM_DBLCLK:
             RunIfEnabled(I::EditAction, &TCollectionOrganizerForm::EditActionExecute);
             return 0;
-        case NM_RCLICK: {
+        case NM_RCLICK:
             UpdateActions();
-            POINT p;
-            GetCursorPos(&p);
-            SetForegroundWindow(Handle());
-            TrackPopupMenu(Menu(I::ColorPopupMenu), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, p.x, p.y,
-                           0, Handle(), nullptr);
-            PostMessageA(Handle(), WM_NULL, 0, 0);
+            Popup(I::ColorPopupMenu);
             return 0;
-        }
         case LVN_ITEMCHANGED:
         case LVN_ODSTATECHANGED:
             UpdateActions();

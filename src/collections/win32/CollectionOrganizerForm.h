@@ -7,6 +7,7 @@
 
 #include <commctrl.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,8 +24,8 @@ UINT ChromiraClipboardFormat();
 // The file dialogs the organizer borrows from the main window: each gets its owner and the
 // folder to start in, and returns the chosen path or nothing.
 struct TCollectionDialogs {
-    std::function<std::optional<std::string>(HWND owner, const std::string& folder)> open;
-    std::function<std::optional<std::string>(HWND owner, const std::string& folder)> save;
+    std::function<std::optional<std::filesystem::path>(HWND owner, const std::filesystem::path& folder)> open;
+    std::function<std::optional<std::filesystem::path>(HWND owner, const std::filesystem::path& folder)> save;
 };
 
 class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public TGXForm {
@@ -39,12 +40,12 @@ class TCollectionOrganizerForm : public TFormOf<TCollectionOrganizerId>, public 
     // The strip whose collection is organized, from now on the edited list; fills the icons.
     void AttachStrip(TPalettePanel& strip);
     void SetDialogs(TCollectionDialogs dialogs) { dialogs_ = std::move(dialogs); }
-    void SetCollectionsFolder(const std::string& folder) {
+    void SetCollectionsFolder(const std::filesystem::path& folder) {
         model_.SetCollectionsFolder(folder);
         ShowCaption();
     }
-    void SetCurrentFile(const std::string& path);
-    const std::string& CurrentFile() const { return model_.CurrentFile(); }
+    void SetCurrentFile(const std::filesystem::path& path);
+    const std::filesystem::path& CurrentFile() const { return model_.CurrentFile(); }
     const TCollectionOrganizer& Model() const { return model_; }
 
     void Localize() override;

@@ -89,26 +89,13 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
         FillRect(dc, &r, fill.Get());
         return true;
     }
-    void ReportError(TErrorKind kind, const char* what) override {
-        const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                                 : kind == TErrorKind::NoMemory ? DialogMessage(1)
-                                                                : DialogMessage(5);
-        F::MessageBoxOwned(text, kDialogCaption, MB_OK | MB_ICONERROR);
-    }
     // Captions of the rows that have messages, and the font.
     void CreateColorDialog(const char* className, const char* formName, const std::string& caption,
                            HWND owner, const TRect& client, const TFormLayout& layout) {
-        const TDialogFrame f = CenteredDialogFrame(owner, client);
-        font_ = MakeMessageFont();
-        F::CreateFormWindow({className, formName, caption.c_str(), f.style, f.exStyle, f.x, f.y, f.width,
-                             f.height, nullptr, owner});
-        F::CreateComponents(font_.Get(), font_.Get());
-        F::PlaceComponents(layout, nullptr);
+        F::CreateDialogForm({className, formName, caption.c_str(), owner, client}, layout);
         F::SetCancelComponent(RowIndex(Id::btCancel));
         // Texts by message number; the window's caption was given.
         ApplyRowTexts(Language(), F::Rows(), {}, [this](uint16_t i) { return &F::ComponentAt(i); });
-        for (uint16_t i = 0; i < F::Rows().size(); ++i)
-            if (F::Rows()[i].Has(kRowUnbuilt)) F::SetEnabledAt(i, false);
         SendMessageA(F::Control(Id::btOk), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }
 
@@ -118,5 +105,4 @@ template <class Id> class TColorControlsForm : public TFormOf<Id> {
   private:
     std::function<void(const TDialogActions&)> done_;
     int beeps_ = 0;
-    TFont font_;
 };

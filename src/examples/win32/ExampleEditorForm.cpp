@@ -33,13 +33,14 @@ TMasterEditForm::TMasterEditForm(HWND owner, const TPluginExample& source, const
     : TFormOf<TMasterEditFormId>(MasterEditFormRows(), {}), editor_(source),
       clock_(clock ? std::move(clock) : TClock(TimeOfDayMs)) {
     // Centred on the screen, owned by the Master.
-    const TDialogFrame f = CenteredDialogFrame(nullptr, MasterEditFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TMasterEditForm", kMasterEditFormName, kMasterEditFormCaption, f.style, f.exStyle, f.x,
-                      f.y, f.width, f.height, nullptr, owner});
-    CreateComponents(font_.Get(), font_.Get());
     const TFormLayout layout = LayoutMasterEditForm();
-    PlaceComponents(layout, nullptr);
+    CreateDialogForm({.className = "TMasterEditForm",
+                      .formName = kMasterEditFormName,
+                      .caption = kMasterEditFormCaption,
+                      .owner = owner,
+                      .client = MasterEditFormClient(),
+                      .centredOnScreen = true},
+                     layout);
     CreateCommandList(layout);
     noteRect_ = layout.Rect(I::memNote);
     MakeNoteBox(true);
@@ -89,7 +90,7 @@ void TMasterEditForm::MakeNoteBox(bool wraps) {
                                noteRect_.right - noteRect_.left, noteRect_.bottom - noteRect_.top,
                                ControlAt(row.parent), nullptr, GetModuleHandleA(nullptr), nullptr);
     if (!box) throw std::runtime_error("cannot create memNote");
-    SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(ComponentFont()), FALSE);
     // A note may be longer than the box's usual limit of typed text, and still be edited.
     SendMessageA(box, EM_LIMITTEXT, 0, 0);
     // The tab order stays where the box was.
@@ -122,7 +123,7 @@ void TMasterEditForm::CreateCommandList(const TFormLayout& layout) {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstCommandId + RowIndex(I::lstCommands))),
         GetModuleHandleA(nullptr), nullptr);
     if (!commands_) throw std::runtime_error("cannot create lstCommands");
-    SendMessageA(commands_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+    SendMessageA(commands_, WM_SETFONT, reinterpret_cast<WPARAM>(ComponentFont()), FALSE);
     SetComponentName(commands_, "lstCommands");
     AdoptWindow(RowIndex(I::lstCommands), commands_);
 }
@@ -130,7 +131,7 @@ void TMasterEditForm::CreateCommandList(const TFormLayout& layout) {
 void TMasterEditForm::CreateSpinBox(TIntEdit& box, I id, const TFormLayout& layout) {
     const TComponentRow& row = MasterEditFormRows()[RowIndex(id)];
     const TRect& r = layout.Rect(id);
-    if (!box.Create(ControlAt(row.parent), row.name, r.left, r.top, r.right - r.left, font_.Get()))
+    if (!box.Create(ControlAt(row.parent), row.name, r.left, r.top, r.right - r.left, ComponentFont()))
         throw std::runtime_error(std::string("cannot create ") + row.name);
     box.SetMin(kEditorDelayMin);
     box.SetMax(kEditorDelayMax);
@@ -163,13 +164,6 @@ LRESULT TMasterEditForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     if (active_ && msg != WM_MOUSEMOVE && msg != WM_NCMOUSEMOVE && msg != WM_SETCURSOR && msg != WM_NCHITTEST)
         UpdateButtons();
     return r;
-}
-
-void TMasterEditForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 std::vector<int> TMasterEditForm::SelectedRows() const {

@@ -35,7 +35,6 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void CreateSpinBox(TIntEdit& box, TMasterEditFormId id, const TFormLayout& layout);
@@ -67,7 +66,6 @@ class TMasterEditForm : public TFormOf<TMasterEditFormId> {
 
     TExampleEditor editor_;
     TClock clock_;
-    TFont font_;
     TIntEdit noteDelay_, delay_;
     HWND commands_ = nullptr; // multi-select, so made here rather than by the toolkit
     HWND note_ = nullptr;

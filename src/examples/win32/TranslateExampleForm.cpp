@@ -9,6 +9,7 @@
 #include "forms/ModalResult.h"
 #include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 using I = TTranslateExampleFormId;
 
@@ -19,10 +20,10 @@ constexpr UINT kOpenAtStart = WM_APP + 40;
 } // namespace
 
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder) {
-    return [programFolder](HWND owner, bool save, std::string& path) {
-        const std::optional<std::string> chosen = AskFileName(
+    return [programFolder](HWND owner, bool save, std::filesystem::path& path) {
+        const std::optional<std::filesystem::path> chosen = AskFileName(
             owner,
-            {save, save ? kSaveExampleFilter : kOpenExampleFilter, programFolder,
+            {save, save ? kSaveExampleFilter : kOpenExampleFilter, PathFromSystem(programFolder),
              save ? kSaveExampleExtension : kOpenExampleExtension,
              DWORD(save ? OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST : OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST)});
         if (!chosen) return false;
@@ -40,16 +41,17 @@ TTranslateExampleForm::TTranslateExampleForm(HWND owner, const std::string& prog
                                              TExampleFileChooser chooser)
     : TFormOf<TTranslateExampleFormId>(TranslateExampleFormRows(), {}), programFolder_(programFolder),
       chooser_(chooser ? std::move(chooser) : SystemExampleFileChooser(programFolder)) {
-    const TDialogFrame f = CenteredDialogFrame(nullptr, TranslateExampleFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TTranslateExampleForm", kTranslateExampleFormName, kTranslateExampleCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner});
-    CreateComponents(font_.Get(), font_.Get());
     const TFormLayout layout = LayoutTranslateExampleForm();
-    PlaceComponents(layout, nullptr);
+    CreateDialogForm({.className = "TTranslateExampleForm",
+                      .formName = kTranslateExampleFormName,
+                      .caption = kTranslateExampleCaption,
+                      .owner = owner,
+                      .client = TranslateExampleFormClient(),
+                      .centredOnScreen = true},
+                     layout);
     const TRect& r = layout.Rect(I::edtSecondTime);
     if (!secondTime_.Create(Control(I::grbSecondLanguage), "edtSecondTime", r.left, r.top, r.right - r.left,
-                            font_.Get()))
+                            ComponentFont()))
         throw std::runtime_error("cannot create edtSecondTime");
     secondTime_.SetMin(kSecondTimeMin);
     secondTime_.SetMax(kSecondTimeMax);
@@ -110,13 +112,6 @@ LRESULT TTranslateExampleForm::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     return r;
 }
 
-void TTranslateExampleForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
-}
-
 bool TTranslateExampleForm::SettleModified() {
     if (!translator_.Modified()) return true;
     const int answer = MessageBoxOwned(Common(kSaveModifiedKey, kSaveModifiedText), kMessageCaption,
@@ -150,7 +145,7 @@ void TTranslateExampleForm::ShowCaption() {
 void TTranslateExampleForm::btOpenClick() {
     // Another file would drop the unsaved translation: the same question as closing.
     if (!SettleModified()) return;
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), false, path)) return;
     const bool ok = translator_.Open(path);
     ListReplace(Control(I::lstNotes), std::vector<std::string>{}, -1);
@@ -175,11 +170,11 @@ void TTranslateExampleForm::btSaveClick() {
         btSaveAsClick();
         return;
     }
-    translator_.SaveTo(translator_.Example().FileName);
+    translator_.SaveTo(translator_.Example().CurrentPath());
 }
 
 void TTranslateExampleForm::btSaveAsClick() {
-    std::string path;
+    std::filesystem::path path;
     if (!chooser_(Handle(), true, path)) return;
     translator_.SaveTo(path);
     ShowCaption();

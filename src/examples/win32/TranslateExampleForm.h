@@ -3,6 +3,7 @@
 // (examples/TranslateExampleModel.h) over the toolkit's form, on an example of its own loaded from
 // and saved to files.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -12,7 +13,7 @@
 
 // Asks for the file to open (save false: the ".epf" dialog) or to save to (save true: the
 // ".shw" dialog, asking before overwriting); false when the user cancelled.
-using TExampleFileChooser = std::function<bool(HWND owner, bool save, std::string& path)>;
+using TExampleFileChooser = std::function<bool(HWND owner, bool save, std::filesystem::path& path)>;
 // The system's open and save dialogs, starting in the program folder.
 TExampleFileChooser SystemExampleFileChooser(const std::string& programFolder);
 
@@ -30,7 +31,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
 
   protected:
     LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) override;
-    void ReportError(TErrorKind kind, const char* what) override;
     void CloseRequested() override;
 
   private:
@@ -54,7 +54,6 @@ class TTranslateExampleForm : public TFormOf<TTranslateExampleFormId> {
     TExampleTranslator translator_;
     std::string programFolder_;
     TExampleFileChooser chooser_;
-    TFont font_;
     TIntEdit secondTime_;
     bool active_ = false;
     bool updating_ = false;

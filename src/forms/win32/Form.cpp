@@ -120,8 +120,15 @@ TForm::~TForm() {
     hwnd_.Reset();
 }
 
-void TForm::ReportError(TErrorKind, const char* what) {
-    MessageBoxOwned(what, "Error", MB_OK | MB_ICONERROR);
+void TForm::ReportError(TErrorKind kind, const char* what) {
+    // An exception's text is English or holds a path: the system's code page. The others are the
+    // language file's.
+    const std::wstring text =
+        kind == TErrorKind::Failure
+            ? SystemText(what ? what : "")
+            : LanguageText(Language().GetSectionMessage(
+                  "Messages", kind == TErrorKind::NoMemory ? kNoMemoryMessage : kNotCompletedMessage));
+    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
 }
 
 void TForm::CreateFormWindow(const TFormWindow& w) {
@@ -144,6 +151,15 @@ void TForm::CreateFormWindow(const TFormWindow& w) {
                         w.style, w.x, w.y, w.width, w.height, w.owner, nullptr, instance, this);
     if (!hwnd) throw std::runtime_error("cannot create the window (" + std::to_string(GetLastError()) + ")");
     SetComponentName(hwnd, formName_);
+}
+
+void TForm::CreateDialogForm(const TDialogWindow& w, const TFormLayout& layout) {
+    const TDialogFrame f = CenteredDialogFrame(w.centredOnScreen ? nullptr : w.owner, w.client);
+    dialogFont_ = MakeMessageFont();
+    CreateFormWindow({w.className, w.formName, w.caption, f.style, f.exStyle, f.x, f.y, f.width, f.height,
+                      nullptr, w.owner, w.captionMessage});
+    CreateComponents(dialogFont_.Get(), dialogFont_.Get());
+    PlaceComponents(layout, nullptr);
 }
 
 void TForm::CreateComponents(HFONT font, HFONT boldFont) {
@@ -243,12 +259,15 @@ void TForm::CreateComponents(HFONT font, HFONT boldFont) {
         if (row.kind == TComponentKind::GroupBox) MakeForwardingGroupBox(c.hwnd_);
         if (row.kind != TComponentKind::Panel) AddTooltip(c.hwnd_);
     }
+    for (const TComponentRow& row : rows_)
+        if (row.Has(kRowUnbuilt)) SetEnabledAt(row.id, false);
 }
 
 void TForm::AdoptWindow(uint16_t index, HWND hwnd) {
     TFormComponent& c = ComponentAt(index);
     if (c.Row().kind != TComponentKind::Pane || !hwnd) return;
     c.hwnd_ = hwnd;
+    if (c.Row().Has(kRowUnbuilt)) SetEnabledAt(index, false);
     if (*c.Row().caption) {
         SetWindowTextW(hwnd, c.ShownCaption().c_str());
         AddTooltip(hwnd);
@@ -381,6 +400,8 @@ bool TForm::CheckedAt(uint16_t index) const {
 
 void TForm::SetEnabledAt(uint16_t index, bool enabled) {
     const TFormComponent& c = ComponentAt(index);
+    // What a component opens or does is not built yet: it stays disabled, whatever the rules say.
+    if (c.Row().Has(kRowUnbuilt)) enabled = false;
     if (c.Row().kind == TComponentKind::MenuItem) {
         EnableMenuItem(c.menu_, c.commandId_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
         return;
@@ -834,8 +855,8 @@ void ListSetText(HWND list, int index, const std::wstring& text) {
     SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(sel), 0);
 }
 
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client) {
-    TDialogFrame f{WS_POPUP | WS_CAPTION | WS_SYSMENU, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, 0, 0, 0, 0};
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client, DWORD style, DWORD exStyle) {
+    TDialogFrame f{style, exStyle, 0, 0, 0, 0};
     RECT frame{0, 0, client.right, client.bottom};
     AdjustWindowRectEx(&frame, f.style, FALSE, f.exStyle);
     f.width = frame.right - frame.left;

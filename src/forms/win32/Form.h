@@ -24,17 +24,23 @@
 class TForm;
 
 // A dialog's frame style and place: its client area of the given size, centred on its owner (or on
-// the screen without one).
+// the screen without one). A fixed frame unless other styles are given.
 struct TDialogFrame {
     DWORD style, exStyle;
     int x, y, width, height;
 };
-TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client);
+inline constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+inline constexpr DWORD kDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+TDialogFrame CenteredDialogFrame(HWND owner, const TRect& client, DWORD style = kDialogStyle,
+                                 DWORD exStyle = kDialogExStyle);
+
+// The warning for typed text that the interface language's code page cannot store, and the
+// reports of what escaped a handler: memory ran out, or the cause is unknown.
+inline constexpr int kTextNotStorableMessage = 146;
+inline constexpr int kNoMemoryMessage = 1;
+inline constexpr int kNotCompletedMessage = 5;
 
 // One component of a form as the text lookups see it: a window, a popup menu or a menu entry.
-// The warning for typed text that the interface language's code page cannot store.
-inline constexpr int kTextNotStorableMessage = 146;
-
 class TFormComponent : public TLocalizableComponent {
   public:
     TFormComponent(const TComponentRow& row, std::span<const TExtraText> extra);
@@ -160,6 +166,22 @@ class TForm : public TLocalizableComponent {
     };
     // Creates the form's window; throws when it cannot be had.
     void CreateFormWindow(const TFormWindow& w);
+    // A fixed dialog with a client area of the given size, centred on its owner (or on the screen),
+    // whose components take the system's message font.
+    struct TDialogWindow {
+        const char* className;
+        const char* formName;
+        const char* caption;
+        HWND owner;
+        TRect client;
+        int16_t captionMessage = 0;
+        bool centredOnScreen = false; // else on the owner
+    };
+    // Creates the dialog's window and components and places them (CreateFormWindow,
+    // CreateComponents, PlaceComponents).
+    void CreateDialogForm(const TDialogWindow& w, const TFormLayout& layout);
+    // The font the components were created with.
+    HFONT ComponentFont() const { return font_; }
     // Creates the windows, popup menus and entries of the rows (rows of kind Pane wait for
     // AdoptWindow), each with its font, name, command id and tooltip.
     void CreateComponents(HFONT font, HFONT boldFont);
@@ -180,7 +202,8 @@ class TForm : public TLocalizableComponent {
     virtual bool PreTranslate(MSG&) { return false; }
     // Paints a container (kPaintChildMessage); false leaves it to the face colour.
     virtual bool PaintChild(uint16_t, HDC) { return false; }
-    // What escaped a handler (the exception edge).
+    // What escaped a handler (the exception edge): by default a message box over the form with
+    // the exception's text, or the language's words for no memory and for an unknown cause.
     virtual void ReportError(TErrorKind kind, const char* what);
     // The window's close button.
     virtual void CloseRequested() { EndModal(TModalResult::Cancel); }
@@ -204,6 +227,7 @@ class TForm : public TLocalizableComponent {
     TWindowHandle hwnd_;
     TWindowHandle tooltip_;
     HFONT font_ = nullptr, boldFont_ = nullptr;
+    TFont dialogFont_;     // a dialog's own message font
     std::wstring tipText_; // the hint the tooltip asked for last
     HWND owner_ = nullptr; // disabled while the form runs modally
     std::string formName_;

@@ -138,6 +138,22 @@ class TPaintDC {
     HDC dc_;
 };
 
+// A device context's whole state (selections, colours, clipping, modes), restored at the end of
+// a scope.
+class TSavedDC {
+  public:
+    explicit TSavedDC(HDC dc) : dc_(dc), saved_(SaveDC(dc)) {}
+    ~TSavedDC() {
+        if (saved_) RestoreDC(dc_, saved_);
+    }
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+
+  private:
+    HDC dc_;
+    int saved_;
+};
+
 // The raster operation of a device context for the length of a scope.
 class TRop2 {
   public:

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/FilePath.h"
+
 namespace {
 
 HKEY RootKey(TWin32Registry::TRoot root) {
@@ -130,4 +132,38 @@ bool TWin32Registry::DeleteValue(const std::string& key, const std::string& name
     const TKey k = TKey::Open(root_, key, KEY_SET_VALUE);
     if (!k) return false;
     return RegDeleteValueA(k.Get(), name.c_str()) == ERROR_SUCCESS;
+}
+
+// Through the wide calls: the registry keeps strings in UTF-16, and the narrow calls would turn a
+// character outside the system's code page into '?'.
+bool TWin32Registry::ReadPath(const std::string& key, const std::string& name, std::filesystem::path& value) {
+    const TKey k = TKey::Open(root_, key, KEY_READ);
+    if (!k) return false;
+    const std::wstring wideName = PathFromSystem(name).native();
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(k.Get(), wideName.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return false;
+    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size > kMaxString) return false;
+    std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+    DWORD got = size;
+    if (RegQueryValueExW(k.Get(), wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
+                         &got) != ERROR_SUCCESS ||
+        got > size)
+        return false;
+    text.resize(got / sizeof(wchar_t));
+    // Stored strings usually end in a terminator, but the registry does not insist on one.
+    const size_t end = text.find(L'\0');
+    if (end != std::wstring::npos) text.resize(end);
+    value = std::filesystem::path(std::move(text));
+    return true;
+}
+
+bool TWin32Registry::WritePath(const std::string& key, const std::string& name,
+                               const std::filesystem::path& value) {
+    const TKey k = TKey::Create(root_, key, KEY_WRITE);
+    if (!k) return false;
+    const std::wstring& text = value.native();
+    return RegSetValueExW(k.Get(), PathFromSystem(name).native().c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }

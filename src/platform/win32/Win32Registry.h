@@ -1,5 +1,6 @@
 #pragma once
-// The Win32 registry behind TRegistryStore (ANSI calls: the program's text is single-byte).
+// The Win32 registry behind TRegistryStore (ANSI calls: the program's text is single-byte;
+// file names through the wide ones).
 
 #include "platform/Registry.h"
 
@@ -17,6 +18,9 @@ class TWin32Registry : public TRegistryStore {
     bool WriteBinary(const std::string& key, const std::string& name,
                      std::span<const uint8_t> value) override;
     bool DeleteValue(const std::string& key, const std::string& name) override;
+    bool ReadPath(const std::string& key, const std::string& name, std::filesystem::path& value) override;
+    bool WritePath(const std::string& key, const std::string& name,
+                   const std::filesystem::path& value) override;
 
   private:
     TRoot root_;

@@ -5,38 +5,15 @@
 #include "forms/ModalResult.h"
 #include "localization/LanguageChoice.h"
 
-namespace {
-
-// What escaped a dialog's handler, as the main window shows it.
-void ShowDialogError(HWND owner, TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    // An exception's text is English or holds a path: the system's code page.
-    const std::wstring shown = kind == TErrorKind::Failure ? SystemText(text) : LanguageText(text);
-    MessageBoxW(owner, shown.c_str(), LanguageText(kMessageCaption).c_str(), MB_OK | MB_ICONERROR);
-}
-
-// Rows whose work is not built stay disabled.
-template <class Form> void DisableUnbuilt(Form& form, std::span<const TComponentRow> rows) {
-    for (const TComponentRow& r : rows)
-        if (r.Has(kRowUnbuilt)) form.SetEnabledAt(r.id, false);
-}
-
-} // namespace
-
 // --- Save -----------------------------------------------------------------------------------
 
 using S = TSaveExperienceFormId;
 
 TSaveExperienceForm::TSaveExperienceForm(HWND owner, const std::string& programFolder)
     : TFormOf<TSaveExperienceFormId>(SaveExperienceFormRows(), {}) {
-    const TDialogFrame f = CenteredDialogFrame(owner, SaveExperienceFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", f.style, f.exStyle,
-                      f.x, f.y, f.width, f.height, nullptr, owner, kSaveExperienceCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutSaveExperienceForm(), nullptr);
+    CreateDialogForm({"TSaveExperienceForm", kSaveExperienceFormName, "Save experience", owner,
+                      SaveExperienceFormClient(), kSaveExperienceCaptionMessage},
+                     LayoutSaveExperienceForm());
     SetCancelComponent(RowIndex(S::btCancel));
     SendMessageA(Control(S::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
     OnClick(S::btSave, [this] { btSaveClick(); });
@@ -50,10 +27,6 @@ void TSaveExperienceForm::btSaveClick() {
     EndModal(TModalResult::Ok);
 }
 
-void TSaveExperienceForm::ReportError(TErrorKind kind, const char* what) {
-    ShowDialogError(Handle(), kind, what);
-}
-
 // --- Edit -----------------------------------------------------------------------------------
 
 using E = TEditExperienceFormId;
@@ -63,12 +36,9 @@ TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programF
                                          std::function<void(int topic)> showHelp)
     : TFormOf<TEditExperienceFormId>(EditExperienceFormRows(), {}), editor_(paths),
       showHelp_(std::move(showHelp)) {
-    const TDialogFrame f = CenteredDialogFrame(owner, EditExperienceFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", f.style, f.exStyle,
-                      f.x, f.y, f.width, f.height, nullptr, owner, kEditExperienceCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutEditExperienceForm(), nullptr);
+    CreateDialogForm({"TEditExperienceForm", kEditExperienceFormName, "Edit experiences", owner,
+                      EditExperienceFormClient(), kEditExperienceCaptionMessage},
+                     LayoutEditExperienceForm());
     SetCancelComponent(RowIndex(E::btCancel));
     SendMessageA(Control(E::edtTitle), EM_LIMITTEXT, kExperienceTitleLimit, 0);
     OnChange(E::lstExperience, [this] { lstExperienceClick(); });
@@ -84,7 +54,6 @@ TEditExperienceForm::TEditExperienceForm(HWND owner, const std::string& programF
     ApplyTexts(Language(), programFolder);
     ListReplace(Control(E::lstExperience), editor_.Titles(), editor_.Selected());
     ShowSelected();
-    DisableUnbuilt(*this, EditExperienceFormRows());
     SetEnabled(E::btHelp, static_cast<bool>(showHelp_));
 }
 
@@ -138,22 +107,15 @@ void TEditExperienceForm::btOKClick() {
     EndModal(TModalResult::Ok);
 }
 
-void TEditExperienceForm::ReportError(TErrorKind kind, const char* what) {
-    ShowDialogError(Handle(), kind, what);
-}
-
 // --- Example language -----------------------------------------------------------------------
 
 using L = TSelectLanguageFormId;
 
 TSelectLanguageForm::TSelectLanguageForm(HWND owner, TExampleList& example)
     : TFormOf<TSelectLanguageFormId>(SelectLanguageFormRows(), {}), example_(example) {
-    const TDialogFrame f = CenteredDialogFrame(owner, SelectLanguageFormClient());
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, f.style,
-                      f.exStyle, f.x, f.y, f.width, f.height, nullptr, owner, kSelectLanguageCaptionMessage});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutSelectLanguageForm(), nullptr);
+    CreateDialogForm({"TSelectLanguageForm", kSelectLanguageFormName, kSelectLanguageFormCaption, owner,
+                      SelectLanguageFormClient(), kSelectLanguageCaptionMessage},
+                     LayoutSelectLanguageForm());
     // No component of the chooser has a Tag: the message texts are all it takes.
     ApplyRowTexts(Language(), SelectLanguageFormRows(), {}, [this](uint16_t i) { return &ComponentAt(i); });
     const std::string caption = Language().GetSectionMessage("Messages", kSelectLanguageCaptionMessage);

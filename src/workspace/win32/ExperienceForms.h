@@ -19,13 +19,9 @@ class TSaveExperienceForm : public TFormOf<TSaveExperienceFormId> {
     const std::string& Title() const { return title_; }
     const std::string& Comment() const { return comment_; }
 
-  protected:
-    void ReportError(TErrorKind kind, const char* what) override;
-
   private:
     void btSaveClick();
     std::string title_, comment_;
-    TFont font_;
 };
 
 // The stored experiences: their titles and comments changed, files marked to delete on OK.
@@ -35,9 +31,6 @@ class TEditExperienceForm : public TFormOf<TEditExperienceFormId> {
     TEditExperienceForm(HWND owner, const std::string& programFolder, const std::vector<std::string>& paths,
                         std::function<void(int topic)> showHelp);
     const TExperienceEditor& Editor() const { return editor_; }
-
-  protected:
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void lstExperienceClick();
@@ -49,7 +42,6 @@ class TEditExperienceForm : public TFormOf<TEditExperienceFormId> {
 
     TExperienceEditor editor_;
     std::function<void(int)> showHelp_;
-    TFont font_;
 };
 
 // The language in which an example's notes are shown; Cancel means the example does not play.
@@ -60,5 +52,4 @@ class TSelectLanguageForm : public TFormOf<TSelectLanguageFormId> {
   private:
     void btOKClick();
     TExampleList& example_;
-    TFont font_;
 };

@@ -378,36 +378,39 @@ void TImagePane::Paint(HDC dc, const TRect& clip) {
         return;
     }
     const std::optional<TPaintBlit> blit = model_.PaintRects(clip);
-    const int saved = SaveDC(dc);
-    if (blit) ExcludeClipRect(dc, blit->dst.left, blit->dst.top, blit->dst.right, blit->dst.bottom);
-    FillRect(dc, &clipRect, background); // around the image, when it is smaller than the pane
-    RestoreDC(dc, saved);
+    {
+        TSavedDC saved(dc);
+        if (blit) ExcludeClipRect(dc, blit->dst.left, blit->dst.top, blit->dst.right, blit->dst.bottom);
+        FillRect(dc, &clipRect, background); // around the image, when it is smaller than the pane
+    }
     if (blit) image_->Paint(dc, ToRECT(blit->src), ToRECT(blit->dst));
     if (index_ == 1 && regions_) DrawOverlay(dc);
 }
 
 void TImagePane::DrawOverlay(HDC dc) {
-    const int saved = SaveDC(dc);
     const TPen pens[2][2] = {{MakePen(PS_DOT, 1, RGB(0, 0, 0)), MakePen(PS_DOT, 1, RGB(255, 255, 255))},
                              {MakePen(PS_DOT, 2, RGB(0, 0, 0)), MakePen(PS_DOT, 2, RGB(255, 255, 255))}};
-    SelectObject(dc, font_);
-    SelectObject(dc, GetStockObject(NULL_BRUSH));
-    SetTextColor(dc, RGB(0, 0, 0));
-    SetBkColor(dc, RGB(255, 255, 255));
-    for (int i = 0; i < regions_->Count(); ++i) {
-        const TRefRegion* region = regions_->Items(i);
-        const TRect r = RegionScreenRect(model_, *region);
-        const int w = region->active ? 1 : 0;
-        SetBkMode(dc, TRANSPARENT); // the dots' gaps show the image
-        SelectObject(dc, pens[w][0].Get());
-        Rectangle(dc, r.left + 1, r.top + 1, r.right + 1, r.bottom + 1);
-        SelectObject(dc, pens[w][1].Get());
-        Rectangle(dc, r.left, r.top, r.right, r.bottom);
-        const std::string label = RegionLabel(*regions_, i);
-        SetBkMode(dc, OPAQUE);
-        TextOutA(dc, r.left, r.top, label.c_str(), static_cast<int>(label.size()));
+    {
+        // Restored before the pens go, on every way out.
+        TSavedDC saved(dc);
+        SelectObject(dc, font_);
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkColor(dc, RGB(255, 255, 255));
+        for (int i = 0; i < regions_->Count(); ++i) {
+            const TRefRegion* region = regions_->Items(i);
+            const TRect r = RegionScreenRect(model_, *region);
+            const int w = region->active ? 1 : 0;
+            SetBkMode(dc, TRANSPARENT); // the dots' gaps show the image
+            SelectObject(dc, pens[w][0].Get());
+            Rectangle(dc, r.left + 1, r.top + 1, r.right + 1, r.bottom + 1);
+            SelectObject(dc, pens[w][1].Get());
+            Rectangle(dc, r.left, r.top, r.right, r.bottom);
+            const std::string label = RegionLabel(*regions_, i);
+            SetBkMode(dc, OPAQUE);
+            TextOutA(dc, r.left, r.top, label.c_str(), static_cast<int>(label.size()));
+        }
     }
-    RestoreDC(dc, saved); // deselects the pens before they go
     if (events_.RegionsPainted) events_.RegionsPainted();
 }
 

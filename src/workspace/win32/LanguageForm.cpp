@@ -9,20 +9,9 @@ TLanguageForm::TLanguageForm(HWND owner, const std::string& programFolder, TRegi
                              std::function<void(int topic)> showHelp)
     : TFormOf<TLanguageFormId>(LanguageFormRows(), {}), programFolder_(programFolder), registry_(registry),
       showHelp_(std::move(showHelp)) {
-    // A fixed dialog frame centred over the owner.
-    const TRect client = LanguageFormClient();
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU, ex = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-    RECT frame{0, 0, client.right, client.bottom};
-    AdjustWindowRectEx(&frame, style, FALSE, ex);
-    const int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (owner) GetWindowRect(owner, &around);
-    font_ = MakeMessageFont();
-    CreateFormWindow({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, style, ex,
-                      (around.left + around.right - w) / 2, (around.top + around.bottom - h) / 2, w, h,
-                      nullptr, owner, kMsgLanguageCaption});
-    CreateComponents(font_.Get(), font_.Get());
-    PlaceComponents(LayoutLanguageForm(), nullptr);
+    CreateDialogForm({"TLanguageForm", kLanguageFormName, kLanguageFormCaption, owner, LanguageFormClient(),
+                      kMsgLanguageCaption},
+                     LayoutLanguageForm());
     ApplyTexts(Language(), programFolder_);
     SetCancelComponent(RowIndex(I::btCancel));
 
@@ -68,11 +57,4 @@ void TLanguageForm::btOKClick() {
     AcceptLanguageFile(programFolder_, SelectedFile(), registry_, Language(), XLanguage(programFolder_),
                        LanguageName());
     EndModal(TModalResult::Ok);
-}
-
-void TLanguageForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Language().GetSectionMessage("Messages", 1)
-                                                            : Language().GetSectionMessage("Messages", 5);
-    MessageBoxOwned(text, kMessageCaption, MB_OK | MB_ICONERROR);
 }

@@ -17,7 +17,6 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
                   std::function<void(int topic)> showHelp);
 
   protected:
-    void ReportError(TErrorKind kind, const char* what) override;
     void LanguageChanged(const std::string& programFolder) override;
 
   private:
@@ -28,5 +27,4 @@ class TLanguageForm : public TFormOf<TLanguageFormId> {
     std::string programFolder_;
     TRegistryStore& registry_;
     std::function<void(int)> showHelp_;
-    TFont font_;
 };

@@ -1,10 +1,11 @@
-// The experience panel of the main window: the list of stored experiences with the paths behind
-// its items, Save, Apply and Edit.
+#include "workspace/win32/MainFormExperiences.h"
+
 #include "forms/win32/ApplicationHelp.h"
+#include "forms/win32/Text.h"
 #include "localization/LanguageChoice.h"
 #include "workspace/ExperienceForms.h"
 #include "workspace/win32/ExperienceForms.h"
-#include "workspace/win32/MainForm.h"
+#include "workspace/win32/MainFormSteps.h"
 
 using I = TMainId;
 
@@ -24,40 +25,46 @@ class TWaitCursor {
 
 } // namespace
 
-void TMainForm::ConnectExperienceHandlers() {
-    OnClick(I::btSaveExperience, [this] { btSaveExperienceClick(); });
-    OnClick(I::btApplyExperience, [this] { btApplyExperienceClick(); });
-    OnClick(I::btEditExperience, [this] { btEditExperienceClick(); });
+void TExperiencePanel::ConnectHandlers() {
+    TFormOf<I>& f = host_.Form();
+    f.OnClick(I::btSaveExperience, [this] { btSaveExperienceClick(); });
+    f.OnClick(I::btApplyExperience, [this] { btApplyExperienceClick(); });
+    f.OnClick(I::btEditExperience, [this] { btEditExperienceClick(); });
+    // Apply needs an item chosen.
+    f.OnChange(I::cmbExperience, [this] { host_.StateChanged(); });
 }
 
-void TMainForm::RefreshExperiences() {
+void TExperiencePanel::Refresh() {
     // Rebuilt, never edited in place: item i shows the title of path i.
     TExperienceListing listing =
-        ListStoredExperiences(state_.ProgramFolder, FindFiles(state_.ProgramFolder, "*.exp"));
-    experiencePaths_ = std::move(listing.paths);
-    ComboReplaceFrom(Control(I::cmbExperience), 0, listing.titles, listing.titles.empty() ? -1 : 0);
+        ListStoredExperiences(host_.State().ProgramFolder, FindFiles(host_.State().ProgramFolder, "*.exp"));
+    paths_ = std::move(listing.paths);
+    ComboReplaceFrom(host_.Form().Control(I::cmbExperience), 0, listing.titles,
+                     listing.titles.empty() ? -1 : 0);
+    host_.StateChanged();
 }
 
-void TMainForm::btSaveExperienceClick() {
-    if (state_.Workflow.Busy) return;
-    TSaveExperienceForm dialog(Handle(), state_.ProgramFolder);
+void TExperiencePanel::btSaveExperienceClick() {
+    if (host_.State().Workflow.Busy) return;
+    TSaveExperienceForm dialog(host_.Form().Handle(), host_.State().ProgramFolder);
     if (dialog.ShowModal() == TModalResult::Ok) {
         std::string path;
         uint8_t status = kExpOk;
-        if (!SaveHistoryAsExperience(state_.Workflow.History.Corrections(), state_.ProgramFolder,
-                                     dialog.Title(), dialog.Comment(), path, status) &&
+        if (!SaveHistoryAsExperience(host_.State().Workflow.History.Corrections(),
+                                     host_.State().ProgramFolder, dialog.Title(), dialog.Comment(), path,
+                                     status) &&
             status == kExpWriteError)
-            Ask(Message(kExperienceSaveFailedMessage), MB_OK | MB_ICONERROR);
+            host_.Ask(host_.Message(kExperienceSaveFailedMessage), MB_OK | MB_ICONERROR);
     }
-    RefreshExperiences();
+    Refresh();
 }
 
-void TMainForm::btApplyExperienceClick() {
-    TWorkflow& w = state_.Workflow;
+void TExperiencePanel::btApplyExperienceClick() {
+    TWorkflow& w = host_.State().Workflow;
     if (w.Busy) return;
-    const int sel = ComboSelection(Control(I::cmbExperience));
-    if (sel < 0 || static_cast<size_t>(sel) >= experiencePaths_.size()) return;
-    const std::string path = experiencePaths_[static_cast<size_t>(sel)];
+    const int sel = ComboSelection(host_.Form().Control(I::cmbExperience));
+    if (sel < 0 || static_cast<size_t>(sel) >= paths_.size()) return;
+    const std::string path = paths_[static_cast<size_t>(sel)];
     uint8_t status;
     {
         TWaitCursor wait;
@@ -66,22 +73,19 @@ void TMainForm::btApplyExperienceClick() {
     const std::string text = ApplyFailureText(Language(), status, path);
     if (!text.empty()) {
         // Nothing was applied: the history and the processed image are as they were.
-        MessageBoxOwned(LanguageTextWith(text, path), kMessageCaption, MB_OK | MB_ICONERROR);
+        host_.Ask(LanguageTextWith(text, path), MB_OK | MB_ICONERROR);
         return;
     }
-    FillUndoBox();
-    ResultChanged();
-    ShowSecondImageLabel();
-    panes_[0]->PaintPane(); // the regions are gone
-    UpdateRegionControls();
+    steps_.NewStepShown();
 }
 
-void TMainForm::btEditExperienceClick() {
-    if (state_.Workflow.Busy) return;
+void TExperiencePanel::btEditExperienceClick() {
+    if (host_.State().Workflow.Busy) return;
     {
         // Help is enabled while the workspace has a help file.
-        TEditExperienceForm dialog(Handle(), state_.ProgramFolder, experiencePaths_, ApplicationHelp());
+        TEditExperienceForm dialog(host_.Form().Handle(), host_.State().ProgramFolder, paths_,
+                                   ApplicationHelp());
         dialog.ShowModal();
     }
-    RefreshExperiences();
+    Refresh();
 }

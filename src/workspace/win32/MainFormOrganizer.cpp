@@ -1,7 +1,7 @@
 // The main window's side of the collection organizer: the Manager button opens it over the
 // strip's collection with the main window's file dialogs, and takes its current file back.
 
-#include "workspace/win32/MainForm.h"
+#include "workspace/win32/MainFormPalette.h"
 
 #include <commdlg.h>
 
@@ -11,13 +11,13 @@
 #include "forms/win32/FileDialog.h"
 #include "localization/LanguageChoice.h"
 #include "localization/ProfileFile.h"
+#include "platform/FilePath.h"
 
 namespace {
 
-using I = TMainId;
-
 // The main window's open and save dialogs for collections, owned by the window asking.
-std::optional<std::string> CollectionFileDialog(HWND owner, const std::string& folder, bool save) {
+std::optional<std::filesystem::path> CollectionFileDialog(HWND owner, const std::filesystem::path& folder,
+                                                          bool save) {
     return AskFileName(owner, {save, kCollectionFilter, folder, kCollectionExtension,
                                save ? DWORD(OFN_OVERWRITEPROMPT) : 0});
 }
@@ -33,30 +33,30 @@ void FollowTheChosenLanguage(TGXLocalizer* localizer, const std::string& file) {
 
 } // namespace
 
-void TMainForm::ConnectOrganizerHandlers() {
-    OnClick(I::CollectionManagerSpeedButton, [this] { CollectionManagerSpeedButtonClick(); });
-}
-
-void TMainForm::CollectionManagerSpeedButtonClick() {
+void TStripCommands::OrganizerClick(TRegistryStore& registry) {
+    TWorkspaceState& state = host_.State();
     FollowTheChosenLanguage(
         Localizer(),
-        ChooseLanguageFile(state_.ProgramFolder, ReadLanguageFileName(*registry_), [](const std::string& f) {
+        ChooseLanguageFile(state.ProgramFolder, ReadLanguageFileName(registry), [](const std::string& f) {
             return GetFileAttributesA(f.c_str()) != INVALID_FILE_ATTRIBUTES;
         }));
     TCollectionOrganizerForm organizer(Handle(), Localizer());
     // Its own keys came through the form localizer; the Tags of "Common" come after them.
-    XLanguage(state_.ProgramFolder).TranslateTree(organizer, "Common");
+    XLanguage(state.ProgramFolder).TranslateTree(organizer, "Common");
     organizer.AttachStrip(*strip_);
-    organizer.SetDialogs(
-        {[](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, false); },
-         [](HWND owner, const std::string& folder) { return CollectionFileDialog(owner, folder, true); }});
-    organizer.SetCollectionsFolder(commands_->CollectionsFolder(state_.ProgramFolder));
-    organizer.SetCurrentFile(state_.Collection->FileName());
+    organizer.SetDialogs({[](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, false);
+                          },
+                          [](HWND owner, const std::filesystem::path& folder) {
+                              return CollectionFileDialog(owner, folder, true);
+                          }});
+    organizer.SetCollectionsFolder(commands_->CollectionsFolder(state.ProgramFolder));
+    organizer.SetCurrentFile(state.Collection->FileName());
     organizer.ShowModal();
     // The strip takes the organizer's file as its own: its name as the hint, the selection kept
     // within the list as it now is.
-    state_.Collection->SetFileName(organizer.CurrentFile());
-    strip_->SetHint(state_.Collection->Hint());
-    strip_->Apply(state_.Strip.SetPressedButton(state_.Strip.PressedButton()));
-    strip_->Apply(state_.Strip.SetPosition(state_.Strip.Position()));
+    state.Collection->SetFileName(organizer.CurrentFile());
+    strip_->SetHint(state.Collection->Hint());
+    strip_->Apply(state.Strip.SetPressedButton(state.Strip.PressedButton()));
+    strip_->Apply(state.Strip.SetPosition(state.Strip.Position()));
 }

@@ -1,12 +1,9 @@
-// The main window's palette strip: the strip itself, its events, the collection commands of the
-// buttons above it and of its popup menu, the clipboard, the point-list dialogs and the colour
-// the from-image tool measures.
-
-#include "workspace/win32/MainForm.h"
+#include "workspace/win32/MainFormPalette.h"
 
 #include <commdlg.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "collections/ColorClipboard.h"
 #include "collections/ColorFormModel.h"
@@ -15,7 +12,12 @@
 #include "collections/win32/Clipboard.h"
 #include "collections/win32/ColorForm.h"
 #include "collections/win32/EditColListForm.h"
+#include "forms/MessageFormat.h"
 #include "forms/win32/FileDialog.h"
+#include "forms/win32/Text.h"
+#include "platform/FilePath.h"
+#include "workspace/win32/ImagePane.h"
+#include "workspace/win32/MainFormOptions.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ constexpr UINT kLastCollectionCommand = 0xCFFF;
 
 } // namespace
 
-void TMainForm::CreatePaletteStrip() {
-    TPalettePanelModel& m = state_.Strip;
+void TStripCommands::CreateStrip() {
+    TPalettePanelModel& m = host_.State().Strip;
     m.SetButtons(10);
     m.SetButtonWidth(25);
     m.SetButtonHeight(25);
@@ -36,123 +38,129 @@ void TMainForm::CreatePaletteStrip() {
     m.SetMoveLeft(false);
     m.SetDrawPictures(false);
     m.SetDragEnabled(false);
+    TFormOf<I>& f = host_.Form();
     strip_ = std::make_unique<TPalettePanel>(&m);
-    if (!strip_->Create(Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
+    if (!strip_->Create(f.Control(I::OptionPanel), MainRow(I::cmpPalette).name, 0, 0))
         throw std::runtime_error("cannot create the palette strip");
-    AdoptWindow(RowIndex(I::cmpPalette), strip_->Handle());
     // The comment's 30 characters wrap onto the label's two lines, inside a long word too; the
     // hint shows the whole line.
-    HWND comment = Control(I::lbComment);
+    HWND comment = f.Control(I::lbComment);
     SetWindowLongA(comment, GWL_STYLE, GetWindowLongA(comment, GWL_STYLE) | SS_EDITCONTROL | SS_NOPREFIX);
-    strip_->OnColorChanged = [this] { StripColorChanged(); };
-    strip_->OnColorClick = [this] { StripColorClick(); };
+    strip_->OnColorChanged = [this] { SelectionChanged(); };
+    strip_->OnColorClick = [this, &f] {
+        // As if sbtRefRegion was pressed: the colour-region tool.
+        SendMessageA(f.Handle(), WM_COMMAND, MAKEWPARAM(f.Component(I::sbtRefRegion).CommandId(), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(f.Control(I::sbtRefRegion)));
+    };
     strip_->OnDblClick = [this] { StripDblClick(); };
-    strip_->OnContextMenu = [this](POINT at) {
+    strip_->OnContextMenu = [this, &f](POINT at) {
         CollectionPopup();
-        Popup(I::CollectionPopupMenu, at);
+        f.Popup(I::CollectionPopupMenu, at);
     };
 }
 
-void TMainForm::ConnectPaletteHandlers() {
-    commands_ = std::make_unique<TPaletteCommands>(state_.Strip, *state_.Collection);
-    OnClick(I::btAddColor, [this] { btAddColorClick(); });
-    OnClick(I::mnAddColor, [this] { btAddColorClick(); });
-    OnClick(I::btEditColor, [this] { btEditColorClick(); });
-    OnClick(I::mnEditColor, [this] { btEditColorClick(); });
-    OnClick(I::btDeleteColor, [this] { btDeleteColorClick(); });
-    OnClick(I::mnDeleteColor, [this] { btDeleteColorClick(); });
-    OnClick(I::btOpenCollection, [this] { btOpenCollectionClick(); });
-    OnClick(I::mnOpenCollection, [this] { btOpenCollectionClick(); });
-    OnClick(I::btSaveCollectionAs, [this] { btSaveCollectionAsClick(); });
-    OnClick(I::mnSaveCollectionAs, [this] { btSaveCollectionAsClick(); });
-    OnClick(I::CopyColorMenuItem, [this] { CopyColorMenuItemClick(); });
-    OnClick(I::PasteColorMenuItem, [this] { PasteColorMenuItemClick(); });
-    OnClick(I::btEditWhiteSheet, [this] { EditPointsClick(true); });
-    OnClick(I::btEditBlackPaint, [this] { EditPointsClick(false); });
+void TStripCommands::ConnectHandlers(TRegistryStore& registry) {
+    TWorkspaceState& state = host_.State();
+    commands_ = std::make_unique<TPaletteCommands>(state.Strip, *state.Collection);
+    clipboardFormat_ = RegisterClipboardFormatA("QZ_ColorCollection format");
+    TFormOf<I>& f = host_.Form();
+    f.OnClick(I::btAddColor, [this] { AddColor(); });
+    f.OnClick(I::mnAddColor, [this] { AddColor(); });
+    f.OnClick(I::btEditColor, [this] { EditColor(); });
+    f.OnClick(I::mnEditColor, [this] { EditColor(); });
+    f.OnClick(I::btDeleteColor, [this] { DeleteColor(); });
+    f.OnClick(I::mnDeleteColor, [this] { DeleteColor(); });
+    f.OnClick(I::btOpenCollection, [this] { OpenCollectionClick(); });
+    f.OnClick(I::mnOpenCollection, [this] { OpenCollectionClick(); });
+    f.OnClick(I::btSaveCollectionAs, [this] { SaveCollectionKeepingWork(false); });
+    f.OnClick(I::mnSaveCollectionAs, [this] { SaveCollectionKeepingWork(false); });
+    f.OnClick(I::CopyColorMenuItem, [this] { CopyColorClick(); });
+    f.OnClick(I::PasteColorMenuItem, [this] { PasteColorClick(); });
+    f.OnClick(I::btEditWhiteSheet, [this] { EditPointsClick(true); });
+    f.OnClick(I::btEditBlackPaint, [this] { EditPointsClick(false); });
+    f.OnClick(I::CollectionManagerSpeedButton, [this, &registry] { OrganizerClick(registry); });
     strip_->Refresh();
-    StripColorChanged();
+    SelectionChanged();
     // Until the popup menu first opens.
-    SetEnabled(I::CopyColorMenuItem, commands_->CopyEnabled());
-    SetEnabled(I::PasteColorMenuItem, IsClipboardFormatAvailable(clipboardFormat_) != FALSE);
+    f.SetEnabled(I::CopyColorMenuItem, commands_->CopyEnabled());
+    f.SetEnabled(I::PasteColorMenuItem, IsClipboardFormatAvailable(clipboardFormat_) != FALSE);
 }
 
-void TMainForm::PlacePaletteStrip(const TFormLayout& layout) {
+void TStripCommands::Place(const TFormLayout& layout) {
     const TRect& r = layout.Rect(I::cmpPalette);
     SetWindowPos(strip_->Handle(), nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     strip_->Refresh();
 }
 
-void TMainForm::ApplyPaletteTexts() {
-    const TFormComponent& c = Component(I::cmpPalette);
+void TStripCommands::ApplyTexts() {
+    const TFormComponent& c = host_.Form().Component(I::cmpPalette);
     strip_->SetScrollHint(c.Extra("ScrollHint"));
     strip_->SetMoveHint(c.Extra("MoveHint"));
 }
 
-void TMainForm::StripColorChanged() {
-    const TSelectionView v = SelectionView(state_.Strip);
-    if (v.selected) state_.Workflow.ActiveColor = v.activeColor;
-    SetText(I::lbActiveColor, v.activeColorText);
+void TStripCommands::SelectionChanged() {
+    TWorkspaceState& state = host_.State();
+    TFormOf<I>& f = host_.Form();
+    const TSelectionView v = SelectionView(state.Strip);
+    if (v.selected) state.Workflow.ActiveColor = v.activeColor;
+    f.SetText(I::lbActiveColor, v.activeColorText);
     // The collection's own text: stored text.
-    SetStoredText(I::lbComment, v.commentText);
-    Component(I::lbComment).SetShownHint(StoredText(v.commentText));
+    f.SetStoredText(I::lbComment, v.commentText);
+    f.Component(I::lbComment).SetShownHint(StoredText(v.commentText));
     for (I id : {I::btEditColor, I::mnEditColor})
-        SetEnabled(id, v.editEnabled);
+        f.SetEnabled(id, v.editEnabled);
     for (I id : {I::btDeleteColor, I::mnDeleteColor})
-        SetEnabled(id, v.deleteEnabled);
+        f.SetEnabled(id, v.deleteEnabled);
     // The left pane draws new colour regions with the active colour.
-    panes_[0]->SetActiveColor(&state_.Workflow.ActiveColor);
+    host_.Pane(0).SetActiveColor(&state.Workflow.ActiveColor);
 }
 
-void TMainForm::StripColorClick() {
-    // As if sbtRefRegion was pressed: the colour-region tool.
-    SendMessageA(Handle(), WM_COMMAND, MAKEWPARAM(Component(I::sbtRefRegion).CommandId(), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(Control(I::sbtRefRegion)));
-}
-
-void TMainForm::StripDblClick() {
+void TStripCommands::StripDblClick() {
     if (commands_->DoubleClickEdits())
-        btEditColorClick();
+        EditColor();
     else
-        btAddColorClick();
+        AddColor();
 }
 
-void TMainForm::btAddColorClick() {
-    const TColorDialogStart s = commands_->AddStart(state_.Workflow.ActiveColor);
+void TStripCommands::AddColor() {
+    const TColorDialogStart s = commands_->AddStart(host_.State().Workflow.ActiveColor);
     TfrmColor dialog(Handle(), TColorFormModel::TMode::Add, s.comment, s.color);
     if (dialog.ShowModal() != TModalResult::Ok) return;
     strip_->Apply(commands_->AddFromDialog(dialog.Result().color, dialog.Result().comment));
 }
 
-void TMainForm::btEditColorClick() {
-    const std::optional<TColorDialogStart> s = commands_->EditStart(state_.Workflow.ActiveColor);
+void TStripCommands::EditColor() {
+    const std::optional<TColorDialogStart> s = commands_->EditStart(host_.State().Workflow.ActiveColor);
     if (!s) return;
     TfrmColor dialog(Handle(), TColorFormModel::TMode::Edit, s->comment, s->color);
     if (dialog.ShowModal() != TModalResult::Ok) return;
     strip_->Apply(commands_->EditFromDialog(dialog.Result().color, dialog.Result().comment));
 }
 
-void TMainForm::btDeleteColorClick() {
+void TStripCommands::DeleteColor() {
     strip_->Apply(commands_->Delete());
 }
 
-std::string TMainForm::CollectionDialogFolder() const {
-    return state_.ProgramFolder;
+std::string TStripCommands::CollectionDialogFolder() const {
+    return host_.State().ProgramFolder;
 }
 
-bool TMainForm::AskSaveModified() {
-    const TModifiedDecision d = BeforeOpen(state_.Strip.Modified, !state_.Collection->FileName().empty());
-    if (!d.ask || Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) != IDYES) return true;
+bool TStripCommands::AskSaveModified() {
+    const TWorkspaceState& state = host_.State();
+    const TModifiedDecision d = BeforeOpen(state.Strip.Modified, !state.Collection->FileName().empty());
+    if (!d.ask || host_.Ask(host_.Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) != IDYES)
+        return true;
     return SaveCollectionKeepingWork(d.onYes == TSaveStep::SaveToCurrent) != TSaveOutcome::Cancelled;
 }
 
-TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile) {
+TStripCommands::TSaveOutcome TStripCommands::SaveCollectionKeepingWork(bool toCurrentFile) {
     for (;;) {
         TCommandResult r;
         if (toCurrentFile) {
             r = commands_->SaveToCurrent();
         } else {
-            const std::optional<std::string> path =
-                AskFileName(Handle(), {true, kCollectionFilter, CollectionDialogFolder(),
+            const std::optional<std::filesystem::path> path =
+                AskFileName(Handle(), {true, kCollectionFilter, PathFromSystem(CollectionDialogFolder()),
                                        kCollectionExtension, OFN_OVERWRITEPROMPT});
             if (!path) return TSaveOutcome::Cancelled;
             r = commands_->SaveCollection(*path);
@@ -160,45 +168,40 @@ TMainForm::TSaveOutcome TMainForm::SaveCollectionKeepingWork(bool toCurrentFile)
         strip_->Apply(r.strip);
         if (!r.message) return TSaveOutcome::Saved;
         // Not written: the colours are still only here, so another name is offered.
-        if (AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) != IDYES)
+        if (host_.AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) != IDYES)
             return TSaveOutcome::Declined;
         toCurrentFile = false;
     }
 }
 
-void TMainForm::btOpenCollectionClick() {
+void TStripCommands::OpenCollectionClick() {
     if (!AskSaveModified()) return;
-    const std::optional<std::string> path =
-        AskFileName(Handle(), {false, kCollectionFilter, CollectionDialogFolder(), kCollectionExtension});
+    const std::optional<std::filesystem::path> path = AskFileName(
+        Handle(), {false, kCollectionFilter, PathFromSystem(CollectionDialogFolder()), kCollectionExtension});
     if (!path) return;
     ApplyCommand(commands_->OpenCollection(*path));
 }
 
-bool TMainForm::RunSaveDialog() {
-    return SaveCollectionKeepingWork(false) != TSaveOutcome::Cancelled;
-}
-
-void TMainForm::btSaveCollectionAsClick() {
-    RunSaveDialog();
-}
-
-void TMainForm::ApplyCommand(const TCommandResult& r) {
-    if (r.message) AskAboutCollection(r.message, MB_OK | MB_ICONERROR);
+void TStripCommands::ApplyCommand(const TCommandResult& r) {
+    if (r.message) host_.AskAboutCollection(r.message, MB_OK | MB_ICONERROR);
     strip_->Apply(r.strip);
 }
 
-void TMainForm::CopyColorMenuItemClick() {
+void TStripCommands::CopyColorClick() {
+    HWND owner = Handle();
     if (const std::optional<std::vector<uint8_t>> bytes = commands_->Copy())
-        if (PutOnClipboard(Handle(), clipboardFormat_, *bytes)) SetEnabled(I::PasteColorMenuItem, true);
+        if (PutOnClipboard(owner, clipboardFormat_, *bytes))
+            host_.Form().SetEnabled(I::PasteColorMenuItem, true);
 }
 
-void TMainForm::PasteColorMenuItemClick() {
+void TStripCommands::PasteColorClick() {
     if (const std::optional<std::vector<uint8_t>> bytes = ClipboardBytes(Handle(), clipboardFormat_))
         strip_->Apply(commands_->Paste(*bytes));
 }
 
-void TMainForm::CollectionPopup() {
-    HMENU popup = Menu(I::CollectionPopupMenu);
+void TStripCommands::CollectionPopup() {
+    TFormOf<I>& f = host_.Form();
+    HMENU popup = f.Menu(I::CollectionPopupMenu);
     // The submenu is built anew each time: the folder may have changed since.
     if (collectionMenu_) {
         for (int i = GetMenuItemCount(popup) - 1; i >= 0; --i)
@@ -209,12 +212,13 @@ void TMainForm::CollectionPopup() {
             }
         collectionMenu_.Reset();
     }
-    collectionFolder_ = commands_->CollectionsFolder(state_.ProgramFolder);
-    const TPopupState s = PopupState(state_.Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
-                                     FindFiles(collectionFolder_, "*.col"));
+    collectionFolder_ = SystemFromPath(commands_->CollectionsFolder(host_.State().ProgramFolder));
+    const TPopupState s =
+        PopupState(host_.State().Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
+                   FindFiles(collectionFolder_, "*.col"));
     collectionFiles_ = s.collections;
-    SetEnabled(I::CopyColorMenuItem, s.copyEnabled);
-    SetEnabled(I::PasteColorMenuItem, s.pasteEnabled);
+    f.SetEnabled(I::CopyColorMenuItem, s.copyEnabled);
+    f.SetEnabled(I::PasteColorMenuItem, s.pasteEnabled);
     if (!s.collectionsVisible) return;
     collectionMenu_.Reset(CreatePopupMenu());
     for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand;
@@ -224,47 +228,84 @@ void TMainForm::CollectionPopup() {
     // After "Save collection as...", before the divider of Copy and Paste.
     int at = GetMenuItemCount(popup);
     for (int i = 0; i < GetMenuItemCount(popup); ++i)
-        if (GetMenuItemID(popup, i) == Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
+        if (GetMenuItemID(popup, i) == f.Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
     InsertMenuA(popup, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     // The entry's caption is a language text, in its file's code page; the files' names are the system's.
     InsertMenuW(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(collectionMenu_.Get()),
-                LanguageText(Component(I::CollectionMenuItem).Caption()).c_str());
+                LanguageText(f.Component(I::CollectionMenuItem).Caption()).c_str());
 }
 
-bool TMainForm::CollectionCommand(UINT id) {
+bool TStripCommands::CollectionCommand(UINT id) {
     if (id < kFirstCollectionCommand || id > kLastCollectionCommand) return false;
     const size_t index = id - kFirstCollectionCommand;
     if (index < collectionFiles_.size()) CollectionFileClick(index);
     return true;
 }
 
-void TMainForm::CollectionFileClick(size_t index) {
+void TStripCommands::CollectionFileClick(size_t index) {
     // The folder as it was when the menu opened, before the question may save elsewhere.
     const std::string path = collectionFolder_ + "\\" + collectionFiles_.at(index);
     if (!AskSaveModified()) return;
-    ApplyCommand(commands_->OpenCollection(path));
+    ApplyCommand(commands_->OpenCollection(PathFromSystem(path)));
 }
 
-void TMainForm::EditPointsClick(bool white) {
-    TSpaceColorList& list = white ? state_.Workflow.WhitePoints : state_.Workflow.BlackPoints;
-    const I box = white ? I::cmbWhitePoints : I::cmbBlackPoints;
-    TfrmEditColList dialog(Handle(), Message(white ? kMsgWhitePointsCaption : kMsgBlackPointsCaption), list,
-                           state_.ImageMode);
+void TStripCommands::EditPointsClick(bool white) {
+    TWorkspaceState& state = host_.State();
+    TSpaceColorList& list = white ? state.Workflow.WhitePoints : state.Workflow.BlackPoints;
+    TfrmEditColList dialog(Handle(), host_.Message(white ? kMsgWhitePointsCaption : kMsgBlackPointsCaption),
+                           list, state.ImageMode);
     if (dialog.ShowModal() != TModalResult::Ok) return;
-    FillPointBox(box, list);
+    options_.FillPointBox(white ? I::cmbWhitePoints : I::cmbBlackPoints, list);
 }
 
-void TMainForm::ColorFromImage(const TSpaceColor& color) {
+void TStripCommands::AddFromImage(const TSpaceColor& color) {
     strip_->Apply(commands_->AddFromImage(color));
 }
 
-void TMainForm::SaveModifiedAtExit() {
+void TStripCommands::TakeExampleCollection(TPaletteList& collection, TSnapshotRead read,
+                                           const std::string& exampleFile) {
+    TWorkspaceState& state = host_.State();
+    // The user's collection is kept in its file before the example's takes the strip.
+    TMainCollection& c = *state.Collection;
+    if (state.SaveOnExit && !c.FileName().empty()) {
+        // A file that cannot be written would lose the changes: another name is offered.
+        if (c.SaveCollection(c.FileName()) != TCollectionMessage::None && state.Strip.Modified &&
+            host_.AskAboutCollection(kMsgCollectionSaveElsewhere, MB_YESNO | MB_ICONWARNING) == IDYES)
+            SaveCollectionKeepingWork(false);
+    } else if (state.SaveOnExit && state.Strip.Modified &&
+               host_.Ask(host_.Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
+        SaveCollectionKeepingWork(false); // changed colours without a file of their own
+    }
+    c.SetFileName("");
+    if (read == TSnapshotRead::Ok) {
+        state.Strip.List().Swap(collection);
+    } else {
+        state.Strip.List().Clear();
+        // The collection inside the example: the example's file is named.
+        host_.Ask(LanguageTextWith(
+                      FormatMessageText(host_.Message(static_cast<int>(TCollectionMessage::LoadFailed)),
+                                        {exampleFile}),
+                      exampleFile),
+                  MB_OK | MB_ICONERROR);
+    }
+    strip_->Apply(state.Strip.Reset());
+    state.Strip.SetHint(c.Hint());
+    strip_->SetHint(c.Hint());
+    state.Strip.Modified = false;
+    SelectionChanged();
+    state.SaveOnExit = false;
+}
+
+void TStripCommands::SaveModifiedAtExit() {
+    const TWorkspaceState& state = host_.State();
+    if (!state.Collection || !commands_) return;
     const TModifiedDecision d =
-        AtExit(state_.Strip.Modified, !state_.Collection->FileName().empty(), state_.SaveOnExit);
+        AtExit(state.Strip.Modified, !state.Collection->FileName().empty(), state.SaveOnExit);
     if (d.unasked == TSaveStep::SaveToCurrent) {
         SaveCollectionKeepingWork(true);
-    } else if (d.ask && Ask(Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
+    } else if (d.ask &&
+               host_.Ask(host_.Message(kMsgCollectionModified), MB_YESNO | MB_ICONWARNING) == IDYES) {
         SaveCollectionKeepingWork(false);
     }
 }

@@ -8,6 +8,7 @@
 #include "forms/win32/FileDialog.h"
 #include "localization/Language.h"
 #include "localization/LanguageChoice.h"
+#include "platform/FilePath.h"
 
 using I = TMasterId;
 
@@ -116,8 +117,8 @@ void TMasterForm::btEditClick() {
 
 void TMasterForm::btOpenClick() {
     if (Modified && Ask(Message(kExampleModifiedMessage), MB_YESNO | MB_ICONQUESTION) == IDYES) btSaveClick();
-    const std::string path = RunFileDialog(false);
-    if (!path.empty() && example_.LoadFromFile(path)) Modified = false;
+    const std::filesystem::path path = RunFileDialog(false);
+    if (!path.empty() && example_.LoadFromPath(path)) Modified = false;
     UpdateButtons();
 }
 
@@ -125,28 +126,29 @@ void TMasterForm::btSaveClick() {
     if (example_.FileName.empty())
         btSaveAsClick();
     else
-        SaveTo(example_.FileName);
+        SaveTo(example_.CurrentPath());
     UpdateButtons();
 }
 
 bool TMasterForm::btSaveAsClick() {
-    const std::string path = RunFileDialog(true);
+    const std::filesystem::path path = RunFileDialog(true);
     const bool saved = !path.empty() && SaveTo(path);
     UpdateButtons();
     return saved;
 }
 
-bool TMasterForm::SaveTo(const std::string& path) {
-    if (!example_.SaveToFile(path)) return false;
+bool TMasterForm::SaveTo(const std::filesystem::path& path) {
+    if (!example_.SaveToPath(path)) return false;
     Modified = false;
     return true;
 }
 
-std::string TMasterForm::RunFileDialog(bool save) {
+std::filesystem::path TMasterForm::RunFileDialog(bool save) {
     if (FileDialog) return FileDialog(save);
-    return AskFileName(Handle(), {save, kExampleFilter, programFolder_, kExampleExtension,
-                                  DWORD(save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST)})
-        .value_or(std::string());
+    const std::optional<std::filesystem::path> path =
+        AskFileName(Handle(), {save, kExampleFilter, PathFromSystem(programFolder_), kExampleExtension,
+                               DWORD(save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST)});
+    return path.value_or(std::filesystem::path());
 }
 
 void TMasterForm::CloseRequested() {
@@ -180,11 +182,4 @@ void TMasterForm::AskContinueRecording(int n) {
     } else {
         ShowMaster();
     }
-}
-
-void TMasterForm::ReportError(TErrorKind kind, const char* what) {
-    const std::string text = kind == TErrorKind::Failure    ? std::string(what)
-                             : kind == TErrorKind::NoMemory ? Message(1)
-                                                            : Message(5);
-    Ask(text, MB_OK | MB_ICONERROR);
 }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -27,7 +28,7 @@ class TMasterForm : public TFormOf<TMasterId> {
     // The example editor: true when it closed with OK. Edit stays disabled while there is none.
     std::function<bool(TPluginExample&)> Editor;
     // The file dialogs: the chosen path, empty when cancelled. Null: the common dialogs.
-    std::function<std::string(bool save)> FileDialog;
+    std::function<std::filesystem::path(bool save)> FileDialog;
 
     bool Playing = false;   // the Master started the current playback
     bool Recording = false; // its own recording state
@@ -47,7 +48,6 @@ class TMasterForm : public TFormOf<TMasterId> {
 
   protected:
     void CloseRequested() override;
-    void ReportError(TErrorKind kind, const char* what) override;
 
   private:
     void btRecordClick();
@@ -58,8 +58,8 @@ class TMasterForm : public TFormOf<TMasterId> {
     void btOpenClick();
     void btSaveClick();
     bool btSaveAsClick();
-    bool SaveTo(const std::string& path);
-    std::string RunFileDialog(bool save);
+    bool SaveTo(const std::filesystem::path& path);
+    std::filesystem::path RunFileDialog(bool save);
     bool HasCommands() const { return example_.Count() > 0; }
     std::string Message(int n) const;
     int Ask(const std::string& text, UINT style) const;

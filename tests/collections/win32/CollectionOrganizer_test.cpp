@@ -181,18 +181,18 @@ struct TOrganizerTest : testing::Test {
         auto form = std::make_unique<TCollectionOrganizerForm>(host.hwnd, &localizer);
         XLanguage(ProgramDir()).TranslateTree(*form, "Common");
         form->AttachStrip(host.strip);
-        form->SetDialogs({[this](HWND, const std::string& start) {
-                              EXPECT_EQ(start, folder.Folder() + "\\");
+        form->SetDialogs({[this](HWND, const std::filesystem::path& start) {
+                              EXPECT_EQ(start, std::filesystem::path(folder.Folder() + "\\"));
                               ++opened;
                               auto p = openPaths.empty() ? std::nullopt : openPaths.front();
                               if (!openPaths.empty()) openPaths.pop_front();
-                              return p;
+                              return p ? std::optional<std::filesystem::path>(*p) : std::nullopt;
                           },
-                          [this](HWND, const std::string&) {
+                          [this](HWND, const std::filesystem::path&) {
                               ++saved;
                               auto p = savePaths.empty() ? std::nullopt : savePaths.front();
                               if (!savePaths.empty()) savePaths.pop_front();
-                              return p;
+                              return p ? std::optional<std::filesystem::path>(*p) : std::nullopt;
                           }});
         form->SetCollectionsFolder(folder.Folder());
         form->SetCurrentFile(currentFile);
@@ -649,8 +649,10 @@ TEST_F(TOrganizerTest, CutPasteMergeSaveAndBackByteForByte) {
     second->AttachStrip(other.strip);
     second->SetCollectionsFolder(folder.Folder());
     second->SetDialogs(
-        {[&](HWND, const std::string&) { return std::optional<std::string>(out); },
-         [&](HWND, const std::string&) { return std::optional<std::string>(folder.File("Again.col")); }});
+        {[&](HWND, const std::filesystem::path&) { return std::optional<std::filesystem::path>(out); },
+         [&](HWND, const std::filesystem::path&) {
+             return std::optional<std::filesystem::path>(folder.File("Again.col"));
+         }});
     second->OpenActionExecute();
     EXPECT_EQ(Entries(other.strip.Model().List()), expected);
     second->SaveAsActionExecute();

@@ -510,9 +510,9 @@ struct TChooser {
     std::string open, save;
     int opens = 0, saves = 0;
     TExampleFileChooser Get() {
-        return [this](HWND, bool s, std::string& path) {
+        return [this](HWND, bool s, std::filesystem::path& path) {
             ++(s ? saves : opens);
-            path = s ? save : open;
+            path = std::filesystem::path(s ? save : open);
             return !path.empty();
         };
     }
@@ -815,7 +815,7 @@ class TFileDialogAnswer {
 TEST_F(TExampleForms, SystemDialogsOpenEpfAndSaveShwUnlessAnotherExtensionIsTyped) {
     const std::string lesson = WriteEnglishShow(dir, "lesson.epf");
     const TExampleFileChooser choose = SystemExampleFileChooser(dir.Folder());
-    std::string path;
+    std::filesystem::path path;
     {
         TFileDialogAnswer answer("lesson.epf");
         ASSERT_TRUE(choose(nullptr, false, path));
@@ -827,13 +827,13 @@ TEST_F(TExampleForms, SystemDialogsOpenEpfAndSaveShwUnlessAnotherExtensionIsType
         ASSERT_TRUE(choose(nullptr, true, path));
         EXPECT_EQ(answer.Filter(), "Example (*.shw)");
     }
-    EXPECT_EQ(std::filesystem::path(path).filename().string(), "translated.shw");
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(dir.Folder()));
+    EXPECT_EQ(path.filename().string(), "translated.shw");
+    EXPECT_EQ(path.parent_path(), std::filesystem::path(dir.Folder()));
     {
         TFileDialogAnswer answer("translated.epf");
         ASSERT_TRUE(choose(nullptr, true, path));
     }
-    EXPECT_EQ(std::filesystem::path(path).filename().string(), "translated.epf");
+    EXPECT_EQ(path.filename().string(), "translated.epf");
 }
 
 namespace {

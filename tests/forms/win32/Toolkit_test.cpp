@@ -23,6 +23,7 @@ enum class TSampleId : uint16_t {
     btOK,
     btCancel,
     btThrow,
+    btLater,
     cmbChoice,
     lbValue,
     Menu,
@@ -32,25 +33,19 @@ enum class TSampleId : uint16_t {
 };
 
 using K = TComponentKind;
-constexpr uint16_t P(TSampleId id) {
-    return RowIndex(id);
-}
+using I = TSampleId;
 
 constexpr TComponentRow kSampleRows[] = {
-    {P(TSampleId::pnlButtons), "pnlButtons", K::Panel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::btOK), "btOK", K::Button, P(TSampleId::pnlButtons), "OK", "Close with OK", 0, 0, 0,
-     TGlyph::None, 0},
-    {P(TSampleId::btCancel), "btCancel", K::Button, P(TSampleId::pnlButtons), "Cancel", "", 0, 0, 0,
-     TGlyph::None, 0},
-    {P(TSampleId::btThrow), "btThrow", K::ToolButton, P(TSampleId::pnlButtons), "", "", 0, 0, 0, TGlyph::Back,
-     0},
-    {P(TSampleId::cmbChoice), "cmbChoice", K::Combo, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::lbValue), "lbValue", K::ValueLabel, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::Menu), "Menu", K::PopupMenu, kFormParent, "", "", 0, 0, 0, TGlyph::None, 0},
-    {P(TSampleId::mnFirst), "mnFirst", K::MenuItem, P(TSampleId::Menu), "First", "", 0, 0, 0, TGlyph::None,
-     0},
-    {P(TSampleId::mnSecond), "mnSecond", K::MenuItem, P(TSampleId::Menu), "Second", "", 0, 0, 0, TGlyph::None,
-     kRowSeparatorBefore},
+    FORM_ROW(I::pnlButtons, K::Panel),
+    FORM_ROW(I::btOK, K::Button).In(I::pnlButtons).Caption("OK").Hint("Close with OK"),
+    FORM_ROW(I::btCancel, K::Button).In(I::pnlButtons).Caption("Cancel"),
+    FORM_ROW(I::btThrow, K::ToolButton).In(I::pnlButtons).Glyph(TGlyph::Back),
+    FORM_ROW(I::btLater, K::Button).In(I::pnlButtons).Caption("Later").Flags(kRowUnbuilt),
+    FORM_ROW(I::cmbChoice, K::Combo),
+    FORM_ROW(I::lbValue, K::ValueLabel),
+    FORM_ROW(I::Menu, K::PopupMenu),
+    FORM_ROW(I::mnFirst, K::MenuItem).In(I::Menu).Caption("First"),
+    FORM_ROW(I::mnSecond, K::MenuItem).In(I::Menu).Caption("Second").Flags(kRowSeparatorBefore),
 };
 static_assert(RowsInIdOrder(kSampleRows));
 static_assert(std::size(kSampleRows) == static_cast<size_t>(TSampleId::Count));
@@ -61,6 +56,7 @@ TFormLayout SampleLayout() {
     l.Place(TSampleId::btOK, {4, 4, 84, 32});
     l.Place(TSampleId::btCancel, {90, 4, 170, 32});
     l.Place(TSampleId::btThrow, {176, 4, 202, 30});
+    l.Place(TSampleId::btLater, {206, 4, 260, 32});
     l.Place(TSampleId::cmbChoice, {4, 50, 200, 150});
     l.Place(TSampleId::lbValue, {4, 80, 200, 96});
     return l;
@@ -69,7 +65,8 @@ TFormLayout SampleLayout() {
 class TSampleForm : public TFormOf<TSampleId> {
   public:
     std::vector<std::string> errors;
-    int changes = 0, menuClicks = 0;
+    int changes = 0, menuClicks = 0, throws = 0;
+    bool ownReport = true; // false: the kit's report
 
     TSampleForm() : TFormOf<TSampleId>(kSampleRows, {}) {
         CreateFormWindow({"TSampleForm", "SampleForm", "Sample", WS_POPUP | WS_CAPTION | WS_SYSMENU,
@@ -81,8 +78,14 @@ class TSampleForm : public TFormOf<TSampleId> {
         OnClick(TSampleId::btOK, [this] { EndModal(TModalResult::Ok); });
         OnClick(TSampleId::btCancel, [this] { EndModal(TModalResult::Cancel); });
         OnClick(TSampleId::btThrow, [this] {
-            if (errors.empty()) throw std::runtime_error("bad file");
-            throw std::bad_alloc();
+            switch (throws++) {
+            case 0:
+                throw std::runtime_error("bad file");
+            case 1:
+                throw std::bad_alloc();
+            default:
+                throw 7;
+            }
         });
         OnChange(TSampleId::cmbChoice, [this] { ++changes; });
         OnClick(TSampleId::mnFirst, [this] { ++menuClicks; });
@@ -92,6 +95,7 @@ class TSampleForm : public TFormOf<TSampleId> {
 
   protected:
     void ReportError(TErrorKind kind, const char* what) override {
+        if (!ownReport) return TFormOf<TSampleId>::ReportError(kind, what);
         errors.push_back((kind == TErrorKind::NoMemory ? "memory " : "failure ") + std::string(what));
     }
 };
@@ -137,6 +141,10 @@ TEST(Toolkit, ComponentsOfTheTableWithTheirNamesParentsAndTexts) {
     EXPECT_TRUE(form.EnabledAt(RowIndex(TSampleId::mnSecond)));
     form.SetEnabled(TSampleId::btOK, false);
     EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btOK)));
+    // A component whose work is not built stays disabled whatever it is told.
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btLater)));
+    form.SetEnabled(TSampleId::btLater, true);
+    EXPECT_FALSE(IsWindowEnabled(form.Control(TSampleId::btLater)));
     form.SetDown(TSampleId::btThrow, true);
     EXPECT_TRUE(form.Component(TSampleId::btThrow).Down());
     form.SetVisible(TSampleId::lbValue, false);
@@ -174,6 +182,26 @@ TEST(Toolkit, HandlersByIdTheExceptionEdgeAndTheCancelKey) {
     EXPECT_EQ(form.errors, (std::vector<std::string>{"failure bad file", "memory "}));
     EXPECT_EQ(form.menuClicks, 1);
     EXPECT_EQ(form.changes, 1);
+}
+
+TEST(Toolkit, WhatEscapesAHandlerIsReportedInTheLanguagesWords) {
+    ASSERT_TRUE(Language().LoadFromText("[Language]\r\nLangId=1033\r\n[Messages]\r\n0=x\r\n1=Out of memory "
+                                        "here.\r\n2=x\r\n3=x\r\n4=x\r\n5=Could not be done.\r\n"));
+    TBoxAnswerer boxes(IDOK);
+    TSampleForm form;
+    form.ownReport = false;
+    TScript script([&] {
+        // Each report is a message box of the program's caption over the form; the loop goes on.
+        if (form.throws < 3) {
+            SendMessageA(form.Control(TSampleId::btThrow), BM_CLICK, 0, 0);
+            return false;
+        }
+        SendMessageA(form.Handle(), WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    EXPECT_EQ(form.ShowModal(), TModalResult::Cancel);
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"bad file", "Out of memory here.", "Could not be done."}));
 }
 
 TEST(Toolkit, HandlesFreeAndRestoreWhatTheyHold) {

@@ -384,7 +384,8 @@ const TFormCase kForms[] = {
      }},
     {"TranslateExampleForm",
      [](TDialogTextsTest& t, const TCheck& check) {
-         TTranslateExampleForm form(nullptr, t.folder.Path(), [](HWND, bool, std::string&) { return false; });
+         TTranslateExampleForm form(nullptr, t.folder.Path(),
+                                    [](HWND, bool, std::filesystem::path&) { return false; });
          check(form);
      }},
 };

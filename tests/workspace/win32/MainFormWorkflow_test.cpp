@@ -204,6 +204,97 @@ TEST_F(TWorkflowWindowTest, HistoryMovesThroughTheUndoList) {
     EXPECT_EQ(TextOf(form.Control(TMainId::lbSecondImage)), "Processed image (step 1)");
 }
 
+// A user's click, as the hand gives it, at the middle of a control.
+static void ClickWithTheMouse(HWND control) {
+    RECT r;
+    GetClientRect(control, &r);
+    MouseInClient(control, r.right / 2, r.bottom / 2);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+}
+
+TEST_F(TWorkflowWindowTest, EnabledStatesFollowWhatTheUserChanges) {
+    TMainForm form(Options());
+    TWorkflow& w = form.Workflow();
+    auto enabled = [&](TMainId id) { return Enabled(form, id); };
+    HWND box = form.Control(TMainId::PaintBox1);
+    auto mouseTo = [box](int x, int y) { MouseInClient(box, x, y); };
+    std::vector<std::function<bool()>> steps = {
+        [&] {
+            for (TMainId id :
+                 {TMainId::btOK, TMainId::sbtDeleteAll, TMainId::sbtDeleteActive, TMainId::btBack,
+                  TMainId::btForward, TMainId::sbtReplaceImage, TMainId::btSaveExperience})
+                EXPECT_FALSE(enabled(id)) << MainRow(id).name;
+            ClickWithTheMouse(form.Control(TMainId::sbtRefWhiteV));
+            return true;
+        },
+        [&] { return w.LeftTool == kToolWhite; },
+        // A white region drawn on the left pane.
+        [&] {
+            mouseTo(8, 6);
+            return true;
+        },
+        [&] {
+            mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+            return true;
+        },
+        [&] {
+            mouseTo(14, 12);
+            return true;
+        },
+        [&] {
+            mouseTo(20, 18);
+            return true;
+        },
+        [&] {
+            mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+            return true;
+        },
+        [&] {
+            if (w.Regions.Count() != 1) return false;
+            EXPECT_TRUE(enabled(TMainId::sbtDeleteAll));
+            EXPECT_TRUE(enabled(TMainId::sbtDeleteActive));
+            ClickWithTheMouse(form.Control(TMainId::sbtDeleteAll));
+            return true;
+        },
+        [&] {
+            if (w.Regions.Count() != 0) return false;
+            EXPECT_FALSE(enabled(TMainId::sbtDeleteAll));
+            EXPECT_FALSE(enabled(TMainId::sbtDeleteActive));
+            ClickWithTheMouse(form.Control(TMainId::sbtStart));
+            return true;
+        },
+        [&] {
+            if (!w.Processed) return false;
+            // Step 0 shown beside step 1: OK, Save and Replace image; nothing to go back to.
+            EXPECT_TRUE(enabled(TMainId::btOK));
+            EXPECT_TRUE(enabled(TMainId::btSaveExperience));
+            EXPECT_TRUE(enabled(TMainId::sbtReplaceImage));
+            EXPECT_FALSE(enabled(TMainId::btBack));
+            ClickWithTheMouse(form.Control(TMainId::sbtReplaceImage));
+            return true;
+        },
+        [&] {
+            if (w.CurrentStep() != 1) return false;
+            EXPECT_TRUE(enabled(TMainId::btBack));
+            EXPECT_FALSE(enabled(TMainId::btForward));
+            EXPECT_FALSE(enabled(TMainId::sbtReplaceImage));
+            ClickWithTheMouse(form.Control(TMainId::btBack));
+            return true;
+        },
+        [&] {
+            if (w.CurrentStep() != 0) return false;
+            EXPECT_FALSE(enabled(TMainId::btBack));
+            EXPECT_TRUE(enabled(TMainId::btForward));
+            EXPECT_TRUE(enabled(TMainId::sbtReplaceImage));
+            EXPECT_FALSE(enabled(TMainId::sbtMoveImageRight)); // step 0 cannot move right
+            return true;
+        },
+    };
+    Run(form, steps, {5, true, 4000});
+    EXPECT_EQ(w.CurrentStep(), 0);
+}
+
 TEST_F(TWorkflowWindowTest, BackWhenTheHostImageCannotBeReadAgainKeepsTheStep) {
     TMainForm form(Options());
     TWorkflow& w = form.Workflow();

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MainWindowTest.h"
 #include "ShownTexts.h"
+#include "collections/CollectionOrganizer.h"
 #include "forms/win32/Text.h"
+#include "forms/win32/Windows.h"
 #include "workspace/win32/ExperienceForms.h"
 
 namespace {
@@ -152,6 +158,163 @@ TEST_P(TStoredTextTest, ATypedTitleIsStoredOrRefusedWithAWarning) {
             EXPECT_NE(form.ModalResult(), TModalResult::Ok);
         }
     }
+}
+
+BOOL CALLBACK VisitFileDialog(HWND w, LPARAM out) {
+    char cls[16] = {};
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    GetClassNameA(w, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || std::string(cls) != "#32770" ||
+        WideWindowText(w) == L"Chromira Plugin")
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+HWND FileDialog() {
+    HWND dialog = nullptr;
+    EnumWindows(VisitFileDialog, reinterpret_cast<LPARAM>(&dialog));
+    return dialog;
+}
+
+// The file name box of the common dialog (cmb13, or edt1 in the old style).
+HWND FileNameBox(HWND dialog) {
+    HWND box = GetDlgItem(dialog, 0x47C);
+    return box ? box : GetDlgItem(dialog, 0x480);
+}
+
+void PressKey(BYTE key) {
+    keybd_event(key, 0, 0, 0);
+    keybd_event(key, 0, KEYEVENTF_KEYUP, 0);
+}
+
+// The steps that type `name` into the next file dialog with the keyboard and press Enter.
+std::vector<std::function<bool()>> TypeIntoFileDialog(const std::wstring& name) {
+    auto box = std::make_shared<HWND>(nullptr);
+    return {[box] {
+                const HWND dialog = FileDialog();
+                return dialog && (*box = FileNameBox(dialog)) && IsWindowVisible(*box);
+            },
+            // Clicked until it has the keyboard: the dialog may still be taking its place.
+            [box] {
+                const HWND focus = GetFocus();
+                if (focus && (focus == *box || IsChild(*box, focus))) return true;
+                ClickControl(*box);
+                return false;
+            },
+            [name] {
+                TypeUnicode(name);
+                return true;
+            },
+            [box, name] { return WideWindowText(*box) == name; },
+            [] {
+                PressKey(VK_RETURN);
+                return true;
+            },
+            [] { return !FileDialog(); }};
+}
+
+// A step that holds the screen until its screenshot is taken, when shots are asked for
+// (TINTGATE_SHOTS_DIR, as scripts/dialog-shots.sh takes them).
+std::function<bool()> ScreenshotStep(const std::string& name) {
+    return [name, asked = false]() mutable {
+        const char* dir = std::getenv("TINTGATE_SHOTS_DIR");
+        if (!dir || !*dir) return true;
+        const std::filesystem::path base(dir);
+        if (!asked) std::ofstream(base / (name + ".ready")) << name;
+        asked = true;
+        return std::filesystem::exists(base / (name + ".done"));
+    };
+}
+
+BOOL CALLBACK VisitOrganizer(HWND w, LPARAM out) {
+    if (!IsWindowVisible(w) || ComponentName(w) != kCollectionOrganizerName) return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+HWND Organizer() {
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), VisitOrganizer, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Save as with a name outside the system's code page, typed on the keyboard into the file dialog,
+// writes the collection under that name; the name is kept for the next start, and Open of the
+// same name reads it back.
+TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
+    const std::wstring typed = L"Закат у моря";
+    const std::filesystem::path saved = std::filesystem::path(folder.Folder()) / (typed + L".col");
+    std::filesystem::path stored;
+    std::vector<uint8_t> savedBytes;
+    size_t countAfterDelete = 0, countAfterOpen = 0;
+    bool modifiedAfterOpen = true;
+    std::wstring organizerCaption;
+    {
+        TMainForm form(Options());
+        std::vector<std::function<bool()>> steps = {[&] {
+            ClickControl(form.Control(I::btSaveCollectionAs));
+            return true;
+        }};
+        std::vector<std::function<bool()>> typing = TypeIntoFileDialog(typed);
+        // The name as typed, before Enter.
+        typing.insert(typing.end() - 2, ScreenshotStep(std::string("save-cyrillic-name-") + GetParam()));
+        for (auto& step : typing)
+            steps.push_back(step);
+        steps.push_back([&] {
+            if (!std::filesystem::exists(saved)) return false;
+            savedBytes = FileBytes(saved);
+            // One colour fewer on the strip, not saved: Open must bring both back from the file.
+            Command(form, I::mnDeleteColor);
+            countAfterDelete = form.Strip().Model().Count();
+            ClickControl(form.Control(I::btOpenCollection)); // "save the changes?" is answered No
+            return true;
+        });
+        for (auto& step : TypeIntoFileDialog(typed))
+            steps.push_back(step);
+        steps.push_back([&] {
+            countAfterOpen = form.Strip().Model().Count();
+            modifiedAfterOpen = form.Strip().Model().Modified;
+            ClickControl(form.Control(I::CollectionManagerSpeedButton));
+            return true;
+        });
+        // The organizer names the file whole in its caption.
+        steps.push_back([&] {
+            if (!Organizer()) return false;
+            organizerCaption = WideWindowText(Organizer());
+            return true;
+        });
+        steps.push_back(ScreenshotStep(std::string("organizer-cyrillic-name-") + GetParam()));
+        steps.push_back([&] {
+            PostMessageA(Organizer(), WM_CLOSE, 0, 0);
+            return true;
+        });
+        steps.push_back([&] { return !Organizer(); });
+        Run(form, steps, {5, true, 3000});
+    }
+    // The same colours as the default collection the window started with, written the same way.
+    EXPECT_FALSE(savedBytes.empty());
+    EXPECT_EQ(savedBytes, FileBytes(std::filesystem::path(folder.File("default.col"))));
+    EXPECT_EQ(countAfterDelete, 1u);
+    EXPECT_EQ(countAfterOpen, 2u);
+    EXPECT_FALSE(modifiedAfterOpen);
+    EXPECT_EQ(organizerCaption.substr(0, typed.size() + 3), typed + L" - ");
+    ASSERT_TRUE(registry.ReadPath(kPluginRegistryKey, "PaletteFileName", stored));
+    EXPECT_EQ(stored.native(), saved.native());
+    // Older versions read the value as a string in the system's code page: the same bytes as
+    // before where that page holds the name.
+    std::string narrow;
+    ASSERT_TRUE(registry.ReadString(kPluginRegistryKey, "PaletteFileName", narrow));
+    if (GetACP() == 1251)
+        EXPECT_EQ(SystemText(narrow), saved.native());
+    else
+        EXPECT_NE(SystemText(narrow), saved.native());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TStoredTextTest, testing::Values("English.ini", "Russian.ini"),
