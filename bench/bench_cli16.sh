@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# colorcli on 16-bit photographs beside ImageMagick, in one run:
+# colorcli on 16-bit photographs beside ImageMagick and libvips, in one run:
 #  1. `colorcli solve` with a white and a black region on a 6000x4000 16-bit TIFF (uncompressed, as
-#     raw converters write it) and a 16-bit PNG, written in the input's format and depth, against
-#     `convert in -channel R -level ... out` with the same levels; runs alternate, best of each.
+#     raw converters write it, and LZW) and a 16-bit PNG, written in the input's format and depth,
+#     and `colorcli apply` of the same correction, against `convert in -channel R -level ... out`
+#     with the same levels and `vips maplut` with the tables at 16 bits (65536 entries, the 8-bit
+#     tables times 257 joined by straight lines: the same work, not the same pixels). Runs
+#     alternate; each ratio is the median of the ratios of paired runs; peak resident memory from
+#     GNU time.
 #  2. What carrying metadata costs: the 8-bit solve of today's benchmark on the PNG without and
 #     with a 0.5 MB profile, EXIF, XMP and texts; the ratio should stay within 1.02.
 # The photograph is bench_cli.sh's (from Debian's python3-skimage coffee.png).
@@ -12,7 +16,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 colorcli=${1:-$root/build/release/tools/colorcli/colorcli}
 runs=${2:-3}
 [ -x "$colorcli" ] || { echo "bench_cli16.sh: build colorcli first (scripts/build.sh release)" >&2; exit 2; }
-command -v convert >/dev/null || { echo "bench_cli16.sh: ImageMagick's convert is not installed" >&2; exit 2; }
+for tool in convert vips /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench_cli16.sh: $tool is missing (scripts/setup-deps.sh --bench)" >&2; exit 2; }
+done
 cache=$root/build/sample-photos
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,6 +43,13 @@ timed() {
   echo "$t1 - $t0" | bc -l
 }
 min() { printf '%s\n' "$@" | sort -g | head -n 1; }
+# Seconds and peak resident kilobytes of one run of "$@", as "seconds kilobytes".
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" ||
+    { cat "$work/stderr.txt" >&2; echo "bench_cli16.sh: failed: $*" >&2; exit 1; }
+  cat "$work/time.txt"
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
 
 echo "machine: $(nproc) cores for this process, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
@@ -66,22 +79,58 @@ EOF
 echo "regions: ${regions[*]}"
 echo "ImageMagick: convert in $levels out"
 
+"$colorcli" solve "$tif16" "${regions[@]}" --exp-out "$work/c.exp" >/dev/null
+python3 - "$work/lut.json" "$work/lut16.ppm" <<'EOF'
+import json, struct, sys
+t = json.load(open(sys.argv[1]))["tables"]
+def at(c, v):
+    i = min(254, v // 257)
+    a, b = t[c][i] * 257, t[c][i + 1] * 257
+    return round(a + (b - a) * (v - i * 257) / 257)
+with open(sys.argv[2], "wb") as f:
+    f.write(b"P6 65536 1 65535\n")
+    f.write(b"".join(struct.pack(">HHH", at(2, v), at(1, v), at(0, v)) for v in range(65536)))
+EOF
+
+printf '\n%-28s %-22s %8s %9s %12s   %s\n' "input" "tool" "seconds" "peak MB" "bytes" "ratios (median of pairs)"
 for input in "$tif16" "$lzw16" "$png16"; do
   ext=${input##*.}
-  echo
-  echo "== solve on $(basename "$input") (best of $runs, runs alternate) =="
-  im=() ours=()
+  case $input in
+    "$lzw16") vipsout="$work/vips.tif[compression=lzw]" ;;
+    *.tif) vipsout="$work/vips.tif" ;;
+    *) vipsout="$work/vips.png" ;;
+  esac
+  ts=() ta=() tv=() ti=()
+  ms=0 ma=0 mv=0 mi=0
   for ((i = 0; i < runs; ++i)); do
+    rm -rf "$work/out"
+    read -r t m < <(measure "$colorcli" solve "$input" "${regions[@]}" --out "$work/ours.$ext")
+    ts+=("$t") && ((m > ms)) && ms=$m
+    read -r t m < <(measure "$colorcli" apply --exp "$work/c.exp" "$input" --out-dir "$work/out")
+    ta+=("$t") && ((m > ma)) && ma=$m
+    read -r t m < <(measure vips maplut "$input" "$vipsout" "$work/lut16.ppm")
+    tv+=("$t") && ((m > mv)) && mv=$m
     # shellcheck disable=SC2086
-    im+=("$(timed convert "$input" $levels "$work/im.$ext")")
-    ours+=("$(timed "$colorcli" solve "$input" "${regions[@]}" --out "$work/ours.$ext")")
+    read -r t m < <(measure convert "$input" $levels "$work/im.$ext")
+    ti+=("$t") && ((m > mi)) && mi=$m
   done
-  tim=$(min "${im[@]}") tours=$(min "${ours[@]}")
-  printf '%-40s %8.3f s %11d bytes  %s\n' "ImageMagick convert -level" "$tim" "$(stat -c %s "$work/im.$ext")" \
-    "$(identify -format '%z-bit' "$work/im.$ext")"
-  printf '%-40s %8.3f s %11d bytes  %s   %sx faster than ImageMagick (target 3x)\n' "colorcli solve --out" \
-    "$tours" "$(stat -c %s "$work/ours.$ext")" "$(identify -format '%z-bit' "$work/ours.$ext")" \
-    "$(ratio "$tim" "$tours")"
+  psi=() pav=() pai=()
+  for ((i = 0; i < runs; ++i)); do
+    psi+=("$(echo "${ti[$i]} / ${ts[$i]}" | bc -l)")
+    pav+=("$(echo "${tv[$i]} / ${ta[$i]}" | bc -l)")
+    pai+=("$(echo "${ti[$i]} / ${ta[$i]}" | bc -l)")
+  done
+  name=$(basename "$input")
+  printf '%-28s %-22s %8.2f %9d %12d   %.2fx ImageMagick (target 3x)\n' "$name" "colorcli solve --out" \
+    "$(median "${ts[@]}")" $((ms / 1024)) "$(stat -c %s "$work/ours.$ext")" "$(median "${psi[@]}")"
+  printf '%-28s %-22s %8.2f %9d %12d   %.2fx vips, %.2fx ImageMagick\n' "" "colorcli apply" \
+    "$(median "${ta[@]}")" $((ma / 1024)) "$(stat -c %s "$work/out/$name")" "$(median "${pav[@]}")" \
+    "$(median "${pai[@]}")"
+  printf '%-28s %-22s %8.2f %9d %12d\n' "" "vips maplut" "$(median "${tv[@]}")" $((mv / 1024)) \
+    "$(stat -c %s "$work/vips.$ext")"
+  printf '%-28s %-22s %8.2f %9d %12d   %s\n' "" "ImageMagick -level" "$(median "${ti[@]}")" $((mi / 1024)) \
+    "$(stat -c %s "$work/im.$ext")" \
+    "depth: ours $(identify -format '%z' "$work/ours.$ext"), ImageMagick's $(identify -format '%z' "$work/im.$ext")"
 done
 
 echo

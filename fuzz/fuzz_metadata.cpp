@@ -1,6 +1,8 @@
 // The metadata readers over arbitrary bytes: PNG's ancillary chunks after a signature, and JPEG
 // application segments (marker, 16-bit length, payload). What is read is written again and read
-// back unchanged, so the writers are exercised on whatever the readers accept.
+// back unchanged, so the writers are exercised on whatever the readers accept. Whatever EXIF block
+// they give is also written into a TIFF, which must read back, and whose EXIF block, written
+// again, reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,18 @@ namespace {
 
 void Require(bool ok) {
     if (!ok) std::abort();
+}
+
+void CheckTiffExif(const std::vector<uint8_t>& exif) {
+    TCliImage image;
+    image.Allocate(2, 1, false);
+    image.meta.exif = exif;
+    TCliImage once, twice;
+    DecodeImage(EncodeTiff(image), once);
+    Require(once.width == 2 && once.height == 1);
+    image.meta.exif = once.meta.exif;
+    DecodeImage(EncodeTiff(image), twice);
+    Require(twice.meta.exif == once.meta.exif);
 }
 
 void CheckPngRoundTrip(const TImageMetadata& meta) {
@@ -58,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     if (meta.icc.size() + meta.exif.size() < (size_t(4) << 20)) CheckPngRoundTrip(meta);
+    if (!meta.exif.empty()) CheckTiffExif(meta.exif);
     return 0;
 }

@@ -109,24 +109,6 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     return v;
 }
 
-// Every kind of metadata; the profile is no valid ICC data, so it can only travel as bytes, and it
-// is large enough to need several JPEG segments.
-TImageMetadata FullMetadata() {
-    TImageMetadata m;
-    m.icc = RandomBytes(150000, 7);
-    // A little-endian EXIF block: one IFD with orientation 6.
-    m.exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
-    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
-    m.xmp.assign(xmp.begin(), xmp.end());
-    m.iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02,
-              0x78, 0x00, 0x05, 'h',  'e',  'l',  'l',  'o'};
-    m.texts = {{"Comment", "made by the test", false}, {"Title", "\xc3\xa9t\xc3\xa9", true}};
-    m.xResolution = 300;
-    m.yResolution = 150;
-    m.resolutionUnit = 1;
-    return m;
-}
-
 double PerInch(double v, uint8_t unit) {
     return unit == 2 ? v * 2.54 : v;
 }
@@ -181,6 +163,46 @@ struct TTiffBytes {
         return v;
     }
 };
+// A big-endian EXIF block laid out as our TIFF reader lays one out, so that every format keeps it
+// byte for byte: the first directory (the camera's make, the EXIF and GPS pointers), the EXIF
+// directory (exposure, date), the GPS directory (version, latitude), then their values.
+std::vector<uint8_t> ExifBlock() {
+    TTiffBytes t{false, {'M', 'M'}};
+    t.U16(42), t.U32(8);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+        t.U16(tag), t.U16(type), t.U32(count), t.U32(value);
+    };
+    t.U16(3);
+    t.U16(271), t.U16(2), t.U32(4), t.b.insert(t.b.end(), {'C', 'a', 'm', 0});
+    entry(34665, 4, 1, 50), entry(34853, 4, 1, 80);
+    t.U32(0);
+    t.U16(2), entry(33434, 5, 1, 110), entry(36867, 2, 20, 118), t.U32(0);
+    t.U16(2), t.U16(0), t.U16(1), t.U32(4), t.b.insert(t.b.end(), {2, 3, 0, 0});
+    entry(2, 5, 3, 138), t.U32(0);
+    t.U32(1), t.U32(250);
+    const std::string date = "2026:12:31 23:59:58";
+    t.b.insert(t.b.end(), date.begin(), date.end()), t.b.push_back(0);
+    t.U32(52), t.U32(1), t.U32(13), t.U32(1), t.U32(3012), t.U32(100);
+    return t.b;
+}
+
+// Every kind of metadata; the profile is no valid ICC data, so it can only travel as bytes, and it
+// is large enough to need several JPEG segments.
+TImageMetadata FullMetadata() {
+    TImageMetadata m;
+    m.icc = RandomBytes(150000, 7);
+    m.exif = ExifBlock();
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF/></x:xmpmeta>";
+    m.xmp.assign(xmp.begin(), xmp.end());
+    m.iptc = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x04, 0x1C, 0x02,
+              0x78, 0x00, 0x05, 'h',  'e',  'l',  'l',  'o'};
+    m.texts = {{"Comment", "made by the test", false}, {"Title", "\xc3\xa9t\xc3\xa9", true}};
+    m.xResolution = 300;
+    m.yResolution = 150;
+    m.resolutionUnit = 1;
+    return m;
+}
+
 struct TEntry {
     uint16_t tag, type;
     uint32_t count;
@@ -188,8 +210,8 @@ struct TEntry {
     bool operator==(const TEntry&) const = default;
 };
 
-// Every entry of a directory and of the EXIF directory it points to, by tag (pointers kept as
-// their tag only, since their offsets differ between files).
+// Every entry of a directory and of the EXIF and GPS directories it points to, by tag (pointers
+// kept as their tag only, since their offsets differ between files).
 constexpr int kTypeBytes[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
 
 std::map<uint32_t, TEntry> TiffTags(const TTiffBytes& t) {
@@ -202,9 +224,10 @@ std::map<uint32_t, TEntry> TiffTags(const TTiffBytes& t) {
             const size_t bytes = size_t(entry.count) * size_t(kTypeBytes[entry.type]);
             const size_t from = bytes <= 4 ? e + 8 : t.Get(e + 8, 4);
             entry.value.assign(t.b.begin() + long(from), t.b.begin() + long(from + bytes));
-            if (entry.tag == 34665) {
-                self(t.Get(e + 8, 4), 0x10000, self);
+            if (entry.tag == 34665 || entry.tag == 34853) {
+                self(t.Get(e + 8, 4), entry.tag == 34665 ? 0x10000 : 0x20000, self);
                 entry.value.clear();
+                entry.type = 4; // LONG or IFD, as the writer chose
             }
             out[exifPrefix + entry.tag] = entry;
         }
@@ -213,18 +236,20 @@ std::map<uint32_t, TEntry> TiffTags(const TTiffBytes& t) {
     return out;
 }
 
-// A 2x1 8-bit gray TIFF with camera tags and an EXIF directory (that points on to an
-// interoperability directory).
+// A 2x1 8-bit gray TIFF with camera tags, an EXIF directory (that points on to an
+// interoperability directory) and a GPS directory.
 std::vector<uint8_t> TiffWithExif(bool little) {
     TTiffBytes t{little, {}};
     t.b = little ? std::vector<uint8_t>{'I', 'I'} : std::vector<uint8_t>{'M', 'M'};
     t.U16(42);
     t.U32(8);
     const std::string model = "ModelX1", date = "2026:12:31 23:59:58";
-    // Main directory at 8 (12 entries), EXIF directory at 8+2+144+4 = 158 (4 entries), then data.
-    const uint32_t exifAt = 158, dataAt = exifAt + 2 + 48 + 4;
+    // Main directory at 8 (13 entries), EXIF directory at 170 (4 entries), GPS directory at 224
+    // (3 entries), then data.
+    const uint32_t exifAt = 170, gpsAt = exifAt + 2 + 48 + 4, dataAt = gpsAt + 2 + 36 + 4;
     const uint32_t modelAt = dataAt, pixelsAt = modelAt + 8, exposureAt = pixelsAt + 2,
-                   dateAt = exposureAt + 8, focalAt = dateAt + 20, interopAt = focalAt + 8;
+                   dateAt = exposureAt + 8, focalAt = dateAt + 20, latitudeAt = focalAt + 8,
+                   interopAt = latitudeAt + 24;
     auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
         t.U16(tag), t.U16(type), t.U32(count);
         if (type == 3 && count == 1)
@@ -232,26 +257,32 @@ std::vector<uint8_t> TiffWithExif(bool little) {
         else
             t.U32(value);
     };
-    t.U16(12);
+    t.U16(13);
     entry(256, 3, 1, 2), entry(257, 3, 1, 1), entry(258, 3, 1, 8), entry(259, 3, 1, 1), entry(262, 3, 1, 1);
     t.U16(271), t.U16(2), t.U32(4), t.b.insert(t.b.end(), {'C', 'a', 'm', 0});
     entry(272, 2, 8, modelAt), entry(273, 4, 1, pixelsAt), entry(277, 3, 1, 1), entry(278, 3, 1, 1);
-    entry(279, 4, 1, 2), entry(34665, 4, 1, exifAt);
+    entry(279, 4, 1, 2), entry(34665, 4, 1, exifAt), entry(34853, 4, 1, gpsAt);
     t.U32(0);
     t.U16(4);
     entry(33434, 5, 1, exposureAt), entry(36867, 2, 20, dateAt), entry(37386, 5, 1, focalAt);
     entry(40965, 4, 1, interopAt);
+    t.U32(0);
+    t.U16(3);
+    t.U16(0), t.U16(1), t.U32(4), t.b.insert(t.b.end(), {2, 3, 0, 0});
+    t.U16(1), t.U16(2), t.U32(2), t.b.insert(t.b.end(), {'N', 0, 0, 0});
+    entry(2, 5, 3, latitudeAt);
     t.U32(0);
     t.b.insert(t.b.end(), model.begin(), model.end()), t.b.push_back(0);
     t.b.insert(t.b.end(), {40, 200});
     t.U32(1), t.U32(250);
     t.b.insert(t.b.end(), date.begin(), date.end()), t.b.push_back(0);
     t.U32(35), t.U32(1);
+    t.U32(52), t.U32(1), t.U32(13), t.U32(1), t.U32(3012), t.U32(100);
     t.U16(1), t.U16(1), t.U16(2), t.U32(4), t.b.insert(t.b.end(), {'R', '9', '8', 0}), t.U32(0);
     return t.b;
 }
 
-TEST_F(DepthMetadata, TiffExifTravelsTagByTag) {
+TEST_F(DepthMetadata, TiffExifAndGpsTravelTagByTag) {
     for (const bool little : {true, false}) {
         SCOPED_TRACE(little ? "II" : "MM");
         const std::string tag = little ? "ii" : "mm";
@@ -262,26 +293,47 @@ TEST_F(DepthMetadata, TiffExifTravelsTagByTag) {
         const TCliImage loaded = Read(in);
         ASSERT_FALSE(loaded.meta.exif.empty());
         EXPECT_FALSE(loaded.meta.tiffExifNotRead);
-        // The camera and EXIF tags, values as stored; the interoperability pointer is not carried.
+        // The camera, EXIF and GPS tags, values as stored; the interoperability pointer is not carried.
         std::map<uint32_t, TEntry> want = TiffTags({little, file});
         for (auto it = want.begin(); it != want.end();)
-            it = (it->first < 0x10000 && it->first != 271 && it->first != 272 && it->first != 34665) ||
+            it = (it->first < 0x10000 && it->first != 271 && it->first != 272 && it->first != 34665 &&
+                  it->first != 34853) ||
                          it->first == 0x10000 + 40965
                      ? want.erase(it)
                      : std::next(it);
-        ASSERT_EQ(want.size(), 6u);
+        ASSERT_EQ(want.size(), 10u);
         EXPECT_EQ(TiffTags({little, loaded.meta.exif}), want);
-        // JPEG and PNG carry the block byte for byte; TIFF output says it does not keep it.
-        for (const char* ext : {"jpg", "png"}) {
-            const std::string out = P("exif_" + tag + "." + ext);
+        // JPEG, PNG and TIFF carry the block byte for byte.
+        for (const char* ext : {"jpg", "png", "tif"}) {
+            const std::string out = P("exif_" + tag + "_out." + ext);
             const TRun r = Run({"solve", in, "--out", out});
             ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.err.find("EXIF"), std::string::npos) << r.err;
             EXPECT_EQ(Read(out).meta.exif, loaded.meta.exif) << ext;
         }
-        const TRun r = Run({"solve", in, "--out", P("exif_" + tag + "_out.tif")});
-        ASSERT_EQ(r.code, 0) << r.err;
-        EXPECT_NE(r.err.find("EXIF"), std::string::npos) << r.err;
+        // The TIFF written holds the entries themselves, in the input's byte order.
+        const std::string text = ReadText(P("exif_" + tag + "_out.tif"));
+        const TTiffBytes written{little, std::vector<uint8_t>(text.begin(), text.end())};
+        ASSERT_EQ(written.b.at(0), little ? 'I' : 'M');
+        const std::map<uint32_t, TEntry> got = TiffTags(written);
+        for (const auto& [key, entry] : want) {
+            ASSERT_EQ(got.count(key), 1u) << key;
+            EXPECT_EQ(got.at(key), entry) << key;
+        }
+        // A TIFF from the JPEG keeps them as well.
+        ASSERT_EQ(Run({"solve", P("exif_" + tag + "_out.jpg"), "--out", P("exif_" + tag + "_jpg.tif")}).code,
+                  0);
+        EXPECT_EQ(Read(P("exif_" + tag + "_jpg.tif")).meta.exif, loaded.meta.exif);
     }
+    // An EXIF block whose directories lie outside it cannot become TIFF directories: the TIFF is
+    // written without them and says so.
+    TCliImage pic = Picture(8, 4, 8, false, false, 2);
+    pic.meta.exif = {'I', 'I', 42, 0, 0xF0, 0xFF, 0, 0, 0, 0};
+    const std::string png = Write("bad_exif.png", pic);
+    const TRun r = Run({"solve", png, "--out", P("bad_exif.tif")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("EXIF entries that do not read soundly"), std::string::npos) << r.err;
+    EXPECT_TRUE(Read(P("bad_exif.tif")).meta.exif.empty());
 }
 
 TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
@@ -292,7 +344,7 @@ TEST_F(DepthMetadata, FormatsDepthsAndMetadataKinds) {
     const std::map<std::string, Kinds> keeps = {
         {"png", {true, true, true, false, true, true}},
         {"jpg", {true, true, true, true, false, true}},
-        {"tif", {true, false, true, true, false, true}},
+        {"tif", {true, true, true, true, false, true}},
         {"bmp", {false, false, false, false, false, false}},
     };
     struct In {

@@ -54,9 +54,9 @@ colorcli solve IMAGE [options]
   that cannot be parsed is carried as it is): PNG holds profile (iCCP), EXIF (eXIf), XMP
   (iTXt), texts and resolution (pHYs), not IPTC; JPEG holds profile (APP2), EXIF and XMP
   (APP1, up to 64 KB each), IPTC (APP13) and resolution (JFIF), not PNG texts; TIFF holds
-  profile, XMP, IPTC and resolution tags, not EXIF nor PNG texts (a TIFF input's EXIF directory
-  and camera tags are read, and go to PNG and JPEG outputs); BMP and PPM hold none. What an
-  output does not keep is told on stderr. Orientation stays an EXIF tag: nothing is rotated,
+  profile, XMP, IPTC and resolution tags and EXIF (the EXIF and GPS directories, entries as
+  stored, and the camera's text tags; written in the EXIF's byte order), not PNG texts; BMP and
+  PPM hold none. What an output does not keep is told on stderr. Orientation stays an EXIF tag: nothing is rotated,
   except that a TIFF stored from another corner is read mirrored to start top left, as written.
   A JPEG is written with the input JPEG's chroma subsampling (4:2:0 otherwise).
 

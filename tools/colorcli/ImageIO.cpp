@@ -62,7 +62,7 @@ std::vector<std::string> MetadataNotHeld(const TImageMetadata& meta, TImageForma
                tiff = format == TImageFormat::Tiff, rich = png || jpeg || tiff;
     std::vector<std::string> out;
     if (!meta.icc.empty() && !rich) out.push_back("ICC profile");
-    if (!meta.exif.empty() && !(png || jpeg)) out.push_back("EXIF");
+    if (!meta.exif.empty() && !rich) out.push_back("EXIF");
     if (!meta.xmp.empty() && !rich) out.push_back("XMP");
     if (!meta.iptc.empty() && !(jpeg || tiff)) out.push_back("IPTC");
     if (!meta.texts.empty() && !png) out.push_back("PNG text");
@@ -111,7 +111,7 @@ std::vector<uint8_t> EncodeImage(const TCliImage& image, TImageFormat format, co
     case TImageFormat::Jpeg:
         return EncodeJpeg(image, JpegQualityFor(image, options), options.dropped);
     case TImageFormat::Tiff:
-        return EncodeTiff(image);
+        return EncodeTiff(image, options);
     case TImageFormat::Bmp:
         return EncodeBmp(image);
     case TImageFormat::Ppm:
@@ -163,7 +163,7 @@ void SaveImageFile(const std::string& path, const TCliImage& image, TImageFormat
             path,
             [&](TStream& s) {
                 try {
-                    WriteTiff(image, s);
+                    WriteTiff(image, s, options);
                 } catch (const EImageError&) {
                     encodeError = std::current_exception();
                     return false;

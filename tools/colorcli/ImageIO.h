@@ -56,7 +56,7 @@ struct TImageMetadata {
     // Of a TIFF input: its compression code, which TIFF output keeps when it is none, LZW or
     // Deflate (0: not a TIFF; LZW is written then). Not dropped by --strip.
     uint16_t tiffCompression = 0;
-    // A TIFF input had an EXIF directory, which is not read: every output says so.
+    // A TIFF input had an EXIF or GPS directory that does not read soundly: every output says so.
     bool tiffExifNotRead = false;
 
     // Drops everything that describes the picture (profile, EXIF, XMP, IPTC, texts, resolution).
@@ -189,9 +189,10 @@ std::vector<uint8_t> EncodePngLibpng(const TCliImage& image);
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality = kDefaultJpegQuality);
 // `dropped` receives what of image.meta JPEG could not hold.
 std::vector<uint8_t> EncodeJpeg(const TCliImage& image, int quality, std::vector<std::string>* dropped);
-std::vector<uint8_t> EncodeTiff(const TCliImage& image);
+// TIFF strips are compressed on options.threads; `dropped` receives what of image.meta TIFF could not hold.
+std::vector<uint8_t> EncodeTiff(const TCliImage& image, const TEncodeOptions& options = {});
 // The same TIFF straight into `out` (which must seek), with no copy of the file in memory.
-void WriteTiff(const TCliImage& image, TStream& out);
+void WriteTiff(const TCliImage& image, TStream& out, const TEncodeOptions& options = {});
 std::vector<uint8_t> EncodeBmp(const TCliImage& image);
 std::vector<uint8_t> EncodePpm(const TCliImage& image);
 

@@ -134,17 +134,6 @@ std::unique_ptr<TImageWriter> OpenWholeImageWriter(TStream& out, const TImageHea
     return std::make_unique<TWholeImageWriter>(out, header, options, encode);
 }
 
-// Whole-image stand-ins for the formats that will stream; each moves into its codec's file.
-std::unique_ptr<TImageReader> OpenTiffReader(TStream& in, int) {
-    return OpenWholeImageReader(in, DecodeTiff);
-}
-std::unique_ptr<TImageWriter> OpenTiffWriter(TStream& out, const TImageHeader& header,
-                                             const TEncodeOptions& options) {
-    return OpenWholeImageWriter(
-        out, header, options,
-        [](const TCliImage& image, TStream& s, const TEncodeOptions&) { WriteTiff(image, s); });
-}
-
 std::unique_ptr<TImageReader> OpenImageReader(TStream& in, int threads) {
     uint8_t magic[kFormatMagicBytes];
     in.Seek(0);
