@@ -34,8 +34,13 @@ measure() {
 }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { printf '%.2f' "$(echo "$1 / $2" | bc -l)"; }
-# Pixels that differ between two images, as ImageMagick counts them.
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
+# Pixels that differ in any channel between two images (libvips counts them; ImageMagick's
+# policy refuses the large ones).
+differing() {
+  vips relational "$1" "$2" "$work/ne.v" noteq && vips bandbool "$work/ne.v" "$work/ne1.v" or &&
+    printf '%.0f' "$(echo "$(vips avg "$work/ne1.v") / 255 * $(vipsheader -f width "$1") * $(vipsheader -f height "$1")" | bc -l)"
+  rm -f "$work/ne.v" "$work/ne1.v"
+}
 
 echo "machine: $(nproc) cores for this process, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -59,10 +64,15 @@ for mp in $sizes; do
   esac
   base=$cache/cast-$geometry
   if [ ! -f "$base.png" ]; then
-    convert "$photo" -filter Lanczos -resize "$geometry!" "${cast[@]}" "$base.ppm"
-    convert "$base.ppm" -quality 90 -sampling-factor 2x2 "$base.jpg"
-    convert "$base.ppm" -compress LZW "$base.tif"
-    convert "$base.ppm" "$base.png"
+    if [ "$mp" = 24 ]; then
+      convert "$photo" -filter Lanczos -resize "$geometry!" "${cast[@]}" "$base.ppm"
+    else
+      # Debian's ImageMagick policy refuses images this large: libvips doubles the 24 MP one.
+      vips resize "$cache/cast-6000x4000.png" "$base.ppm" 2 --kernel lanczos3
+    fi
+    vips copy "$base.ppm" "$base.jpg[Q=90,subsample_mode=on]"
+    vips copy "$base.ppm" "$base.tif[compression=lzw]"
+    vips copy "$base.ppm" "$base.png"
     rm -f "$base.ppm"
   fi
   input[$mp]=$base
@@ -85,7 +95,7 @@ EOF
 echo "regions: ${regions[*]}"
 
 echo
-printf '%-13s %-11s %8s %9s %12s   %s\n' "input" "tool" "seconds" "peak MB" "bytes" "ratio (median of pairs) / pixels differing from vips"
+printf '%-14s %-11s %8s %9s %12s   %s\n' "input" "tool" "seconds" "peak MB" "bytes" "ratio (median of pairs) / pixels differing from vips"
 for mp in $sizes; do
   for ext in jpg tif png; do
     in=${input[$mp]}.$ext
@@ -102,22 +112,30 @@ for mp in $sizes; do
       tc+=("$s") && ((m > mc)) && mc=$m
       read -r s m < <(measure vips maplut "$in" "$vipsout" "$work/lut.ppm")
       tv+=("$s") && ((m > mv)) && mv=$m
-      read -r s m < <(measure convert "$in" "$work/lut.ppm" -interpolate Integer -clut "${imopt[@]}" "$work/im.$ext")
-      ti+=("$s") && ((m > mi)) && mi=$m
+      if [ "$mp" = 24 ]; then
+        read -r s m < <(measure convert "$in" "$work/lut.ppm" -interpolate Integer -clut "${imopt[@]}" "$work/im.$ext")
+        ti+=("$s") && ((m > mi)) && mi=$m
+      fi
     done
     pv=() pi=()
     for ((i = 0; i < runs; ++i)); do
       pv+=("$(echo "${tv[$i]} / ${tc[$i]}" | bc -l)")
-      pi+=("$(echo "${ti[$i]} / ${tc[$i]}" | bc -l)")
     done
+    for ((i = 0; i < ${#ti[@]}; ++i)); do pi+=("$(echo "${ti[$i]} / ${tc[$i]}" | bc -l)"); done
     out=$work/out/$(basename "$in")
     label="$(basename "$in" | sed 's/^cast-//')"
-    printf '%-13s %-11s %8.2f %9d %12d   %.2fx vips, %.2fx ImageMagick / %s\n' "$label" colorcli "$(median "${tc[@]}")" \
-      $((mc / 1024)) "$(stat -c %s "$out")" "$(median "${pv[@]}")" "$(median "${pi[@]}")" \
+    versus_im=", not run beside ImageMagick"
+    ((${#ti[@]})) && versus_im=$(printf ', %.2fx ImageMagick' "$(median "${pi[@]}")")
+    printf '%-14s %-11s %8.2f %9d %12d   %.2fx vips%s / %s\n' "$label" colorcli "$(median "${tc[@]}")" \
+      $((mc / 1024)) "$(stat -c %s "$out")" "$(median "${pv[@]}")" "$versus_im" \
       "$(differing "$out" "$work/vips.$ext")"
-    printf '%-13s %-11s %8.2f %9d %12d\n' "" "vips" "$(median "${tv[@]}")" $((mv / 1024)) "$(stat -c %s "$work/vips.$ext")"
-    printf '%-13s %-11s %8.2f %9d %12d   / %s\n' "" "ImageMagick" "$(median "${ti[@]}")" $((mi / 1024)) \
-      "$(stat -c %s "$work/im.$ext")" "$(differing "$work/im.$ext" "$work/vips.$ext")"
+    printf '%-14s %-11s %8.2f %9d %12d\n' "" "vips" "$(median "${tv[@]}")" $((mv / 1024)) "$(stat -c %s "$work/vips.$ext")"
+    if ((${#ti[@]})); then
+      printf '%-14s %-11s %8.2f %9d %12d   / %s\n' "" "ImageMagick" "$(median "${ti[@]}")" $((mi / 1024)) \
+        "$(stat -c %s "$work/im.$ext")" "$(differing "$work/im.$ext" "$work/vips.$ext")"
+    else
+      printf '%-14s %-11s   (refused by Debian'"'"'s resource policy at this size)\n' "" "ImageMagick"
+    fi
   done
 done
 echo "(raw pixels: 24 MP = 72 MB, 96 MP = 288 MB)"
