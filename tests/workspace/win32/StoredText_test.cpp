@@ -274,11 +274,11 @@ bool MenuShown(HMENU menu) {
 
 // Waits (on its own thread, as the menu's loop holds the window's) for `popup` to open, opens
 // its submenu with a mouse click, notes the submenu's entries as shown and clicks the one that
-// reads `entry`; Esc closes the menus when there is none.
+// reads `entry`, once `beforeClick` returned true; Esc closes the menus when there is none.
 class TSubmenuChooser {
   public:
-    TSubmenuChooser(HMENU popup, std::wstring entry) {
-        thread_ = std::thread([this, popup, entry] {
+    TSubmenuChooser(HMENU popup, std::wstring entry, std::function<bool()> beforeClick) {
+        thread_ = std::thread([this, popup, entry, beforeClick] {
             auto clickAt = [](const RECT& r) {
                 MouseAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -318,7 +318,8 @@ class TSubmenuChooser {
                         std::lock_guard<std::mutex> lock(mutex_);
                         entries_ = shown;
                     }
-                    if (chosen >= 0 && GetMenuItemRect(nullptr, sub, static_cast<UINT>(chosen), &r)) {
+                    if (chosen >= 0 && waitFor(beforeClick) &&
+                        GetMenuItemRect(nullptr, sub, static_cast<UINT>(chosen), &r)) {
                         clickAt(r);
                         clicked_ = true;
                         return;
@@ -398,7 +399,9 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
             stripHint = form.Strip().HintOf(form.Strip().PaintBox());
             // Once more one colour fewer; the strip's Collection submenu brings them back.
             Command(form, I::mnDeleteColor);
-            chooser = std::make_unique<TSubmenuChooser>(form.Menu(I::CollectionPopupMenu), typed + L".col");
+            chooser = std::make_unique<TSubmenuChooser>(
+                form.Menu(I::CollectionPopupMenu), typed + L".col",
+                ScreenshotStep(std::string("strip-collection-submenu-cyrillic-name-") + GetParam()));
             RightClickControl(form.Strip().PaintBox());
             return true;
         });
