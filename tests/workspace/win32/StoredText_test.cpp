@@ -272,13 +272,14 @@ bool MenuShown(HMENU menu) {
     return m.window != nullptr;
 }
 
-// Waits (on its own thread, as the menu's loop holds the window's) for `popup` to open, opens
+// Waits (on its own thread, as the menu's loop holds the window's) for `popup` (any menu when
+// null) to open, opens
 // its submenu with a mouse click, notes the submenu's entries as shown and clicks the one that
 // reads `entry`, once `beforeClick` returned true; Esc closes the menus when there is none.
 class TSubmenuChooser {
   public:
     TSubmenuChooser(HMENU popup, std::wstring entry, std::function<bool()> beforeClick) {
-        thread_ = std::thread([this, popup, entry, beforeClick] {
+        thread_ = std::thread([this, popup, entry, beforeClick]() mutable {
             auto clickAt = [](const RECT& r) {
                 MouseAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
@@ -296,7 +297,13 @@ class TSubmenuChooser {
             HMENU sub = nullptr;
             int at = -1;
             if (!waitFor([&] {
-                    if (!MenuShown(popup)) return false;
+                    if (!popup) {
+                        // Whichever opens: a menu of another window of the process.
+                        HWND shown = nullptr;
+                        EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&shown));
+                        if (shown) popup = reinterpret_cast<HMENU>(SendMessageA(shown, MN_GETHMENU, 0, 0));
+                    }
+                    if (!popup || !MenuShown(popup)) return false;
                     for (int i = 0; i < GetMenuItemCount(popup) && !sub; ++i)
                         if ((sub = GetSubMenu(popup, i))) at = i;
                     return true;
@@ -369,8 +376,9 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     bool modifiedAfterOpen = true;
     std::wstring organizerCaption, stripHint;
     bool modifiedAfterSubmenu = true;
-    std::unique_ptr<TSubmenuChooser> chooser;
-    std::vector<std::wstring> submenuEntries;
+    std::unique_ptr<TSubmenuChooser> chooser, organizerChooser;
+    bool modifiedAfterOrganizer = true;
+    std::vector<std::wstring> submenuEntries, organizerEntries;
     {
         TMainForm form(Options());
         std::vector<std::function<bool()>> steps = {[&] {
@@ -419,6 +427,23 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
             return true;
         });
         steps.push_back(ScreenshotStep(std::string("organizer-cyrillic-name-") + GetParam()));
+        // The organizer's Collections submenu opens the file too: one colour fewer on the strip,
+        // then the name chosen there with the mouse.
+        steps.push_back([&] {
+            Command(form, I::mnDeleteColor);
+            if (form.Strip().Model().Count() != 1) return false;
+            organizerChooser = std::make_unique<TSubmenuChooser>(
+                nullptr, typed,
+                ScreenshotStep(std::string("organizer-collections-submenu-cyrillic-name-") + GetParam()));
+            ClickControl(FindNamed(Organizer(), "OpenDropButton"));
+            return true;
+        });
+        steps.push_back([&] {
+            if (!organizerChooser->Clicked() || TPopupWatcher::AnyOpen() || form.Strip().Model().Count() != 2)
+                return false;
+            modifiedAfterOrganizer = form.Strip().Model().Modified;
+            return true;
+        });
         steps.push_back([&] {
             PostMessageA(Organizer(), WM_CLOSE, 0, 0);
             return true;
@@ -428,6 +453,9 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
         ASSERT_TRUE(chooser);
         submenuEntries = chooser->Entries();
         chooser.reset();
+        ASSERT_TRUE(organizerChooser);
+        organizerEntries = organizerChooser->Entries();
+        organizerChooser.reset();
     }
     // The same colours as the default collection the window started with, written the same way.
     EXPECT_FALSE(savedBytes.empty());
@@ -442,6 +470,9 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     EXPECT_EQ(submenuEntries, (std::vector<std::wstring>{L"default.col", typed + L".col"}));
     EXPECT_FALSE(modifiedAfterSubmenu);
     EXPECT_EQ(organizerCaption.substr(0, typed.size() + 3), typed + L" - ");
+    // The organizer lists the names in name order, without the extension.
+    EXPECT_EQ(organizerEntries, (std::vector<std::wstring>{L"default", typed}));
+    EXPECT_FALSE(modifiedAfterOrganizer);
     ASSERT_TRUE(registry.ReadPath(kPluginRegistryKey, "PaletteFileName", stored));
     EXPECT_EQ(stored.native(), saved.native());
     // Older versions read the value as a string in the system's code page: the same bytes as
