@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <type_traits>
 
 #include "collections/ColorClipboard.h"
 #include "forms/AnsiText.h"
@@ -150,6 +151,18 @@ std::string WithoutExtension(const std::string& path) {
     return dot == std::string::npos || dot < NameStart(path) ? path : path.substr(0, dot);
 }
 
+// The small letter for the menu's order: a byte as the single-byte pages have it; a UTF-16 unit
+// of Latin or Cyrillic, as the names of the two language files' systems are written.
+[[maybe_unused]] char LowerForOrder(char c) {
+    return LowerAnsi(c);
+}
+[[maybe_unused]] wchar_t LowerForOrder(wchar_t c) {
+    if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
+        return static_cast<wchar_t>(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F) return static_cast<wchar_t>(c + 0x50);
+    return c;
+}
+
 // Indices in the order of the list, each once.
 std::vector<int> ListOrder(std::span<const int> selected) {
     std::vector<int> order(selected.begin(), selected.end());
@@ -265,17 +278,25 @@ std::string OrganizerCaption(const std::string& displayName, const std::string& 
     return displayName + " - " + baseCaption;
 }
 
-std::vector<TCollectionMenuEntry> CollectionMenuEntries(const std::string& collectionsFolder,
-                                                        const std::vector<std::string>& fileNames) {
+std::vector<TCollectionMenuEntry> CollectionMenuEntries(const std::filesystem::path& collectionsFolder,
+                                                        const std::vector<std::filesystem::path>& fileNames) {
+    using TNative = std::filesystem::path::string_type;
+    using TUnit = TNative::value_type;
+    using TUnsigned = std::make_unsigned_t<TUnit>;
     std::vector<TCollectionMenuEntry> entries;
-    for (const std::string& name : fileNames)
-        entries.push_back({WithoutExtension(name), collectionsFolder + name});
+    for (const std::filesystem::path& file : fileNames) {
+        const TNative& name = file.native();
+        const size_t dot = name.rfind(TUnit('.'));
+        entries.push_back({std::filesystem::path(dot == TNative::npos ? name : name.substr(0, dot)),
+                           std::filesystem::path(collectionsFolder.native() + name)});
+    }
     // Many collections are easier to find in alphabetical order than in the order of the disk.
     std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return std::lexicographical_compare(
-            a.caption.begin(), a.caption.end(), b.caption.begin(), b.caption.end(), [](char x, char y) {
-                return static_cast<unsigned char>(LowerAnsi(x)) < static_cast<unsigned char>(LowerAnsi(y));
-            });
+        const TNative& x = a.caption.native();
+        const TNative& y = b.caption.native();
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](TUnit l, TUnit r) {
+            return static_cast<TUnsigned>(LowerForOrder(l)) < static_cast<TUnsigned>(LowerForOrder(r));
+        });
     });
     return entries;
 }

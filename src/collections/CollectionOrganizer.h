@@ -77,13 +77,14 @@ std::filesystem::path CollectionDisplayPath(const std::filesystem::path& path,
 // The base caption alone for "Default" (any case) and for no file, else "name - base".
 std::string OrganizerCaption(const std::string& displayName, const std::string& baseCaption);
 
-// One entry of the Collections submenu.
+// One entry of the Collections submenu; both keep every character of the name.
 struct TCollectionMenuEntry {
-    std::string caption; // file name without extension
-    std::string hint;    // full path
+    std::filesystem::path caption; // file name without extension
+    std::filesystem::path hint;    // full path
 };
-std::vector<TCollectionMenuEntry> CollectionMenuEntries(const std::string& collectionsFolder,
-                                                        const std::vector<std::string>& fileNames);
+// `collectionsFolder` ends with its separator; the entries in name order, letter case ignored.
+std::vector<TCollectionMenuEntry> CollectionMenuEntries(const std::filesystem::path& collectionsFolder,
+                                                        const std::vector<std::filesystem::path>& fileNames);
 
 // The icon of one entry: the picture centred on white when there is one to draw, else filled.
 struct TIconPlan {

@@ -21,8 +21,8 @@ void AddGrassColors(TPaletteList& list) {
         MakePaletteColor(TSpaceColor{kModeRGB, {95, 117, 73, 0}}, named(kMsgGrassFromPic38, kFromPic38))));
 }
 
-std::string TMainCollection::Hint() const {
-    return SystemFromPath(PathFileName(fileName_));
+std::filesystem::path TMainCollection::Hint() const {
+    return PathFileName(fileName_);
 }
 
 std::filesystem::path TMainCollection::DefaultCollectionPath() const {

@@ -23,8 +23,8 @@ class TMainCollection {
     // The current collection file; empty when there is none.
     const std::filesystem::path& FileName() const { return fileName_; }
     void SetFileName(const std::filesystem::path& path) { fileName_ = path; }
-    // The strip's hint: the current file's name without its folder.
-    std::string Hint() const;
+    // The strip's hint: the current file's name without its folder, every character kept.
+    std::filesystem::path Hint() const;
 
     // An existing file replaces the list when it loads; a file that fails to load changes
     // nothing (list and current file stay) and returns LoadFailed with the list's Status kept in

@@ -45,7 +45,7 @@ TSelectionView SelectionView(const TPalettePanelModel& strip) {
 }
 
 TPopupState PopupState(const TPalettePanelModel& strip, bool clipboardHasQZ,
-                       std::vector<std::string> filesFound) {
+                       std::vector<std::filesystem::path> filesFound) {
     TPopupState s;
     s.copyEnabled = !strip.IsEmpty();
     s.pasteEnabled = clipboardHasQZ;

@@ -6,6 +6,7 @@
 // the returned strip actions (TPaletteActions) and the message to show.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,13 +43,14 @@ TSelectionView SelectionView(const TPalettePanelModel& strip);
 struct TPopupState {
     bool copyEnabled = false;
     bool pasteEnabled = false;
-    bool collectionsVisible = false;      // CollectionMenuItem and CollectionDivMenuItem
-    std::vector<std::string> collections; // captions (file names), as found
+    bool collectionsVisible = false;                // CollectionMenuItem and CollectionDivMenuItem
+    std::vector<std::filesystem::path> collections; // captions (file names), as found
 };
 // `clipboardHasQZ`: the clipboard holds "QZ_ColorCollection format" (the organizer's format does
-// not count). `filesFound`: names of the "*.col" files in CollectionsFolder().
+// not count). `filesFound`: names of the "*.col" files in CollectionsFolder(), every character
+// kept.
 TPopupState PopupState(const TPalettePanelModel& strip, bool clipboardHasQZ,
-                       std::vector<std::string> filesFound);
+                       std::vector<std::filesystem::path> filesFound);
 
 // The question about a modified collection, before Open, before a file of the submenu and at exit.
 enum class TSaveStep : uint8_t { None, SaveToCurrent, SaveAs };

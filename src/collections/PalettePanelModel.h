@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,8 +138,9 @@ class TPalettePanelModel {
 
     // --- Hints ---
     // The strip's own hint (the current collection file's name), also shown over the colour buttons.
-    const std::string& Hint() const { return hint_; }
-    void SetHint(const std::string& v) { hint_ = v; }
+    // A path: every character of the name is kept, whatever the system's code page holds.
+    const std::filesystem::path& Hint() const { return hint_; }
+    void SetHint(const std::filesystem::path& v) { hint_ = v; }
     const std::string& ScrollHint() const { return scrollHint_; }
     void SetScrollHint(const std::string& v) { scrollHint_ = v; }
     const std::string& MoveHint() const { return moveHint_; }
@@ -188,5 +190,6 @@ class TPalettePanelModel {
     bool dragEnabled_ = false;
     int pictureWidth_ = 32 - 8;
     int pictureHeight_ = 32 - 10;
-    std::string hint_, scrollHint_, moveHint_;
+    std::filesystem::path hint_;
+    std::string scrollHint_, moveHint_;
 };

@@ -101,7 +101,7 @@ TEST(PaletteCommands, PopupMenuStates) {
     struct Case {
         const TPalettePanelModel* strip;
         bool qz;
-        std::vector<std::string> files;
+        std::vector<std::filesystem::path> files;
         bool copy, paste, collections;
     };
     const Case cases[] = {
@@ -109,13 +109,17 @@ TEST(PaletteCommands, PopupMenuStates) {
         {&empty, true, {"default.col"}, false, true, true},
         {&filled, false, {"a.col", "b.col"}, true, false, true},
         {&filled, true, {}, true, true, false},
+        // A name outside any single-byte page is listed as it was found.
+        {&filled, false, {u8"Закат у моря.col", "default.col"}, true, false, true},
     };
     for (const Case& c : cases) {
         const TPopupState s = PopupState(*c.strip, c.qz, c.files);
         EXPECT_EQ(s.copyEnabled, c.copy);
         EXPECT_EQ(s.pasteEnabled, c.paste);
         EXPECT_EQ(s.collectionsVisible, c.collections);
-        EXPECT_EQ(s.collections, c.files);
+        ASSERT_EQ(s.collections.size(), c.files.size());
+        for (size_t i = 0; i < c.files.size(); ++i)
+            EXPECT_EQ(s.collections[i].native(), c.files[i].native());
     }
 }
 

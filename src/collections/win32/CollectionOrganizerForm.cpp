@@ -462,26 +462,23 @@ void TCollectionOrganizerForm::RebuildCollectionsMenu() {
                 RemoveMenu(popup, static_cast<UINT>(i), MF_BYPOSITION);
         collectionsMenu_.Reset();
     }
-    // The names the system's code page holds; the menu's entries are narrow.
-    const std::string withSeparator = SystemFromPath(model_.CollectionsFolder());
-    std::string folder = withSeparator;
-    if (!folder.empty()) folder.pop_back(); // FindFiles adds the separator
-    collectionFiles_ = CollectionMenuEntries(withSeparator, folder.empty() ? std::vector<std::string>()
-                                                                           : FindFiles(folder, "*.col"));
+    // Through the wide calls: a name outside the system's code page is listed and opened whole.
+    const std::filesystem::path& folder = model_.CollectionsFolder();
+    collectionFiles_ = CollectionMenuEntries(folder, FindFileNames(folder, L"*.col"));
     // Shown only when there is something to choose.
     if (collectionFiles_.empty()) return;
     collectionsMenu_.Reset(CreatePopupMenu());
     for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand;
          ++i)
-        AppendMenuA(collectionsMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
-                    collectionFiles_[i].caption.c_str());
+        AppendMenuW(collectionsMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
+                    collectionFiles_[i].caption.native().c_str());
     InsertMenuW(popup, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(collectionsMenu_.Get()),
                 LanguageText(Component(I::CollectionsMenuItem).Caption()).c_str());
 }
 
 void TCollectionOrganizerForm::CollectionFileClick(size_t index) {
     if (!model_.Attached() || index >= collectionFiles_.size()) return;
-    const std::filesystem::path path = PathFromSystem(collectionFiles_[index].hint);
+    const std::filesystem::path path = collectionFiles_[index].hint;
     if (!ConfirmModified()) return;
     ShowResult(model_.OpenFile(path));
 }

@@ -180,7 +180,7 @@ void TPalettePanel::UpdateButtons() {
         if (parts_[i] && (IsWindowEnabled(parts_[i]) != FALSE) != on[i]) EnableWindow(parts_[i], on[i]);
 }
 
-void TPalettePanel::SetHint(const std::string& hint) {
+void TPalettePanel::SetHint(const std::filesystem::path& hint) {
     model_->SetHint(hint);
 }
 
@@ -192,10 +192,10 @@ void TPalettePanel::SetMoveHint(const std::string& hint) {
     model_->SetMoveHint(hint);
 }
 
-std::string TPalettePanel::HintOf(HWND part) const {
-    if (part == parts_[0] || part == parts_[1]) return model_->ScrollHint();
-    if (part == parts_[2] || part == parts_[3]) return model_->MoveHint();
-    return model_->Hint();
+std::wstring TPalettePanel::HintOf(HWND part) const {
+    if (part == parts_[0] || part == parts_[1]) return LanguageText(model_->ScrollHint());
+    if (part == parts_[2] || part == parts_[3]) return LanguageText(model_->MoveHint());
+    return model_->Hint().native();
 }
 
 void TPalettePanel::PartClicked(HWND part) {
@@ -286,16 +286,14 @@ LRESULT TPalettePanel::PanelMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NOTIFY: {
         auto* hdr = reinterpret_cast<NMHDR*>(lp);
         if (hdr->code == TTN_GETDISPINFOW) {
-            // The arrows' hints are texts of the language file, the strip's the collection's own.
             static std::wstring shown; // the tooltip copies the text before the next request
-            const HWND part = reinterpret_cast<HWND>(hdr->idFrom);
-            shown = part == box_ ? StoredText(HintOf(part)) : LanguageText(HintOf(part));
+            shown = HintOf(reinterpret_cast<HWND>(hdr->idFrom));
             reinterpret_cast<NMTTDISPINFOW*>(lp)->lpszText = shown.data();
             return 0;
         }
         if (hdr->code == TTN_GETDISPINFOA) {
             static std::string shown; // the tooltip copies the text before the next request
-            shown = HintOf(reinterpret_cast<HWND>(hdr->idFrom));
+            shown = SystemFrom(HintOf(reinterpret_cast<HWND>(hdr->idFrom)));
             reinterpret_cast<NMTTDISPINFOA*>(lp)->lpszText = shown.data();
             return 0;
         }

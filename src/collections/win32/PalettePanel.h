@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,11 +46,12 @@ class TPalettePanel {
     void Refresh();
 
     // The strip's own hint (over the colour buttons too) and the hints of the arrow buttons.
-    void SetHint(const std::string& hint);
+    void SetHint(const std::filesystem::path& hint);
     void SetScrollHint(const std::string& hint);
     void SetMoveHint(const std::string& hint);
-    // The text the tooltip shows for one of the strip's windows.
-    std::string HintOf(HWND part) const;
+    // The text the tooltip shows for one of the strip's windows: the arrows' language texts, the
+    // file's name whole.
+    std::wstring HintOf(HWND part) const;
 
     std::function<void()> OnColorChanged;
     std::function<void()> OnColorClick;

@@ -818,6 +818,21 @@ std::vector<std::string> FindFiles(const std::string& folder, const std::string&
     return names;
 }
 
+std::vector<std::filesystem::path> FindFileNames(const std::filesystem::path& folder,
+                                                 const std::wstring& pattern, DWORD skipped) {
+    std::vector<std::filesystem::path> names;
+    std::wstring search = folder.native();
+    if (search.empty()) return names; // not the current folder
+    if (search.back() != L'\\' && search.back() != L'/') search += L'\\';
+    WIN32_FIND_DATAW fd;
+    TFindHandle find(FindFirstFileW((search + pattern).c_str(), &fd));
+    if (!find) return names;
+    do {
+        if (!(fd.dwFileAttributes & skipped)) names.emplace_back(std::wstring(fd.cFileName));
+    } while (FindNextFileW(find.Get(), &fd));
+    return names;
+}
+
 std::string ListText(HWND list, int index) {
     const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
     if (n == LB_ERR || n < 0) return {};

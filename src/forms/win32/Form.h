@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <span>
@@ -304,3 +305,9 @@ void ListSetText(HWND list, int index, const std::wstring& text);
 // Files with any of the `skipped` attributes are left out.
 std::vector<std::string> FindFiles(const std::string& folder, const std::string& pattern,
                                    DWORD skipped = FILE_ATTRIBUTE_DIRECTORY);
+// The same through the wide calls, for names the user chose: every character of the folder and
+// of the names found is kept, whatever the system's code page holds. The folder may end with its
+// separator; an empty one finds nothing.
+std::vector<std::filesystem::path> FindFileNames(const std::filesystem::path& folder,
+                                                 const std::wstring& pattern,
+                                                 DWORD skipped = FILE_ATTRIBUTE_DIRECTORY);

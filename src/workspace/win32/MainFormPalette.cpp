@@ -212,10 +212,11 @@ void TStripCommands::CollectionPopup() {
             }
         collectionMenu_.Reset();
     }
-    collectionFolder_ = SystemFromPath(commands_->CollectionsFolder(host_.State().ProgramFolder));
+    // Through the wide calls: a name outside the system's code page is listed and opened whole.
+    collectionFolder_ = commands_->CollectionsFolder(host_.State().ProgramFolder);
     const TPopupState s =
         PopupState(host_.State().Strip, IsClipboardFormatAvailable(clipboardFormat_) != FALSE,
-                   FindFiles(collectionFolder_, "*.col"));
+                   FindFileNames(collectionFolder_, L"*.col"));
     collectionFiles_ = s.collections;
     f.SetEnabled(I::CopyColorMenuItem, s.copyEnabled);
     f.SetEnabled(I::PasteColorMenuItem, s.pasteEnabled);
@@ -223,14 +224,14 @@ void TStripCommands::CollectionPopup() {
     collectionMenu_.Reset(CreatePopupMenu());
     for (size_t i = 0; i < collectionFiles_.size() && kFirstCollectionCommand + i <= kLastCollectionCommand;
          ++i)
-        AppendMenuA(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
-                    collectionFiles_[i].c_str());
+        AppendMenuW(collectionMenu_.Get(), MF_STRING, kFirstCollectionCommand + i,
+                    collectionFiles_[i].native().c_str());
     // After "Save collection as...", before the divider of Copy and Paste.
     int at = GetMenuItemCount(popup);
     for (int i = 0; i < GetMenuItemCount(popup); ++i)
         if (GetMenuItemID(popup, i) == f.Component(I::mnSaveCollectionAs).CommandId()) at = i + 1;
     InsertMenuA(popup, static_cast<UINT>(at), MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    // The entry's caption is a language text, in its file's code page; the files' names are the system's.
+    // The entry's caption is a language text, in its file's code page.
     InsertMenuW(popup, static_cast<UINT>(at + 1), MF_BYPOSITION | MF_POPUP,
                 reinterpret_cast<UINT_PTR>(collectionMenu_.Get()),
                 LanguageText(f.Component(I::CollectionMenuItem).Caption()).c_str());
@@ -245,9 +246,11 @@ bool TStripCommands::CollectionCommand(UINT id) {
 
 void TStripCommands::CollectionFileClick(size_t index) {
     // The folder as it was when the menu opened, before the question may save elsewhere.
-    const std::string path = collectionFolder_ + "\\" + collectionFiles_.at(index);
+    std::wstring path = collectionFolder_.native();
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/') path += L'\\';
+    path += collectionFiles_.at(index).native();
     if (!AskSaveModified()) return;
-    ApplyCommand(commands_->OpenCollection(PathFromSystem(path)));
+    ApplyCommand(commands_->OpenCollection(std::filesystem::path(std::move(path))));
 }
 
 void TStripCommands::EditPointsClick(bool white) {

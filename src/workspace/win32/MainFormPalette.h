@@ -3,6 +3,7 @@
 // the collection files, the clipboard, the point-list dialogs, the colour the from-image tool
 // measures and the collection organizer.
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ class TStripCommands {
     std::unique_ptr<TPalettePanel> strip_;
     std::unique_ptr<TPaletteCommands> commands_;
     UINT clipboardFormat_ = 0;
-    TMenuHandle collectionMenu_;               // the Collection submenu while it is in the popup menu
-    std::vector<std::string> collectionFiles_; // its entries, as found
-    std::string collectionFolder_;             // the folder they were found in
+    TMenuHandle collectionMenu_; // the Collection submenu while it is in the popup menu
+    std::vector<std::filesystem::path> collectionFiles_; // its entries, as found
+    std::filesystem::path collectionFolder_;             // the folder they were found in
 };

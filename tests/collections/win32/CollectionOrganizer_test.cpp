@@ -13,12 +13,14 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "ScratchFolder.h"
 #include "WindowDriver.h"
 #include "collections/ColorClipboard.h"
 #include "collections/ColorForms.h"
 #include "engine/Stream.h"
+#include "forms/win32/Text.h"
 #include "localization/LanguageChoice.h"
 
 namespace {
@@ -549,6 +551,39 @@ TEST_F(TOrganizerTest, CollectionsSubmenuFromTheFolderAndGoneFilesIgnored) {
     SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(form->CollectionsSubmenu(), 0), 0), 0);
     EXPECT_EQ(form->ItemCaption(0), "al");
     EXPECT_EQ(form->CurrentFile(), alpha);
+}
+
+// Names outside the system's code page are listed whole, in name order with letter case ignored
+// (Cyrillic too), and open.
+TEST_F(TOrganizerTest, CollectionsSubmenuKeepsNamesOutsideTheSystemsCodePage) {
+    Fill({Entry(1, 1, 1, "a")});
+    const std::filesystem::path folderPath = std::filesystem::path(SystemText(folder.Folder()));
+    const std::vector<std::pair<std::wstring, uint8_t>> files = {
+        {L"\u0417\u0430\u043A\u0430\u0442 \u0443 \u043C\u043E\u0440\u044F", 30}, // "Закат у моря"
+        {L"\u0431\u0435\u043B\u044B\u0439", 20},                                 // "белый"
+        {L"Mine", 10}};
+    for (const auto& [name, value] : files) {
+        const std::vector<uint8_t> bytes =
+            StreamBytes({Entry(value, value, value, "c" + std::to_string(value))});
+        std::ofstream(folderPath / (name + L".col"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto form = Open();
+    form->RebuildCollectionsMenu();
+    ASSERT_TRUE(form->CollectionsSubmenu());
+    std::vector<std::wstring> shown;
+    for (int i = 0; i < GetMenuItemCount(form->CollectionsSubmenu()); ++i) {
+        wchar_t caption[64] = {};
+        GetMenuStringW(form->CollectionsSubmenu(), static_cast<UINT>(i), caption, 64, MF_BYPOSITION);
+        shown.push_back(caption);
+    }
+    EXPECT_EQ(shown, (std::vector<std::wstring>{files[2].first, files[1].first, files[0].first}));
+    ASSERT_EQ(form->CollectionFiles().size(), 3u);
+    EXPECT_EQ(form->CollectionFiles()[2].hint.native(), (folderPath / (files[0].first + L".col")).native());
+    SendMessageA(form->Handle(), WM_COMMAND, MAKEWPARAM(GetMenuItemID(form->CollectionsSubmenu(), 2), 0), 0);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->ItemCaption(0), "c30");
+    EXPECT_EQ(form->CurrentFile().native(), (folderPath / (files[0].first + L".col")).native());
 }
 
 TEST_F(TOrganizerTest, AFailedOpenShowsTheErrorAndSaveThenAsksForAName) {

@@ -219,11 +219,11 @@ TEST_F(TStripTest, HintsOfTheStripAndItsArrowButtons) {
     strip.SetHint("default.col");
     strip.SetScrollHint("Scroll the colors");
     strip.SetMoveHint("Move the selected color");
-    EXPECT_EQ(strip.HintOf(strip.PaintBox()), "default.col");
-    EXPECT_EQ(strip.HintOf(strip.ScrollLeftButton()), "Scroll the colors");
-    EXPECT_EQ(strip.HintOf(strip.ScrollRightButton()), "Scroll the colors");
-    EXPECT_EQ(strip.HintOf(strip.MoveLeftButton()), "Move the selected color");
-    EXPECT_EQ(strip.HintOf(strip.MoveRightButton()), "Move the selected color");
+    EXPECT_EQ(strip.HintOf(strip.PaintBox()), L"default.col");
+    EXPECT_EQ(strip.HintOf(strip.ScrollLeftButton()), L"Scroll the colors");
+    EXPECT_EQ(strip.HintOf(strip.ScrollRightButton()), L"Scroll the colors");
+    EXPECT_EQ(strip.HintOf(strip.MoveLeftButton()), L"Move the selected color");
+    EXPECT_EQ(strip.HintOf(strip.MoveRightButton()), L"Move the selected color");
 }
 
 TEST_F(TStripTest, PaintsFramesPatternColoursAndPictures) {

@@ -91,6 +91,52 @@ void Type(HWND edit, const std::string& text) {
     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
+// The same typed as characters, whatever the system's code page.
+void Type(HWND edit, const std::wstring& text) {
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+// A note with a letter outside ASCII, as typed, as stored and as the list of notes shows it (a
+// line break read as a space). Notes are kept in the system's code page, as the player reads them,
+// so the note is one that page holds: German on a Western system, Russian on a Cyrillic one.
+struct TTypedNote {
+    std::wstring typed;
+    std::string stored;
+    std::wstring row;
+};
+const TTypedNote& StartNote() {
+    static const TTypedNote western{L"Start dr\u00FCcken",
+                                    "Start dr\xFC"
+                                    "cken",
+                                    L"Start dr\u00FCcken"};
+    static const TTypedNote cyrillic{L"\u041D\u0430\u0436\u043C\u0438 \u0441\u0442\u0430\u0440\u0442",
+                                     "\xCD\xE0\xE6\xEC\xE8 \xF1\xF2\xE0\xF0\xF2",
+                                     L"\u041D\u0430\u0436\u043C\u0438 \u0441\u0442\u0430\u0440\u0442"};
+    return GetACP() == 1251 ? cyrillic : western;
+}
+const TTypedNote& TwoLineNote() {
+    static const TTypedNote western{L"Jetzt OK\r\ndr\u00FCcken",
+                                    "Jetzt OK\r\ndr\xFC"
+                                    "cken",
+                                    L"Jetzt OK dr\u00FCcken"};
+    static const TTypedNote cyrillic{
+        L"\u0422\u0435\u043F\u0435\u0440\u044C OK\r\n\u043D\u0430\u0436\u043C\u0438",
+        "\xD2\xE5\xEF\xE5\xF0\xFC OK\r\n\xED\xE0\xE6\xEC\xE8",
+        L"\u0422\u0435\u043F\u0435\u0440\u044C OK \u043D\u0430\u0436\u043C\u0438"};
+    return GetACP() == 1251 ? cyrillic : western;
+}
+
+// A row of a list box as the screen shows it.
+std::wstring ShownRow(HWND list, int index) {
+    const LRESULT n = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (n == LB_ERR || n < 0) return {};
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(s.data()));
+    s.resize(static_cast<size_t>(n));
+    return s;
+}
+
 // A spin box's own edit box.
 HWND SpinEdit(HWND spin) {
     return FindNamed(spin, kIntEditBoxName);
@@ -234,12 +280,10 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
         EXPECT_EQ(TextOf(C("edtLanguage")), "Deutsch");
         EXPECT_EQ(ListText(list, 4), "Note: 0 ms, ");
         EXPECT_EQ(TextOf(C("memNote")), "") << "the selected note shown again, in Deutsch";
-        Type(C("memNote"), "Start dr\xFC"
-                           "cken");
+        Type(C("memNote"), StartNote().typed);
         SetWindowTextA(SpinEdit(C("NoteDelayEdit")), "2000");
         Press(C("btModifyNote"));
-        EXPECT_EQ(ListText(list, 4), "Note: 2000 ms, Start dr\xFC"
-                                     "cken");
+        EXPECT_EQ(ShownRow(list, 4), L"Note: 2000 ms, " + StartNote().row);
         // A note added in Deutsch goes to the end, selected.
         Type(C("memNote"), "Ende");
         Press(C("btAddNote"));
@@ -259,8 +303,7 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
     EXPECT_EQ(static_cast<TDelayCommand*>(example[1])->Delay, 500);
     EXPECT_EQ(static_cast<TDelayCommand*>(example[3])->Delay, 2500);
     EXPECT_EQ(NoteOf(example, 4, 0), (std::pair<int32_t, std::string>{1500, "Press Start\r\nto correct"}));
-    EXPECT_EQ(NoteOf(example, 4, 1), (std::pair<int32_t, std::string>{2000, "Start dr\xFC"
-                                                                            "cken"}));
+    EXPECT_EQ(NoteOf(example, 4, 1), (std::pair<int32_t, std::string>{2000, StartNote().stored}));
     EXPECT_EQ(NoteOf(example, 7, 0), (std::pair<int32_t, std::string>{0, ""}));
     EXPECT_EQ(NoteOf(example, 7, 1), (std::pair<int32_t, std::string>{2000, "Ende"}));
 
@@ -274,8 +317,7 @@ TEST_F(TExampleForms, EditorEditsARecordedExampleThatSavesAndReadsBackTheSame) {
     EXPECT_EQ(FileBytes(again), FileBytes(path));
     EXPECT_EQ(back.ImageInfo.ImageName, "edited.jpg");
     EXPECT_EQ(static_cast<TDelayCommand*>(back[3])->Delay, 2500);
-    EXPECT_EQ(NoteOf(back, 4, 1), (std::pair<int32_t, std::string>{2000, "Start dr\xFC"
-                                                                         "cken"}));
+    EXPECT_EQ(NoteOf(back, 4, 1), (std::pair<int32_t, std::string>{2000, StartNote().stored}));
 }
 
 TEST_F(TExampleForms, EditorCancelAndCloseLeaveTheExampleAsItWas) {
@@ -571,8 +613,7 @@ TEST_F(TExampleForms, TranslationIntoANewLanguageIsSavedAsShw) {
         Choose(C(T::lstNotes), 1);
         EXPECT_EQ(TextOf(C(T::memFirstLanguage)), "Now press OK");
         EXPECT_EQ(TextOf(SpinEdit(C(T::edtSecondTime))), "800");
-        Type(C(T::memSecondLanguage), "Jetzt OK\r\ndr\xFC"
-                                      "cken");
+        Type(C(T::memSecondLanguage), TwoLineNote().typed);
         // The time box holds 0 to 100000 in steps of 500 and refuses letters.
         SetWindowTextA(SpinEdit(C(T::edtSecondTime)), "99800");
         Press(FindNamed(C(T::edtSecondTime), kIntEditUpName));
@@ -583,9 +624,9 @@ TEST_F(TExampleForms, TranslationIntoANewLanguageIsSavedAsShw) {
         Press(C(T::btModifySecond));
         // The rows follow lstLanguage's language.
         Choose(C(T::lstLanguage), 1);
-        EXPECT_EQ(Rows(C(T::lstNotes)),
-                  (std::vector<std::string>{"1) 1500 ms, Hallo", "2) 3000 ms, Jetzt OK dr\xFC"
-                                                                 "cken"}));
+        EXPECT_EQ(ListCount(C(T::lstNotes)), 2);
+        EXPECT_EQ(ShownRow(C(T::lstNotes), 0), L"1) 1500 ms, Hallo");
+        EXPECT_EQ(ShownRow(C(T::lstNotes), 1), L"2) 3000 ms, " + TwoLineNote().row);
         EXPECT_EQ(TextOf(C(T::edtLanguage)), "Deutsch");
         Shoot(form.Handle(), "translate-example");
 
@@ -611,8 +652,7 @@ TEST_F(TExampleForms, TranslationIntoANewLanguageIsSavedAsShw) {
     EXPECT_EQ(saved.Languages, (std::vector<std::string>{"English", "Deutsch"}));
     EXPECT_EQ(NoteOf(saved, 3, 0), NoteOf(source, 3, 0));
     EXPECT_EQ(NoteOf(saved, 3, 1), (std::pair<int32_t, std::string>{1500, "Hallo"}));
-    EXPECT_EQ(NoteOf(saved, 6, 1), (std::pair<int32_t, std::string>{3000, "Jetzt OK\r\ndr\xFC"
-                                                                          "cken"}));
+    EXPECT_EQ(NoteOf(saved, 6, 1), (std::pair<int32_t, std::string>{3000, TwoLineNote().stored}));
     EXPECT_EQ(NoteOf(saved, 6, 0), (std::pair<int32_t, std::string>{800, "Now press OK"}));
 }
 

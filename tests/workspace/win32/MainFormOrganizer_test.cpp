@@ -143,7 +143,7 @@ TEST_F(TOrganizerWindowTest, ManagerOrganizesTheStripsCollectionAndSaveAsGivesIt
                   },
               });
     // The organizer's file is the main window's now; its collection holds the two colours.
-    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "saved.col");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), L"saved.col");
     EXPECT_FALSE(form.Strip().Model().Modified);
     TPaletteList written;
     TFileStream f(saved, TFileStream::Mode::Read);

@@ -90,7 +90,7 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                                Entry(90, 160, 60, "Grass, wet from the morning dew"), picked});
     TMainForm form(Options());
     EXPECT_EQ(form.Strip().Model().Count(), 3);
-    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "mine.col");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), L"mine.col");
     HWND box = form.Control(I::PaintBox1);
     std::vector<uint8_t> expected;
     Run(form, {
@@ -102,9 +102,9 @@ TEST_F(TPaletteWindowTest, PickedColourIsTheTargetOfTheDrawnRegionAndOfStart) {
                       EXPECT_EQ(Text(form, I::lbComment), "Grass, wet from the morning de"); // 30 characters
                       EXPECT_TRUE(ShowsWhole(form.Control(I::lbComment)));
                       EXPECT_TRUE(IsWindowEnabled(form.Control(I::btEditColor)));
-                      EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), "Scroll the colors");
+                      EXPECT_EQ(form.Strip().HintOf(form.Strip().ScrollLeftButton()), L"Scroll the colors");
                       EXPECT_EQ(form.Strip().HintOf(form.Strip().MoveRightButton()),
-                                "Move the selected color");
+                                L"Move the selected color");
                       PressColour(form, 2);
                       // The comment's first line, and the colour-region tool is chosen.
                       EXPECT_EQ(Text(form, I::lbActiveColor), "R:200, G:120, B:40");
@@ -366,7 +366,7 @@ TEST_F(TPaletteWindowTest, CollectionSubmenuListsTheFolderAndAsksAboutTheModifie
               std::vector<std::string>{"The collection has been modified. Do you want to save it?"});
     ASSERT_EQ(form.Strip().Model().Count(), 1);
     EXPECT_EQ(form.Strip().Model().List()[0]->Comment, "other");
-    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "other.col");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), L"other.col");
     EXPECT_FALSE(form.Strip().Model().Modified);
     TPaletteList kept;
     Reload(mine, kept);
@@ -389,7 +389,7 @@ TEST_F(TPaletteWindowTest, ACollectionCutInsideItsLastEntryKeepsItsColours) {
     EXPECT_EQ(form.Strip().Model().List()[1]->Comment, "second");
     EXPECT_EQ(form.Strip().Model().List()[2]->Color, Entry(7, 8, 9, "").Color);
     EXPECT_EQ(form.Strip().Model().List()[2]->Comment, "third, cut in i");
-    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), "cut.col");
+    EXPECT_EQ(form.Strip().HintOf(form.Strip().PaintBox()), L"cut.col");
 }
 
 // A damaged collection at start-up: message 9 names the file, and comes once the window is up,

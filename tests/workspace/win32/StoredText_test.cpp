@@ -4,13 +4,18 @@
 // Cyrillic system code page (TINTGATE_EXPECTED_ACP says which).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MainWindowTest.h"
@@ -245,6 +250,120 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct TShownMenu {
+    HMENU menu;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK VisitShownMenu(HWND w, LPARAM out) {
+    auto* m = reinterpret_cast<TShownMenu*>(out);
+    char cls[16] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    if (std::string(cls) != "#32768" || !IsWindowVisible(w) ||
+        reinterpret_cast<HMENU>(SendMessageA(w, MN_GETHMENU, 0, 0)) != m->menu)
+        return TRUE;
+    m->window = w;
+    return FALSE;
+}
+
+bool MenuShown(HMENU menu) {
+    TShownMenu m{menu};
+    EnumWindows(VisitShownMenu, reinterpret_cast<LPARAM>(&m));
+    return m.window != nullptr;
+}
+
+// Waits (on its own thread, as the menu's loop holds the window's) for `popup` (any menu when
+// null) to open, opens
+// its submenu with a mouse click, notes the submenu's entries as shown and clicks the one that
+// reads `entry`, once `beforeClick` returned true; Esc closes the menus when there is none.
+class TSubmenuChooser {
+  public:
+    TSubmenuChooser(HMENU popup, std::wstring entry, std::function<bool()> beforeClick) {
+        thread_ = std::thread([this, popup, entry, beforeClick]() mutable {
+            auto clickAt = [](const RECT& r) {
+                MouseAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 7);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 7);
+            };
+            auto waitFor = [this](const std::function<bool()>& done) {
+                for (int waited = 0; waited < 10000 && !stop_; waited += 20) {
+                    if (done()) return true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                return false;
+            };
+            HMENU sub = nullptr;
+            int at = -1;
+            if (!waitFor([&] {
+                    if (!popup) {
+                        // Whichever opens: a menu of another window of the process.
+                        HWND shown = nullptr;
+                        EnumWindows(FindPopupMenu, reinterpret_cast<LPARAM>(&shown));
+                        if (shown) popup = reinterpret_cast<HMENU>(SendMessageA(shown, MN_GETHMENU, 0, 0));
+                    }
+                    if (!popup || !MenuShown(popup)) return false;
+                    for (int i = 0; i < GetMenuItemCount(popup) && !sub; ++i)
+                        if ((sub = GetSubMenu(popup, i))) at = i;
+                    return true;
+                }))
+                return;
+            RECT r{};
+            if (sub && GetMenuItemRect(nullptr, popup, static_cast<UINT>(at), &r)) {
+                clickAt(r);
+                if (waitFor([&] { return MenuShown(sub); })) {
+                    std::vector<std::wstring> shown;
+                    int chosen = -1;
+                    for (int i = 0; i < GetMenuItemCount(sub); ++i) {
+                        wchar_t text[128] = {};
+                        GetMenuStringW(sub, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+                        shown.push_back(text);
+                        if (shown.back() == entry) chosen = i;
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        entries_ = shown;
+                    }
+                    if (chosen >= 0 && waitFor(beforeClick) &&
+                        GetMenuItemRect(nullptr, sub, static_cast<UINT>(chosen), &r)) {
+                        clickAt(r);
+                        clicked_ = true;
+                        return;
+                    }
+                }
+            }
+            for (int i = 0; i < 2; ++i) {
+                keybd_event(VK_ESCAPE, 0, 0, 0);
+                keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+            }
+        });
+    }
+    ~TSubmenuChooser() {
+        stop_ = true;
+        thread_.join();
+    }
+    TSubmenuChooser(const TSubmenuChooser&) = delete;
+    TSubmenuChooser& operator=(const TSubmenuChooser&) = delete;
+    bool Clicked() const { return clicked_; }
+    std::vector<std::wstring> Entries() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return entries_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false}, clicked_{false};
+    std::mutex mutex_;
+    std::vector<std::wstring> entries_;
+    std::thread thread_;
+};
+
+void RightClickControl(HWND control) {
+    MouseInClient(control, 12, 9);
+    mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 7);
+    mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 7);
+}
+
 // Save as with a name outside the system's code page, typed on the keyboard into the file dialog,
 // writes the collection under that name; the name is kept for the next start, and Open of the
 // same name reads it back.
@@ -255,7 +374,11 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     std::vector<uint8_t> savedBytes;
     size_t countAfterDelete = 0, countAfterOpen = 0;
     bool modifiedAfterOpen = true;
-    std::wstring organizerCaption;
+    std::wstring organizerCaption, stripHint;
+    bool modifiedAfterSubmenu = true;
+    std::unique_ptr<TSubmenuChooser> chooser, organizerChooser;
+    bool modifiedAfterOrganizer = true;
+    std::vector<std::wstring> submenuEntries, organizerEntries;
     {
         TMainForm form(Options());
         std::vector<std::function<bool()>> steps = {[&] {
@@ -281,6 +404,19 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
         steps.push_back([&] {
             countAfterOpen = form.Strip().Model().Count();
             modifiedAfterOpen = form.Strip().Model().Modified;
+            stripHint = form.Strip().HintOf(form.Strip().PaintBox());
+            // Once more one colour fewer; the strip's Collection submenu brings them back.
+            Command(form, I::mnDeleteColor);
+            chooser = std::make_unique<TSubmenuChooser>(
+                form.Menu(I::CollectionPopupMenu), typed + L".col",
+                ScreenshotStep(std::string("strip-collection-submenu-cyrillic-name-") + GetParam()));
+            RightClickControl(form.Strip().PaintBox());
+            return true;
+        });
+        steps.push_back([&] {
+            if (!chooser->Clicked() || TPopupWatcher::AnyOpen() || form.Strip().Model().Count() != 2)
+                return false;
+            modifiedAfterSubmenu = form.Strip().Model().Modified;
             ClickControl(form.Control(I::CollectionManagerSpeedButton));
             return true;
         });
@@ -291,12 +427,35 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
             return true;
         });
         steps.push_back(ScreenshotStep(std::string("organizer-cyrillic-name-") + GetParam()));
+        // The organizer's Collections submenu opens the file too: one colour fewer on the strip,
+        // then the name chosen there with the mouse.
+        steps.push_back([&] {
+            Command(form, I::mnDeleteColor);
+            if (form.Strip().Model().Count() != 1) return false;
+            organizerChooser = std::make_unique<TSubmenuChooser>(
+                nullptr, typed,
+                ScreenshotStep(std::string("organizer-collections-submenu-cyrillic-name-") + GetParam()));
+            ClickControl(FindNamed(Organizer(), "OpenDropButton"));
+            return true;
+        });
+        steps.push_back([&] {
+            if (!organizerChooser->Clicked() || TPopupWatcher::AnyOpen() || form.Strip().Model().Count() != 2)
+                return false;
+            modifiedAfterOrganizer = form.Strip().Model().Modified;
+            return true;
+        });
         steps.push_back([&] {
             PostMessageA(Organizer(), WM_CLOSE, 0, 0);
             return true;
         });
         steps.push_back([&] { return !Organizer(); });
         Run(form, steps, {5, true, 3000});
+        ASSERT_TRUE(chooser);
+        submenuEntries = chooser->Entries();
+        chooser.reset();
+        ASSERT_TRUE(organizerChooser);
+        organizerEntries = organizerChooser->Entries();
+        organizerChooser.reset();
     }
     // The same colours as the default collection the window started with, written the same way.
     EXPECT_FALSE(savedBytes.empty());
@@ -304,7 +463,16 @@ TEST_P(TStoredTextTest, ACollectionIsSavedAndOpenedUnderACyrillicName) {
     EXPECT_EQ(countAfterDelete, 1u);
     EXPECT_EQ(countAfterOpen, 2u);
     EXPECT_FALSE(modifiedAfterOpen);
+    EXPECT_EQ(stripHint, typed + L".col");
+    // The folder's files in the strip's submenu (in the order of the disk), the name whole;
+    // chosen, it opened.
+    std::sort(submenuEntries.begin(), submenuEntries.end());
+    EXPECT_EQ(submenuEntries, (std::vector<std::wstring>{L"default.col", typed + L".col"}));
+    EXPECT_FALSE(modifiedAfterSubmenu);
     EXPECT_EQ(organizerCaption.substr(0, typed.size() + 3), typed + L" - ");
+    // The organizer lists the names in name order, without the extension.
+    EXPECT_EQ(organizerEntries, (std::vector<std::wstring>{L"default", typed}));
+    EXPECT_FALSE(modifiedAfterOrganizer);
     ASSERT_TRUE(registry.ReadPath(kPluginRegistryKey, "PaletteFileName", stored));
     EXPECT_EQ(stored.native(), saved.native());
     // Older versions read the value as a string in the system's code page: the same bytes as
