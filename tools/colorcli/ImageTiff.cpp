@@ -536,7 +536,7 @@ constexpr uint64_t kTiffFirstBandBytes = uint64_t(4) << 20;
 constexpr uint64_t kTiffStreamBandMin = uint64_t(2) << 20;
 constexpr uint64_t kTiffStreamBandBytes = uint64_t(8) << 20;
 // Decoded strips a streaming reader holds ahead of its bands when they are too large to share a band.
-constexpr uint64_t kTiffAheadBytes = uint64_t(32) << 20;
+constexpr uint64_t kTiffAheadBytes = uint64_t(16) << 20;
 
 // The strips or tiles of an image, decoded on several threads: each worker reads through a libtiff
 // handle of its own over the same stream. Pieces are numbered in file order, left to right and
