@@ -63,15 +63,14 @@ void PngWriteData(png_structp png, png_bytep data, size_t n) {
 }
 void PngFlush(png_structp) {}
 
-bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
-                 std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
-    if (setjmp(png_jmpbuf(png))) return false;
+// The header, read under libpng's limits and ours; called with the caller's setjmp in place.
+// libpng would allocate a text or profile chunk whole at the length it claims; none of them changes
+// the pixels we take, so they are skipped unread here and read by our own bounded chunk reader
+// instead. sBIT is not applied: samples are taken at their full depth.
+void PngReadCheckedInfo(png_structp png, png_infop info, uint64_t fileSize) {
     png_set_user_limits(png, kMaxImageSide + 1, kMaxImageSide + 1); // our check below names the limit
     png_set_chunk_malloc_max(png, kPngChunkMallocMax);
     png_set_chunk_cache_max(png, kPngChunkCacheMax);
-    // libpng would allocate a text or profile chunk whole at the length it claims; none of them
-    // changes the pixels we take, so they are skipped unread here and read by our own bounded
-    // chunk reader instead. sBIT is not applied: samples are taken at their full depth.
     static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
                                        "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
@@ -79,18 +78,27 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    const int colorType = png_get_color_type(png, info);
-    const int bitDepth = png_get_bit_depth(png, info);
     CheckImageSize(w, h);
     // The compressed pixels lie inside the file: a file too small to inflate to the declared
     // size is refused before anything is allocated for it.
-    const uint64_t rawBytes = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(bitDepth) / 8;
+    const uint64_t rawBytes =
+        uint64_t(w) * h * png_get_channels(png, info) * uint64_t(png_get_bit_depth(png, info)) / 8;
     if (rawBytes > fileSize * kDeflateMaxRatio + 65536) {
         char text[128];
         std::snprintf(text, sizeof text, "file of %llu bytes is too small for %ux%u pixels",
                       static_cast<unsigned long long>(fileSize), unsigned(w), unsigned(h));
         png_error(png, text);
     }
+}
+
+bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& image,
+                 std::vector<uint8_t>& buffer, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    PngReadCheckedInfo(png, info, fileSize);
+    const png_uint_32 w = png_get_image_width(png, info);
+    const png_uint_32 h = png_get_image_height(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
     const bool deep = bitDepth == 16;
     png_set_expand(png);
     if (deep) png_set_swap(png); // native byte order for our uint16_t samples (little-endian hosts)
@@ -136,25 +144,8 @@ bool PngReadInto(png_structp png, png_infop info, uint64_t fileSize, TCliImage& 
 // The same reading as PngReadInto, into one row that is kept for none.
 bool PngReadRows(png_structp png, png_infop info, uint64_t fileSize, std::vector<uint8_t>& row) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_user_limits(png, kMaxImageSide + 1, kMaxImageSide + 1);
-    png_set_chunk_malloc_max(png, kPngChunkMallocMax);
-    png_set_chunk_cache_max(png, kPngChunkCacheMax);
-    static const png_byte kSkipped[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL\0hIST\0tIME\0"
-                                       "bKGD\0pHYs\0oFFs\0cHRM\0sRGB\0sBIT\0gAMA";
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
-    png_read_info(png, info);
-    const png_uint_32 w = png_get_image_width(png, info);
+    PngReadCheckedInfo(png, info, fileSize);
     const png_uint_32 h = png_get_image_height(png, info);
-    const int bitDepth = png_get_bit_depth(png, info);
-    CheckImageSize(w, h);
-    const uint64_t rawBytes = uint64_t(w) * h * png_get_channels(png, info) * uint64_t(bitDepth) / 8;
-    if (rawBytes > fileSize * kDeflateMaxRatio + 65536) {
-        char text[128];
-        std::snprintf(text, sizeof text, "file of %llu bytes is too small for %ux%u pixels",
-                      static_cast<unsigned long long>(fileSize), unsigned(w), unsigned(h));
-        png_error(png, text);
-    }
     png_set_expand(png);
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
